@@ -1,0 +1,166 @@
+#pragma once
+
+#include "APIError.h"
+#include "Settings.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+class QNetworkReply;
+class CookieStore;
+struct AppUpdateInfo;
+
+/// One saved cookie: what the session store keeps in secure storage.
+struct CookieSnapshot {
+    QString name;
+    QString value;
+    std::optional<double> expires; ///< seconds since 1970 (UTC); none for a session cookie
+
+    friend bool operator==(const CookieSnapshot &, const CookieSnapshot &) = default;
+
+    /// The stored form: a JSON array of {"name", "value"[, "expires"]}.
+    [[nodiscard]] static QByteArray encodeList(const QList<CookieSnapshot> &list);
+    /// Reads the stored form; none when it is not an array of valid objects.
+    [[nodiscard]] static std::optional<QList<CookieSnapshot>> decodeList(const QByteArray &json);
+};
+
+/// One file part of a multipart post.
+struct MultipartFile {
+    QString fieldName;
+    QString fileName;
+    QString mimeType;
+    QByteArray data;
+};
+
+/// The outcome of a sign-in that reached the back end.
+struct LoginResult {
+    bool success = false;
+    std::optional<QString> message; ///< none on success; the extracted message otherwise (may be "")
+};
+
+/// The one client of the back end. Lives on the main thread; coroutines interleave only at co_await.
+class APIClient : public QObject
+{
+    Q_OBJECT
+public:
+    using Query = QMap<QString, QString>;
+    using Fields = QMap<QString, QString>;
+
+    /// The raw outcome of a form or multipart post; the caller decides what counts as success.
+    struct FormResponse {
+        int status = 0;
+        std::optional<QString> location;
+        QString body;
+    };
+
+    explicit APIClient(const Settings &settings, QObject *parent = nullptr);
+    ~APIClient() override;
+
+    /// The client the composition root installed (tests install their own).
+    [[nodiscard]] static APIClient *shared();
+    static void setShared(APIClient *client);
+
+    [[nodiscard]] const Settings &settings() const { return m_settings; }
+    [[nodiscard]] QUrl baseURL() const { return m_settings.baseUrl; }
+    [[nodiscard]] QNetworkAccessManager *network() const { return m_network; }
+    [[nodiscard]] CookieStore *cookieStore() const { return m_cookies; }
+
+    // Reads: retried once at once after a transfer failure.
+    QCoro::Task<QString> getText(QString path, Query query = {});
+    QCoro::Task<QByteArray> getData(QString path, Query query = {});
+    /// One record: T::fromJson(const QJsonValue &) decodes it and throws DecodingError.
+    template<typename T>
+    QCoro::Task<T> getJSON(QString path, Query query = {});
+    /// A list of records, also found under "items", "data", "rows" or "list".
+    template<typename T>
+    QCoro::Task<QList<T>> getJSONArray(QString path, Query query = {});
+    QCoro::Task<QList<QJsonObject>> getJSONDictionaryArray(QString path, Query query = {});
+
+    // Writes: sent exactly once.
+    QCoro::Task<QByteArray> postJSON(QString path, QJsonObject body);
+    QCoro::Task<QByteArray> putJSON(QString path, QJsonObject body);
+    QCoro::Task<QByteArray> patchJSON(QString path, QJsonObject body);
+    QCoro::Task<FormResponse> postForm(QString path, Fields fields, bool checkAuth = true);
+    QCoro::Task<FormResponse> postMultipart(QString path, Fields fields, QList<MultipartFile> files = {});
+    /// DELETE; named so because `delete` is a keyword.
+    QCoro::Task<QString> deleteRequest(QString path);
+
+    // CSRF token and cookie session.
+    QCoro::Task<QString> csrfToken();
+    void invalidateCSRF();
+    [[nodiscard]] QList<CookieSnapshot> cookieSnapshot() const;
+    void restoreCookies(const QList<CookieSnapshot> &snapshots);
+    void clearSession();
+
+    // Sign-in and update check.
+    QCoro::Task<LoginResult> login(QString username, QString password);
+    QCoro::Task<AppUpdateInfo> checkAppUpdate(QString currentVersion);
+
+    // Static helpers.
+    [[nodiscard]] static QString message(int status, const QString &path, const QByteArray &body);
+    [[nodiscard]] static bool looksLikeJSON(const QByteArray &body);
+    /// The text as a JSON string literal, quotes included; throws APIError when it cannot be serialized.
+    [[nodiscard]] static QString jsonEscape(const QString &text);
+    [[nodiscard]] static QByteArray formEncode(const Fields &fields);
+
+private:
+    /// Parses a JSON read's body; throws server() for a page and decoding() for bad JSON.
+    [[nodiscard]] static QJsonValue parseJSONBody(const QString &path, const QByteArray &body);
+    /// The candidate lists of a JSON read: the whole body, then "items", "data", "rows", "list".
+    [[nodiscard]] static QList<QJsonArray> candidateArrays(const QJsonValue &root);
+
+    Settings m_settings;
+    QNetworkAccessManager *m_network = nullptr;
+    CookieStore *m_cookies = nullptr;
+    std::optional<QString> m_cachedCSRF;
+    QString m_lastCookieSignature;
+
+    friend class APIClientPrivate;
+};
+
+template<typename T>
+QCoro::Task<T> APIClient::getJSON(QString path, Query query)
+{
+    const QByteArray body = co_await getData(path, std::move(query));
+    const QJsonValue root = parseJSONBody(path, body);
+    try {
+        co_return T::fromJson(root);
+    } catch (const DecodingError &e) {
+        throw APIError::decoding(e.description());
+    }
+}
+
+template<typename T>
+QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
+{
+    const QByteArray body = co_await getData(path, std::move(query));
+    const QJsonValue root = parseJSONBody(path, body);
+    std::optional<QString> firstFailure;
+    const QList<QJsonArray> candidates = candidateArrays(root);
+    for (const QJsonArray &array : candidates) {
+        try {
+            QList<T> list;
+            list.reserve(array.size());
+            for (const QJsonValue &element : array)
+                list.append(T::fromJson(element));
+            co_return list;
+        } catch (const DecodingError &e) {
+            if (!firstFailure)
+                firstFailure = e.description();
+        }
+    }
+    throw APIError::decoding(firstFailure.value_or(QStringLiteral("响应非 JSON 数组")));
+}
