@@ -9,17 +9,21 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QNetworkCookie>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <QCoroTask>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QNetworkReply;
+class QSslConfiguration;
 class CookieStore;
 struct AppUpdateInfo;
 
@@ -116,17 +120,60 @@ public:
     [[nodiscard]] static QString jsonEscape(const QString &text);
     [[nodiscard]] static QByteArray formEncode(const Fields &fields);
 
+    /// Idle time-out (no data for that long) and cap on a whole transfer; 25 s and 45 s unless a test shortens them.
+    void setTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds total);
+
 private:
+    /// An HTTP reply as the pipeline hands it on.
+    struct RawReply {
+        int status = 0;
+        std::optional<QString> location; ///< the "Location" header as sent
+        QByteArray body;
+    };
+
+    /// The request URL for a path and query; throws APIError::server when it would not address the back end.
+    [[nodiscard]] QUrl url(const QString &path, const Query &query = {}) const;
+    /// The base URL with the path appended as path components (characters a path may not hold are encoded).
+    [[nodiscard]] QUrl pathURL(const QString &path) const;
+    /// A request with the headers, cache rule, time-out and TLS trust every request carries.
+    [[nodiscard]] QNetworkRequest makeRequest(const QUrl &url) const;
+    /// Sends, records the cookie state, and resends a retryable request once after a transfer failure.
+    QCoro::Task<RawReply> perform(QNetworkRequest request, QByteArray method, QByteArray body, bool retryable);
+    QCoro::Task<QByteArray> sendJSON(QByteArray method, QString path, QJsonObject body);
+    /// Throws notAuthenticated for a 401 or a redirect to a sign-in page.
+    static void checkAuthentication(int status, const std::optional<QString> &location);
+    /// Posts the cookie-change notification when the service's cookie names or values changed.
+    void rememberCookies();
+    /// The cookies the jar would send to the base URL itself (host, path "/").
+    [[nodiscard]] QList<QNetworkCookie> serviceCookies() const;
+
     /// Parses a JSON read's body; throws server() for a page and decoding() for bad JSON.
     [[nodiscard]] static QJsonValue parseJSONBody(const QString &path, const QByteArray &body);
-    /// The candidate lists of a JSON read: the whole body, then "items", "data", "rows", "list".
-    [[nodiscard]] static QList<QJsonArray> candidateArrays(const QJsonValue &root);
+    /// The lists an object reply may carry under "items", "data", "rows" or "list", in that order.
+    [[nodiscard]] static QList<QJsonArray> nestedArrays(const QJsonValue &root);
+    /// Why a reply that is not a list does not decode as one.
+    [[nodiscard]] static QString notAListDescription(const QJsonValue &root);
+    template<typename T>
+    [[nodiscard]] static QList<T> decodeArray(const QJsonArray &array)
+    {
+        QList<T> list;
+        list.reserve(array.size());
+        for (const QJsonValue &element : array)
+            list.append(T::fromJson(element));
+        return list;
+    }
 
     Settings m_settings;
     QNetworkAccessManager *m_network = nullptr;
     CookieStore *m_cookies = nullptr;
     std::optional<QString> m_cachedCSRF;
     QString m_lastCookieSignature;
+    QByteArray m_userAgent;
+    std::shared_ptr<QSslConfiguration> m_ssl;
+    std::chrono::milliseconds m_idleTimeout{25000};
+    std::chrono::milliseconds m_totalTimeout{45000};
+    /// Cleared first thing in the destructor; a coroutine checks it after every co_await.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     friend class APIClientPrivate;
 };
@@ -148,19 +195,24 @@ QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
 {
     const QByteArray body = co_await getData(path, std::move(query));
     const QJsonValue root = parseJSONBody(path, body);
-    std::optional<QString> firstFailure;
-    const QList<QJsonArray> candidates = candidateArrays(root);
-    for (const QJsonArray &array : candidates) {
+    // The failure reported is that of the whole body, not of the nested lists tried after it.
+    QString firstFailure;
+    if (root.isArray()) {
         try {
-            QList<T> list;
-            list.reserve(array.size());
-            for (const QJsonValue &element : array)
-                list.append(T::fromJson(element));
-            co_return list;
+            co_return decodeArray<T>(root.toArray());
         } catch (const DecodingError &e) {
-            if (!firstFailure)
-                firstFailure = e.description();
+            firstFailure = e.description();
+        }
+    } else {
+        firstFailure = notAListDescription(root);
+        const QList<QJsonArray> nested = nestedArrays(root);
+        for (const QJsonArray &array : nested) {
+            try {
+                co_return decodeArray<T>(array);
+            } catch (const DecodingError &) {
+                // passed over: the next key may hold the list
+            }
         }
     }
-    throw APIError::decoding(firstFailure.value_or(QStringLiteral("响应非 JSON 数组")));
+    throw APIError::decoding(firstFailure);
 }

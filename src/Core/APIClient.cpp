@@ -1,0 +1,651 @@
+#include "APIClient.h"
+
+#include "CookieStore.h"
+#include "HTMLScraper.h"
+#include "Notifications.h"
+#include "Utf8.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QSysInfo>
+#include <QTimeZone>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+QPointer<APIClient> &sharedSlot()
+{
+    static QPointer<APIClient> client;
+    return client;
+}
+
+/// The error of a call whose client went away while it waited.
+APIError cancelled()
+{
+    return APIError::transport(QStringLiteral("Operation canceled"));
+}
+
+void ensureAlive(const std::shared_ptr<bool> &alive)
+{
+    if (!*alive)
+        throw cancelled();
+}
+
+void appendUtf8(QByteArray &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.append(char(cp));
+    } else if (cp < 0x800) {
+        out.append(char(0xC0 | (cp >> 6)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.append(char(0xE0 | (cp >> 12)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (cp >> 18)));
+        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+/// Percent-encodes everything but letters, marks and numbers of any script and "-._~"; a lone surrogate
+/// (which has no UTF-8 form) is written as U+FFFD.
+QByteArray formComponent(const QString &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t cp = text.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        } else if (QChar::isSurrogate(cp)) {
+            cp = QChar::ReplacementCharacter;
+        }
+        QByteArray utf8;
+        appendUtf8(utf8, cp);
+        const bool keep = QChar::isLetterOrNumber(cp) || QChar::isMark(cp) || cp == U'-' || cp == U'.'
+            || cp == U'_' || cp == U'~';
+        if (keep) {
+            out.append(utf8);
+        } else {
+            for (const char byte : std::as_const(utf8)) {
+                out.append('%');
+                out.append(hex[(uchar(byte) >> 4) & 0xF]);
+                out.append(hex[uchar(byte) & 0xF]);
+            }
+        }
+    }
+    return out;
+}
+
+/// A query name or value: everything but the unreserved ASCII characters is encoded, "+" and "&" included.
+QByteArray queryComponent(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+} // namespace
+
+// ---- CookieSnapshot
+
+QByteArray CookieSnapshot::encodeList(const QList<CookieSnapshot> &list)
+{
+    QJsonArray array;
+    for (const CookieSnapshot &snapshot : list) {
+        QJsonObject object{{QStringLiteral("name"), snapshot.name}, {QStringLiteral("value"), snapshot.value}};
+        if (snapshot.expires)
+            object.insert(QStringLiteral("expires"), *snapshot.expires);
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<CookieSnapshot>> CookieSnapshot::decodeList(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<CookieSnapshot> list;
+    const QJsonArray array = document.array();
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            return std::nullopt;
+        const QJsonObject object = element.toObject();
+        const QJsonValue name = object.value(QLatin1String("name"));
+        const QJsonValue value = object.value(QLatin1String("value"));
+        const QJsonValue expires = object.value(QLatin1String("expires"));
+        if (!name.isString() || !value.isString())
+            return std::nullopt;
+        CookieSnapshot snapshot{name.toString(), value.toString(), std::nullopt};
+        if (expires.isDouble())
+            snapshot.expires = expires.toDouble();
+        else if (!expires.isUndefined() && !expires.isNull())
+            return std::nullopt;
+        list.append(snapshot);
+    }
+    return list;
+}
+
+// ---- APIClient: set-up
+
+APIClient::APIClient(const Settings &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+    m_network = new QNetworkAccessManager(this);
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_cookies = new CookieStore(m_network);
+    m_network->setCookieJar(m_cookies);
+
+    QString osVersion = QSysInfo::productVersion();
+    osVersion.replace(u'.', u'_');
+    m_userAgent = (m_settings.uaProduct + QStringLiteral(" (iOS ") + osVersion + QStringLiteral("; Native)")).toUtf8();
+
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_settings.extraCaFile.isEmpty()) {
+        // Setting CA certificates turns off the on-demand system store, so name the system store explicitly.
+        QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
+        trusted += QSslCertificate::fromPath(m_settings.extraCaFile, QSsl::Pem);
+        ssl.setCaCertificates(trusted);
+    }
+    m_ssl = std::make_shared<QSslConfiguration>(ssl);
+}
+
+APIClient::~APIClient()
+{
+    *m_alive = false;
+    if (sharedSlot() == this)
+        sharedSlot() = nullptr;
+}
+
+APIClient *APIClient::shared()
+{
+    // Created on first use when the composition root installed none; never released.
+    if (!sharedSlot())
+        sharedSlot() = new APIClient(Settings::fromBuild());
+    return sharedSlot();
+}
+
+void APIClient::setShared(APIClient *client)
+{
+    sharedSlot() = client;
+}
+
+void APIClient::setTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds total)
+{
+    m_idleTimeout = idle;
+    m_totalTimeout = total;
+}
+
+// ---- URLs and requests
+
+QUrl APIClient::pathURL(const QString &path) const
+{
+    QUrl result = m_settings.baseUrl;
+    QString base = result.path(QUrl::FullyDecoded);
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    const QString component = path.startsWith(u'/') ? path : u'/' + path;
+    result.setPath(base + component, QUrl::DecodedMode);
+    return result;
+}
+
+QUrl APIClient::url(const QString &path, const Query &query) const
+{
+    QUrl result;
+    QString address = m_settings.baseText() + path;
+    if (!query.isEmpty()) {
+        result = pathURL(path);
+        QByteArray encoded;
+        for (auto it = query.cbegin(); it != query.cend(); ++it) {
+            if (!encoded.isEmpty())
+                encoded.append('&');
+            encoded.append(queryComponent(it.key()) + '=' + queryComponent(it.value()));
+        }
+        address += u'?' + QString::fromLatin1(encoded);
+        if (result.isValid())
+            result.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    } else if (path.contains(u'?')) {
+        // Such a path carries its own query as written.
+        result = QUrl(address, QUrl::StrictMode);
+    } else {
+        result = pathURL(path);
+    }
+    // Never fall back to another address: a request goes where it was meant to or nowhere.
+    const QUrl &base = m_settings.baseUrl;
+    if (!result.isValid() || result.scheme() != base.scheme() || result.host() != base.host()
+        || result.port(443) != base.port(443) || !result.userInfo().isEmpty())
+        throw APIError::server(QStringLiteral("无效的请求地址：") + address);
+    return result;
+}
+
+QNetworkRequest APIClient::makeRequest(const QUrl &url) const
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", m_userAgent);
+    request.setRawHeader("Accept-Language", "zh-CN,zh-Hans;q=0.9");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(int(m_idleTimeout.count()));
+    request.setSslConfiguration(*m_ssl);
+    return request;
+}
+
+// ---- the pipeline
+
+QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QByteArray method, QByteArray body,
+                                                    bool retryable)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    for (bool mayRetry = retryable;; mayRetry = false) {
+        QNetworkReply *reply = nullptr;
+        if (method == "GET")
+            reply = m_network->get(request);
+        else if (method == "POST")
+            reply = m_network->post(request, body);
+        else if (method == "PUT")
+            reply = m_network->put(request, body);
+        else if (method == "DELETE")
+            reply = m_network->deleteResource(request);
+        else
+            reply = m_network->sendCustomRequest(request, method, body);
+
+        // The cap on the whole transfer; the idle time-out is the request's own.
+        auto capped = std::make_shared<bool>(false);
+        auto *cap = new QTimer(reply);
+        cap->setSingleShot(true);
+        QObject::connect(cap, &QTimer::timeout, reply, [reply, capped] {
+            *capped = true;
+            reply->abort();
+        });
+        cap->start(m_totalTimeout);
+
+        QPointer<QNetworkReply> guard(reply);
+        co_await reply;
+        if (!*alive || !guard)
+            throw cancelled();
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+        cap->stop();
+
+        const QNetworkReply::NetworkError error = reply->error();
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // Codes below 200 are the connection's and the proxy's; from 200 on they only restate the HTTP status.
+        const bool transferFailed = error != QNetworkReply::NoError && int(error) < 200;
+        if (transferFailed) {
+            if (mayRetry)
+                continue;
+            throw APIError::transport(*capped ? QStringLiteral("Operation timed out") : reply->errorString());
+        }
+        if (!statusAttribute.isValid() || error == QNetworkReply::ProtocolFailure)
+            throw APIError::invalidResponse();
+
+        RawReply result;
+        result.status = statusAttribute.toInt();
+        if (reply->hasRawHeader("Location"))
+            result.location = QString::fromUtf8(reply->rawHeader("Location"));
+        result.body = reply->readAll();
+        rememberCookies();
+        co_return result;
+    }
+}
+
+void APIClient::checkAuthentication(int status, const std::optional<QString> &location)
+{
+    if (status == 401)
+        throw APIError::notAuthenticated();
+    if (status >= 300 && status <= 399 && location
+        && (location->contains(QLatin1String("/admin/login")) || location->contains(QLatin1String("/login"))))
+        throw APIError::notAuthenticated();
+}
+
+// ---- reads
+
+QCoro::Task<QString> APIClient::getText(QString path, Query query)
+{
+    const QNetworkRequest request = makeRequest(url(path, query));
+    const RawReply reply = co_await perform(request, "GET", {}, true);
+    checkAuthentication(reply.status, reply.location);
+    const QString text = decodeUtf8OrEmpty(reply.body);
+    if (!isSuccess(reply.status))
+        throw APIError::http(reply.status, text);
+    co_return text;
+}
+
+QCoro::Task<QByteArray> APIClient::getData(QString path, Query query)
+{
+    const QNetworkRequest request = makeRequest(url(path, query));
+    const RawReply reply = co_await perform(request, "GET", {}, true);
+    checkAuthentication(reply.status, reply.location);
+    if (!isSuccess(reply.status))
+        throw APIError::http(reply.status, message(reply.status, path, reply.body));
+    co_return reply.body;
+}
+
+QCoro::Task<QList<QJsonObject>> APIClient::getJSONDictionaryArray(QString path, Query query)
+{
+    const QByteArray body = co_await getData(path, std::move(query));
+    const QString notAList = QStringLiteral("响应非 JSON 数组");
+    if (!looksLikeJSON(body))
+        throw APIError::decoding(notAList);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw APIError::decoding(notAList);
+
+    const auto objectsOf = [](const QJsonArray &array) -> std::optional<QList<QJsonObject>> {
+        QList<QJsonObject> objects;
+        objects.reserve(array.size());
+        for (const QJsonValue &value : array) {
+            if (!value.isObject())
+                return std::nullopt;
+            objects.append(value.toObject());
+        }
+        return objects;
+    };
+    if (document.isArray())
+        co_return objectsOf(document.array()).value_or(QList<QJsonObject>());
+    const QList<QJsonArray> nested = nestedArrays(document.object());
+    for (const QJsonArray &array : nested) {
+        if (auto objects = objectsOf(array))
+            co_return *objects;
+    }
+    co_return QList<QJsonObject>();
+}
+
+QJsonValue APIClient::parseJSONBody(const QString &path, const QByteArray &body)
+{
+    if (!looksLikeJSON(body))
+        throw APIError::server(path + QStringLiteral(" 返回的是网页而不是数据，服务端可能还没更新"));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw APIError::decoding(QStringLiteral("%1（位置 %2）").arg(error.errorString()).arg(error.offset));
+    if (document.isArray())
+        return document.array();
+    return document.object();
+}
+
+QList<QJsonArray> APIClient::nestedArrays(const QJsonValue &root)
+{
+    QList<QJsonArray> arrays;
+    if (!root.isObject())
+        return arrays;
+    const QJsonObject object = root.toObject();
+    for (const char *key : {"items", "data", "rows", "list"}) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isArray())
+            arrays.append(value.toArray());
+    }
+    return arrays;
+}
+
+QString APIClient::notAListDescription(const QJsonValue &root)
+{
+    return root.isObject() ? QStringLiteral("应为数组，实际为对象") : QStringLiteral("应为数组");
+}
+
+// ---- writes
+
+QCoro::Task<QByteArray> APIClient::postJSON(QString path, QJsonObject body)
+{
+    return sendJSON("POST", std::move(path), std::move(body));
+}
+
+QCoro::Task<QByteArray> APIClient::putJSON(QString path, QJsonObject body)
+{
+    return sendJSON("PUT", std::move(path), std::move(body));
+}
+
+QCoro::Task<QByteArray> APIClient::patchJSON(QString path, QJsonObject body)
+{
+    return sendJSON("PATCH", std::move(path), std::move(body));
+}
+
+QCoro::Task<QByteArray> APIClient::sendJSON(QByteArray method, QString path, QJsonObject body)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QNetworkRequest request = makeRequest(url(path));
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("X-Requested-With", "XMLHttpRequest");
+    request.setRawHeader("Origin", m_settings.baseText().toUtf8());
+
+    const QString token = co_await csrfToken();
+    ensureAlive(alive);
+    request.setRawHeader("X-CSRF-Token", token.toUtf8());
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+
+    const RawReply reply = co_await perform(request, method, json, false);
+    checkAuthentication(reply.status, reply.location);
+    if (isSuccess(reply.status))
+        co_return reply.body;
+    if (reply.status == 403)
+        m_cachedCSRF.reset(); // the next write looks the token up again
+    throw APIError::http(reply.status, message(reply.status, path, reply.body));
+}
+
+QCoro::Task<APIClient::FormResponse> APIClient::postForm(QString path, Fields fields, bool checkAuth)
+{
+    QNetworkRequest request = makeRequest(url(path));
+    request.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
+    request.setRawHeader("Origin", m_settings.baseText().toUtf8());
+    request.setRawHeader("Referer", pathURL(path).toString(QUrl::FullyEncoded).toUtf8());
+
+    const RawReply reply = co_await perform(request, "POST", formEncode(fields), false);
+    if (checkAuth)
+        checkAuthentication(reply.status, reply.location);
+    co_return FormResponse{reply.status, reply.location, decodeUtf8OrEmpty(reply.body)};
+}
+
+QCoro::Task<APIClient::FormResponse> APIClient::postMultipart(QString path, Fields fields, QList<MultipartFile> files)
+{
+    const QByteArray boundary = "----VantrelAdmin" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    const QByteArray crlf = "\r\n";
+    QByteArray body;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        body += "--" + boundary + crlf;
+        body += "Content-Disposition: form-data; name=\"" + it.key().toUtf8() + '"' + crlf + crlf;
+        body += it.value().toUtf8() + crlf;
+    }
+    for (const MultipartFile &file : std::as_const(files)) {
+        body += "--" + boundary + crlf;
+        body += "Content-Disposition: form-data; name=\"" + file.fieldName.toUtf8() + "\"; filename=\""
+            + file.fileName.toUtf8() + '"' + crlf;
+        body += "Content-Type: " + file.mimeType.toUtf8() + crlf + crlf;
+        body += file.data + crlf;
+    }
+    body += "--" + boundary + "--" + crlf;
+
+    QNetworkRequest request = makeRequest(url(path));
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.setRawHeader("Origin", m_settings.baseText().toUtf8());
+    request.setRawHeader("Referer", pathURL(path).toString(QUrl::FullyEncoded).toUtf8());
+
+    const RawReply reply = co_await perform(request, "POST", body, false);
+    checkAuthentication(reply.status, reply.location);
+    co_return FormResponse{reply.status, reply.location, decodeUtf8OrEmpty(reply.body)};
+}
+
+QCoro::Task<QString> APIClient::deleteRequest(QString path)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QNetworkRequest request = makeRequest(url(path));
+    request.setRawHeader("X-Requested-With", "XMLHttpRequest");
+
+    const QString token = co_await csrfToken();
+    ensureAlive(alive);
+    request.setRawHeader("X-CSRF-Token", token.toUtf8());
+
+    const RawReply reply = co_await perform(request, "DELETE", {}, false);
+    checkAuthentication(reply.status, reply.location);
+    const QString text = decodeUtf8OrEmpty(reply.body);
+    if (isSuccess(reply.status))
+        co_return text;
+    // A 403 here leaves the cached token alone.
+    throw APIError::http(reply.status, text.isEmpty() ? QStringLiteral("删除失败") : text);
+}
+
+// ---- CSRF token and cookie session
+
+QCoro::Task<QString> APIClient::csrfToken()
+{
+    if (m_cachedCSRF)
+        co_return *m_cachedCSRF;
+
+    const QList<QNetworkCookie> cookies = serviceCookies();
+    const auto cookie = std::find_if(cookies.cbegin(), cookies.cend(),
+                                     [](const QNetworkCookie &c) { return c.name() == "csrf_token"; });
+    if (cookie != cookies.cend() && !cookie->value().isEmpty()) {
+        m_cachedCSRF = QString::fromUtf8(cookie->value());
+        co_return *m_cachedCSRF;
+    }
+
+    static const QString metaPattern = QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re");
+    const std::shared_ptr<bool> alive = m_alive;
+    for (const char *page : {"/admin/billing_center", "/admin/card/batch_create", "/admin/card/import", "/admin/card/list"}) {
+        QString html;
+        try {
+            html = co_await getText(QString::fromLatin1(page));
+        } catch (const APIError &e) {
+            if (e.isNotAuthenticated())
+                throw;
+            continue; // a page that fails to load is passed over
+        }
+        ensureAlive(alive);
+        const std::optional<QString> token = HTMLScraper::firstMatch(metaPattern, html);
+        if (token && !token->isEmpty()) {
+            m_cachedCSRF = *token;
+            co_return *token;
+        }
+    }
+    throw APIError::server(QStringLiteral("无法获取 CSRF 令牌"));
+}
+
+void APIClient::invalidateCSRF()
+{
+    m_cachedCSRF.reset();
+}
+
+QList<QNetworkCookie> APIClient::serviceCookies() const
+{
+    return m_cookies->cookiesForUrl(pathURL(QStringLiteral("/")));
+}
+
+void APIClient::rememberCookies()
+{
+    const QList<QNetworkCookie> cookies = serviceCookies();
+    if (cookies.isEmpty())
+        return;
+    // UTF-8 bytes sort in code-point order; only names and values count.
+    QList<QByteArray> pairs;
+    pairs.reserve(cookies.size());
+    for (const QNetworkCookie &cookie : cookies)
+        pairs.append(cookie.name() + '=' + cookie.value());
+    std::sort(pairs.begin(), pairs.end());
+    const QString signature = QString::fromUtf8(pairs.join(';'));
+    if (signature == m_lastCookieSignature)
+        return;
+    m_lastCookieSignature = signature;
+    Notifications::instance().postSessionCookiesChanged();
+}
+
+QList<CookieSnapshot> APIClient::cookieSnapshot() const
+{
+    QList<CookieSnapshot> list;
+    const QList<QNetworkCookie> cookies = serviceCookies();
+    for (const QNetworkCookie &cookie : cookies) {
+        CookieSnapshot snapshot{QString::fromUtf8(cookie.name()), QString::fromUtf8(cookie.value()), std::nullopt};
+        if (!cookie.isSessionCookie())
+            snapshot.expires = double(cookie.expirationDate().toMSecsSinceEpoch()) / 1000.0;
+        list.append(snapshot);
+    }
+    return list;
+}
+
+void APIClient::restoreCookies(const QList<CookieSnapshot> &snapshots)
+{
+    const QString host = m_settings.baseUrl.host();
+    for (const CookieSnapshot &snapshot : snapshots) {
+        // A name or value that cannot stand in a Cookie header does not form a cookie.
+        static const QRegularExpression badName(QStringLiteral(R"([\s;=,\x00-\x1f\x7f])"));
+        static const QRegularExpression badValue(QStringLiteral(R"([;\x00-\x1f\x7f])"));
+        if (snapshot.name.isEmpty() || snapshot.name.contains(badName) || snapshot.value.contains(badValue))
+            continue;
+        QNetworkCookie cookie(snapshot.name.toUtf8(), snapshot.value.toUtf8());
+        cookie.setDomain(host);
+        cookie.setPath(QStringLiteral("/"));
+        cookie.setSecure(true);
+        cookie.setSameSitePolicy(QNetworkCookie::SameSite::Lax);
+        if (snapshot.expires)
+            cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(qint64(*snapshot.expires * 1000.0), QTimeZone::utc()));
+        m_cookies->insertCookie(cookie);
+    }
+}
+
+void APIClient::clearSession()
+{
+    m_cookies->removeCookiesFor(pathURL(QStringLiteral("/")));
+    m_cachedCSRF.reset();
+}
+
+// ---- static helpers
+
+QString APIClient::message(int status, const QString &path, const QByteArray &body)
+{
+    if (status == 404 && path.startsWith(QLatin1String("/admin/")))
+        return QStringLiteral("接口不存在：") + path + QStringLiteral("\n服务端可能还没更新到最新版本");
+    return APIError::extractMessage(body);
+}
+
+bool APIClient::looksLikeJSON(const QByteArray &body)
+{
+    const std::optional<QString> text = decodeUtf8Strict(body);
+    if (!text)
+        return false;
+    const QString trimmed = text->trimmed();
+    return trimmed.startsWith(u'{') || trimmed.startsWith(u'[');
+}
+
+QString APIClient::jsonEscape(const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const std::optional<QString> decoded = decodeUtf8Strict(json);
+    if (!decoded || decoded->size() < 4 || !decoded->startsWith(QLatin1String("[\"")) || !decoded->endsWith(QLatin1String("\"]")))
+        throw APIError::server(QStringLiteral("文本无法编码为 JSON"));
+    return decoded->mid(1, decoded->size() - 2);
+}
+
+QByteArray APIClient::formEncode(const Fields &fields)
+{
+    QByteArray body;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (!body.isEmpty())
+            body.append('&');
+        body.append(formComponent(it.key()) + '=' + formComponent(it.value()));
+    }
+    return body;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "Settings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <utility>
+
+class QSslSocket;
+
+/// One request as the server received it, byte for byte.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target;                                  ///< path and query as sent
+    QList<std::pair<QByteArray, QByteArray>> headers;   ///< in the order sent, names as sent
+    QByteArray body;
+    QByteArray raw;                                     ///< request line, headers and body
+    int connection = 0;                                 ///< which TLS connection carried it (1, 2, ...)
+
+    /// The first header of that name (case-insensitive); empty when absent.
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    [[nodiscard]] bool hasHeader(const QByteArray &name) const;
+    /// Every header name, lower-cased, in the order sent.
+    [[nodiscard]] QList<QByteArray> headerNames() const;
+    /// The target up to "?".
+    [[nodiscard]] QByteArray path() const;
+    /// The target after "?", as sent ("" when there is none).
+    [[nodiscard]] QByteArray query() const;
+};
+
+/// What the server does with one request.
+struct Reply {
+    enum class Action {
+        Respond, ///< send status, headers and body (after delayMs)
+        Hang,    ///< never answer; the connection stays open
+        Drop,    ///< close the connection without a reply (after delayMs)
+        Raw      ///< write raw bytes as they are, then close
+    };
+
+    Action action = Action::Respond;
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray raw;
+    int delayMs = 0;
+
+    static Reply json(const QByteArray &body, int status = 200);
+    static Reply html(const QByteArray &body, int status = 200);
+    static Reply text(const QByteArray &body, int status = 200);
+    static Reply empty(int status);
+    static Reply redirect(const QByteArray &location, int status = 302);
+    static Reply hang();
+    static Reply drop();
+    static Reply rawBytes(const QByteArray &bytes);
+
+    /// Adds a header (several of one name are kept, e.g. Set-Cookie).
+    Reply &withHeader(const QByteArray &name, const QByteArray &value);
+    /// Adds a "Set-Cookie" header with this value, e.g. "sid=abc; Path=/; Secure; HttpOnly".
+    Reply &withCookie(const QByteArray &setCookie);
+    Reply &after(int ms);
+};
+
+/**
+ * A scripted HTTPS/1.1 server on 127.0.0.1 for client tests.
+ *
+ * Its certificate is made at start for 127.0.0.1 and localhost and written to caFile(); a client built with
+ * testSettings(server) trusts it. Each request is answered by the next enqueued Reply, else by the handler,
+ * else with 500 "unscripted request". Every request is recorded.
+ */
+class TlsTestServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<Reply(const RecordedRequest &)>;
+
+    explicit TlsTestServer(QObject *parent = nullptr);
+    ~TlsTestServer() override;
+
+    /// False when the certificate could not be made or the port not opened; see errorText().
+    [[nodiscard]] bool isReady() const { return m_ready; }
+    [[nodiscard]] QString errorText() const { return m_error; }
+
+    /// "https://127.0.0.1:<port>", no trailing slash.
+    [[nodiscard]] QUrl baseUrl() const;
+    /// PEM file of the server's certificate.
+    [[nodiscard]] QString caFile() const { return m_caFile; }
+    [[nodiscard]] QSslCertificate certificate() const { return m_certificate; }
+
+    void enqueue(const Reply &reply);
+    /// Answers requests once the queue is empty.
+    void setHandler(Handler handler);
+    [[nodiscard]] int pendingReplies() const { return int(m_queue.size()); }
+
+    [[nodiscard]] QList<RecordedRequest> requests() const { return m_requests; }
+    [[nodiscard]] int requestCount() const { return int(m_requests.size()); }
+    [[nodiscard]] RecordedRequest lastRequest() const;
+    void clearRequests() { m_requests.clear(); }
+    /// Waits (running the event loop) until at least count requests have arrived.
+    bool waitForRequests(int count, int timeoutMs = 5000);
+    /// Closes every open connection (hanging ones included).
+    void closeConnections();
+
+Q_SIGNALS:
+    void requestReceived(const RecordedRequest &request);
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    void onReadyRead(QSslSocket *socket);
+    void answer(QSslSocket *socket, const RecordedRequest &request);
+    static QByteArray serialize(const Reply &reply);
+
+    bool m_ready = false;
+    QString m_error;
+    QTemporaryDir m_dir;
+    QString m_caFile;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    std::deque<Reply> m_queue;
+    Handler m_handler;
+    QList<RecordedRequest> m_requests;
+    QList<QSslSocket *> m_sockets;
+    int m_connectionCount = 0;
+};
+
+/// The build's settings, pointed at the server and trusting its certificate.
+[[nodiscard]] Settings testSettings(const TlsTestServer &server);
