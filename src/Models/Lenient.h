@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// Tolerant readers of the back end's JSON: a field may come as a number, a numeric text, a boolean or a
+// placeholder word, or be missing or null. None of them fails; a value they cannot use gives the empty value.
+
+/// A string unchanged; a whole number in decimal; a real in its shortest form; true/false as "True"/"False";
+/// anything else "".
+[[nodiscard]] QString lenientString(const QJsonValue &value);
+[[nodiscard]] QString lenientString(const QJsonObject &object, QStringView key);
+
+/// A whole number; a text of digits, else a text strtod reads whole (C locale), cut toward zero; a real cut
+/// toward zero; true as 1; anything else, and any value beyond the 64-bit range, 0.
+[[nodiscard]] qint64 lenientInt(const QJsonValue &value);
+[[nodiscard]] qint64 lenientInt(const QJsonObject &object, QStringView key);
+
+/// A boolean; a text that lower-cased is "true", "y", "1" or "yes"; a whole number other than 0; else false.
+[[nodiscard]] bool lenientBool(const QJsonValue &value);
+[[nodiscard]] bool lenientBool(const QJsonObject &object, QStringView key);
+
+/// Trimmed of white space and line breaks; the placeholders "none", "null", "nil" (any case) and "-" become "".
+[[nodiscard]] QString sanitizedOptionalText(const QString &text);
+
+/// lenientString followed by sanitizedOptionalText.
+[[nodiscard]] QString cleanedString(const QJsonObject &object, QStringView key);
+
+/// A JSON number whose value is an integer inside the 64-bit range (12 and 12.0 alike); none otherwise.
+[[nodiscard]] std::optional<qint64> wholeNumber(const QJsonValue &value);
+
+/// A non-empty text of an optional sign and ASCII digits only, inside the 64-bit range; none otherwise.
+[[nodiscard]] std::optional<qint64> parseIntegerText(QStringView text);
+
+/// Trims spaces and tabs only, keeping line breaks.
+[[nodiscard]] QString trimmedBlanks(const QString &text);
+
+/// Trims all Unicode white space, line breaks included.
+[[nodiscard]] QString trimmedWhitespace(const QString &text);
+
+/// The object of a record, or DecodingError naming the record and what came instead.
+[[nodiscard]] QJsonObject requireObject(const QJsonValue &value, const char *record);
