@@ -7,6 +7,7 @@
 
 #include <QCoroNetworkReply>
 #include <QFile>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
@@ -100,6 +101,37 @@ QByteArray queryComponent(const QString &text)
 {
     return QUrl::toPercentEncoding(text);
 }
+
+/// A request body that can be read once and not rewound.
+class OneShotBody final : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data)
+        : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_offset + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_offset >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (m_offset >= m_data.size())
+            return -1;
+        const qint64 n = qMin(max, qint64(m_data.size() - m_offset));
+        memcpy(out, m_data.constData() + m_offset, size_t(n));
+        m_offset += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qsizetype m_offset = 0;
+};
 
 bool isSuccess(int status)
 {
@@ -264,16 +296,17 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
     const std::shared_ptr<bool> alive = m_alive;
     for (bool mayRetry = retryable;; mayRetry = false) {
         QNetworkReply *reply = nullptr;
-        if (method == "GET")
+        if (method == "GET") {
             reply = m_network->get(request);
-        else if (method == "POST")
-            reply = m_network->post(request, body);
-        else if (method == "PUT")
-            reply = m_network->put(request, body);
-        else if (method == "DELETE")
-            reply = m_network->deleteResource(request);
-        else
-            reply = m_network->sendCustomRequest(request, method, body);
+        } else {
+            // A write's body can be read once only, so Qt cannot resend it by itself after a dropped connection.
+            QNetworkRequest once = request;
+            once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+            auto *device = new OneShotBody(body);
+            reply = m_network->sendCustomRequest(once, method, device);
+            device->setParent(reply);
+        }
 
         // The cap on the whole transfer; the idle time-out is the request's own.
         auto capped = std::make_shared<bool>(false);
@@ -295,13 +328,21 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         const QNetworkReply::NetworkError error = reply->error();
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Codes below 200 are the connection's and the proxy's; from 200 on they only restate the HTTP status.
-        const bool transferFailed = error != QNetworkReply::NoError && int(error) < 200;
+        // ContentReSendError: Qt wanted to resend a write whose body it may read once only. With a status it
+        // was a 307 or 308, which Qt prepares to follow even when it is told not to.
+        const bool transferFailed = error != QNetworkReply::NoError
+            && (int(error) < 200 || (error == QNetworkReply::ContentReSendError && !statusAttribute.isValid()));
         if (transferFailed) {
             if (mayRetry)
                 continue;
-            throw APIError::transport(*capped ? QStringLiteral("Operation timed out") : reply->errorString());
+            // Only the time-outs abort a reply; Qt calls its own idle time-out a cancellation.
+            if (*capped || error == QNetworkReply::OperationCanceledError)
+                throw APIError::transport(QStringLiteral("Operation timed out"));
+            if (error == QNetworkReply::ContentReSendError) // Qt's own text for it says nothing
+                throw APIError::transport(QStringLiteral("Connection closed"));
+            throw APIError::transport(reply->errorString());
         }
-        if (!statusAttribute.isValid() || error == QNetworkReply::ProtocolFailure)
+        if (!statusAttribute.isValid())
             throw APIError::invalidResponse();
 
         RawReply result;
@@ -513,15 +554,16 @@ QCoro::Task<QString> APIClient::deleteRequest(QString path)
 
 QCoro::Task<QString> APIClient::csrfToken()
 {
+    // QCoro moves from a co_returned lvalue: hand back copies, never the member itself.
     if (m_cachedCSRF)
-        co_return *m_cachedCSRF;
+        co_return QString(*m_cachedCSRF);
 
     const QList<QNetworkCookie> cookies = serviceCookies();
     const auto cookie = std::find_if(cookies.cbegin(), cookies.cend(),
                                      [](const QNetworkCookie &c) { return c.name() == "csrf_token"; });
     if (cookie != cookies.cend() && !cookie->value().isEmpty()) {
         m_cachedCSRF = QString::fromUtf8(cookie->value());
-        co_return *m_cachedCSRF;
+        co_return QString(*m_cachedCSRF);
     }
 
     static const QString metaPattern = QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re");
