@@ -268,8 +268,9 @@ std::optional<FieldMap> parseMultipart(const QByteArray &body, const QByteArray 
         const QByteArray nameBytes = headerParam(disposition, "name");
         if (nameBytes.isEmpty())
             return std::nullopt;
-        const bool isFile = !headerParam(disposition, "filename").isNull()
-                            && disposition.toLower().contains("filename=");
+        bool isFile = false;
+        for (const QByteArray &param : disposition.split(';').mid(1))
+            isFile = isFile || param.trimmed().toLower().startsWith("filename");
         if (!isFile) {
             const auto name = decodeUtf8(nameBytes);
             const auto value = decodeUtf8(body.mid(contentStart, next - contentStart));
