@@ -1,0 +1,224 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+/// Held by a coroutine across co_await: tells whether the object it runs for still lives.
+class LifetimeToken
+{
+public:
+    [[nodiscard]] bool alive() const { return m_alive && *m_alive; }
+    explicit operator bool() const { return alive(); }
+
+private:
+    friend class LifetimeGuard;
+    explicit LifetimeToken(std::shared_ptr<const bool> alive) : m_alive(std::move(alive)) {}
+    std::shared_ptr<const bool> m_alive;
+};
+
+/**
+ * The owner's side of LifetimeToken: a member that is ended first thing in the destructor. QPointer would be
+ * cleared only in ~QObject, after the derived destructors have run, which is too late for a coroutine that
+ * resumes while they run.
+ */
+class LifetimeGuard
+{
+public:
+    LifetimeGuard() : m_alive(std::make_shared<bool>(true)) {}
+    ~LifetimeGuard() { end(); }
+    LifetimeGuard(const LifetimeGuard &) = delete;
+    LifetimeGuard &operator=(const LifetimeGuard &) = delete;
+
+    void end() { *m_alive = false; }
+    [[nodiscard]] LifetimeToken token() const { return LifetimeToken(m_alive); }
+
+private:
+    std::shared_ptr<bool> m_alive;
+};
+
+namespace loadable_detail {
+template<typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template<typename T>
+QCoro::Task<Outcome<T>> settle(QCoro::Task<T> task)
+{
+    Outcome<T> outcome;
+    try {
+        outcome.value.emplace(co_await std::move(task));
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+/// The loads of one model, shared with the coroutines that wait for them (it outlives the model).
+struct LoadBoard {
+    quint64 started = 0;
+    quint64 finished = 0;
+    bool followUpWanted = false;
+    struct Waiter {
+        quint64 run;
+        std::coroutine_handle<> handle;
+    };
+    std::vector<Waiter> waiters;
+
+    /// Resumes, on the next turn of the event loop, the waiters whose run has finished (all of them when
+    /// the model is gone).
+    void wake(bool everyone);
+};
+
+struct RunAwaiter {
+    std::shared_ptr<LoadBoard> board;
+    quint64 run;
+    bool await_ready() const noexcept { return board->finished >= run; }
+    void await_suspend(std::coroutine_handle<> handle) { board->waiters.push_back({run, handle}); }
+    void await_resume() const noexcept {}
+};
+} // namespace loadable_detail
+
+/**
+ * The base of every screen model: the three observable facts about a screen's data, the one place where
+ * errors end up (handle), and the load cycle every screen shares.
+ *
+ * A subclass implements fetch(): it sends the screen's requests and, when every required one succeeded,
+ * gives the step that publishes the results; it throws otherwise. The base runs it:
+ * - load() returns at once while a load runs (pull-to-refresh, the refresh button, retry, first show);
+ * - reload() is for after a change (a command, a generation, an import): while a load runs it asks for
+ *   exactly one more load after it and resumes when that one has finished, so the screen never keeps a
+ *   list older than the change it just made;
+ * - on success the base clears errorMessage and sets hasLoadedOnce, then runs the publish step; on failure
+ *   the data stay as they were and the error goes to handle(); isLoading is true from start to end.
+ * Every value that changes together is assigned before any NOTIFY is emitted.
+ *
+ * After each co_await a coroutine may touch `this` only when its lifetime() token is still alive: a screen
+ * can be destroyed while its request is in flight.
+ *
+ * @code
+ * QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
+ * {
+ *     APIClient *client = APIClient::shared();
+ *     // Both requests are in flight together; awaitAll waits for both and throws the first failure.
+ *     auto [cards, counts] = co_await awaitAll(client->getJSONArray<Card>(QStringLiteral("/admin/card/export/json")),
+ *                                              client->getJSON<CardStatusCounts>(QStringLiteral("/admin/card/status_counts")));
+ *     // Touch members only inside the step: the base runs it only while the model lives.
+ *     co_return [this, cards = std::move(cards), counts = std::move(counts)] {
+ *         m_cards = cards;          // assign everything first ...
+ *         m_counts = counts;
+ *         Q_EMIT cardsChanged();    // ... then notify
+ *         Q_EMIT countsChanged();
+ *     };
+ * }
+ *
+ * QCoro::Task<QString> CardsViewModel::runCommand(CardCommand command, QStringList keys)
+ * {
+ *     const LifetimeToken alive = lifetime();
+ *     std::exception_ptr error;
+ *     try {
+ *         co_await APIClient::shared()->postJSON(QStringLiteral("/admin/card/command"), body(command, keys));
+ *     } catch (...) {
+ *         error = std::current_exception();
+ *     }
+ *     if (!alive)
+ *         co_return QString();
+ *     if (error) {
+ *         handle(error);
+ *         co_return describeError(error);
+ *     }
+ *     co_await reload();
+ *     if (!alive)
+ *         co_return QString();
+ *     ...
+ * }
+ * @endcode
+ */
+class LoadableViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("LoadableViewModel is the base of the screen models")
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    /// "" when there is none.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasLoadedOnce READ hasLoadedOnce NOTIFY hasLoadedOnceChanged)
+
+public:
+    using Publish = std::function<void()>;
+
+    explicit LoadableViewModel(QObject *parent = nullptr);
+    ~LoadableViewModel() override;
+
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
+    [[nodiscard]] bool hasLoadedOnce() const { return m_hasLoadedOnce; }
+
+    /**
+     * A lost sign-in posts the session-expired notification and changes nothing; any other error becomes
+     * errorMessage. Call it last: an observer of either may destroy this model.
+     */
+    void handle(std::exception_ptr error);
+
+    /// Loads the screen's data; returns at once when a load runs.
+    QCoro::Task<> load();
+    /// Loads after a change; when a load runs, waits for exactly one more after it.
+    QCoro::Task<> reload();
+
+    /// load() for QML (pull-to-refresh waits for it).
+    Q_INVOKABLE QCoro::QmlTask loadTask();
+
+Q_SIGNALS:
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void hasLoadedOnceChanged();
+
+protected:
+    /// One load: the screen's requests; gives the step that publishes them, or throws.
+    virtual QCoro::Task<Publish> fetch() = 0;
+
+    [[nodiscard]] LifetimeToken lifetime() const { return m_lifetime.token(); }
+    /// For a subclass destructor that does work (aborting requests, say): call it first.
+    void endLifetime() { m_lifetime.end(); }
+
+    /**
+     * Awaits tasks that were started together, in the order given, and gives all their results; when any
+     * failed, waits until every one has ended and throws the first failure in that order.
+     */
+    template<typename... T>
+    static QCoro::Task<std::tuple<T...>> awaitAll(QCoro::Task<T>... tasks);
+
+private:
+    QCoro::Task<> drive();
+
+    LifetimeGuard m_lifetime;
+    std::shared_ptr<loadable_detail::LoadBoard> m_board;
+    bool m_isLoading = false;
+    QString m_errorMessage;
+    bool m_hasLoadedOnce = false;
+};
+
+template<typename... T>
+QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAll(QCoro::Task<T>... tasks)
+{
+    // Braced initialisation evaluates left to right: the tasks are awaited in the order given.
+    std::tuple<loadable_detail::Outcome<T>...> outcomes{(co_await loadable_detail::settle<T>(std::move(tasks)))...};
+    std::exception_ptr first;
+    std::apply([&first](auto &...outcome) { ((first = first ? first : outcome.error), ...); }, outcomes);
+    if (first)
+        std::rethrow_exception(first);
+    co_return std::apply([](auto &...outcome) { return std::tuple<T...>(std::move(*outcome.value)...); }, outcomes);
+}

@@ -1,0 +1,282 @@
+#include "APIClient.h"
+#include "LoadableViewModel.h"
+#include "Notifications.h"
+#include "RunTask.h"
+#include "TlsTestServer.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Named {
+    QString name;
+    static Named fromJson(const QJsonValue &value)
+    {
+        const QJsonValue name = value.toObject().value(QLatin1String("name"));
+        if (!name.isString())
+            throw DecodingError(QStringLiteral("缺少 name"));
+        return Named{name.toString()};
+    }
+};
+
+int publishesAfterDeath = 0;
+
+} // namespace
+
+/// A screen model with two required requests, "/a" and "/b", published together.
+class ProbeModel : public LoadableViewModel
+{
+    Q_OBJECT
+public:
+    explicit ProbeModel(APIClient *client) : m_client(client) {}
+    ~ProbeModel() override { m_destroyed = true; }
+
+    QString a;
+    QString b;
+    int publishes = 0;
+    /// Every property as seen at each NOTIFY.
+    QStringList seen;
+
+    void watch()
+    {
+        const auto snapshot = [this] {
+            seen.append(QStringLiteral("%1|%2|%3|%4|%5").arg(a, b).arg(isLoading()).arg(errorMessage()).arg(hasLoadedOnce()));
+        };
+        connect(this, &LoadableViewModel::isLoadingChanged, this, snapshot);
+        connect(this, &LoadableViewModel::errorMessageChanged, this, snapshot);
+        connect(this, &LoadableViewModel::hasLoadedOnceChanged, this, snapshot);
+        connect(this, &ProbeModel::dataChanged, this, snapshot);
+    }
+
+    QString state() const
+    {
+        return QStringLiteral("%1|%2|%3|%4|%5").arg(a, b).arg(isLoading()).arg(errorMessage()).arg(hasLoadedOnce());
+    }
+
+    using LoadableViewModel::lifetime;
+
+Q_SIGNALS:
+    void dataChanged();
+
+protected:
+    QCoro::Task<Publish> fetch() override
+    {
+        auto [first, second] = co_await awaitAll(m_client->getJSON<Named>(QStringLiteral("/a")),
+                                                 m_client->getJSON<Named>(QStringLiteral("/b")));
+        co_return [this, first, second] {
+            if (m_destroyed)
+                ++publishesAfterDeath;
+            a = first.name;
+            b = second.name;
+            ++publishes;
+            Q_EMIT dataChanged();
+        };
+    }
+
+private:
+    APIClient *m_client;
+    bool m_destroyed = false;
+};
+
+/// The shared load cycle of the screen models against the scripted server.
+class TestLoadableViewModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TlsTestServer> m_server;
+    std::unique_ptr<APIClient> m_client;
+    /// What the server answers: per path, a name or an HTTP status; and a delay for every reply.
+    QMap<QByteArray, QByteArray> m_names;
+    QMap<QByteArray, Reply> m_failures;
+    int m_delayMs = 0;
+
+    int requestsFor(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const RecordedRequest &r : m_server->requests())
+            n += r.path() == path;
+        return n;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<TlsTestServer>();
+        QVERIFY2(m_server->isReady(), qPrintable(m_server->errorText()));
+        m_names = {{"/a", "a1"}, {"/b", "b1"}};
+        m_failures.clear();
+        m_delayMs = 0;
+        m_server->setHandler([this](const RecordedRequest &request) {
+            Reply reply = m_failures.contains(request.path())
+                ? m_failures.value(request.path())
+                : Reply::json("{\"name\":\"" + m_names.value(request.path()) + "\"}");
+            return reply.after(m_delayMs);
+        });
+        m_client = std::make_unique<APIClient>(testSettings(*m_server));
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_server.reset();
+    }
+
+    void successPublishesEverythingBeforeNotifying()
+    {
+        ProbeModel model(m_client.get());
+        model.watch();
+        runTask(model.load());
+        QCOMPARE(model.state(), QStringLiteral("a1|b1|0||1"));
+        // Every NOTIFY of the finishing load saw the final values only (the first is the load starting).
+        QVERIFY(model.seen.size() >= 3);
+        QCOMPARE(model.seen.first(), QStringLiteral("||1||0"));
+        for (const QString &seen : model.seen.mid(1))
+            QCOMPARE(seen, model.state());
+    }
+
+    void failureKeepsTheLastData()
+    {
+        ProbeModel model(m_client.get());
+        m_failures.insert("/b", Reply::json("{\"msg\":\"\"}", 500));
+        runTask(model.load());
+        QCOMPARE(model.state(), QStringLiteral("||0|请求失败 (HTTP 500)|0"));
+
+        m_failures.clear();
+        runTask(model.load());
+        QCOMPARE(model.state(), QStringLiteral("a1|b1|0||1"));
+
+        m_names = {{"/a", "a2"}, {"/b", "b2"}};
+        m_failures.insert("/a", Reply::json("{\"msg\":\"坏了\"}", 500));
+        model.watch();
+        runTask(model.load());
+        QCOMPARE(model.state(), QStringLiteral("a1|b1|0|坏了|1"));
+        for (const QString &seen : model.seen.mid(1))
+            QCOMPARE(seen, model.state());
+    }
+
+    void firstFailureInOrderIsReportedAfterBothEnded()
+    {
+        ProbeModel model(m_client.get());
+        m_failures.insert("/a", Reply::json("{\"msg\":\"first\"}", 500).after(300));
+        m_failures.insert("/b", Reply::json("{\"msg\":\"second\"}", 500));
+        runTask(model.load());
+        QCOMPARE(model.errorMessage(), QStringLiteral("first"));
+        QCOMPARE(model.publishes, 0);
+    }
+
+    void loadWhileLoadingReturnsAtOnce()
+    {
+        ProbeModel model(m_client.get());
+        m_delayMs = 300;
+        auto running = model.load();
+        QVERIFY(model.isLoading());
+        const QString before = model.state();
+        auto second = model.load();
+        // Done at once, without waiting for the running load or sending anything.
+        runTask(std::move(second), 1);
+        QCOMPARE(model.state(), before);
+        runTask(std::move(running));
+        QCOMPARE(requestsFor("/a"), 1);
+        QCOMPARE(model.publishes, 1);
+    }
+
+    void reloadAfterAChangeIsNotDropped()
+    {
+        ProbeModel model(m_client.get());
+        model.watch();
+        QSignalSpy loading(&model, &LoadableViewModel::isLoadingChanged);
+        m_delayMs = 300;
+        auto running = model.load();
+        QVERIFY(m_server->waitForRequests(2));
+        // A command changed the data while the load (which already read the old data) runs.
+        m_names = {{"/a", "a2"}, {"/b", "b2"}};
+        auto first = model.reload();
+        auto second = model.reload();
+        auto third = model.reload();
+        runTask(std::move(first));
+        // Resumed only after the follow-up: the screen shows the changed data.
+        QCOMPARE(model.state(), QStringLiteral("a2|b2|0||1"));
+        runTask(std::move(second));
+        runTask(std::move(third));
+        runTask(std::move(running));
+        QCOMPARE(requestsFor("/a"), 2); // exactly one follow-up for three requests
+        QCOMPARE(model.publishes, 2);
+        // isLoading stayed true across both runs, and the old data was published on the way.
+        QCOMPARE(loading.size(), 2);
+        QVERIFY(model.seen.contains(QStringLiteral("a1|b1|1||1")));
+        QCOMPARE(model.seen.last(), model.state());
+    }
+
+    void reloadWhenIdleRunsOneLoad()
+    {
+        ProbeModel model(m_client.get());
+        runTask(model.reload());
+        QCOMPARE(model.publishes, 1);
+        QCOMPARE(requestsFor("/a"), 1);
+    }
+
+    void reloadRequestedDuringTheFollowUpGetsAnotherOne()
+    {
+        ProbeModel model(m_client.get());
+        m_delayMs = 200;
+        auto running = model.load();
+        QVERIFY(m_server->waitForRequests(2));
+        auto followUp = model.reload();
+        QVERIFY(m_server->waitForRequests(4)); // the follow-up is in flight
+        m_names = {{"/a", "a3"}, {"/b", "b3"}};
+        auto later = model.reload();
+        runTask(std::move(later));
+        QCOMPARE(model.a, QStringLiteral("a3"));
+        QCOMPARE(requestsFor("/a"), 3);
+        runTask(std::move(followUp));
+        runTask(std::move(running));
+        QCOMPARE(model.isLoading(), false);
+    }
+
+    void lostSignInIsPostedOnceAndShowsNothing()
+    {
+        ProbeModel model(m_client.get());
+        runTask(model.load());
+        QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
+
+        m_failures.insert("/a", Reply::redirect("/admin/login?next=%2Fadmin%2F"));
+        m_failures.insert("/b", Reply::empty(401));
+        runTask(model.load());
+        QCOMPARE(expired.size(), 1);
+        QCOMPARE(model.state(), QStringLiteral("a1|b1|0||1"));
+
+        model.handle(std::make_exception_ptr(APIError::http(500, QString())));
+        QCOMPARE(model.errorMessage(), QStringLiteral("请求失败 (HTTP 500)"));
+        model.handle(std::make_exception_ptr(APIError::notAuthenticated()));
+        QCOMPARE(expired.size(), 2);
+        QCOMPARE(model.errorMessage(), QStringLiteral("请求失败 (HTTP 500)"));
+        // An error without a text of ours shows the library's own description.
+        model.handle(std::make_exception_ptr(std::runtime_error("disk full")));
+        QCOMPARE(model.errorMessage(), QStringLiteral("disk full"));
+    }
+
+    void destroyedWhileItsRequestIsInFlight()
+    {
+        publishesAfterDeath = 0;
+        m_delayMs = 200;
+        auto *model = new ProbeModel(m_client.get());
+        const LifetimeToken alive = model->lifetime();
+        auto running = model->load();
+        QVERIFY(m_server->waitForRequests(2));
+        auto waiting = model->reload();
+        delete model;
+        QVERIFY(!alive);
+        // Both the load and the caller waiting for its follow-up end quietly once the replies arrive.
+        runTask(std::move(running));
+        runTask(std::move(waiting));
+        QTest::qWait(50);
+        QCOMPARE(publishesAfterDeath, 0);
+        QCOMPARE(requestsFor("/a"), 1); // no follow-up for a model that is gone
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoadableViewModel)
+#include "tst_loadableviewmodel.moc"
