@@ -200,7 +200,8 @@ APIClient::APIClient(const Settings &settings, QObject *parent)
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!m_settings.extraCaFile.isEmpty()) {
         // Setting CA certificates turns off the on-demand system store, so name the system store explicitly.
-        QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
+        static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        QList<QSslCertificate> trusted = system;
         trusted += QSslCertificate::fromPath(m_settings.extraCaFile, QSsl::Pem);
         ssl.setCaCertificates(trusted);
     }

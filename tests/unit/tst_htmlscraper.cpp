@@ -1,0 +1,100 @@
+#include "HTMLScraper.h"
+
+#include <QtTest>
+
+/// Reading a message out of an HTML page.
+class TestHTMLScraper : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void firstMatch_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("capture");
+        QTest::newRow("first group of the first match") << "id=(\\d+)" << "id=7 id=8" << true << "7";
+        QTest::newRow("case-insensitive") << "<TITLE>(.*?)</title>" << "<title>后台</TITLE>" << true << "后台";
+        QTest::newRow("no match") << "x(\\d)" << "abc" << false << QString();
+        QTest::newRow("no group") << "abc" << "abc" << false << QString();
+        QTest::newRow("group that did not take part") << "a(b)?c" << "ac" << false << QString();
+        QTest::newRow("empty group that took part") << "a(b*)c" << "ac" << true << QString();
+        QTest::newRow("pattern does not compile") << "(unclosed" << "(unclosed" << false << QString();
+    }
+
+    void firstMatch()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        QFETCH(QString, capture);
+        const auto match = HTMLScraper::firstMatch(pattern, text);
+        QCOMPARE(match.has_value(), found);
+        if (match)
+            QCOMPARE(*match, capture);
+    }
+
+    void stripTags_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("blocks, comments and tags blanked")
+            << "<html><head><style>p { color: red }</style><script>var a = '<b>';</script></head>"
+               "<body><!-- hidden <b>x</b> --><p>卡密</p><p>已启用</p></body></html>"
+            << "卡密 已启用";
+        QTest::newRow("entities") << "a&nbsp;b &lt;c&gt; &quot;d&quot; &#39;e&#39; f&amp;g" << "a b <c> \"d\" 'e' f&g";
+        QTest::newRow("&amp; first, so &amp;lt; gives <") << "&amp;lt;" << "<";
+        QTest::newRow("white space collapsed and trimmed") << "\n\t  a \r\n\n b\u3000c  " << "a b c";
+        QTest::newRow("tag across lines") << "x<div\nclass=\"a\">y</div>" << "x y";
+        QTest::newRow("blocks are case-sensitive") << "<STYLE>p{}</STYLE>z" << "p{} z";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void stripTags()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(HTMLScraper::stripTags(html), text);
+    }
+
+    void plainMessage_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("message");
+        const QString longRun = QString(401, u'x');
+        QTest::newRow("alert box")
+            << "<h1>标题</h1><div class=\"flash alert-danger\" role=\"alert\"> <b>导入失败</b>：格式错误 </div>" << "导入失败 ：格式错误";
+        QTest::newRow("empty alert falls through to the heading") << "<div class=\"alert\"> <br> </div><h1>标题</h1>" << "标题";
+        QTest::newRow("alert longer than 400 passed over")
+            << "<div class=\"alert\">" + longRun + "</div><h1>短标题</h1>" << "短标题";
+        QTest::newRow("heading only") << "<html><h1 class=\"t\">403 Forbidden</h1><p>nginx</p></html>" << "403 Forbidden";
+        QTest::newRow("heading longer than 200 passed over")
+            << "<h1>" + QString(201, u'y') + "</h1>" << QString(120, u'y');
+        QTest::newRow("neither: the page's text") << "<p>请求过于频繁</p><p>请稍后再试</p>" << "请求过于频繁 请稍后再试";
+        QTest::newRow("JSON body") << "{\"detail\": \"x\"}" << "";
+        QTest::newRow("CSS body") << "/* theme */ body { margin: 0 }" << "";
+        QTest::newRow("SQL-like body") << "-- dump\nselect 1" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void plainMessage()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, message);
+        QCOMPARE(HTMLScraper::plainMessage(html), message);
+    }
+
+    void plainMessageKeepsWholeCharacters()
+    {
+        // 119 letters, then a family emoji of several code points: 120 characters, none of them cut.
+        const QString family = QStringLiteral("👨‍👩‍👧");
+        const QString page = QString(119, u'a') + family + QStringLiteral("tail");
+        QCOMPARE(HTMLScraper::plainMessage(page), QString(119, u'a') + family);
+        // Each Chinese character counts once, not per byte.
+        const QString chinese = QString(130, QChar(0x4E2D));
+        QCOMPARE(HTMLScraper::plainMessage(chinese), QString(120, QChar(0x4E2D)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHTMLScraper)
+#include "tst_htmlscraper.moc"
