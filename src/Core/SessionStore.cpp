@@ -1,0 +1,277 @@
+#include "SessionStore.h"
+
+#include "APIClient.h"
+#include "AppError.h"
+#include "Notifications.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+QCoro::Task<QVariant> optionalTextAsVariant(QCoro::Task<std::optional<QString>> task)
+{
+    const std::optional<QString> text = co_await std::move(task);
+    co_return text ? QVariant(*text) : QVariant();
+}
+
+/// The error's own text; "检查更新失败" for an error that carries none.
+QString updateCheckFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError &e) {
+        const QString text = e.errorDescription();
+        if (!text.isEmpty())
+            return text;
+    } catch (...) {
+    }
+    return QStringLiteral("检查更新失败");
+}
+
+} // namespace
+
+SessionStore::SessionStore(APIClient *client, KeychainStore keychain, UserDefaults defaults, QObject *parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_keychain(std::move(keychain))
+    , m_defaults(std::move(defaults))
+    , m_appVersion(QCoreApplication::applicationVersion())
+{
+    if (m_appVersion.isEmpty())
+        m_appVersion = QStringLiteral("1.8.1");
+
+    // Older installs kept the last account in the preferences: move it into secure storage once.
+    const std::optional<QString> legacy = m_defaults.string(key(AccountKey));
+    if (legacy && !legacy->isEmpty()) {
+        m_keychain.save(*legacy, key(AccountKey)); // queued: a later read sees it without waiting here
+        m_defaults.remove(key(AccountKey));
+        setAccount(*legacy);
+    } else {
+        loadAccount();
+    }
+
+    connect(&Notifications::instance(), &Notifications::sessionCookiesChanged, this, [this] { persistCookies(); });
+}
+
+SessionStore::~SessionStore()
+{
+    m_lifetime.end();
+}
+
+void SessionStore::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void SessionStore::setAccount(const QString &account)
+{
+    m_accountSet = true;
+    if (m_account == account)
+        return;
+    m_account = account;
+    Q_EMIT accountChanged();
+}
+
+QVariant SessionStore::pendingUpdateValue() const
+{
+    return m_pendingUpdate ? QVariant::fromValue(*m_pendingUpdate) : QVariant();
+}
+
+QCoro::Task<> SessionStore::loadAccount()
+{
+    const LifetimeToken alive = m_lifetime.token();
+    const KeychainStore keychain = m_keychain;
+    const std::optional<QString> stored = co_await keychain.read(key(AccountKey));
+    // A sign-in that finished first knows better.
+    if (!alive || m_accountSet)
+        co_return;
+    setAccount(stored.value_or(QString()));
+}
+
+QCoro::Task<> SessionStore::bootstrap()
+{
+    const LifetimeToken alive = m_lifetime.token();
+    const KeychainStore keychain = m_keychain;
+    APIClient *client = m_client;
+
+    setPhase(Phase::Checking);
+
+    const std::optional<QString> saved = co_await keychain.read(key(CookiesKey));
+    if (!alive)
+        co_return;
+    if (saved) {
+        if (const auto cookies = CookieSnapshot::decodeList(saved->toUtf8()))
+            client->restoreCookies(*cookies);
+    }
+
+    bool signedIn = true;
+    try {
+        co_await client->getData(QStringLiteral("/admin/custom_dashboard/data"));
+    } catch (...) {
+        signedIn = false;
+    }
+    if (!alive)
+        co_return;
+    if (!signedIn)
+        client->clearSession();
+    setPhase(signedIn ? Phase::SignedIn : Phase::SignedOut);
+    if (!alive)
+        co_return;
+
+    co_await checkForUpdate(true);
+}
+
+QCoro::Task<std::optional<QString>> SessionStore::signIn(QString username, QString password)
+{
+    const LifetimeToken alive = m_lifetime.token();
+    const KeychainStore keychain = m_keychain;
+    APIClient *client = m_client;
+
+    std::optional<LoginResult> result;
+    std::exception_ptr error;
+    try {
+        result = co_await client->login(username, password);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    password.clear();
+    if (!alive)
+        co_return std::nullopt;
+    if (error)
+        co_return describeError(error);
+    if (!result->success) {
+        const QString message = result->message.value_or(QString());
+        co_return message.isEmpty() ? QStringLiteral("登录失败，请检查账号与密码") : message;
+    }
+
+    setAccount(username);
+    co_await keychain.save(username, key(AccountKey));
+    if (!alive)
+        co_return std::nullopt;
+    co_await persistCookies();
+    if (!alive)
+        co_return std::nullopt;
+    setPhase(Phase::SignedIn);
+    if (!alive)
+        co_return std::nullopt;
+    co_await checkForUpdate(true);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> SessionStore::signOut()
+{
+    const LifetimeToken alive = m_lifetime.token();
+    const KeychainStore keychain = m_keychain;
+    APIClient *client = m_client;
+
+    try {
+        co_await client->getText(QStringLiteral("/admin/logout"));
+    } catch (...) {
+        // The local sign-out completes whatever the back end says.
+    }
+    if (!alive)
+        co_return;
+    client->clearSession();
+    co_await keychain.remove(key(CookiesKey));
+    if (!alive)
+        co_return;
+    m_defaults.setFlag(key(ManualSignOutKey), true);
+    setPhase(Phase::SignedOut);
+}
+
+QCoro::Task<> SessionStore::persistCookies()
+{
+    const QList<CookieSnapshot> cookies = m_client->cookieSnapshot();
+    if (cookies.isEmpty())
+        co_return;
+    // Nothing of this store is touched after the save starts.
+    co_await m_keychain.save(QString::fromUtf8(CookieSnapshot::encodeList(cookies)), key(CookiesKey));
+}
+
+QCoro::Task<std::optional<QString>> SessionStore::checkForUpdate(bool silent)
+{
+    if (m_checkingUpdate)
+        co_return std::nullopt;
+    const LifetimeToken alive = m_lifetime.token();
+    APIClient *client = m_client;
+
+    m_checkingUpdate = true;
+    Q_EMIT checkingUpdateChanged();
+
+    std::optional<AppUpdateInfo> info;
+    std::exception_ptr error;
+    try {
+        info = co_await client->checkAppUpdate(m_appVersion);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        co_return std::nullopt;
+
+    std::optional<QString> result;
+    bool pendingChanged = false;
+    if (info && info->hasUpdate && !info->latestVersion.isEmpty() && !info->updateURL.isEmpty()) {
+        const bool skipped = silent && !info->forceUpdate
+            && m_defaults.string(key(SkipUpdateKey)) == std::optional<QString>(info->latestVersion);
+        if (!skipped) {
+            pendingChanged = m_pendingUpdate != info;
+            m_pendingUpdate = info;
+        }
+    } else if (info) {
+        if (!silent)
+            result = QStringLiteral("当前已是最新版本 v") + m_appVersion;
+    } else if (!silent) {
+        result = updateCheckFailure(error);
+    }
+    m_checkingUpdate = false;
+
+    if (pendingChanged)
+        Q_EMIT pendingUpdateChanged();
+    Q_EMIT checkingUpdateChanged();
+    co_return result;
+}
+
+void SessionStore::skipUpdateVersion(const QString &version)
+{
+    m_defaults.setString(key(SkipUpdateKey), version);
+    if (!m_pendingUpdate)
+        return;
+    m_pendingUpdate.reset();
+    Q_EMIT pendingUpdateChanged();
+}
+
+void SessionStore::dismissUpdatePrompt()
+{
+    if (!m_pendingUpdate || m_pendingUpdate->forceUpdate)
+        return;
+    m_pendingUpdate.reset();
+    Q_EMIT pendingUpdateChanged();
+}
+
+QCoro::QmlTask SessionStore::bootstrapTask()
+{
+    return bootstrap();
+}
+
+QCoro::QmlTask SessionStore::signInTask(const QString &username, const QString &password)
+{
+    return optionalTextAsVariant(signIn(username, password));
+}
+
+QCoro::QmlTask SessionStore::signOutTask()
+{
+    return signOut();
+}
+
+QCoro::QmlTask SessionStore::checkForUpdateTask(bool silent)
+{
+    return optionalTextAsVariant(checkForUpdate(silent));
+}
