@@ -1,9 +1,23 @@
+#include "Settings.h"
+#include "VantrelAdminApp.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    const Settings settings = Settings::fromBuild();
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantrel"));
+    QCoreApplication::setApplicationName(QStringLiteral("VantrelAdmin"));
+    QCoreApplication::setApplicationVersion(settings.appVersion);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    VantrelAdminApp root(settings);
     QQmlApplicationEngine engine;
-    return 0;
+    if (!root.load(engine))
+        return 1;
+    return app.exec();
 }

@@ -1,0 +1,22 @@
+import Vantrel
+import QtQuick
+
+// The one window of the app, phone-sized on a desktop.
+Window {
+    id: window
+
+    required property SessionStore session
+    required property ToastCenter toast
+
+    width: 390
+    height: 844
+    visible: true
+    color: Palette.canvas
+
+    RootView {
+        objectName: "rootView"
+        anchors.fill: parent
+        session: window.session
+        toast: window.toast
+    }
+}

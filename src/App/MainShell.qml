@@ -1,0 +1,142 @@
+import Vantrel
+import QtQuick
+import QtQuick.Layouts
+
+// The signed-in shell: five tabs in a fixed order, each built the first time it is shown and told every
+// time it becomes current (StackLayout has no such signal). A tab screen may declare
+//   property var goToTab          - receives the shell's tab-switching action
+//   function tabBecameCurrent()   - called each time its tab is selected, the first time right after it is built
+// A lost sign-in is handled by the controller, which lives exactly as long as this shell.
+Item {
+    id: shell
+    objectName: "mainShell"
+
+    property SessionStore session
+    property ToastCenter toast
+    readonly property alias controller: controller
+
+    // The tab screens; each is replaced by its real screen as that lands.
+    property Component dashboardTab: Component {
+        PlaceholderTab {
+            title: "总览"
+            signOutAction: function() { controller.signOut() }
+        }
+    }
+    property Component instancesTab: Component { PlaceholderTab { title: "实例" } }
+    property Component cardsTab: Component { PlaceholderTab { title: "卡密" } }
+    property Component securityTab: Component { PlaceholderTab { title: "安全" } }
+    property Component billingTab: Component { PlaceholderTab { title: "续费" } }
+
+    function tabComponent(tab) {
+        switch (tab) {
+        case AppTab.Dashboard: return dashboardTab
+        case AppTab.Instances: return instancesTab
+        case AppTab.Cards: return cardsTab
+        case AppTab.Security: return securityTab
+        default: return billingTab
+        }
+    }
+
+    /// The loaded screen of a tab, or null before its first show.
+    function tabItem(tab) {
+        const loader = pages.itemAt(tab)
+        return loader ? loader.item : null
+    }
+
+    MainShellController {
+        id: controller
+        session: shell.session
+        toast: shell.toast
+        onTabBecameCurrent: (tab) => {
+            const item = shell.tabItem(tab)
+            if (item && typeof item.tabBecameCurrent === "function")
+                item.tabBecameCurrent()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        StackLayout {
+            id: stack
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: controller.currentIndex
+
+            Repeater {
+                id: pages
+                model: controller.tabs
+
+                Loader {
+                    required property var modelData
+                    required property int index
+                    objectName: "tab-" + modelData.raw
+                    active: controller.shownTabs.indexOf(index) >= 0
+                    sourceComponent: shell.tabComponent(modelData.tab)
+                    onLoaded: {
+                        if ("goToTab" in item)
+                            item.goToTab = function(tab) { controller.goToTab(tab) }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: tabBar
+            objectName: "tabBar"
+            Layout.fillWidth: true
+            implicitHeight: 56
+            color: Palette.backgroundLift
+
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Palette.stroke
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.topMargin: 1
+                spacing: 0
+
+                Repeater {
+                    model: controller.tabs
+
+                    Item {
+                        id: tabButton
+                        required property var modelData
+                        readonly property bool selected: controller.currentTab === modelData.tab
+                        objectName: "tabButton-" + modelData.raw
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 3
+
+                            SymbolImage {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                name: tabButton.modelData.symbol
+                                size: 19
+                                color: tabButton.selected ? Palette.accent : Palette.textTertiary
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: tabButton.modelData.title
+                                color: tabButton.selected ? Palette.accent : Palette.textTertiary
+                                font.pixelSize: 10
+                                font.weight: Font.Medium
+                            }
+                        }
+                        TapHandler {
+                            onTapped: controller.goToTab(tabButton.modelData.tab)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: controller.start()
+}

@@ -1,0 +1,117 @@
+#include "MainShellController.h"
+
+#include "Notifications.h"
+#include "SessionStore.h"
+#include "ToastCenter.h"
+
+#include <QVariantMap>
+
+MainShellController::MainShellController(QObject *parent)
+    : QObject(parent)
+{
+    connect(&Notifications::instance(), &Notifications::sessionExpired, this,
+            &MainShellController::handleSessionExpired);
+}
+
+MainShellController::~MainShellController() = default;
+
+void MainShellController::setSession(SessionStore *session)
+{
+    if (m_session == session)
+        return;
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    if (m_session)
+        connect(m_session, &SessionStore::phaseChanged, this, &MainShellController::onPhaseChanged);
+    Q_EMIT sessionChanged();
+}
+
+void MainShellController::setToast(ToastCenter *toast)
+{
+    if (m_toast == toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}
+
+int MainShellController::currentIndex() const
+{
+    return int(AppTab::allCases().indexOf(m_current));
+}
+
+QVariantList MainShellController::tabs() const
+{
+    QVariantList list;
+    for (AppTab::Value tab : AppTab::allCases()) {
+        list.append(QVariantMap{{QStringLiteral("tab"), int(tab)},
+                                {QStringLiteral("raw"), AppTab::rawValue(tab)},
+                                {QStringLiteral("title"), AppTab::title(tab)},
+                                {QStringLiteral("symbol"), AppTab::symbol(tab)}});
+    }
+    return list;
+}
+
+void MainShellController::goToTab(AppTab::Value tab)
+{
+    if (!AppTab::allCases().contains(tab) || tab == m_current)
+        return;
+    m_current = tab;
+    const int index = currentIndex();
+    const bool first = !m_shown.contains(index);
+    if (first && m_started)
+        m_shown.append(index);
+    Q_EMIT currentTabChanged();
+    if (!m_started)
+        return;
+    if (first)
+        Q_EMIT shownTabsChanged();
+    Q_EMIT tabBecameCurrent(tab);
+}
+
+bool MainShellController::wasShown(AppTab::Value tab) const
+{
+    return m_shown.contains(int(AppTab::allCases().indexOf(tab)));
+}
+
+void MainShellController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_shown.append(currentIndex());
+    Q_EMIT shownTabsChanged();
+    Q_EMIT tabBecameCurrent(m_current);
+}
+
+void MainShellController::signOut()
+{
+    SessionStore *session = m_session;
+    if (!session)
+        return;
+    // The shell and its screens go when the phase changes; the toast center outlives them.
+    [](QPointer<SessionStore> session, QPointer<ToastCenter> toast) -> QCoro::Task<> {
+        co_await session->signOut();
+        if (toast)
+            toast->show(QString::fromUtf16(SignedOutText), ToastStyle::Info);
+    }(session, m_toast);
+}
+
+void MainShellController::onPhaseChanged()
+{
+    if (m_session && m_session->phase() != SessionStore::Phase::SignedIn)
+        m_ended = true;
+}
+
+void MainShellController::handleSessionExpired()
+{
+    SessionStore *session = m_session;
+    if (m_ended || !session || session->phase() != SessionStore::Phase::SignedIn)
+        return;
+    m_ended = true;
+    if (m_toast)
+        m_toast->show(QString::fromUtf16(ExpiredText), ToastStyle::Error);
+    // Queued in call order: a later read already finds the item gone.
+    session->keychain().remove(QString::fromLatin1(SessionStore::CookiesKey));
+    session->setPhase(SessionStore::Phase::SignedOut);
+}

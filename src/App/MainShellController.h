@@ -1,0 +1,81 @@
+#pragma once
+
+#include "SessionStore.h"
+#include "ToastCenter.h"
+#include "AppTab.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+
+/**
+ * The state of one tab shell: the selected tab, which tabs have been shown (a tab is built when first
+ * shown), and the one place where a lost sign-in ends the session. Lives exactly as long as its shell.
+ */
+class MainShellController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(SessionStore *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
+    Q_PROPERTY(AppTab::Value currentTab READ currentTab WRITE goToTab NOTIFY currentTabChanged)
+    /// Index of the current tab in the shell's order.
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentTabChanged)
+    /// Indices of the tabs shown at least once.
+    Q_PROPERTY(QList<int> shownTabs READ shownTabs NOTIFY shownTabsChanged)
+    /// Each tab as {tab, raw, title, symbol}, in order.
+    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+
+public:
+    static constexpr const char16_t *ExpiredText = u"会话已过期，请重新登录";
+    static constexpr const char16_t *SignedOutText = u"已退出登录";
+
+    explicit MainShellController(QObject *parent = nullptr);
+    ~MainShellController() override;
+
+    [[nodiscard]] SessionStore *session() const { return m_session; }
+    void setSession(SessionStore *session);
+    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
+    void setToast(ToastCenter *toast);
+
+    [[nodiscard]] AppTab::Value currentTab() const { return m_current; }
+    [[nodiscard]] int currentIndex() const;
+    [[nodiscard]] QList<int> shownTabs() const { return m_shown; }
+    [[nodiscard]] QVariantList tabs() const;
+
+    /// Selects a tab at once; the action the dashboard receives.
+    Q_INVOKABLE void goToTab(AppTab::Value tab);
+    /// Whether the tab has been shown (and so built).
+    [[nodiscard]] Q_INVOKABLE bool wasShown(AppTab::Value tab) const;
+    /// The shell is on screen: the first tab counts as shown and is told it became current.
+    Q_INVOKABLE void start();
+
+    /// The dashboard frame's sign-out: ends the session, then tells the user (the shell is gone by then).
+    Q_INVOKABLE void signOut();
+
+    /// Ends a lost session: only while signed in, so it runs once however many requests report it, and
+    /// never for a shell whose session has already ended.
+    void handleSessionExpired();
+
+Q_SIGNALS:
+    void sessionChanged();
+    void toastChanged();
+    void currentTabChanged();
+    void shownTabsChanged();
+    /// Each time a tab becomes the current one (the first time right after it was built).
+    void tabBecameCurrent(AppTab::Value tab);
+
+private:
+    void onPhaseChanged();
+
+    QPointer<SessionStore> m_session;
+    QPointer<ToastCenter> m_toast;
+    AppTab::Value m_current = AppTab::Dashboard;
+    QList<int> m_shown;
+    bool m_started = false;
+    /// Set for good once the phase leaves signedIn: this shell's session is over.
+    bool m_ended = false;
+};

@@ -1,0 +1,94 @@
+#include "VantrelAdminApp.h"
+
+#include "APIClient.h"
+#include "DeviceIdentity.h"
+#include "LinkOpener.h"
+#include "SafeLink.h"
+#include "SessionStore.h"
+#include "ToastCenter.h"
+
+#include <QCoreApplication>
+#include <QJSEngine>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+namespace {
+QPointer<VantrelAdminApp> &currentSlot()
+{
+    static QPointer<VantrelAdminApp> app;
+    return app;
+}
+} // namespace
+
+VantrelAdminApp::VantrelAdminApp(const Settings &settings, UserDefaults defaults, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+    if (QCoreApplication::applicationVersion().isEmpty())
+        QCoreApplication::setApplicationVersion(settings.appVersion);
+
+    m_client = new APIClient(settings, this);
+    APIClient::setShared(m_client);
+
+    const KeychainStore keychain(settings.keychainService);
+    // Its read is queued ahead of every other; the sign-in screen, shown only after the session probe,
+    // applies the same rule itself should it still find such an item.
+    removeLegacyCredentials();
+    m_session = new SessionStore(m_client, keychain, std::move(defaults), this);
+    m_toast = new ToastCenter(this);
+
+    const Settings allowSettings = settings;
+    LinkOpener::setAllowCheck([allowSettings](const QUrl &url) { return SafeLink::allowed(url, allowSettings); });
+
+    currentSlot() = this;
+}
+
+VantrelAdminApp::~VantrelAdminApp()
+{
+    if (currentSlot() == this)
+        currentSlot() = nullptr;
+    if (APIClient::shared() == m_client)
+        APIClient::setShared(nullptr);
+}
+
+QCoro::Task<> VantrelAdminApp::removeLegacyCredentials()
+{
+    const QPointer<VantrelAdminApp> self(this);
+    const KeychainStore keychain(m_settings.keychainService);
+    const QString item = QString::fromLatin1(CredentialVault::ItemName);
+    const std::optional<QString> text = co_await keychain.read(item);
+    if (text && text->contains(QLatin1String("\"password\"")))
+        co_await keychain.remove(item);
+    if (!self)
+        co_return;
+    m_cleanupDone = true;
+    Q_EMIT startupCleanupFinished();
+}
+
+QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)
+{
+    // Qt 6.4 does not search the resource root of the app's QML module by itself.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(m_session)},
+                                 {QStringLiteral("toast"), QVariant::fromValue(m_toast)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/AppWindow.qml")));
+    const QList<QObject *> roots = engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constLast());
+}
+
+VantrelAdminApp *VantrelAdminApp::current()
+{
+    return currentSlot();
+}
+
+VantrelAdminApp *VantrelAdminApp::create(QQmlEngine *, QJSEngine *jsEngine)
+{
+    VantrelAdminApp *app = current();
+    if (!app) {
+        if (jsEngine)
+            jsEngine->throwError(QStringLiteral("VantrelAdminApp is used before the application made it"));
+        return nullptr;
+    }
+    QJSEngine::setObjectOwnership(app, QJSEngine::CppOwnership);
+    return app;
+}

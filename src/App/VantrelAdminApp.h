@@ -1,0 +1,66 @@
+#pragma once
+
+#include "SessionStore.h"
+#include "ToastCenter.h"
+#include "Settings.h"
+#include "UserDefaults.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+class APIClient;
+class QJSEngine;
+class QQmlApplicationEngine;
+class QQmlEngine;
+class QQuickWindow;
+
+/**
+ * The composition root: the one client, session store and toast center of a run, made from one Settings
+ * value, and the window that shows the root view. In QML the same objects are reached as
+ * VantrelAdminApp.session and VantrelAdminApp.toast, for screens deeper than the root view hands them.
+ */
+class VantrelAdminApp : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(SessionStore *session READ session CONSTANT)
+    Q_PROPERTY(ToastCenter *toast READ toast CONSTANT)
+
+public:
+    /// Installs the client as APIClient::shared() and the link allow-list, and starts the start-up clean-up.
+    explicit VantrelAdminApp(const Settings &settings, UserDefaults defaults = UserDefaults(), QObject *parent = nullptr);
+    ~VantrelAdminApp() override;
+
+    [[nodiscard]] const Settings &settings() const { return m_settings; }
+    [[nodiscard]] APIClient *client() const { return m_client; }
+    [[nodiscard]] SessionStore *session() const { return m_session; }
+    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
+
+    /// Whether the start-up clean-up of secure storage has finished.
+    [[nodiscard]] bool startupCleanupDone() const { return m_cleanupDone; }
+
+    /// Loads the application window into the engine; null when it does not load.
+    QQuickWindow *load(QQmlApplicationEngine &engine);
+
+    /// The app of this run (the last one made that still lives).
+    [[nodiscard]] static VantrelAdminApp *current();
+    /// For QML: the current app; QML never owns it.
+    static VantrelAdminApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+Q_SIGNALS:
+    void startupCleanupFinished();
+
+private:
+    /// An older sign-in item that still holds a password is deleted before anything reads it.
+    QCoro::Task<> removeLegacyCredentials();
+
+    Settings m_settings;
+    APIClient *m_client = nullptr;
+    SessionStore *m_session = nullptr;
+    ToastCenter *m_toast = nullptr;
+    bool m_cleanupDone = false;
+};

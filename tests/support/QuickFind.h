@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QTest>
+
+/// Finding and pressing items of a loaded QML scene in tests. Items made by a Loader or a Repeater are not
+/// QObject children of what holds them, so the search walks the visual tree.
+namespace quickfind {
+
+/// The first item named `name` at or below `root`, visible ones first; null when there is none.
+inline QQuickItem *item(QQuickItem *root, const QString &name, bool visibleOnly = false)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && (!visibleOnly || root->isVisible()))
+        return root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = item(child, name, visibleOnly))
+            return found;
+    }
+    return nullptr;
+}
+
+inline QQuickItem *item(QQuickWindow *window, const QString &name, bool visibleOnly = false)
+{
+    return window ? item(window->contentItem(), name, visibleOnly) : nullptr;
+}
+
+/// Every item named `name` at or below `root`.
+inline QList<QQuickItem *> all(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    if (root->objectName() == name)
+        found.append(root);
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children)
+        found += all(child, name);
+    return found;
+}
+
+/// A left click at the item's centre.
+inline void click(QQuickItem *target)
+{
+    QQuickWindow *window = target->window();
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+} // namespace quickfind

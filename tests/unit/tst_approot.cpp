@@ -1,0 +1,110 @@
+#include "APIClient.h"
+#include "DeviceIdentity.h"
+#include "QuickFind.h"
+#include "RunTask.h"
+#include "SessionStore.h"
+#include "VantrelAdminApp.h"
+
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+Settings testSettings()
+{
+    Settings s;
+    s.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1"));
+    s.keychainService = QStringLiteral("com.vantrel.test.root.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    s.uaProduct = QStringLiteral("VantrelAdmin/1.0");
+    s.appVersion = QStringLiteral("1.8.1");
+    return s;
+}
+
+const QString credentialsItem = QString::fromLatin1(CredentialVault::ItemName);
+
+QQuickItem *currentScreen(QQuickWindow *window)
+{
+    auto *root = quickfind::item(window, QStringLiteral("rootView"));
+    return root ? root->property("currentScreen").value<QQuickItem *>() : nullptr;
+}
+
+QString currentName(QQuickWindow *window)
+{
+    QQuickItem *screen = currentScreen(window);
+    return screen ? screen->objectName() : QString();
+}
+} // namespace
+
+/// The composition root and the root view, without a back end.
+class TestAppRoot : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // An older sign-in item holding a password goes at start-up, before any screen reads it.
+    void startupRemovesLegacyCredentials_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("with a password") << R"({"username":"vendor","password":"vendor123"})" << false;
+        QTest::newRow("name only") << R"({"username":"vendor"})" << true;
+    }
+    void startupRemovesLegacyCredentials()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        const Settings settings = testSettings();
+        const KeychainStore keychain(settings.keychainService);
+        runTask(keychain.save(stored, credentialsItem));
+
+        VantrelAdminApp app(settings, UserDefaults(dir.filePath(QStringLiteral("d.ini"))));
+        QCOMPARE(APIClient::shared(), app.client());
+        QTRY_VERIFY(app.startupCleanupDone());
+        const std::optional<QString> after = runTask(keychain.read(credentialsItem));
+        QCOMPARE(after, kept ? std::optional<QString>(stored) : std::nullopt);
+        runTask(keychain.remove(credentialsItem));
+    }
+
+    // Each phase builds its screen afresh; a shell still fading out is gone before the next one appears.
+    void rootViewFollowsThePhase()
+    {
+        QTemporaryDir dir;
+        VantrelAdminApp app(testSettings(), UserDefaults(dir.filePath(QStringLiteral("d.ini"))));
+        SessionStore *session = app.session();
+        session->setPhase(SessionStore::Phase::SignedOut); // decided: no bootstrap runs
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = app.load(engine);
+        QVERIFY(window);
+        QCOMPARE(currentName(window), QStringLiteral("loginView"));
+
+        session->setPhase(SessionStore::Phase::SignedIn);
+        QCOMPARE(currentName(window), QStringLiteral("mainShell"));
+        QPointer<QQuickItem> firstShell = currentScreen(window);
+        QVERIFY(quickfind::item(firstShell.data(), QStringLiteral("placeholderScaffold")));
+
+        session->setPhase(SessionStore::Phase::SignedOut);
+        QCOMPARE(currentName(window), QStringLiteral("loginView"));
+        QVERIFY(firstShell);                 // fading out ...
+        QVERIFY(!firstShell->isEnabled());   // ... and no longer taking input
+
+        session->setPhase(SessionStore::Phase::SignedIn);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!firstShell);
+        QCOMPARE(currentName(window), QStringLiteral("mainShell"));
+
+        // Left alone, a leaving screen goes when its fade ends.
+        QPointer<QQuickItem> secondShell = currentScreen(window);
+        session->setPhase(SessionStore::Phase::SignedOut);
+        QTRY_VERIFY_WITH_TIMEOUT(!secondShell, 3000);
+        const auto stage = quickfind::item(window, QStringLiteral("phaseStage"));
+        QTRY_COMPARE(stage->childItems().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAppRoot)
+#include "tst_approot.moc"

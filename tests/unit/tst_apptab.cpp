@@ -1,0 +1,40 @@
+#include "AppTab.h"
+
+#include <QtTest>
+
+/// The tab names the rest of the app passes around: exactly five, in order, case-sensitive.
+class TestAppTab : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rawValuesRoundTrip()
+    {
+        const QStringList raws{QStringLiteral("dashboard"), QStringLiteral("instances"), QStringLiteral("cards"),
+                               QStringLiteral("security"), QStringLiteral("billing")};
+        QCOMPARE(AppTab::allCases().size(), raws.size());
+        for (qsizetype i = 0; i < raws.size(); ++i) {
+            const AppTab::Value tab = AppTab::allCases().at(i);
+            QCOMPARE(AppTab::rawValue(tab), raws.at(i));
+            QCOMPARE(AppTab::fromRaw(raws.at(i)), std::optional<AppTab::Value>(tab));
+        }
+    }
+
+    void otherTextsAreNone_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::newRow("capitalised") << QStringLiteral("Dashboard");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("padded") << QStringLiteral(" cards");
+        QTest::newRow("title") << QStringLiteral("总览");
+        QTest::newRow("enum name") << QStringLiteral("Billing");
+    }
+    void otherTextsAreNone()
+    {
+        QFETCH(QString, raw);
+        QVERIFY(!AppTab::fromRaw(raw).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppTab)
+#include "tst_apptab.moc"

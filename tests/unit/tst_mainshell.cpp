@@ -1,0 +1,204 @@
+#include "APIClient.h"
+#include "DeviceIdentity.h"
+#include "MainShellController.h"
+#include "QuickFind.h"
+#include "Notifications.h"
+#include "RunTask.h"
+#include "SessionStore.h"
+#include "ToastCenter.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(AppTab::Value)
+
+namespace {
+Settings testSettings()
+{
+    Settings s;
+    s.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:1")); // refused at once: nothing here talks to it
+    s.keychainService = QStringLiteral("com.vantrel.test.shell.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    s.uaProduct = QStringLiteral("VantrelAdmin/1.0");
+    s.appVersion = QStringLiteral("1.8.1");
+    return s;
+}
+
+const QString cookiesItem = QString::fromLatin1(SessionStore::CookiesKey);
+
+/// A session store on its own keychain service and preferences file, signed in without a back end.
+struct Fixture {
+    QTemporaryDir dir;
+    Settings settings = testSettings();
+    APIClient client{settings};
+    KeychainStore keychain{settings.keychainService};
+    SessionStore session{&client, keychain, UserDefaults(dir.filePath(QStringLiteral("defaults.ini")))};
+    ToastCenter toast;
+
+    Fixture()
+    {
+        APIClient::setShared(&client);
+        session.setPhase(SessionStore::Phase::SignedIn);
+    }
+    ~Fixture()
+    {
+        runTask(keychain.remove(cookiesItem));
+        APIClient::setShared(nullptr);
+    }
+};
+} // namespace
+
+/// The tab shell: tabs built and told on first show, and a lost sign-in ended once, only while signed in.
+class TestMainShell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tellsEachTabWhenItBecomesCurrent()
+    {
+        MainShellController shell;
+        QSignalSpy told(&shell, &MainShellController::tabBecameCurrent);
+        QSignalSpy shown(&shell, &MainShellController::shownTabsChanged);
+        QVERIFY(shell.shownTabs().isEmpty());
+
+        shell.start();
+        QCOMPARE(shell.shownTabs(), QList<int>{0});
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.takeFirst().at(0).value<AppTab::Value>(), AppTab::Dashboard);
+
+        shell.goToTab(AppTab::Cards);
+        QCOMPARE(shell.currentIndex(), 2);
+        QCOMPARE(shell.shownTabs(), (QList<int>{0, 2}));
+        QCOMPARE(told.takeFirst().at(0).value<AppTab::Value>(), AppTab::Cards);
+
+        shell.goToTab(AppTab::Dashboard); // back to a built tab: told again, not built again
+        QCOMPARE(told.takeFirst().at(0).value<AppTab::Value>(), AppTab::Dashboard);
+        QCOMPARE(shown.count(), 2);
+
+        shell.goToTab(AppTab::Dashboard); // already current
+        QCOMPARE(told.count(), 0);
+        shell.start();
+        QCOMPARE(told.count(), 0);
+    }
+
+    // The QML shell builds a tab's screen on its first show only, keeps it, and hands the dashboard goToTab.
+    void shellBuildsTabsOnFirstShow()
+    {
+        Fixture f;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Vantrel
+            MainShell {
+                width: 390; height: 844
+                dashboardTab: Component { Item { objectName: "fakeDashboard"; property var goToTab: null
+                                                 property int told: 0; function tabBecameCurrent() { told++ } } }
+                cardsTab: Component { Item { objectName: "fakeCards"
+                                             property int told: 0; function tabBecameCurrent() { told++ } } }
+            })", QUrl());
+        QScopedPointer<QObject> shell(component.createWithInitialProperties(
+            {{QStringLiteral("session"), QVariant::fromValue(&f.session)},
+             {QStringLiteral("toast"), QVariant::fromValue(&f.toast)}}));
+        QVERIFY2(shell, qPrintable(component.errorString()));
+        auto *root = qobject_cast<QQuickItem *>(shell.data());
+
+        auto *dashboard = quickfind::item(root, QStringLiteral("fakeDashboard"));
+        QVERIFY(dashboard);
+        QCOMPARE(dashboard->property("told").toInt(), 1);
+        QVERIFY(!quickfind::item(root, QStringLiteral("fakeCards")));
+        QVERIFY(!quickfind::item(root, QStringLiteral("placeholderScaffold"))); // no other tab built
+
+        // The dashboard switches tabs through the action it was handed.
+        QJSValue goToTab = dashboard->property("goToTab").value<QJSValue>();
+        QVERIFY(goToTab.isCallable());
+        goToTab.call({QJSValue(int(AppTab::Cards))});
+        auto *cards = quickfind::item(root, QStringLiteral("fakeCards"));
+        QVERIFY(cards);
+        QCOMPARE(cards->property("told").toInt(), 1);
+        QVERIFY(cards->isVisible());
+        QVERIFY(!dashboard->isVisible());
+
+        auto *controller = shell->property("controller").value<MainShellController *>();
+        QVERIFY(controller);
+        controller->goToTab(AppTab::Dashboard);
+        controller->goToTab(AppTab::Cards);
+        QCOMPARE(quickfind::item(root, QStringLiteral("fakeCards")), cards); // kept, not rebuilt
+        QCOMPARE(cards->property("told").toInt(), 2);
+        QCOMPARE(dashboard->property("told").toInt(), 2);
+    }
+
+    void expiryIsHandledOnce()
+    {
+        Fixture f;
+        runTask(f.keychain.save(QStringLiteral("[]"), cookiesItem));
+        MainShellController shell;
+        shell.setSession(&f.session);
+        shell.setToast(&f.toast);
+        QSignalSpy toasts(&f.toast, &ToastCenter::itemChanged);
+        QSignalSpy phases(&f.session, &SessionStore::phaseChanged);
+        const QString account = f.session.account();
+
+        // Several requests of one screen report the lost sign-in together.
+        Notifications::instance().postSessionExpired();
+        Notifications::instance().postSessionExpired();
+        Notifications::instance().postSessionExpired();
+
+        QCOMPARE(f.session.phase(), SessionStore::Phase::SignedOut);
+        QCOMPARE(phases.count(), 1);
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(f.toast.text(), QStringLiteral("会话已过期，请重新登录"));
+        QCOMPARE(f.toast.style(), ToastStyle::Error);
+        QCOMPARE(runTask(f.keychain.read(cookiesItem)), std::optional<QString>());
+        QCOMPARE(f.session.account(), account);
+    }
+
+    void expiryIsIgnoredWhenNotSignedIn_data()
+    {
+        QTest::addColumn<SessionStore::Phase>("phase");
+        QTest::newRow("checking") << SessionStore::Phase::Checking;
+        QTest::newRow("signed out") << SessionStore::Phase::SignedOut;
+    }
+    void expiryIsIgnoredWhenNotSignedIn()
+    {
+        QFETCH(SessionStore::Phase, phase);
+        Fixture f;
+        runTask(f.keychain.save(QStringLiteral("[]"), cookiesItem));
+        f.session.setPhase(phase);
+        MainShellController shell;
+        shell.setSession(&f.session);
+        shell.setToast(&f.toast);
+
+        Notifications::instance().postSessionExpired();
+        QCOMPARE(f.session.phase(), phase);
+        QVERIFY(!f.toast.isShown());
+        QCOMPARE(runTask(f.keychain.read(cookiesItem)), std::optional<QString>(QStringLiteral("[]")));
+    }
+
+    // A shell whose session ended (still fading out) never ends the next session.
+    void endedShellIgnoresLaterExpiry()
+    {
+        Fixture f;
+        MainShellController oldShell;
+        oldShell.setSession(&f.session);
+        oldShell.setToast(&f.toast);
+        f.session.setPhase(SessionStore::Phase::SignedOut);
+        f.session.setPhase(SessionStore::Phase::SignedIn); // a new sign-in
+
+        MainShellController newShell;
+        newShell.setSession(&f.session);
+        QSignalSpy toasts(&f.toast, &ToastCenter::itemChanged);
+        // Only the new shell acts, and it has no toast center: so the toast proves the old one stayed quiet.
+        Notifications::instance().postSessionExpired();
+        QCOMPARE(f.session.phase(), SessionStore::Phase::SignedOut);
+        QCOMPARE(toasts.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestMainShell)
+#include "tst_mainshell.moc"
