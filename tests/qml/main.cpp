@@ -1,4 +1,14 @@
 #include <QtQuickTest/quicktest.h>
+#include <QQmlEngine>
 
 // Runs every tests/qml/tst_*.qml against the app's QML module.
-QUICK_TEST_MAIN(vantrel_qml)
+class Setup : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    // Qt 6.4 does not search the resource root of qt_add_qml_module by default.
+    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(vantrel_qml, Setup)
+#include "main.moc"

@@ -1,0 +1,93 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+
+// The text input of forms. The screen owns the text: bind `text` to its state and write that state in
+// onEdited (the field never assigns `text` itself, so the binding survives typing). `keyboard` takes
+// input method hints; `secure` masks a one-line field; a vertical `axis` grows from 3 to 8 lines and
+// scrolls beyond that.
+FocusScope {
+    id: root
+
+    property string placeholder
+    property string text
+    property int keyboard: Qt.ImhNone
+    property bool secure: false
+    property int axis: Qt.Horizontal
+    readonly property bool multiline: !secure && axis === Qt.Vertical
+    readonly property Item input: multiline ? area : line
+
+    signal edited(string text)
+    signal accepted()
+
+    readonly property int hints: keyboard | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                                 | (secure ? Qt.ImhSensitiveData | Qt.ImhHiddenText : 0)
+
+    implicitWidth: 200
+    implicitHeight: multiline ? areaFrame.height + 26 : line.implicitHeight
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: Palette.backgroundLift
+        border.width: 1
+        border.color: Palette.stroke
+    }
+
+    TextField {
+        id: line
+        objectName: "fieldInput"
+        anchors.fill: parent
+        visible: !root.multiline
+        focus: !root.multiline
+        text: root.text
+        placeholderText: root.placeholder
+        placeholderTextColor: Palette.textTertiary
+        echoMode: root.secure ? TextInput.Password : TextInput.Normal
+        inputMethodHints: root.hints
+        color: Palette.textPrimary
+        selectionColor: Palette.withOpacity(Palette.accent, 0.25)
+        selectedTextColor: Palette.textPrimary
+        font.pixelSize: 15
+        leftPadding: 14
+        rightPadding: 14
+        topPadding: 13
+        bottomPadding: 13
+        background: null
+        onTextEdited: root.edited(text)
+        onAccepted: root.accepted()
+    }
+
+    Flickable {
+        id: areaFrame
+        x: 14
+        y: 13
+        width: parent.width - 28
+        visible: root.multiline
+        // The height of one laid-out line (fallback fonts for Chinese make it differ from the font's metrics).
+        readonly property real lineHeight: area.contentHeight / Math.max(1, area.lineCount)
+        height: Math.min(Math.max(area.contentHeight, lineHeight * 3), lineHeight * 8)
+        contentWidth: width
+        contentHeight: area.contentHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        TextArea.flickable: TextArea {
+            id: area
+            objectName: "fieldArea"
+            focus: root.multiline
+            text: root.text
+            placeholderText: root.placeholder
+            placeholderTextColor: Palette.textTertiary
+            inputMethodHints: root.hints
+            wrapMode: TextEdit.Wrap
+            color: Palette.textPrimary
+            selectionColor: Palette.withOpacity(Palette.accent, 0.25)
+            selectedTextColor: Palette.textPrimary
+            font.pixelSize: 15
+            padding: 0
+            background: null
+            onTextChanged: if (root.multiline && text !== root.text) root.edited(text)
+        }
+    }
+}

@@ -1,0 +1,9 @@
+import Vantrel
+import QtQuick
+
+// The caption above a form field.
+Text {
+    color: Palette.textTertiary
+    font.pixelSize: 12
+    font.weight: Font.Medium
+}

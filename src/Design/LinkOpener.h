@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+/// Opens outside links, but only those the allow-check accepts. Both the check and the opener can be
+/// replaced; without a check every link is refused, so nothing opens until the allow-list is wired in.
+class LinkOpener : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using AllowCheck = std::function<bool(const QUrl &)>;
+    using Opener = std::function<bool(const QUrl &)>;
+
+    explicit LinkOpener(QObject *parent = nullptr);
+
+    /// True when the link was allowed and handed to the system.
+    Q_INVOKABLE bool open(const QUrl &url);
+    /// Whether the allow-check accepts the link (nothing is opened).
+    [[nodiscard]] Q_INVOKABLE bool allows(const QUrl &url) const;
+
+    static bool openUrl(const QUrl &url);
+    [[nodiscard]] static bool isAllowed(const QUrl &url);
+
+    /// The allow-check every link must pass; an empty check refuses every link.
+    static void setAllowCheck(AllowCheck check);
+    /// Replaces the system opener (QDesktopServices); an empty opener restores it.
+    static void setOpener(Opener opener);
+};

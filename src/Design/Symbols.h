@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+/// The platform symbol names the screens use, each mapped to a ligature of the bundled Material Icons font.
+/// `SymbolImage` draws through this map; an unmapped name draws a visible placeholder and warns once.
+class Symbols : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+
+public:
+    explicit Symbols(QObject *parent = nullptr);
+
+    /// The ligature for `name`, or an empty text when it is not mapped.
+    [[nodiscard]] static QString ligatureFor(const QString &name);
+    [[nodiscard]] static bool isMapped(const QString &name);
+    /// Every mapped symbol name.
+    [[nodiscard]] static QStringList names();
+
+    /// Loads the bundled font once; returns its family (empty when it cannot be loaded).
+    [[nodiscard]] static QString ensureFontLoaded();
+
+    [[nodiscard]] QString fontFamily() const { return m_family; }
+    /// The ligature to draw for `name`; unmapped names fall back to a question mark glyph.
+    [[nodiscard]] Q_INVOKABLE QString ligature(const QString &name) const;
+
+private:
+    QString m_family;
+};

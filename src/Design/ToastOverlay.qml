@@ -1,0 +1,110 @@
+import Vantrel
+import QtQuick
+import QtQuick.Layouts
+
+// Draws the center's toast near the top, above every screen and below any sheet. Takes no input, so
+// touches on a toast reach the control beneath. `topInset` is the top safe-area inset.
+Item {
+    id: root
+
+    property ToastCenter center
+    property real topInset: 0
+
+    // What the card shows; kept while the card slides out after the toast is gone.
+    property string shownText
+    property int shownStyle: ToastStyle.Info
+    readonly property bool showing: center !== null && center.shown
+
+    readonly property color tone: shownStyle === ToastStyle.Success ? Palette.mint
+                                 : shownStyle === ToastStyle.Error ? Palette.coral : Palette.sky
+    readonly property string symbol: shownStyle === ToastStyle.Success ? "checkmark.circle.fill"
+                                    : shownStyle === ToastStyle.Error ? "exclamationmark.octagon.fill" : "info.circle.fill"
+
+    enabled: false
+    z: 1000
+
+    function take() {
+        if (showing) {
+            shownText = center.text
+            shownStyle = center.style
+            if (card.state === "shown")
+                pop.restart()
+        }
+    }
+
+    Connections {
+        target: root.center
+        function onItemChanged() { root.take() }
+    }
+    Component.onCompleted: take()
+
+    Rectangle {
+        id: card
+        objectName: "toastCard"
+
+        property real slide: 0
+
+        x: 20
+        width: root.width - 40
+        height: row.implicitHeight + 24
+        y: root.topInset + 8 - (1 - slide) * (height + root.topInset + 16)
+        opacity: slide
+        visible: slide > 0
+        radius: 16
+        color: Palette.surfaceHigh
+        border.width: 1
+        border.color: Palette.withOpacity(root.tone, 0.35)
+
+        state: root.showing ? "shown" : ""
+        states: State {
+            name: "shown"
+            PropertyChanges { target: card; slide: 1 }
+        }
+        transitions: [
+            Transition {
+                to: "shown"
+                NumberAnimation { property: "slide"; duration: 350; easing.type: Easing.OutBack; easing.overshoot: 0.8 }
+            },
+            Transition {
+                to: ""
+                NumberAnimation { property: "slide"; duration: 250; easing.type: Easing.OutQuad }
+            }
+        ]
+
+        // A replacing toast takes its place with a short spring.
+        SequentialAnimation {
+            id: pop
+            NumberAnimation { target: card; property: "scale"; to: 0.97; duration: 80; easing.type: Easing.OutQuad }
+            NumberAnimation { target: card; property: "scale"; to: 1; duration: 270; easing.type: Easing.OutBack }
+        }
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            anchors.topMargin: 12
+            anchors.bottomMargin: 12
+            spacing: 10
+
+            SymbolImage {
+                objectName: "toastIcon"
+                name: root.symbol
+                size: 15
+                weight: Font.DemiBold
+                color: root.tone
+            }
+            Text {
+                objectName: "toastText"
+                Layout.fillWidth: true
+                text: root.shownText
+                color: Palette.textPrimary
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

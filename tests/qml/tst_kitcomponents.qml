@@ -1,0 +1,274 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtTest
+
+// Behaviour of the kit's controls, labels and placeholders.
+Item {
+    id: stage
+    width: 390
+    height: 844
+
+TestCase {
+    id: testCase
+    name: "KitComponents"
+    when: windowShown
+
+    Component { id: primaryComponent; PrimaryActionButton { width: 300; title: "进入控制台"; icon: "arrow.right.circle.fill" } }
+    Component { id: ghostComponent; GhostButton { title: "重试"; tint: Palette.mint } }
+    Component { id: emptyComponent; EmptyStateView { width: 390; height: 400; icon: "key"; title: "还没有卡密" } }
+    Component { id: errorComponent; ErrorStateView { width: 390; height: 400 } }
+    Component { id: keyValueComponent; KeyValueRow { width: 300; label: "备注" } }
+    Component { id: chipsComponent; ChipSelector { width: 390 } }
+    Component { id: scaffoldComponent; ScreenScaffold { width: 390; height: 600; title: "卡密" } }
+    Component { id: fieldComponent; DarkTextField { width: 300; placeholder: "请输入" } }
+    Component { id: highlightComponent; HighlightStatCard { width: 350; title: "卡密总数"; value: "12,840"; icon: "key.fill" } }
+    Component { id: alertComponent; AlertDialog { title: "确认删除子账号"; message: "该操作不可撤销。"; confirmTitle: "删除"; destructive: true } }
+    Component { id: pressComponent; Rectangle { width: 200; height: 80; property alias handler: handler; LongPressHandler { id: handler } } }
+    Component { id: signalSpyComponent; SignalSpy {} }
+
+    function make(component, props) {
+        const item = createTemporaryObject(component, stage, props || {})
+        verify(item)
+        return item
+    }
+
+    function spy(target, signalName) {
+        return make(signalSpyComponent, { target: target, signalName: signalName })
+    }
+
+    function child(item, name) {
+        const found = findChild(item, name)
+        verify(found, "no " + name)
+        return found
+    }
+
+    function test_primaryButtonStates_data() {
+        return [
+            { tag: "ready", loading: false, enabled: true, reacts: true, spinner: false, icon: true, opacity: 1 },
+            { tag: "loading", loading: true, enabled: true, reacts: false, spinner: true, icon: false, opacity: 0.4 },
+            { tag: "disabled", loading: false, enabled: false, reacts: false, spinner: false, icon: true, opacity: 0.4 },
+            { tag: "loading and disabled", loading: true, enabled: false, reacts: false, spinner: true, icon: false, opacity: 0.4 }
+        ]
+    }
+
+    function test_primaryButtonStates(data) {
+        const button = make(primaryComponent, { loading: data.loading, enabled: data.enabled })
+        const clicks = spy(button, "clicked")
+        waitForRendering(button)
+        mouseClick(button)
+        compare(clicks.count, data.reacts ? 1 : 0)
+        compare(child(button, "primarySpinner").visible, data.spinner)
+        compare(child(button, "primaryIcon").visible, data.icon)
+        compare(child(button, "primaryButton").opacity, data.opacity)
+    }
+
+    function test_buttonsWithoutIconShowTheTitleAlone() {
+        const primary = make(primaryComponent, { icon: "" })
+        verify(!child(primary, "primaryIcon").visible)
+        const ghost = make(ghostComponent)
+        const withIcon = make(ghostComponent, { icon: "arrow.clockwise" })
+        verify(withIcon.implicitWidth > ghost.implicitWidth + 12)
+    }
+
+    function test_emptyStateButtonNeedsTitleAndAction_data() {
+        return [
+            { tag: "both", actionTitle: "生成卡密", hasAction: true, shown: true },
+            { tag: "title only", actionTitle: "生成卡密", hasAction: false, shown: false },
+            { tag: "action only", actionTitle: null, hasAction: true, shown: false },
+            { tag: "neither", actionTitle: null, hasAction: false, shown: false }
+        ]
+    }
+
+    function test_emptyStateButtonNeedsTitleAndAction(data) {
+        let runs = 0
+        const view = make(emptyComponent, { actionTitle: data.actionTitle, action: data.hasAction ? function () { ++runs } : null })
+        const button = child(view, "emptyAction")
+        compare(button.visible, data.shown)
+        if (data.shown) {
+            mouseClick(button)
+            compare(runs, 1)
+        }
+    }
+
+    function test_emptyStateMessageIsOptional() {
+        verify(!child(make(emptyComponent), "emptyMessage").visible)
+        verify(child(make(emptyComponent, { message: "先生成一批卡密" }), "emptyMessage").visible)
+    }
+
+    function test_errorStateAlwaysOffersRetry() {
+        const view = make(errorComponent, { message: "" })
+        const retries = spy(view, "retry")
+        const button = child(view, "retryButton")
+        verify(button.visible)
+        compare(button.title, "重试")
+        mouseClick(button)
+        compare(retries.count, 1)
+    }
+
+    function test_keyValueRowShowsDashOnlyWhenEmpty_data() {
+        return [
+            { tag: "empty", value: "", shown: "\u2014" },
+            { tag: "one blank", value: " ", shown: " " },
+            { tag: "text", value: "VIP", shown: "VIP" }
+        ]
+    }
+
+    function test_keyValueRowShowsDashOnlyWhenEmpty(data) {
+        const row = make(keyValueComponent, { value: data.value })
+        compare(child(row, "kvValue").text, data.shown)
+        verify(child(row, "kvValue").selectByMouse)
+    }
+
+    function test_chipCountsArePlainIntegers() {
+        const counts = { all: 12840, unused: 0, used: 311 }
+        const chips = make(chipsComponent, { items: ["all", "unused", "used"], title: (s) => s, count: (s) => counts[s], selection: "used" })
+        compare(child(child(chips, "chip0"), "chipCount").text, "12840")
+        compare(child(child(chips, "chip1"), "chipCount").text, "0")
+        verify(!child(chips, "chip0").selected)
+        verify(child(chips, "chip2").selected)
+    }
+
+    function test_chipsWithoutCountShowLabelsOnly() {
+        const chips = make(chipsComponent, { items: ["a", "b"] })
+        verify(!child(child(chips, "chip0"), "chipCount").visible)
+    }
+
+    function test_chipSelectionFollowsTheScreen() {
+        const chips = make(chipsComponent, { items: ["all", "unused"], selection: "banned" })
+        const activated = spy(chips, "activated")
+        verify(!child(chips, "chip0").selected && !child(chips, "chip1").selected, "a value outside the items marks nothing")
+        waitForRendering(chips)
+        mouseClick(child(chips, "chip1"))
+        compare(activated.count, 1)
+        compare(activated.signalArguments[0][0], "unused")
+        chips.selection = "unused"
+        verify(child(chips, "chip1").selected)
+        mouseClick(child(chips, "chip1"))
+        compare(activated.count, 2, "tapping the selected chip sets it again")
+    }
+
+    function test_scaffoldButtons_data() {
+        return [
+            { tag: "none", refresh: false, signOut: false, extra: false },
+            { tag: "refresh", refresh: true, signOut: false, extra: false },
+            { tag: "all", refresh: true, signOut: true, extra: true }
+        ]
+    }
+
+    function test_scaffoldButtons(data) {
+        let refreshed = 0
+        let signedOut = 0
+        const scaffold = make(scaffoldComponent, {
+            refreshAction: data.refresh ? function () { ++refreshed } : null,
+            signOutAction: data.signOut ? function () { ++signedOut } : null,
+            extraButton: data.extra ? Qt.createComponent("data:text/plain,") : null
+        })
+        const refresh = child(scaffold, "scaffoldRefresh")
+        const signOut = child(scaffold, "scaffoldSignOut")
+        compare(refresh.visible, data.refresh)
+        compare(signOut.visible, data.signOut)
+        if (!data.refresh && !data.signOut)
+            compare(child(scaffold, "scaffoldTitle").width, scaffold.width - 40)
+        if (data.refresh && data.signOut)
+            verify(refresh.x < signOut.x)
+        if (data.refresh) {
+            mouseClick(refresh)
+            compare(refreshed, 1)
+        }
+        if (data.signOut) {
+            mouseClick(signOut)
+            compare(signedOut, 1)
+        }
+    }
+
+    function test_scaffoldSubtitleIsOneLine() {
+        const scaffold = make(scaffoldComponent, { subtitle: "很长的副标题".repeat(20) })
+        const subtitle = child(scaffold, "scaffoldSubtitle")
+        verify(subtitle.visible)
+        compare(subtitle.lineCount, 1)
+        verify(!child(make(scaffoldComponent), "scaffoldSubtitle").visible)
+    }
+
+    function test_fieldModes_data() {
+        return [
+            { tag: "line", secure: false, axis: Qt.Horizontal, multiline: false, echo: TextInput.Normal },
+            { tag: "secure", secure: true, axis: Qt.Horizontal, multiline: false, echo: TextInput.Password },
+            { tag: "secure ignores the vertical axis", secure: true, axis: Qt.Vertical, multiline: false, echo: TextInput.Password },
+            { tag: "vertical", secure: false, axis: Qt.Vertical, multiline: true, echo: TextInput.Normal }
+        ]
+    }
+
+    function test_fieldModes(data) {
+        const field = make(fieldComponent, { secure: data.secure, axis: data.axis })
+        compare(field.multiline, data.multiline)
+        compare(child(field, "fieldInput").visible, !data.multiline)
+        if (!data.multiline)
+            compare(child(field, "fieldInput").echoMode, data.echo)
+        verify(field.hints & Qt.ImhNoPredictiveText)
+        verify(field.hints & Qt.ImhNoAutoUppercase)
+    }
+
+    function test_verticalFieldGrowsFromThreeToEightLines() {
+        const field = make(fieldComponent, { axis: Qt.Vertical })
+        const empty = field.height
+        field.text = "1\n2\n3\n4\n5"
+        const five = field.height
+        field.text = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"
+        const twelve = field.height
+        field.text = "1"
+        compare(field.height, empty, "one line still shows three")
+        verify(five > empty)
+        verify(twelve > five)
+        const line = (five - empty) / 2
+        verify(Math.abs((twelve - empty) - 5 * line) < 2, "stops growing at eight lines")
+    }
+
+    function test_highlightCardHidesEmptyUnitAndCaption() {
+        const bare = make(highlightComponent)
+        verify(!child(bare, "highlightUnit").visible)
+        verify(!child(bare, "highlightCaption").visible)
+        const full = make(highlightComponent, { unit: "张", caption: "较昨日 +128" })
+        verify(child(full, "highlightUnit").visible)
+        verify(child(full, "highlightCaption").visible)
+    }
+
+    function test_longPressAfterThresholdWithinTenPoints_data() {
+        return [
+            { tag: "held", hold: 500, move: 0, longPress: true, tap: false },
+            { tag: "held, moved a little", hold: 500, move: 6, longPress: true, tap: false },
+            { tag: "short", hold: 100, move: 0, longPress: false, tap: true },
+            { tag: "moved too far", hold: 500, move: 30, longPress: false, tap: false }
+        ]
+    }
+
+    function test_longPressAfterThresholdWithinTenPoints(data) {
+        const area = make(pressComponent)
+        const longPresses = spy(area.handler, "longPressed")
+        const taps = spy(area.handler, "tapped")
+        compare(area.handler.longPressThreshold, 0.35)
+        waitForRendering(area)
+        mousePress(area, 50, 40)
+        if (data.move > 0)
+            mouseMove(area, 50 + data.move, 40)
+        // The delay both waits and advances the event time stamps, which the handler reads.
+        mouseRelease(area, 50 + data.move, 40, Qt.LeftButton, Qt.NoModifier, data.hold)
+        compare(longPresses.count, data.longPress ? 1 : 0)
+        compare(taps.count, data.tap ? 1 : 0)
+    }
+
+    function test_alertRoles() {
+        for (const role of ["alertConfirm", "alertCancel"]) {
+            const alert = make(alertComponent)
+            const accepted = spy(alert, "accepted")
+            const rejected = spy(alert, "rejected")
+            alert.presented = true
+            tryCompare(alert, "opened", true)
+            mouseClick(child(alert.contentItem, role))
+            compare(accepted.count, role === "alertConfirm" ? 1 : 0)
+            compare(rejected.count, role === "alertCancel" ? 1 : 0)
+            tryCompare(alert, "visible", false)
+        }
+    }
+}
+}

@@ -1,0 +1,251 @@
+import Vantrel
+import QtQuick
+import QtTest
+
+// The sheet frame, the confirmation sheet and the instance picker, driven the way a screen drives them.
+TestCase {
+    id: testCase
+    name: "KitSheets"
+    width: 390
+    height: 844
+    when: windowShown
+
+    // The presenting screen's state.
+    property bool confirmShown: false
+    property var placeholder: null
+    property string commandValue: ""
+    property var confirmedValues: []
+    property bool pickerShown: false
+    property var chosen: null
+    property var picks: []
+
+    ConfirmSheet {
+        id: confirm
+        presented: testCase.confirmShown
+        icon: "trash.fill"
+        tint: Palette.coral
+        title: "删除卡密"
+        message: "删除后不可恢复，将影响 3 张卡密。"
+        destructive: true
+        inputPlaceholder: testCase.placeholder
+        inputText: testCase.commandValue
+        confirmTitle: "删除卡密"
+        onInputEdited: (text) => testCase.commandValue = text
+        onConfirm: testCase.confirmedValues = testCase.confirmedValues.concat([testCase.commandValue])
+        onClosed: testCase.confirmShown = false
+    }
+
+    InstanceSelectionSheet {
+        id: picker
+        presented: testCase.pickerShown
+        title: "选择实例"
+        selectedID: testCase.chosen
+        instances: [{ id: 11, name: "桌面客户端" }, { id: 12, name: "插件市场" }, { id: 13, name: "测试环境" }]
+        onSelect: (id) => { testCase.picks = testCase.picks.concat([id]); testCase.chosen = id }
+        onClosed: testCase.pickerShown = false
+    }
+
+    SignalSpy { id: confirmSpy; target: confirm; signalName: "confirm" }
+    SignalSpy { id: confirmClosed; target: confirm; signalName: "closed" }
+    SignalSpy { id: selectSpy; target: picker; signalName: "select" }
+
+    function init() {
+        confirmShown = false
+        pickerShown = false
+        placeholder = null
+        commandValue = ""
+        confirmedValues = []
+        chosen = null
+        picks = []
+        confirm.interactiveDismiss = true
+        tryCompare(confirm, "visible", false)
+        tryCompare(picker, "visible", false)
+        confirmSpy.clear()
+        confirmClosed.clear()
+        selectSpy.clear()
+    }
+
+    function child(sheet, name) {
+        const item = findChild(sheet.contentItem, name)
+        verify(item, "no " + name)
+        return item
+    }
+
+    function openConfirm() {
+        confirmShown = true
+        tryCompare(confirm, "opened", true)
+    }
+
+    function test_confirmHeights_data() {
+        return [
+            { tag: "no input", placeholder: null, height: 370 },
+            { tag: "input", placeholder: "备注内容（留空则清空）", height: 440 },
+            { tag: "input with an empty placeholder", placeholder: "", height: 440 }
+        ]
+    }
+
+    function test_confirmHeights(data) {
+        placeholder = data.placeholder
+        openConfirm()
+        compare(confirm.height, data.height)
+        compare(child(confirm, "confirmInput").visible, data.placeholder !== null)
+        compare(confirm.y + confirm.height, testCase.height)
+    }
+
+    function test_confirmCallsOnceThenCloses() {
+        openConfirm()
+        const button = child(confirm, "confirmButton")
+        mouseClick(button)
+        mouseClick(button)
+        compare(confirmSpy.count, 1)
+        tryCompare(confirm, "visible", false)
+        compare(confirmShown, false, "the closing is written back to the presenter's state")
+        compare(confirmSpy.count, 1)
+
+        // A new presentation confirms again.
+        openConfirm()
+        mouseClick(child(confirm, "confirmButton"))
+        compare(confirmSpy.count, 2)
+    }
+
+    function test_cancelClosesWithoutConfirming() {
+        openConfirm()
+        mouseClick(child(confirm, "confirmCancel"))
+        tryCompare(confirm, "visible", false)
+        compare(confirmSpy.count, 0)
+        compare(confirmShown, false)
+    }
+
+    function test_inputReachesThePresenterBeforeConfirm() {
+        placeholder = "解绑上限（留空=不限）"
+        openConfirm()
+        const field = child(confirm, "fieldInput")
+        mouseClick(field)
+        keyClick(Qt.Key_4)
+        keyClick(Qt.Key_2)
+        compare(commandValue, "42")
+        mouseClick(child(confirm, "confirmButton"))
+        compare(confirmedValues, ["42"])
+    }
+
+    function test_emptyInputIsPassedOnUnchanged() {
+        placeholder = "备注内容（留空则清空）"
+        openConfirm()
+        mouseClick(child(confirm, "confirmButton"))
+        compare(confirmedValues, [""])
+    }
+
+    function test_presenterStateStillDrivesTheFieldAfterTyping() {
+        placeholder = "备注"
+        openConfirm()
+        const field = child(confirm, "fieldInput")
+        mouseClick(field)
+        keyClick(Qt.Key_A)
+        compare(commandValue, "a")
+        commandValue = "reset"
+        compare(field.text, "reset")
+    }
+
+    function test_swipeDownDismissesUnlessDisabled_data() {
+        return [
+            { tag: "long drag", dismissible: true, dy: 220, delay: 10, closes: true },
+            { tag: "short fast flick", dismissible: true, dy: 60, delay: 5, closes: true },
+            { tag: "long drag, not dismissible", dismissible: false, dy: 220, delay: 10, closes: false }
+        ]
+    }
+
+    function test_swipeDownDismissesUnlessDisabled(data) {
+        confirm.interactiveDismiss = data.dismissible
+        openConfirm()
+        const grabber = child(confirm, "sheetGrabber")
+        const start = grabber.mapToItem(testCase, grabber.width / 2, 2)
+        mouseDrag(testCase, start.x, start.y, 0, data.dy, Qt.LeftButton, Qt.NoModifier, data.delay)
+        wait(400)
+        compare(confirm.visible, !data.closes)
+        compare(confirmShown, !data.closes)
+        compare(confirmSpy.count, 0)
+        if (!data.closes) {
+            tryCompare(confirm, "dragOffset", 0)
+            confirmShown = false
+        }
+    }
+
+    function test_shortDragSpringsBack() {
+        openConfirm()
+        const grabber = child(confirm, "sheetGrabber")
+        // Slowly, so the release carries no flick; in window coordinates, since the sheet follows the finger.
+        const start = grabber.mapToItem(testCase, grabber.width / 2, 2)
+        mousePress(testCase, start.x, start.y)
+        for (let dy = 5; dy <= 40; dy += 5) {
+            mouseMove(testCase, start.x, start.y + dy)
+            wait(30)
+        }
+        compare(confirm.dragOffset > 20, true)
+        wait(200)
+        mouseRelease(testCase, start.x, start.y + 40)
+        wait(100)
+        verify(confirm.opened)
+        tryCompare(confirm, "dragOffset", 0)
+    }
+
+    function test_pickerHeight() {
+        pickerShown = true
+        tryCompare(picker, "opened", true)
+        compare(picker.height, 480)
+    }
+
+    function test_pickerHandsTheTappedIdAndCloses() {
+        pickerShown = true
+        tryCompare(picker, "opened", true)
+        mouseClick(child(picker, "option1"))
+        compare(picks, [12])
+        compare(selectSpy.count, 1)
+        tryCompare(picker, "visible", false)
+        compare(pickerShown, false)
+
+        // The mark follows the caller's choice; tapping the chosen row reports it again.
+        pickerShown = true
+        tryCompare(picker, "opened", true)
+        verify(child(child(picker, "option1"), "optionCheck").visible)
+        verify(!child(child(picker, "option0"), "optionCheck").visible)
+        mouseClick(child(picker, "option1"))
+        compare(picks, [12, 12])
+    }
+
+    function test_pickerMarksNothingForAnUnknownChoice_data() {
+        return [{ tag: "none", chosen: null }, { tag: "not in the list", chosen: 99 }]
+    }
+
+    function test_pickerMarksNothingForAnUnknownChoice(data) {
+        chosen = data.chosen
+        pickerShown = true
+        tryCompare(picker, "opened", true)
+        for (let i = 0; i < 3; ++i)
+            verify(!child(child(picker, "option" + i), "optionCheck").visible, "row " + i)
+        verify(!child(picker, "optionNone").visible)
+    }
+
+    function test_pickerCloseButtonReportsNothing() {
+        chosen = 13
+        pickerShown = true
+        tryCompare(picker, "opened", true)
+        mouseClick(child(picker, "sheetClose"))
+        tryCompare(picker, "visible", false)
+        compare(selectSpy.count, 0)
+        compare(chosen, 13)
+        compare(pickerShown, false)
+    }
+
+    function test_pickerTakesRecordsWithIdAndName() {
+        picker.instances = [{ id: "7", name: "Seven", extra: true }]
+        chosen = 7
+        pickerShown = true
+        tryCompare(picker, "opened", true)
+        const row = child(picker, "option0")
+        compare(child(row, "optionLabel").text, "Seven")
+        verify(child(row, "optionCheck").visible, "a numeric text id matches its number")
+        mouseClick(row)
+        compare(picks, ["7"])
+        picker.instances = [{ id: 11, name: "桌面客户端" }, { id: 12, name: "插件市场" }, { id: 13, name: "测试环境" }]
+    }
+}

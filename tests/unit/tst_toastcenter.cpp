@@ -1,0 +1,96 @@
+#include "ToastCenter.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+/// One toast at a time: a new one replaces the shown one at once, and only the latest one's hide runs.
+class TestToastCenter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsEmptyAndShowsAtOnce()
+    {
+        ToastCenter center;
+        QVERIFY(!center.item());
+        QVERIFY(!center.isShown());
+        QSignalSpy changed(&center, &ToastCenter::itemChanged);
+
+        center.show(QStringLiteral("启用卡密成功，影响 3 张"), ToastStyle::Info);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(center.isShown());
+        QCOMPARE(center.text(), QStringLiteral("启用卡密成功，影响 3 张"));
+        QCOMPARE(center.style(), ToastStyle::Info);
+        QVERIFY(!center.item()->id.isNull());
+    }
+
+    void hidesAfterTheDelay()
+    {
+        ToastCenter center;
+        center.setHideDelay(150);
+        QSignalSpy changed(&center, &ToastCenter::itemChanged);
+        QElapsedTimer clock;
+        clock.start();
+        center.show(QString(), ToastStyle::Success); // an empty text still shows (the icon alone)
+        QVERIFY(center.isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!center.isShown(), 2000);
+        QVERIFY(clock.elapsed() >= 150);
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void aReplacingToastKeepsItsFullDelay_data()
+    {
+        QTest::addColumn<QString>("secondText");
+        QTest::addColumn<ToastStyle::Value>("secondStyle");
+        QTest::newRow("another toast") << QStringLiteral("删除失败") << ToastStyle::Error;
+        QTest::newRow("the same text and style") << QStringLiteral("已复制") << ToastStyle::Success;
+    }
+
+    void aReplacingToastKeepsItsFullDelay()
+    {
+        QFETCH(QString, secondText);
+        QFETCH(ToastStyle::Value, secondStyle);
+        ToastCenter center;
+        center.setHideDelay(300);
+        center.show(QStringLiteral("已复制"), ToastStyle::Success);
+        const QUuid first = center.item()->id;
+
+        QTest::qWait(200);
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        center.show(secondText, secondStyle);
+        QVERIFY(center.item()->id != first);
+        QCOMPARE(center.text(), secondText);
+        QCOMPARE(center.style(), secondStyle);
+
+        // Past the first toast's hide time: the first hide must not have run.
+        QTest::qWait(200);
+        QVERIFY(center.isShown());
+        QCOMPARE(center.text(), secondText);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!center.isShown(), 2000);
+        QVERIFY(sinceSecond.elapsed() >= 300);
+    }
+
+    void itemsAreEqualByIdOnly()
+    {
+        const QUuid id = QUuid::createUuid();
+        QVERIFY((ToastItem{id, QStringLiteral("a"), ToastStyle::Info} == ToastItem{id, QStringLiteral("b"), ToastStyle::Error}));
+        QVERIFY(!(ToastItem{id, QStringLiteral("a"), ToastStyle::Info} == ToastItem{QUuid::createUuid(), QStringLiteral("a"), ToastStyle::Info}));
+    }
+
+    // The one check at the real delay: still there just before 2.4 s, gone just after.
+    void theRealDelayIsTwoPointFourSeconds()
+    {
+        ToastCenter center;
+        QCOMPARE(center.hideDelay(), 2400);
+        center.show(QStringLiteral("登录成功"), ToastStyle::Success);
+        QTest::qWait(2250);
+        QVERIFY(center.isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!center.isShown(), 600);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestToastCenter)
+#include "tst_toastcenter.moc"
