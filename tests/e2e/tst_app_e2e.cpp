@@ -300,10 +300,16 @@ private Q_SLOTS:
         QPointer<ProbeModel> late = new ProbeModel(dashboard);
         early->load();
         QTest::qWait(900);
+        bool lateAnswered = false;
+        connect(late, &LoadableViewModel::isLoadingChanged, this, [&lateAnswered, late] {
+            if (late && !late->isLoading())
+                lateAnswered = true;
+        });
         late->load(); // its reply comes ~900 ms after the first, when the shell is gone
 
         QVERIFY(waitForScreen(run, QStringLiteral("loginView")));
         QTRY_VERIFY(!late);
+        QVERIFY2(!lateAnswered, "the second request was answered before its screen went; nothing was in flight");
         QTest::qWait(1500); // the late reply lands on nothing
         QCOMPARE(run.toasts.count(QStringLiteral("会话已过期，请重新登录")), 1);
         QCOMPARE(run.session()->phase(), SessionStore::Phase::SignedOut);
