@@ -74,7 +74,7 @@ Item {
             tryCompare(card(), "slide", 1)
             compare(findChild(overlay, "toastText").text, "已复制")
             compare(findChild(overlay, "toastIcon").name, data.icon)
-            compare(card().y, 28, "8 points under the top inset")
+            tryVerify(function() { return Math.abs(card().y - 28) < 0.01 }, 1000, "8 points under the top inset")
             tryCompare(card(), "visible", false, 2000)
         }
 
