@@ -19,11 +19,7 @@ QString rawValue(Value provider)
 
 std::optional<Value> fromRaw(const QString &raw)
 {
-    for (Value v : allCases()) {
-        if (rawValue(v) == raw)
-            return v;
-    }
-    return std::nullopt;
+    return valueForRaw<Value>(allCases(), rawValue, raw);
 }
 
 QList<Value> allCases()

@@ -18,11 +18,7 @@ QString rawValue(Value status)
 
 std::optional<Value> fromRaw(const QString &raw)
 {
-    for (Value v : allCases()) {
-        if (rawValue(v) == raw)
-            return v;
-    }
-    return std::nullopt;
+    return valueForRaw<Value>(allCases(), rawValue, raw);
 }
 
 QList<Value> allCases()
@@ -79,11 +75,7 @@ QString rawValue(Value command)
 
 std::optional<Value> fromRaw(const QString &raw)
 {
-    for (Value v : kAll) {
-        if (rawValue(v) == raw)
-            return v;
-    }
-    return std::nullopt;
+    return valueForRaw<Value>(kAll, rawValue, raw);
 }
 
 QString title(Value command)

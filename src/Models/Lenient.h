@@ -44,3 +44,14 @@
 
 /// The object of a record, or DecodingError naming the record and what came instead.
 [[nodiscard]] QJsonObject requireObject(const QJsonValue &value, const char *record);
+
+/// The enumeration value whose raw word is exactly `raw`, or none.
+template<typename Value, typename Cases, typename RawOf>
+[[nodiscard]] std::optional<Value> valueForRaw(const Cases &cases, RawOf rawOf, const QString &raw)
+{
+    for (Value v : cases) {
+        if (rawOf(v) == raw)
+            return v;
+    }
+    return std::nullopt;
+}

@@ -1,6 +1,7 @@
 #include "BillingModels.h"
 
 #include "APIError.h"
+#include "JsonFixture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -8,15 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-QJsonValue json(const QByteArray &text)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s", text.constData());
-    return doc.array().at(0);
-}
 
 QJsonValue fixture(const char *name)
 {

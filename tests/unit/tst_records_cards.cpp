@@ -2,24 +2,11 @@
 #include "InstanceModels.h"
 
 #include "APIError.h"
+#include "JsonFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
-
-namespace {
-
-// Any JSON text, bare values included.
-QJsonValue json(const QByteArray &text)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s", text.constData());
-    return doc.array().at(0);
-}
-
-} // namespace
 
 /// Cards, their states and commands, instances and the short instance list.
 class TestRecordsCards : public QObject

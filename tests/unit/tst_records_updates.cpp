@@ -2,23 +2,11 @@
 #include "DashboardModels.h"
 
 #include "APIError.h"
+#include "JsonFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
-
-namespace {
-
-QJsonValue json(const QByteArray &text)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture %s", text.constData());
-    return doc.array().at(0);
-}
-
-} // namespace
 
 /// Announcements, the dashboard's counters and the update check's reply.
 class TestRecordsUpdates : public QObject
