@@ -35,17 +35,6 @@ QString queryChoice(const Ctx &c, const QString &key, const QStringList &allowed
     return v;
 }
 
-qint64 queryInt(const Ctx &c, const QString &key, qint64 fallback, qint64 min, qint64 max)
-{
-    const QString text = c.query.value(key).trimmed();
-    if (text.isEmpty())
-        return fallback;
-    const auto n = parseDecimal(text);
-    if (!n || *n < min || *n > max)
-        throw RequestError{400, QStringLiteral("%1 须为 %2 到 %3 的整数").arg(key).arg(min).arg(max)};
-    return *n;
-}
-
 QDateTime localStart(const QDate &date)
 {
     return QDateTime(date, QTime(0, 0)).toUTC();

@@ -351,6 +351,17 @@ QList<qint64> jsonIntList(const QJsonObject &o, const QString &key, const QStrin
     return out;
 }
 
+qint64 queryInt(const Ctx &c, const QString &key, qint64 fallback, qint64 min, qint64 max)
+{
+    const QString text = c.query.value(key).trimmed();
+    if (text.isEmpty())
+        return fallback;
+    const auto n = parseDecimal(text);
+    if (!n || *n < min || *n > max)
+        throw RequestError{400, QStringLiteral("%1 须为 %2 到 %3 的整数").arg(key).arg(min).arg(max)};
+    return *n;
+}
+
 std::optional<qint64> parseDecimal(const QString &text)
 {
     if (text.isEmpty() || text.size() > 19)

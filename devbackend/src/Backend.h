@@ -106,6 +106,9 @@ private:
 // A whole decimal number in a text (optional sign); none otherwise.
 [[nodiscard]] std::optional<qint64> parseDecimal(const QString &text);
 
+// A query parameter as a whole number in [min, max]; the fallback when it is absent, RequestError(400) when invalid.
+[[nodiscard]] qint64 queryInt(const Ctx &c, const QString &key, qint64 fallback, qint64 min, qint64 max);
+
 // Blanks and tabs only, not line breaks.
 [[nodiscard]] QString trimBlanks(const QString &text);
 

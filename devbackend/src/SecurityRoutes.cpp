@@ -17,17 +17,6 @@ void requireSecurityPermission(const Ctx &c)
         throw RequestError{403, QStringLiteral("无权查看安全事件")};
 }
 
-qint64 queryNumber(const Ctx &c, const QString &key, qint64 fallback, qint64 min, qint64 max)
-{
-    const QString text = c.query.value(key).trimmed();
-    if (text.isEmpty())
-        return fallback;
-    const auto n = parseDecimal(text);
-    if (!n || *n < min || *n > max)
-        throw RequestError{400, QStringLiteral("%1 须为 %2 到 %3 的整数").arg(key).arg(min).arg(max)};
-    return *n;
-}
-
 QJsonObject incidentJson(const Incident &i)
 {
     return QJsonObject{
@@ -48,7 +37,7 @@ QJsonObject incidentJson(const Incident &i)
 HttpResponse summary(Ctx &c)
 {
     requireSecurityPermission(c);
-    const qint64 hours = queryNumber(c, QStringLiteral("hours"), 24, 1, 720);
+    const qint64 hours = queryInt(c, QStringLiteral("hours"), 24, 1, 720);
     const Store &s = c.store;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QDateTime windowStart = now.addSecs(-hours * 3600);
@@ -104,8 +93,8 @@ HttpResponse summary(Ctx &c)
 HttpResponse incidents(Ctx &c)
 {
     requireSecurityPermission(c);
-    const qint64 page = queryNumber(c, QStringLiteral("page"), 1, 1, 100000);
-    const qint64 size = queryNumber(c, QStringLiteral("size"), 20, 1, 100);
+    const qint64 page = queryInt(c, QStringLiteral("page"), 1, 1, 100000);
+    const qint64 size = queryInt(c, QStringLiteral("size"), 20, 1, 100);
     const QList<Incident> &all = c.store.incidents;
     QJsonArray items;
     for (qint64 i = (page - 1) * size; i < qint64(all.size()) && i < page * size; ++i)

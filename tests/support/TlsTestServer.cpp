@@ -153,31 +153,30 @@ QByteArray RecordedRequest::query() const
 
 // ---- Reply
 
-Reply Reply::json(const QByteArray &body, int status)
+namespace {
+Reply typed(const QByteArray &body, int status, const QByteArray &contentType)
 {
     Reply r;
     r.status = status;
     r.body = body;
-    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", contentType));
     return r;
+}
+} // namespace
+
+Reply Reply::json(const QByteArray &body, int status)
+{
+    return typed(body, status, "application/json");
 }
 
 Reply Reply::html(const QByteArray &body, int status)
 {
-    Reply r;
-    r.status = status;
-    r.body = body;
-    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/html; charset=utf-8"));
-    return r;
+    return typed(body, status, "text/html; charset=utf-8");
 }
 
 Reply Reply::text(const QByteArray &body, int status)
 {
-    Reply r;
-    r.status = status;
-    r.body = body;
-    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/plain; charset=utf-8"));
-    return r;
+    return typed(body, status, "text/plain; charset=utf-8");
 }
 
 Reply Reply::empty(int status)
