@@ -100,7 +100,8 @@ void VerifyLogsSectionModel::copyIp(int row)
 
 QCoro::Task<> VerifyLogsSectionModel::fetch(LoadTicket ticket)
 {
-    const QJsonObject reply = co_await readObject(QStringLiteral("/api/desktop/verification-logs"), query());
+    QString path = QStringLiteral("/api/desktop/verification-logs");
+    const QJsonObject reply = co_await readObject(std::move(path), query());
     if (ticket)
         publish(reply);
 }
