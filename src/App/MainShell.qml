@@ -23,7 +23,7 @@ Item {
         }
     }
     property Component instancesTab: Component { PlaceholderTab { title: "实例" } }
-    property Component cardsTab: Component { PlaceholderTab { title: "卡密" } }
+    property Component cardsTab: Component { CardsView { toast: shell.toast } }
     property Component securityTab: Component { PlaceholderTab { title: "安全" } }
     property Component billingTab: Component { PlaceholderTab { title: "续费" } }
 

@@ -5,6 +5,8 @@
 // Each line of the list is "<name> <qml file relative to the list> [settle ms]"; '#' starts a comment.
 // Names given on the command line pick a subset. Prints the path of every PNG it writes.
 
+#include "ScreenFixtures.h"
+#include <QQmlContext>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,6 +79,8 @@ bool render(const Entry &entry, const QString &scheme, const QString &outPath, Q
     qputenv("VANTREL_COLOR_SCHEME", scheme.toUtf8());
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ScreenFixtures fixtures;
+    engine.rootContext()->setContextProperty(QStringLiteral("screenFixtures"), &fixtures);
     QQuickView view(&engine, nullptr);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(390, 844);
