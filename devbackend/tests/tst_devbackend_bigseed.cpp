@@ -101,7 +101,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([big] { return big->isFinished(); }, 60000));
             QCOMPARE(big->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
             const QJsonArray all = QJsonDocument::fromJson(big->readAll()).array();
-            QCOMPARE(all.size(), 100000);
+            QCOMPARE(all.size(), one.size());
             QCOMPARE(all.at(round)[QStringLiteral("remarks")].toString(), QStringLiteral("轮 %1").arg(round));
             QVERIFY2(smallMs < 400, qPrintable(QStringLiteral("the small read took %1 ms").arg(smallMs)));
             big->deleteLater();

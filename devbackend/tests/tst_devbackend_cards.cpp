@@ -352,7 +352,7 @@ private slots:
         Fields preview = fields;
         preview.append({QStringLiteral("action"), QStringLiteral("preview")});
         const Reply p = m_c->postMultipart(QStringLiteral("/admin/card/import"), preview);
-        QCOMPARE(p.status, 200);
+        QVERIFY2(p.status == 200, qPrintable(QStringLiteral("%1 %2 %3").arg(p.status).arg(p.transportError, p.text().left(300))));
         QVERIFY(p.text().contains(QStringLiteral("确认导入 100000 条")));
         Fields confirm = fields;
         confirm.append({QStringLiteral("action"), QStringLiteral("confirm")});

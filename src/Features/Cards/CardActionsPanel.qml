@@ -40,6 +40,7 @@ SheetFrame {
                     font.weight: Font.Medium
                 }
             }
+            Item { Layout.fillWidth: true }
             SheetCloseButton {
                 onClicked: sheet.close()
             }

@@ -31,7 +31,11 @@ Item {
     Component.onCompleted: {
         if (withCards)
             screenFixtures.publishCards(cards.model, demoCards, demoCounts)
-        if (typeof setUp === "function")
-            setUp(cards)
+    }
+    // Sheets open only once the window exists.
+    Timer {
+        interval: 50
+        running: true
+        onTriggered: if (typeof root.setUp === "function") root.setUp(cards)
     }
 }
