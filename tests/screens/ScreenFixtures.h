@@ -24,10 +24,13 @@ public:
             while (QTcpSocket *s = m_silent.nextPendingConnection())
                 s->setParent(this); // accepted, never answered
         });
-        useBackEnd(QStringLiteral("refusing"));
     }
 
-    ~ScreenFixtures() override { APIClient::setShared(nullptr); }
+    ~ScreenFixtures() override
+    {
+        if (m_client && APIClient::shared() == m_client.get())
+            APIClient::setShared(nullptr);
+    }
 
     /// "silent" (requests hang) or "refusing" (requests fail at once).
     Q_INVOKABLE void useBackEnd(const QString &kind)
