@@ -23,7 +23,7 @@ Item {
         }
     }
     property Component instancesTab: Component { InstancesView {} }
-    property Component cardsTab: Component { PlaceholderTab { title: "卡密" } }
+    property Component cardsTab: Component { CardsView { toast: shell.toast } }
     property Component securityTab: Component { SecurityCenterView {} }
     property Component billingTab: Component { BillingView {} }
 
