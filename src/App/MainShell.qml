@@ -22,7 +22,7 @@ Item {
             signOutAction: function() { controller.signOut() }
         }
     }
-    property Component instancesTab: Component { PlaceholderTab { title: "实例" } }
+    property Component instancesTab: Component { InstancesView {} }
     property Component cardsTab: Component { PlaceholderTab { title: "卡密" } }
     property Component securityTab: Component { SecurityCenterView {} }
     property Component billingTab: Component { BillingView { toast: shell.toast } }

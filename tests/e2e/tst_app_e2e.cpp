@@ -44,11 +44,11 @@ public:
         : app(settings, UserDefaults(defaultsFile))
     {
         app.toast()->setHideDelay(600000);
-        QObject::connect(app.toast(), &ToastCenter::itemChanged, app.toast(), [this] {
+        QObject::connect(app.toast(), &ToastCenter::itemChanged, &watcher, [this] {
             if (app.toast()->isShown())
                 toasts.append(app.toast()->text());
         });
-        QObject::connect(app.session(), &SessionStore::phaseChanged, app.session(),
+        QObject::connect(app.session(), &SessionStore::phaseChanged, &watcher,
                          [this] { phases.append(app.session()->phase()); });
         window = app.load(engine);
     }
@@ -80,6 +80,9 @@ public:
     QQuickWindow *window = nullptr;
     QStringList toasts;
     QList<SessionStore::Phase> phases;
+    /// The context of the recorders above, gone before them: calls that end while the app is torn down
+    /// (cancelled by its client) may still show a toast.
+    QObject watcher;
 };
 
 } // namespace
