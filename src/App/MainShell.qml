@@ -22,10 +22,10 @@ Item {
             signOutAction: function() { controller.signOut() }
         }
     }
-    property Component instancesTab: Component { PlaceholderTab { title: "实例" } }
+    property Component instancesTab: Component { InstancesView {} }
     property Component cardsTab: Component { PlaceholderTab { title: "卡密" } }
-    property Component securityTab: Component { PlaceholderTab { title: "安全" } }
-    property Component billingTab: Component { PlaceholderTab { title: "续费" } }
+    property Component securityTab: Component { SecurityCenterView {} }
+    property Component billingTab: Component { BillingView { toast: shell.toast } }
 
     function tabComponent(tab) {
         switch (tab) {

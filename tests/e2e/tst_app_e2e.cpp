@@ -44,11 +44,11 @@ public:
         : app(settings, UserDefaults(defaultsFile))
     {
         app.toast()->setHideDelay(600000);
-        QObject::connect(app.toast(), &ToastCenter::itemChanged, app.toast(), [this] {
+        QObject::connect(app.toast(), &ToastCenter::itemChanged, &watcher, [this] {
             if (app.toast()->isShown())
                 toasts.append(app.toast()->text());
         });
-        QObject::connect(app.session(), &SessionStore::phaseChanged, app.session(),
+        QObject::connect(app.session(), &SessionStore::phaseChanged, &watcher,
                          [this] { phases.append(app.session()->phase()); });
         window = app.load(engine);
     }
@@ -80,6 +80,9 @@ public:
     QQuickWindow *window = nullptr;
     QStringList toasts;
     QList<SessionStore::Phase> phases;
+    /// The context of the recorders above, gone before them: calls that end while the app is torn down
+    /// (cancelled by its client) may still show a toast.
+    QObject watcher;
 };
 
 } // namespace
@@ -190,9 +193,9 @@ private Q_SLOTS:
         QVERIFY(controller);
         QCOMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("总览"));
         const QList<QPair<QString, QString>> tabs{{QStringLiteral("cards"), QStringLiteral("卡密")},
-                                                  {QStringLiteral("billing"), QStringLiteral("续费")},
+                                                  {QStringLiteral("billing"), QStringLiteral("续费中心")},
                                                   {QStringLiteral("instances"), QStringLiteral("实例")},
-                                                  {QStringLiteral("security"), QStringLiteral("安全")},
+                                                  {QStringLiteral("security"), QStringLiteral("安全中心")},
                                                   {QStringLiteral("dashboard"), QStringLiteral("总览")}};
         for (const auto &[raw, title] : tabs) {
             quickfind::click(run.find(QStringLiteral("tabButton-") + raw));

@@ -5,6 +5,8 @@
 // Each line of the list is "<name> <qml file relative to the list> [settle ms]"; '#' starts a comment.
 // Names given on the command line pick a subset. Prints the path of every PNG it writes.
 
+#include "ScreenBackend.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -108,6 +110,7 @@ int main(int argc, char *argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication app(argc, argv);
+    qmlRegisterType<ScreenBackend>("VantrelScreens", 1, 0, "ScreenBackend");
 
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("out"), QStringLiteral("folder of the PNG files"), QStringLiteral("dir"),

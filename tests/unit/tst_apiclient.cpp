@@ -418,15 +418,124 @@ private Q_SLOTS:
         QCOMPARE(error->kind(), APIError::Kind::Transport);
     }
 
-    void destroyingTheClientMidRequestIsSafe()
+    void destroyingTheClientMidRequestEndsTheCall_data()
     {
+        QTest::addColumn<QString>("op");
+        for (const QString &op : AllOperations)
+            QTest::newRow(qPrintable(op)) << op;
+    }
+
+    void destroyingTheClientMidRequestEndsTheCall()
+    {
+        QFETCH(QString, op);
+        giveToken();
         server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
-        auto pending = client->getText(QStringLiteral("/hang"));
+        auto ended = std::make_shared<std::optional<bool>>();
+        // The caller's coroutine must resume (as cancelled), not wait for ever.
+        [](QCoro::Task<> call, std::shared_ptr<std::optional<bool>> ended) -> QCoro::Task<> {
+            try {
+                co_await std::move(call);
+                *ended = false;
+            } catch (const APIError &e) {
+                *ended = e.isCancelled();
+            }
+        }(operation(op)(*client), ended);
         QVERIFY(server->waitForRequests(1));
         client.reset();
-        QTest::qWait(50);
+        QVERIFY(ended->has_value());
+        QVERIFY(**ended);
         server->closeConnections();
+        QTest::qWait(20);
+    }
+
+    // ---- cancellation
+
+    void cancellingAScopeEndsEveryOperation_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const QString &op : AllOperations)
+            QTest::newRow(qPrintable(op)) << op;
+    }
+
+    void cancellingAScopeEndsEveryOperation()
+    {
+        QFETCH(QString, op);
+        giveToken();
+        server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
+        RequestScope scope;
+        QCoro::Task<> call = [&] {
+            RequestScope::Use use(scope);
+            return operation(op)(*client);
+        }();
+        QVERIFY(server->waitForRequests(1));
+        QTimer::singleShot(0, [scope] { scope.cancel(); });
+        const auto error = runTaskError<APIError>(std::move(call), 2000);
+        QVERIFY(error);
+        QVERIFY(error->isCancelled());
+        // Ended, not retried: a cancelled read is not a transfer failure.
+        QTest::qWait(100);
+        QCOMPARE(server->requestCount(), 1);
+    }
+
+    void callUnderACancelledScopeSendsNothing()
+    {
+        giveToken();
+        server->setHandler([](const RecordedRequest &) { return Reply::json("{}"); });
+        RequestScope scope;
+        scope.cancel();
+        for (const QString &op : AllOperations) {
+            QCoro::Task<> call = [&] {
+                RequestScope::Use use(scope);
+                return operation(op)(*client);
+            }();
+            const auto error = runTaskError<APIError>(std::move(call), 2000);
+            QVERIFY2(error && error->isCancelled(), qPrintable(op));
+        }
         QTest::qWait(50);
+        QCOMPARE(server->requestCount(), 0);
+    }
+
+    void cancellingDuringTheTokenLookupSendsNoWrite()
+    {
+        // No token cookie: the write first reads a page for it, and the page hangs.
+        server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
+        RequestScope scope;
+        QCoro::Task<QByteArray> call = [&] {
+            RequestScope::Use use(scope);
+            return client->postJSON(OpPath, OpBody);
+        }();
+        QVERIFY(server->waitForRequests(1));
+        QCOMPARE(server->lastRequest().method, QByteArray("GET"));
+        QTimer::singleShot(0, [scope] { scope.cancel(); });
+        const auto error = runTaskError<APIError>(std::move(call), 2000);
+        QVERIFY(error && error->isCancelled());
+        QTest::qWait(100);
+        QCOMPARE(server->requestCount(), 1); // neither the next page nor the write
+    }
+
+    void cancellingOneScopeLeavesTheOthers()
+    {
+        server->setHandler([](const RecordedRequest &r) {
+            return r.path() == "/slow" ? Reply::text("slow").after(150) : Reply::hang();
+        });
+        RequestScope cancelled;
+        RequestScope kept;
+        QCoro::Task<QString> hung = [&] {
+            RequestScope::Use use(cancelled);
+            return client->getText(QStringLiteral("/hang"));
+        }();
+        QCoro::Task<QString> slow = [&] {
+            RequestScope::Use use(kept);
+            return client->getText(QStringLiteral("/slow"));
+        }();
+        // Outside any Use: belongs to no scope.
+        QCoro::Task<QString> free = client->getText(QStringLiteral("/slow"));
+        QVERIFY(server->waitForRequests(3));
+        cancelled.cancel();
+        QVERIFY(runTaskError<APIError>(std::move(hung), 2000)->isCancelled());
+        QCOMPARE(runTask(std::move(slow)), QStringLiteral("slow"));
+        QCOMPARE(runTask(std::move(free)), QStringLiteral("slow"));
+        QVERIFY(!kept.isCancelled());
     }
 
     // ---- reads

@@ -1,19 +1,149 @@
 import Vantrel
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 
-// Stands in for the operations center until it lands.
+// The operations center: a header with the section's title, reload and close; a strip of section chips;
+// the section on screen. Built anew each time the dashboard opens its sheet. Which sections are offered
+// and which one shows is AdminOpsController's; each section loads and reports on its own.
 Item {
     id: root
     objectName: "adminOpsView"
 
-    property string initialTab
+    /// An AdminOpsTab raw value: the section to open first.
+    property string initialTab: "subAccounts"
     property bool initialSuperadmin: false
+    /// Called by the header's close button.
     property var onClose: null
 
+    readonly property alias controller: controller
+    /// The section on screen (null while it loads).
+    readonly property Item section: sectionLoader.item
+
+    AdminOpsController {
+        id: controller
+        initialTab: root.initialTab
+        initialSuperadmin: root.initialSuperadmin
+    }
+
+    // Each section comes fresh when its chip is chosen, built with the current reload counter; the old
+    // one (and its load) goes.
+    function openSection() {
+        sectionLoader.setSource(Qt.resolvedUrl(controller.sectionComponent + ".qml"),
+                                { "reloadTick": controller.reloadTick })
+    }
+
+    Connections {
+        target: controller
+        function onActiveTabChanged() { root.openSection() }
+    }
+
+    Component.onCompleted: {
+        controller.start()
+        if (sectionLoader.source.toString() === "")
+            openSection()
+    }
+
     ScreenBackground {}
-    Text {
-        anchors.centerIn: parent
-        text: root.initialTab
-        color: Palette.textPrimary
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            objectName: "opsHeader"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 14
+            Layout.bottomMargin: 10
+            spacing: 8
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    objectName: "opsTitle"
+                    Layout.fillWidth: true
+                    text: controller.title
+                    color: Palette.textPrimary
+                    font.pixelSize: 22
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "opsSubtitle"
+                    Layout.fillWidth: true
+                    text: controller.subtitle
+                    color: Palette.textTertiary
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    elide: Text.ElideRight
+                }
+            }
+            IconAction {
+                objectName: "opsReload"
+                icon: "arrow.clockwise"
+                onClicked: controller.reload()
+            }
+            IconAction {
+                objectName: "opsClose"
+                icon: "xmark"
+                onClicked: if (typeof root.onClose === "function") root.onClose()
+            }
+        }
+
+        Flickable {
+            id: chipStrip
+            objectName: "opsChipStrip"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            implicitHeight: chipRow.implicitHeight
+            contentWidth: chipRow.implicitWidth + 40
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Row {
+                id: chipRow
+                x: 20
+                spacing: 8
+                Repeater {
+                    model: controller.availableTabs
+                    AbstractButton {
+                        id: chip
+                        required property var modelData
+                        objectName: "opsTab-" + modelData.raw
+                        leftPadding: 12
+                        rightPadding: 12
+                        topPadding: 7
+                        bottomPadding: 7
+                        opacity: down ? 0.7 : 1
+                        contentItem: Text {
+                            text: chip.modelData.label
+                            color: chip.modelData.active ? Palette.textPrimary : Palette.textSecondary
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                        }
+                        background: Rectangle {
+                            radius: 10
+                            color: chip.modelData.active ? Palette.withOpacity(Palette.accent, 0.18) : Palette.surface
+                            border.width: 1
+                            border.color: chip.modelData.active ? Palette.accent : Palette.stroke
+                        }
+                        onClicked: controller.selectTab(modelData.raw)
+                    }
+                }
+            }
+        }
+
+        Loader {
+            id: sectionLoader
+            objectName: "opsSectionArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            onLoaded: item.reloadTick = Qt.binding(function() { return controller.reloadTick })
+        }
     }
 }
