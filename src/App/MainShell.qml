@@ -20,7 +20,7 @@ Item {
     property Component instancesTab: Component { InstancesView {} }
     property Component cardsTab: Component { PlaceholderTab { title: "卡密" } }
     property Component securityTab: Component { SecurityCenterView {} }
-    property Component billingTab: Component { BillingView { toast: shell.toast } }
+    property Component billingTab: Component { BillingView {} }
 
     function tabComponent(tab) {
         switch (tab) {

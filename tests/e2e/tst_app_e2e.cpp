@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("数据面板"));
         const QList<QPair<QString, QString>> tabs{{QStringLiteral("cards"), QStringLiteral("卡密")},
                                                   {QStringLiteral("billing"), QStringLiteral("续费中心")},
-                                                  {QStringLiteral("instances"), QStringLiteral("实例")},
+                                                  {QStringLiteral("instances"), QStringLiteral("实例管理")},
                                                   {QStringLiteral("security"), QStringLiteral("安全中心")},
                                                   {QStringLiteral("dashboard"), QStringLiteral("数据面板")}};
         for (const auto &[raw, title] : tabs) {
