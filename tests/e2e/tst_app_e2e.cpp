@@ -255,6 +255,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(waitForScreen(run, QStringLiteral("mainShell")));
+        // The sign-in reports itself once its update check is back; let that land before the session ends.
+        QTRY_VERIFY_WITH_TIMEOUT(run.toasts.contains(QStringLiteral("登录成功")), 20000);
         QPointer<QQuickItem> shell = run.screen();
         QVERIFY(m_backend.expireSessions(QStringLiteral("vendor")));
 

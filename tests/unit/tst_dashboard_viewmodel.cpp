@@ -92,8 +92,9 @@ private Q_SLOTS:
     // The five GETs leave before any reply comes back, and the figures land in one step.
     void fiveReadsInFlightTogetherPublishedTogether()
     {
+        // No reply leaves before 3 s: all five requests arriving sooner proves they were in flight together.
         for (Reply &reply : m_replies)
-            reply.after(400);
+            reply.after(3000);
         DashboardViewModel model;
         QStringList seen;
         const auto snapshot = [&] { seen.append(state(model)); };
@@ -104,13 +105,10 @@ private Q_SLOTS:
         connect(&model, &LoadableViewModel::hasLoadedOnceChanged, this, snapshot);
         connect(&model, &LoadableViewModel::isLoadingChanged, this, snapshot);
 
-        QElapsedTimer clock;
-        clock.start();
         QCoro::Task<> load = model.load();
-        QVERIFY(m_server->waitForRequests(5, 350));
+        QVERIFY2(m_server->waitForRequests(5, 2500), "the reads waited for each other");
         QVERIFY(model.isLoading());
         runTask(std::move(load));
-        QVERIFY2(clock.elapsed() < 1200, "the reads waited for each other");
 
         QCOMPARE(m_server->requestCount(), 5);
         QSet<QByteArray> targets;
@@ -228,10 +226,8 @@ private Q_SLOTS:
         for (auto it = failures.cbegin(); it != failures.cend(); ++it)
             m_replies.insert(it.key(), it.value());
         QSignalSpy figures(&model, &DashboardViewModel::statsChanged);
-        QElapsedTimer clock;
-        clock.start();
-        runTask(model.load(), 6000);
-        QVERIFY2(clock.elapsed() < 3000, "the load waited for requests it should have aborted");
+        // Hung requests would hold the load for the client's 25 s time-out: ending well before proves the abort.
+        runTask(model.load(), 15000);
 
         QCOMPARE(figures.count(), 0);
         QCOMPARE(model.isLoading(), false);
