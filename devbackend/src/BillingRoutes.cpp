@@ -47,7 +47,8 @@ QString providerWord(const QString &raw)
 
 bool providerConfigured(const QString &word)
 {
-    return word == QLatin1String("wechat") || word == QLatin1String("alipay") || word == QLatin1String("xunhupay");
+    return word == QLatin1String("wechat") || word == QLatin1String("alipay") || word == QLatin1String("xunhupay")
+           || word == QLatin1String("opcpay");
 }
 
 QString newTradeNo()
@@ -71,7 +72,7 @@ HttpResponse plans(Ctx &c)
                  {QStringLiteral("wechat_configured"), true},
                  {QStringLiteral("alipay_configured"), true},
                  {QStringLiteral("xunhupay_configured"), true},
-                 {QStringLiteral("opcpay_configured"), false},
+                 {QStringLiteral("opcpay_configured"), true},
                  {QStringLiteral("opcpay_renewable"), false},
                  {QStringLiteral("default_provider"), QStringLiteral("alipay")},
                  {QStringLiteral("shop"), QJsonObject{{QStringLiteral("enabled"), true},
@@ -125,6 +126,7 @@ HttpResponse createOrder(Ctx &c)
     c.store.orders.prepend(o);
 
     QJsonObject extra{{QStringLiteral("out_trade_no"), o.outTradeNo}, {QStringLiteral("amount_fen"), o.amountFen}};
+    // WeChat Pay answers with a payment-app link for a QR code; the others with a web payment page.
     const QString payPage = c.store.origin + QStringLiteral("/pay/mock/%1?no=%2").arg(o.id).arg(o.outTradeNo);
     if (provider == QLatin1String("wechat"))
         extra.insert(QStringLiteral("code_url"), QStringLiteral("weixin://wxpay/bizpayurl?pr=") + o.outTradeNo);

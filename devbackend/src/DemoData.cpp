@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+#include <iterator>
+
 namespace devbackend {
 
 namespace {
@@ -253,6 +255,41 @@ void seedSecurity(Store &s, Dice &d, const QDateTime &now)
         i.detail = QStringLiteral("客户端上报：%1").arg(i.reasonLabel);
         list.append(i);
     }
+    // The newest few show every kind of row: each severity (an unknown word and none included), each
+    // action tint, and rows without a readable name, a machine or an instance.
+    struct Shown {
+        const char *code;
+        const char *label;
+        const char *severity;
+        const char *action;
+        const char *ip;
+        bool hwid;
+        bool software;
+    };
+    const Shown shown[] = {
+        {"memory_injection", "内存注入", "critical", "封禁机器码", "203.0.113.24", true, true},
+        {"debugger_detected", "检测到调试器", "HIGH", "Auto-ban", "198.51.100.7", true, true},
+        {"abnormal_rate", "验证频率异常", "medium", "拦截请求", "192.0.2.80", false, true},
+        {"replay_attack", "", "low", "Blocked", "", true, true},
+        {"signature_tamper", "签名被篡改", "notice", "仅记录", "198.51.100.99", false, false},
+        {"hwid_spoof", "机器码伪造", "", "", "", false, true},
+    };
+    for (int n = 0; n < int(std::size(shown)); ++n) {
+        Incident &i = list[n];
+        const Shown &x = shown[n];
+        i.reasonCode = QString::fromLatin1(x.code);
+        i.reasonLabel = QString::fromUtf8(x.label);
+        i.severity = QString::fromLatin1(x.severity);
+        i.actionLabel = QString::fromUtf8(x.action);
+        i.ip = QString::fromLatin1(x.ip);
+        if (!x.hwid)
+            i.hwid.clear();
+        else if (i.hwid.isEmpty())
+            i.hwid = d.hex(32, true);
+        if (!x.software)
+            i.softwareName.clear();
+        i.detail = QStringLiteral("客户端上报：%1").arg(i.reasonLabel.isEmpty() ? i.reasonCode : i.reasonLabel);
+    }
     // Oldest gets the smallest id; the list stays newest first.
     for (qsizetype n = list.size() - 1; n >= 0; --n)
         list[n].id = s.nextIncidentId++;
@@ -356,6 +393,31 @@ void seedBilling(Store &s, Dice &d, const QDateTime &now)
         if (r.used) {
             r.usedAt = r.createdAt.addDays(1);
             r.usedBy = 10 + n;
+        }
+        s.redemptionCodes.prepend(r);
+    }
+    // Codes with known texts for trying redemption by hand and in tests: each works once.
+    const struct {
+        const char *code;
+        const char *plan;
+        int days;
+        bool used;
+    } known[] = {{"VANTREL-DEMO-MNTH-0001", "monthly", 30, false},
+                 {"VANTREL-DEMO-MNTH-0002", "monthly", 30, false},
+                 {"VANTREL-DEMO-QRTR-0003", "quarterly", 90, false},
+                 {"VANTREL-DEMO-USED-0000", "monthly", 30, true}};
+    for (const auto &k : known) {
+        RedemptionCode r;
+        r.id = s.nextRedemptionId++;
+        r.code = QString::fromLatin1(k.code);
+        r.plan = QString::fromLatin1(k.plan);
+        r.days = k.days;
+        r.remark = QStringLiteral("演示");
+        r.createdAt = now.addDays(-2);
+        r.used = k.used;
+        if (r.used) {
+            r.usedAt = now.addDays(-1);
+            r.usedBy = 10;
         }
         s.redemptionCodes.prepend(r);
     }

@@ -39,38 +39,6 @@ private slots:
         QCOMPARE(me[QStringLiteral("username")].toString(), QStringLiteral("vendor"));
     }
 
-    void securityEnvelopes()
-    {
-        Reply r = m_c->get(QStringLiteral("/admin/ban_center/data?hours=24"));
-        QCOMPARE(r.status, 200);
-        QCOMPARE(r.json()[QStringLiteral("code")].toInt(), 0);
-        const QJsonObject data = r.json()[QStringLiteral("data")].toObject();
-        for (const char *key : {"banned_ips", "banned_hwids", "banned_cards", "incidents_window", "incidents_critical",
-                                "incidents_7d", "window_hours"})
-            QVERIFY2(data.value(QLatin1String(key)).isDouble(), key);
-        QCOMPARE(data[QStringLiteral("window_hours")].toInt(), 24);
-        QVERIFY(data[QStringLiteral("incidents_7d")].toInt() >= data[QStringLiteral("incidents_window")].toInt());
-        const QJsonArray top = data[QStringLiteral("top_reasons")].toArray();
-        QVERIFY(!top.isEmpty());
-        for (qsizetype i = 1; i < top.size(); ++i)
-            QVERIFY(top.at(i - 1)[QStringLiteral("count")].toInt() >= top.at(i)[QStringLiteral("count")].toInt());
-        QVERIFY(!top.first()[QStringLiteral("label")].toString().isEmpty());
-
-        r = m_c->get(QStringLiteral("/admin/ban_center/incidents?page=1&size=20"));
-        const QJsonObject page = r.json()[QStringLiteral("data")].toObject();
-        QCOMPARE(r.json()[QStringLiteral("code")].toInt(), 0);
-        QCOMPARE(page[QStringLiteral("items")].toArray().size(), 20);
-        QVERIFY(page[QStringLiteral("total")].toInt() > 20);
-        const QJsonObject item = page[QStringLiteral("items")][0].toObject();
-        for (const char *key : {"id", "timestamp", "reason_code", "reason_label", "severity", "action_label", "ip", "hwid",
-                                "card_key_masked", "software_name", "detail"})
-            QVERIFY2(item.contains(QLatin1String(key)), key);
-        QVERIFY(item[QStringLiteral("timestamp")].toString() >=
-                page[QStringLiteral("items")][1][QStringLiteral("timestamp")].toString());
-        QCOMPARE(m_c->get(QStringLiteral("/admin/ban_center/data?hours=0")).status, 400);
-        QCOMPARE(m_c->get(QStringLiteral("/admin/ban_center/incidents?page=1&size=1000")).status, 400);
-    }
-
     void statusPlansAndOrders()
     {
         const QJsonObject status = m_c->get(QStringLiteral("/api/billing/status")).json();
@@ -83,7 +51,8 @@ private slots:
         QCOMPARE(plans[QStringLiteral("plans")].toArray().size(), 3);
         QCOMPARE(plans[QStringLiteral("plans")][0][QStringLiteral("plan")].toString(), QStringLiteral("monthly"));
         QCOMPARE(plans[QStringLiteral("default_provider")].toString(), QStringLiteral("alipay"));
-        QVERIFY(plans[QStringLiteral("xunhupay_configured")].toBool());
+        for (const char *key : {"wechat_configured", "alipay_configured", "xunhupay_configured", "opcpay_configured"})
+            QVERIFY2(plans.value(QLatin1String(key)).toBool(), key);
         QVERIFY(plans[QStringLiteral("opcpay_renewable")].isBool());
         QVERIFY(plans[QStringLiteral("shop")].isObject());
 
@@ -129,6 +98,40 @@ private slots:
                           {{QStringLiteral("plan"), QStringLiteral("monthly")}, {QStringLiteral("provider"), QStringLiteral("xunhu")}});
         QCOMPARE(r.status, 200);
         QVERIFY(r.json()[QStringLiteral("pay_url")].toString().startsWith(QLatin1String("https://")));
+        r = m_c->postJson(QStringLiteral("/api/billing/create_order"),
+                          {{QStringLiteral("plan"), QStringLiteral("yearly")}, {QStringLiteral("provider"), QStringLiteral("opcpay")}});
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.json()[QStringLiteral("pay_url")].toString().startsWith(QLatin1String("https://")));
+    }
+
+    // A code works once: it lengthens the subscription and lists a paid order; the second time it is refused
+    // with the back end's message, in a 200 reply with "ok" false.
+    void redemptionCodesWorkOnce()
+    {
+        Client other(m_backend);
+        QVERIFY(other.signInOk(QStringLiteral("admin"), QStringLiteral("admin123")));
+        const QString code = QStringLiteral("VANTREL-DEMO-QRTR-0003");
+        const int before = m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt();
+        Reply r = m_c->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), code.toLower()}});
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json()[QStringLiteral("ok")].toBool(), true);
+        QCOMPARE(r.msg(), QStringLiteral("兑换成功，订阅已延长 90 天"));
+        QCOMPARE(m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt(), before + 90);
+        const QJsonObject newest = m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")][0].toObject();
+        QCOMPARE(newest[QStringLiteral("status")].toString(), QStringLiteral("paid"));
+
+        for (Client *who : {m_c.get(), &other}) {
+            r = who->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), code}});
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.json()[QStringLiteral("ok")].toBool(), false);
+            QCOMPARE(r.msg(), QStringLiteral("兑换码已被使用"));
+        }
+        r = m_c->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), QStringLiteral("VANTREL-NOPE")}});
+        QCOMPARE(r.msg(), QStringLiteral("兑换码无效"));
+        r = m_c->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), QStringLiteral("VANTREL-DEMO-USED-0000")}});
+        QCOMPARE(r.msg(), QStringLiteral("兑换码已被使用"));
+        QCOMPARE(m_c->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), code}}, false).status, 403);
+        QCOMPARE(m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt(), before + 90);
     }
 
     void badCheckoutsAreRefused_data()
@@ -136,7 +139,7 @@ private slots:
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<QString>("msg");
         QTest::newRow("unknown plan") << QJsonObject{{QStringLiteral("plan"), QStringLiteral("weekly")}, {QStringLiteral("provider"), QStringLiteral("alipay")}} << "套餐不存在";
-        QTest::newRow("channel not configured") << QJsonObject{{QStringLiteral("plan"), QStringLiteral("monthly")}, {QStringLiteral("provider"), QStringLiteral("opcpay")}} << "该支付通道未配置";
+        QTest::newRow("channel not configured") << QJsonObject{{QStringLiteral("plan"), QStringLiteral("monthly")}, {QStringLiteral("provider"), QStringLiteral("paypal")}} << "该支付通道未配置";
         QTest::newRow("no channel") << QJsonObject{{QStringLiteral("plan"), QStringLiteral("monthly")}, {QStringLiteral("provider"), QString()}} << "请选择支付方式";
         QTest::newRow("plan not a text") << QJsonObject{{QStringLiteral("plan"), 1}, {QStringLiteral("provider"), QStringLiteral("alipay")}} << "plan须为文本";
     }

@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace {
@@ -33,16 +36,13 @@ QPointer<APIClient> &sharedSlot()
     return client;
 }
 
-/// The error of a call whose client went away while it waited.
-APIError cancelled()
-{
-    return APIError::transport(QStringLiteral("Operation canceled"));
-}
+Q_LOGGING_CATEGORY(lcClient, "vantrel.client", QtInfoMsg)
 
-void ensureAlive(const std::shared_ptr<bool> &alive)
+/// A call ends early when its client went away or its scope was cancelled while it waited.
+void ensureLive(const std::shared_ptr<bool> &alive, const request_scope_detail::StatePtr &scope)
 {
-    if (!*alive)
-        throw cancelled();
+    if (!*alive || (scope && scope->cancelled))
+        throw APIError::cancelled();
 }
 
 void appendUtf8(QByteArray &out, char32_t cp)
@@ -133,6 +133,13 @@ private:
     qsizetype m_offset = 0;
 };
 
+/// What happened to one attempt of a request, as its reply's signals tell.
+struct Attempt {
+    bool capped = false;        ///< the whole-transfer cap ended it
+    bool sent = false;          ///< the request went out at least once
+    bool resendStopped = false; ///< ended because Qt was about to send it again
+};
+
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
@@ -195,17 +202,23 @@ APIClient::APIClient(const Settings &settings, QObject *parent)
     QString osVersion = QSysInfo::productVersion();
     osVersion.replace(u'.', u'_');
     m_userAgent = (m_settings.uaProduct + QStringLiteral(" (iOS ") + osVersion + QStringLiteral("; Native)")).toUtf8();
+}
 
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!m_settings.extraCaFile.isEmpty()) {
-        // Setting CA certificates turns off the on-demand system store, so name the system store explicitly.
-        static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-        QList<QSslCertificate> trusted = system;
-        trusted += QSslCertificate::fromPath(m_settings.extraCaFile, QSsl::Pem);
-        ssl.setCaCertificates(trusted);
+const QSslConfiguration &APIClient::ssl() const
+{
+    if (!m_ssl) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!m_settings.extraCaFile.isEmpty()) {
+            // Setting CA certificates turns off the on-demand system store, so name the system store explicitly.
+            static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+            QList<QSslCertificate> trusted = system;
+            trusted += QSslCertificate::fromPath(m_settings.extraCaFile, QSsl::Pem);
+            ssl.setCaCertificates(trusted);
+        }
+        m_ssl = std::make_shared<QSslConfiguration>(ssl);
     }
-    m_ssl = std::make_shared<QSslConfiguration>(ssl);
+    return *m_ssl;
 }
 
 APIClient::~APIClient()
@@ -213,6 +226,12 @@ APIClient::~APIClient()
     *m_alive = false;
     if (sharedSlot() == this)
         sharedSlot() = nullptr;
+    // Every call still waiting resumes now and ends as cancelled; otherwise its coroutines would wait for ever.
+    const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies) {
+        if (reply->isRunning())
+            reply->abort();
+    }
 }
 
 APIClient *APIClient::shared()
@@ -281,24 +300,29 @@ QNetworkRequest APIClient::makeRequest(const QUrl &url) const
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", m_userAgent);
     request.setRawHeader("Accept-Language", "zh-CN,zh-Hans;q=0.9");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The manager has no cache, so every read goes to the network; AlwaysNetwork would add Cache-Control and Pragma.
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(m_idleTimeout.count()));
-    request.setSslConfiguration(*m_ssl);
+    request.setSslConfiguration(ssl());
     return request;
 }
 
 // ---- the pipeline
 
 QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QByteArray method, QByteArray body,
-                                                    bool retryable)
+                                                    bool retryable, Scope scope)
 {
     const std::shared_ptr<bool> alive = m_alive;
     for (bool mayRetry = retryable;; mayRetry = false) {
+        ensureLive(alive, scope);
+        QElapsedTimer clock;
+        clock.start();
         QNetworkReply *reply = nullptr;
         if (method == "GET") {
             reply = m_network->get(request);
+        } else if (method == "DELETE") {
+            reply = m_network->deleteResource(request); // no body, so no Content-Length either
         } else {
             // A write's body can be read once only, so Qt cannot resend it by itself after a dropped connection.
             QNetworkRequest once = request;
@@ -309,22 +333,40 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
             device->setParent(reply);
         }
 
+        auto attempt = std::make_shared<Attempt>();
         // The cap on the whole transfer; the idle time-out is the request's own.
-        auto capped = std::make_shared<bool>(false);
         auto *cap = new QTimer(reply);
         cap->setSingleShot(true);
-        QObject::connect(cap, &QTimer::timeout, reply, [reply, capped] {
-            *capped = true;
+        QObject::connect(cap, &QTimer::timeout, reply, [reply, attempt] {
+            attempt->capped = true;
             reply->abort();
         });
         cap->start(m_totalTimeout);
+        // When a connection closes before the reply, Qt sends the request again on a new one, up to three
+        // times; a request without a body cannot refuse that. Qt reports each new TLS connection (blocking
+        // its own thread) before it writes the request there, so ending the reply then keeps it from going
+        // out again: a request reaches the server once per attempt.
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [attempt] { attempt->sent = true; });
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, [reply, attempt] {
+            if (!attempt->sent)
+                return;
+            attempt->resendStopped = true;
+            reply->abort();
+        });
 
         QPointer<QNetworkReply> guard(reply);
+        if (scope)
+            scope->replies.emplace_back(reply);
         co_await reply;
-        if (!*alive || !guard)
-            throw cancelled();
+        if (!guard)
+            throw APIError::cancelled();
+        if (scope)
+            std::erase_if(scope->replies, [reply](const QPointer<QNetworkReply> &r) { return !r || r == reply; });
+        if (!*alive)
+            throw APIError::cancelled(); // the reply goes with the client's network manager
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
         cap->stop();
+        ensureLive(alive, scope);
 
         const QNetworkReply::NetworkError error = reply->error();
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -333,14 +375,19 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         // was a 307 or 308, which Qt prepares to follow even when it is told not to.
         const bool transferFailed = error != QNetworkReply::NoError
             && (int(error) < 200 || (error == QNetworkReply::ContentReSendError && !statusAttribute.isValid()));
+        // Method, path and outcome only: never the query, the cookies, the token or the body.
+        qCDebug(lcClient).nospace().noquote() << method << ' ' << request.url().path() << ' '
+                                              << (transferFailed ? QStringLiteral("failed") : statusAttribute.toString())
+                                              << ' ' << clock.elapsed() << " ms";
         if (transferFailed) {
             if (mayRetry)
                 continue;
-            // Only the time-outs abort a reply; Qt calls its own idle time-out a cancellation.
-            if (*capped || error == QNetworkReply::OperationCanceledError)
-                throw APIError::transport(QStringLiteral("Operation timed out"));
-            if (error == QNetworkReply::ContentReSendError) // Qt's own text for it says nothing
+            // A resend refused (here or by the one-shot body) means the connection closed under the request.
+            if (attempt->resendStopped || error == QNetworkReply::ContentReSendError)
                 throw APIError::transport(QStringLiteral("Connection closed"));
+            // Otherwise only the time-outs abort a reply; Qt calls its own idle time-out a cancellation.
+            if (attempt->capped || error == QNetworkReply::OperationCanceledError)
+                throw APIError::transport(QStringLiteral("Operation timed out"));
             throw APIError::transport(reply->errorString());
         }
         if (!statusAttribute.isValid())
@@ -369,8 +416,13 @@ void APIClient::checkAuthentication(int status, const std::optional<QString> &lo
 
 QCoro::Task<QString> APIClient::getText(QString path, Query query)
 {
+    return getTextIn(RequestScope::current(), std::move(path), std::move(query));
+}
+
+QCoro::Task<QString> APIClient::getTextIn(Scope scope, QString path, Query query)
+{
     const QNetworkRequest request = makeRequest(url(path, query));
-    const RawReply reply = co_await perform(request, "GET", {}, true);
+    const RawReply reply = co_await perform(request, "GET", {}, true, scope);
     checkAuthentication(reply.status, reply.location);
     const QString text = decodeUtf8OrEmpty(reply.body);
     if (!isSuccess(reply.status))
@@ -380,8 +432,13 @@ QCoro::Task<QString> APIClient::getText(QString path, Query query)
 
 QCoro::Task<QByteArray> APIClient::getData(QString path, Query query)
 {
+    return getDataIn(RequestScope::current(), std::move(path), std::move(query));
+}
+
+QCoro::Task<QByteArray> APIClient::getDataIn(Scope scope, QString path, Query query)
+{
     const QNetworkRequest request = makeRequest(url(path, query));
-    const RawReply reply = co_await perform(request, "GET", {}, true);
+    const RawReply reply = co_await perform(request, "GET", {}, true, scope);
     checkAuthentication(reply.status, reply.location);
     if (!isSuccess(reply.status))
         throw APIError::http(reply.status, message(reply.status, path, reply.body));
@@ -470,18 +527,23 @@ QCoro::Task<QByteArray> APIClient::patchJSON(QString path, QJsonObject body)
 
 QCoro::Task<QByteArray> APIClient::sendJSON(QByteArray method, QString path, QJsonObject body)
 {
+    return sendJSONIn(RequestScope::current(), std::move(method), std::move(path), std::move(body));
+}
+
+QCoro::Task<QByteArray> APIClient::sendJSONIn(Scope scope, QByteArray method, QString path, QJsonObject body)
+{
     const std::shared_ptr<bool> alive = m_alive;
     QNetworkRequest request = makeRequest(url(path));
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("X-Requested-With", "XMLHttpRequest");
     request.setRawHeader("Origin", m_settings.baseText().toUtf8());
 
-    const QString token = co_await csrfToken();
-    ensureAlive(alive);
+    const QString token = co_await csrfTokenIn(scope);
+    ensureLive(alive, scope);
     request.setRawHeader("X-CSRF-Token", token.toUtf8());
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
-    const RawReply reply = co_await perform(request, method, json, false);
+    const RawReply reply = co_await perform(request, method, json, false, scope);
     checkAuthentication(reply.status, reply.location);
     if (isSuccess(reply.status))
         co_return reply.body;
@@ -492,12 +554,13 @@ QCoro::Task<QByteArray> APIClient::sendJSON(QByteArray method, QString path, QJs
 
 QCoro::Task<APIClient::FormResponse> APIClient::postForm(QString path, Fields fields, bool checkAuth)
 {
+    const Scope scope = RequestScope::current();
     QNetworkRequest request = makeRequest(url(path));
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
     request.setRawHeader("Origin", m_settings.baseText().toUtf8());
     request.setRawHeader("Referer", pathURL(path).toString(QUrl::FullyEncoded).toUtf8());
 
-    const RawReply reply = co_await perform(request, "POST", formEncode(fields), false);
+    const RawReply reply = co_await perform(request, "POST", formEncode(fields), false, scope);
     if (checkAuth)
         checkAuthentication(reply.status, reply.location);
     co_return FormResponse{reply.status, reply.location, decodeUtf8OrEmpty(reply.body)};
@@ -505,6 +568,7 @@ QCoro::Task<APIClient::FormResponse> APIClient::postForm(QString path, Fields fi
 
 QCoro::Task<APIClient::FormResponse> APIClient::postMultipart(QString path, Fields fields, QList<MultipartFile> files)
 {
+    const Scope scope = RequestScope::current();
     const QByteArray boundary = "----VantrelAdmin" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     const QByteArray crlf = "\r\n";
     QByteArray body;
@@ -527,22 +591,23 @@ QCoro::Task<APIClient::FormResponse> APIClient::postMultipart(QString path, Fiel
     request.setRawHeader("Origin", m_settings.baseText().toUtf8());
     request.setRawHeader("Referer", pathURL(path).toString(QUrl::FullyEncoded).toUtf8());
 
-    const RawReply reply = co_await perform(request, "POST", body, false);
+    const RawReply reply = co_await perform(request, "POST", body, false, scope);
     checkAuthentication(reply.status, reply.location);
     co_return FormResponse{reply.status, reply.location, decodeUtf8OrEmpty(reply.body)};
 }
 
 QCoro::Task<QString> APIClient::deleteRequest(QString path)
 {
+    const Scope scope = RequestScope::current();
     const std::shared_ptr<bool> alive = m_alive;
     QNetworkRequest request = makeRequest(url(path));
     request.setRawHeader("X-Requested-With", "XMLHttpRequest");
 
-    const QString token = co_await csrfToken();
-    ensureAlive(alive);
+    const QString token = co_await csrfTokenIn(scope);
+    ensureLive(alive, scope);
     request.setRawHeader("X-CSRF-Token", token.toUtf8());
 
-    const RawReply reply = co_await perform(request, "DELETE", {}, false);
+    const RawReply reply = co_await perform(request, "DELETE", {}, false, scope);
     checkAuthentication(reply.status, reply.location);
     const QString text = decodeUtf8OrEmpty(reply.body);
     if (isSuccess(reply.status))
@@ -554,6 +619,11 @@ QCoro::Task<QString> APIClient::deleteRequest(QString path)
 // ---- CSRF token and cookie session
 
 QCoro::Task<QString> APIClient::csrfToken()
+{
+    return csrfTokenIn(RequestScope::current());
+}
+
+QCoro::Task<QString> APIClient::csrfTokenIn(Scope scope)
 {
     // QCoro moves from a co_returned lvalue: hand back copies, never the member itself.
     if (m_cachedCSRF)
@@ -572,13 +642,13 @@ QCoro::Task<QString> APIClient::csrfToken()
     for (const char *page : {"/admin/billing_center", "/admin/card/batch_create", "/admin/card/import", "/admin/card/list"}) {
         QString html;
         try {
-            html = co_await getText(QString::fromLatin1(page));
+            html = co_await getTextIn(scope, QString::fromLatin1(page), {});
         } catch (const APIError &e) {
-            if (e.isNotAuthenticated())
+            if (e.isNotAuthenticated() || e.isCancelled())
                 throw;
             continue; // a page that fails to load is passed over
         }
-        ensureAlive(alive);
+        ensureLive(alive, scope);
         const std::optional<QString> token = HTMLScraper::firstMatch(metaPattern, html);
         if (token && !token->isEmpty()) {
             m_cachedCSRF = *token;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "APIError.h"
+#include "RequestScope.h"
 #include "Settings.h"
 
 #include <QByteArray>
@@ -93,7 +94,9 @@ public:
     QCoro::Task<QList<T>> getJSONArray(QString path, Query query = {});
     QCoro::Task<QList<QJsonObject>> getJSONDictionaryArray(QString path, Query query = {});
 
-    // Writes: sent exactly once.
+    // Writes: sent exactly once. Every call made inside a RequestScope::Use belongs to that scope.
+    /// A JSON write with the given method ("POST", "PUT" or "PATCH").
+    QCoro::Task<QByteArray> sendJSON(QByteArray method, QString path, QJsonObject body);
     QCoro::Task<QByteArray> postJSON(QString path, QJsonObject body);
     QCoro::Task<QByteArray> putJSON(QString path, QJsonObject body);
     QCoro::Task<QByteArray> patchJSON(QString path, QJsonObject body);
@@ -137,9 +140,15 @@ private:
     [[nodiscard]] QUrl pathURL(const QString &path) const;
     /// A request with the headers, cache rule, time-out and TLS trust every request carries.
     [[nodiscard]] QNetworkRequest makeRequest(const QUrl &url) const;
+    using Scope = request_scope_detail::StatePtr;
     /// Sends, records the cookie state, and resends a retryable request once after a transfer failure.
-    QCoro::Task<RawReply> perform(QNetworkRequest request, QByteArray method, QByteArray body, bool retryable);
-    QCoro::Task<QByteArray> sendJSON(QByteArray method, QString path, QJsonObject body);
+    QCoro::Task<RawReply> perform(QNetworkRequest request, QByteArray method, QByteArray body, bool retryable,
+                                  Scope scope);
+    // The calls with the scope they were made in, which they keep across their own co_awaits.
+    QCoro::Task<QString> getTextIn(Scope scope, QString path, Query query);
+    QCoro::Task<QByteArray> getDataIn(Scope scope, QString path, Query query);
+    QCoro::Task<QByteArray> sendJSONIn(Scope scope, QByteArray method, QString path, QJsonObject body);
+    QCoro::Task<QString> csrfTokenIn(Scope scope);
     /// Throws notAuthenticated for a 401 or a redirect to a sign-in page.
     static void checkAuthentication(int status, const std::optional<QString> &location);
     /// Posts the cookie-change notification when the service's cookie names or values changed.
@@ -169,7 +178,9 @@ private:
     std::optional<QString> m_cachedCSRF;
     QString m_lastCookieSignature;
     QByteArray m_userAgent;
-    std::shared_ptr<QSslConfiguration> m_ssl;
+    /// Made on the first request: reading the system CA store is slow and the first frame does not need it.
+    [[nodiscard]] const QSslConfiguration &ssl() const;
+    mutable std::shared_ptr<QSslConfiguration> m_ssl;
     std::chrono::milliseconds m_idleTimeout{25000};
     std::chrono::milliseconds m_totalTimeout{45000};
     /// Cleared first thing in the destructor; a coroutine checks it after every co_await.

@@ -58,7 +58,7 @@ std::optional<QByteArray> decodeBase64Skipping(const QString &text)
 
 [[noreturn]] void clientGone()
 {
-    throw APIError::transport(QStringLiteral("Operation canceled")); // as the client reports a call it dropped
+    throw APIError::cancelled();
 }
 
 } // namespace

@@ -23,6 +23,8 @@ QString APIError::errorDescription() const
         return QStringLiteral("登录已失效，请重新登录");
     case Kind::InvalidResponse:
         return QStringLiteral("服务器返回异常");
+    case Kind::Cancelled:
+        return QStringLiteral("请求已取消");
     }
     return QStringLiteral("服务器返回异常");
 }
@@ -47,4 +49,17 @@ QString APIError::extractMessage(const QByteArray &body)
     if (text.isEmpty())
         return {};
     return HTMLScraper::plainMessage(text);
+}
+
+bool APIError::isCancellation(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        return e.isCancelled();
+    } catch (...) {
+        return false;
+    }
 }

@@ -5,11 +5,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
+
 /// The error of every back-end call; its description is the text screens show.
 class APIError : public AppError
 {
 public:
-    enum class Kind { Transport, Http, Server, Decoding, NotAuthenticated, InvalidResponse };
+    enum class Kind { Transport, Http, Server, Decoding, NotAuthenticated, InvalidResponse, Cancelled };
 
     static APIError transport(const QString &text) { return APIError(Kind::Transport, 0, text); }
     static APIError http(int status, const QString &message) { return APIError(Kind::Http, status, message); }
@@ -17,11 +19,17 @@ public:
     static APIError decoding(const QString &detail) { return APIError(Kind::Decoding, 0, detail); }
     static APIError notAuthenticated() { return APIError(Kind::NotAuthenticated, 0, {}); }
     static APIError invalidResponse() { return APIError(Kind::InvalidResponse, 0, {}); }
+    /// A call ended early: its scope was cancelled or its client went away. Ends silently wherever it lands.
+    static APIError cancelled() { return APIError(Kind::Cancelled, 0, {}); }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] int status() const { return m_status; }      ///< Http only
     [[nodiscard]] QString payload() const { return m_text; }   ///< the case's text (message, detail)
     [[nodiscard]] bool isNotAuthenticated() const { return m_kind == Kind::NotAuthenticated; }
+    [[nodiscard]] bool isCancelled() const { return m_kind == Kind::Cancelled; }
+
+    /// Whether the error is a cancelled call (which nobody reports).
+    [[nodiscard]] static bool isCancellation(const std::exception_ptr &error);
 
     [[nodiscard]] QString errorDescription() const override;
 

@@ -53,6 +53,8 @@ LoadableViewModel::~LoadableViewModel()
 
 void LoadableViewModel::handle(std::exception_ptr error)
 {
+    if (APIError::isCancellation(error))
+        return;
     if (isLostSignIn(error)) {
         Notifications::instance().postSessionExpired();
         return;
@@ -78,7 +80,9 @@ QCoro::Task<> LoadableViewModel::reload()
         co_return;
     }
     m_board->followUpWanted = true;
-    co_await loadable_detail::RunAwaiter{m_board, m_board->started + 1};
+    // Named, not a temporary in the co_await expression: g++ 12 destroys such a temporary's members twice.
+    loadable_detail::RunAwaiter followUp{m_board, m_board->started + 1};
+    co_await followUp;
 }
 
 QCoro::QmlTask LoadableViewModel::loadTask()
@@ -112,6 +116,8 @@ QCoro::Task<> LoadableViewModel::drive()
 
         const bool more = board->followUpWanted;
         const bool lostSignIn = isLostSignIn(error);
+        // A cancelled load changes nothing on screen.
+        const bool cancelled = APIError::isCancellation(error);
         bool errorChanged = false;
         bool loadedChanged = false;
         if (!error) {
@@ -119,7 +125,7 @@ QCoro::Task<> LoadableViewModel::drive()
             loadedChanged = !m_hasLoadedOnce;
             m_errorMessage.clear();
             m_hasLoadedOnce = true;
-        } else if (!lostSignIn) {
+        } else if (!lostSignIn && !cancelled) {
             const QString text = describeError(error);
             errorChanged = text != m_errorMessage;
             m_errorMessage = text;

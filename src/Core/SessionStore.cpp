@@ -113,12 +113,15 @@ QCoro::Task<> SessionStore::bootstrap()
     }
 
     bool signedIn = true;
+    std::exception_ptr error;
     try {
         co_await client->getData(QStringLiteral("/admin/custom_dashboard/data"));
     } catch (...) {
         signedIn = false;
+        error = std::current_exception();
     }
-    if (!alive)
+    // A cancelled probe means the client went away: nothing is left to decide.
+    if (!alive || APIError::isCancellation(error))
         co_return;
     if (!signedIn)
         client->clearSession();
@@ -145,6 +148,8 @@ QCoro::Task<std::optional<QString>> SessionStore::signIn(QString username, QStri
     password.clear();
     if (!alive)
         co_return std::nullopt;
+    if (APIError::isCancellation(error))
+        co_return QString(); // not a success, and nothing to report
     if (error)
         co_return describeError(error);
     if (!result->success) {
@@ -172,12 +177,14 @@ QCoro::Task<> SessionStore::signOut()
     const KeychainStore keychain = m_keychain;
     APIClient *client = m_client;
 
+    std::exception_ptr error;
     try {
         co_await client->getText(QStringLiteral("/admin/logout"));
     } catch (...) {
-        // The local sign-out completes whatever the back end says.
+        // The local sign-out completes whatever the back end says, unless the client itself is gone.
+        error = std::current_exception();
     }
-    if (!alive)
+    if (!alive || APIError::isCancellation(error))
         co_return;
     client->clearSession();
     co_await keychain.remove(key(CookiesKey));
@@ -215,6 +222,11 @@ QCoro::Task<std::optional<QString>> SessionStore::checkForUpdate(bool silent)
     }
     if (!alive)
         co_return std::nullopt;
+    if (APIError::isCancellation(error)) {
+        m_checkingUpdate = false;
+        Q_EMIT checkingUpdateChanged();
+        co_return std::nullopt;
+    }
 
     std::optional<QString> result;
     bool pendingChanged = false;

@@ -26,6 +26,7 @@ Item {
             color: Palette.amber
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "errorMessage"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -63,6 +63,7 @@ SheetFrame {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "optionLabel"
                     Layout.fillWidth: true
                     text: row.label
@@ -72,6 +73,7 @@ SheetFrame {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: row.subtitle.length > 0
                     text: row.subtitle
@@ -108,6 +110,7 @@ SheetFrame {
             spacing: 8
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "pickerTitle"
                 Layout.fillWidth: true
                 text: sheet.title

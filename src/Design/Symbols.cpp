@@ -62,6 +62,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("megaphone.fill"), QStringLiteral("campaign")},
         {QStringLiteral("message.fill"), QStringLiteral("chat_bubble")},
         {QStringLiteral("network.slash"), QStringLiteral("cloud_off")},
+        {QStringLiteral("number"), QStringLiteral("tag")},
         {QStringLiteral("number.circle.fill"), QStringLiteral("pin")},
         {QStringLiteral("paperplane.fill"), QStringLiteral("send")},
         {QStringLiteral("pause.circle"), QStringLiteral("pause_circle_outline")},

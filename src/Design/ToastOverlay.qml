@@ -95,6 +95,7 @@ Item {
                 color: root.tone
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "toastText"
                 Layout.fillWidth: true
                 text: root.shownText

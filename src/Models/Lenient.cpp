@@ -180,11 +180,13 @@ QString cleanedString(const QJsonObject &object, QStringView key)
 
 QString trimmedBlanks(const QString &text)
 {
+    // The tab and every space separator (U+3000 of Chinese input among them); line breaks stay.
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+    while (begin < end && blank(text[begin]))
         ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+    while (end > begin && blank(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
 }

@@ -36,7 +36,7 @@
 /// A non-empty text of an optional sign and ASCII digits only, inside the 64-bit range; none otherwise.
 [[nodiscard]] std::optional<qint64> parseIntegerText(QStringView text);
 
-/// Trims spaces and tabs only, keeping line breaks.
+/// Trims blanks (the tab and the Unicode space separators) only, keeping line breaks.
 [[nodiscard]] QString trimmedBlanks(const QString &text);
 
 /// Trims all Unicode white space, line breaks included.

@@ -5,6 +5,10 @@
 // Each line of the list is "<name> <qml file relative to the list> [settle ms]"; '#' starts a comment.
 // Names given on the command line pick a subset. Prints the path of every PNG it writes.
 
+#include "ScreenBackend.h"
+
+#include "ScreenFixtures.h"
+#include <QQmlContext>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,6 +81,8 @@ bool render(const Entry &entry, const QString &scheme, const QString &outPath, Q
     qputenv("VANTREL_COLOR_SCHEME", scheme.toUtf8());
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ScreenFixtures fixtures;
+    engine.rootContext()->setContextProperty(QStringLiteral("screenFixtures"), &fixtures);
     QQuickView view(&engine, nullptr);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(390, 844);
@@ -108,6 +114,7 @@ int main(int argc, char *argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication app(argc, argv);
+    qmlRegisterType<ScreenBackend>("VantrelScreens", 1, 0, "ScreenBackend");
 
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("out"), QStringLiteral("folder of the PNG files"), QStringLiteral("dir"),

@@ -150,6 +150,7 @@ private Q_SLOTS:
         QTest::newRow("spaces and tabs") << " \tab c\t " << "ab c" << "ab c";
         QTest::newRow("line breaks kept by blank trim") << "\n a \n" << "\n a \n" << "a";
         QTest::newRow("only blanks") << " \t " << "" << "";
+        QTest::newRow("ideographic and no-break spaces") << "\u3000a\u00A0" << "a" << "a";
     }
     void trimsBlanksOrAllWhitespace()
     {

@@ -36,6 +36,8 @@ public:
     QString a;
     QString b;
     int publishes = 0;
+    /// The loads' requests belong to it, so a test can cancel them.
+    RequestScope scope;
     /// Every property as seen at each NOTIFY.
     QStringList seen;
 
@@ -63,8 +65,11 @@ Q_SIGNALS:
 protected:
     QCoro::Task<Publish> fetch() override
     {
-        auto [first, second] = co_await awaitAll(m_client->getJSON<Named>(QStringLiteral("/a")),
-                                                 m_client->getJSON<Named>(QStringLiteral("/b")));
+        auto requests = [this] {
+            RequestScope::Use use(scope);
+            return awaitAll(m_client->getJSON<Named>(QStringLiteral("/a")), m_client->getJSON<Named>(QStringLiteral("/b")));
+        }();
+        auto [first, second] = co_await std::move(requests);
         co_return [this, first, second] {
             if (m_destroyed)
                 ++publishesAfterDeath;
@@ -256,6 +261,37 @@ private Q_SLOTS:
         // An error without a text of ours shows the library's own description.
         model.handle(std::make_exception_ptr(std::runtime_error("disk full")));
         QCOMPARE(model.errorMessage(), QStringLiteral("disk full"));
+    }
+
+    void cancelledLoadChangesNothing_data()
+    {
+        QTest::addColumn<bool>("loadedBefore");
+        QTest::newRow("first load") << false;
+        QTest::newRow("after a load") << true;
+    }
+
+    void cancelledLoadChangesNothing()
+    {
+        QFETCH(bool, loadedBefore);
+        ProbeModel model(m_client.get());
+        if (loadedBefore)
+            runTask(model.load());
+        const QString before = model.state();
+        QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
+        QSignalSpy errors(&model, &LoadableViewModel::errorMessageChanged);
+
+        m_delayMs = 300;
+        auto running = model.load();
+        QVERIFY(m_server->waitForRequests(loadedBefore ? 4 : 2));
+        model.scope.cancel();
+        runTask(std::move(running), 2000);
+        QCOMPARE(model.state(), before);
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(expired.size(), 0);
+
+        model.handle(std::make_exception_ptr(APIError::cancelled()));
+        QCOMPARE(model.errorMessage(), QString());
+        QCOMPARE(expired.size(), 0);
     }
 
     void destroyedWhileItsRequestIsInFlight()

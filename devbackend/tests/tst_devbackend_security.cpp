@@ -1,0 +1,113 @@
+// The security center's two endpoints: the {"code", "data"} envelopes, the incidents of every kind on the
+// first page, and the refusal of an account without the permission.
+
+#include "DevBackendHarness.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace harness;
+
+class DevBackendSecurityTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    BackendProcess m_backend;
+    std::unique_ptr<Client> m_c;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        m_c = std::make_unique<Client>(m_backend);
+        QVERIFY(m_c->signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+    }
+
+    void summaryEnvelope()
+    {
+        const Reply r = m_c->get(QStringLiteral("/admin/ban_center/data?hours=24"));
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.json()[QStringLiteral("code")].isDouble());
+        const QJsonObject data = r.json()[QStringLiteral("data")].toObject();
+        for (const char *key : {"banned_ips", "banned_hwids", "banned_cards", "incidents_window", "incidents_critical",
+                                "incidents_7d", "window_hours"})
+            QVERIFY2(data.value(QLatin1String(key)).isDouble(), key);
+        QCOMPARE(data[QStringLiteral("window_hours")].toInt(), 24);
+        QVERIFY(data[QStringLiteral("incidents_critical")].toInt() > 0);
+        QVERIFY(data[QStringLiteral("incidents_7d")].toInt() >= data[QStringLiteral("incidents_window")].toInt());
+        const QJsonArray top = data[QStringLiteral("top_reasons")].toArray();
+        QVERIFY(!top.isEmpty());
+        for (qsizetype i = 1; i < top.size(); ++i)
+            QVERIFY(top.at(i - 1)[QStringLiteral("count")].toInt() >= top.at(i)[QStringLiteral("count")].toInt());
+        QVERIFY(data[QStringLiteral("recent")].isArray());
+        QCOMPARE(m_c->get(QStringLiteral("/admin/ban_center/data?hours=0")).status, 400);
+    }
+
+    void firstPageShowsEveryKindOfIncident()
+    {
+        const Reply r = m_c->get(QStringLiteral("/admin/ban_center/incidents?page=1&size=20"));
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.json()[QStringLiteral("code")].isDouble());
+        const QJsonObject page = r.json()[QStringLiteral("data")].toObject();
+        const QJsonArray items = page[QStringLiteral("items")].toArray();
+        QCOMPARE(items.size(), 20);
+        QVERIFY(page[QStringLiteral("total")].toInt() > 20);
+        QSet<QString> severities;
+        bool noMachine = false;
+        bool noName = false;
+        bool noSoftware = false;
+        for (const QJsonValue &v : items) {
+            const QJsonObject i = v.toObject();
+            for (const char *key : {"id", "timestamp", "reason_code", "reason_label", "severity", "action_label", "ip",
+                                    "hwid", "card_key_masked", "software_name", "detail"})
+                QVERIFY2(i.contains(QLatin1String(key)), key);
+            severities.insert(i[QStringLiteral("severity")].toString().toLower());
+            noMachine |= i[QStringLiteral("ip")].toString().isEmpty() && i[QStringLiteral("hwid")].toString().isEmpty();
+            noName |= i[QStringLiteral("reason_label")].toString().isEmpty();
+            noSoftware |= i[QStringLiteral("software_name")].toString().isEmpty();
+        }
+        for (const char *s : {"critical", "high", "medium", "low", "notice", ""})
+            QVERIFY2(severities.contains(QLatin1String(s)), s);
+        QVERIFY(noMachine && noName && noSoftware);
+        QVERIFY(items.at(0)[QStringLiteral("timestamp")].toString() >= items.at(1)[QStringLiteral("timestamp")].toString());
+
+        const QJsonArray second = m_c->get(QStringLiteral("/admin/ban_center/incidents?page=2&size=20"))
+                                      .json()[QStringLiteral("data")][QStringLiteral("items")].toArray();
+        QCOMPARE(second.size(), 20);
+        QVERIFY(second.at(0)[QStringLiteral("id")].toInt() < items.at(19)[QStringLiteral("id")].toInt());
+        QCOMPARE(m_c->get(QStringLiteral("/admin/ban_center/incidents?page=1&size=1000")).status, 400);
+    }
+
+    void subAccountWithoutThePermissionIsRefused()
+    {
+        Client sub(m_backend);
+        QVERIFY(sub.signInOk(QStringLiteral("sub"), QStringLiteral("sub123")));
+        for (const char *path : {"/admin/ban_center/data?hours=24", "/admin/ban_center/incidents?page=1&size=20"}) {
+            const Reply r = sub.get(QString::fromLatin1(path));
+            QCOMPARE(r.status, 403);
+            QCOMPARE(r.msg(), QStringLiteral("无权查看安全事件"));
+        }
+    }
+
+    void subAccountWithThePermissionSeesThem()
+    {
+        BackendProcess backend({QStringLiteral("--sub-permissions"), QStringLiteral("blacklist_manage")});
+        QString error;
+        QVERIFY2(backend.start(&error), qPrintable(error));
+        Client sub(backend);
+        QVERIFY(sub.signInOk(QStringLiteral("sub"), QStringLiteral("sub123")));
+        QCOMPARE(sub.get(QStringLiteral("/admin/ban_center/data?hours=24")).status, 200);
+    }
+
+    void withoutSessionRedirectsToSignIn()
+    {
+        Client anonymous(m_backend);
+        const Reply r = anonymous.get(QStringLiteral("/admin/ban_center/data?hours=24"));
+        QVERIFY(r.status == 302 || r.status == 401);
+    }
+};
+
+QTEST_GUILESS_MAIN(DevBackendSecurityTest)
+#include "tst_devbackend_security.moc"

@@ -1,0 +1,34 @@
+#include "RequestScope.h"
+
+#include <QNetworkReply>
+
+namespace {
+thread_local request_scope_detail::StatePtr t_current;
+}
+
+void RequestScope::cancel() const
+{
+    m_state->cancelled = true;
+    // abort() resumes the waiting call at once, which removes its reply from the list: work on a copy.
+    const std::vector<QPointer<QNetworkReply>> replies = std::move(m_state->replies);
+    m_state->replies.clear();
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
+
+RequestScope::Use::Use(request_scope_detail::StatePtr state)
+    : m_previous(std::exchange(t_current, std::move(state)))
+{
+}
+
+RequestScope::Use::~Use()
+{
+    t_current = std::move(m_previous);
+}
+
+request_scope_detail::StatePtr RequestScope::current()
+{
+    return t_current;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QNetworkReply;
+
+namespace request_scope_detail {
+struct State {
+    bool cancelled = false;
+    std::vector<QPointer<QNetworkReply>> replies; ///< in flight under the scope
+};
+using StatePtr = std::shared_ptr<State>;
+} // namespace request_scope_detail
+
+/**
+ * A handle on a group of requests that can be ended early: a superseded load, a screen or section that goes
+ * away. Copies share one state. cancel() aborts every request still in flight under it, and each such call
+ * throws APIError::cancelled(); a call made under a scope that is already cancelled throws it at once,
+ * without sending.
+ *
+ * The client's calls are eager (a task runs up to its first co_await when it is called), so only the call
+ * itself has to happen while a Use lives; it can be awaited later, outside the Use.
+ */
+class RequestScope
+{
+public:
+    RequestScope() : m_state(std::make_shared<request_scope_detail::State>()) {}
+
+    /// Aborts what is in flight under the scope. Waiting callers resume before this returns.
+    void cancel() const;
+    [[nodiscard]] bool isCancelled() const { return m_state->cancelled; }
+
+    /// While it lives, client calls made on this thread belong to the scope.
+    class Use
+    {
+    public:
+        explicit Use(const RequestScope &scope) : Use(scope.m_state) {}
+        explicit Use(request_scope_detail::StatePtr state);
+        ~Use();
+        Use(const Use &) = delete;
+        Use &operator=(const Use &) = delete;
+
+    private:
+        request_scope_detail::StatePtr m_previous;
+    };
+
+    /// The scope calls made now belong to; null outside any Use.
+    [[nodiscard]] static request_scope_detail::StatePtr current();
+
+private:
+    request_scope_detail::StatePtr m_state;
+};

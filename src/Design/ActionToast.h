@@ -1,0 +1,43 @@
+#pragma once
+
+#include "APIError.h"
+#include "ToastCenter.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <exception>
+
+/// What a row action (a switch, a deletion) reports: its text, and whether nothing must be shown for it.
+struct ActionResult {
+    QString text;
+    bool silent = false;
+};
+
+/// Whether nothing must be shown for the error: a lost sign-in (the shell's expiry message stays on
+/// screen) or a cancelled call.
+[[nodiscard]] inline bool isSilentError(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        return e.isNotAuthenticated() || e.isCancelled();
+    } catch (...) {
+        return false;
+    }
+}
+
+/**
+ * Shows a row action's text as an info toast when it ends. The toast center outlives the screen, so the
+ * text shows even when the screen went meanwhile. A silent result shows nothing.
+ */
+inline QCoro::Task<> toastWhenDone(QPointer<ToastCenter> toast, QCoro::Task<ActionResult> task)
+{
+    const ActionResult result = co_await std::move(task);
+    if (toast && !result.silent)
+        toast->show(result.text, ToastStyle::Info);
+}

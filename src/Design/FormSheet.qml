@@ -1,0 +1,90 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The full-height sheet of the forms (editors): a bar on the surface colour with the inline title and one
+// text button at its leading end, then a scrolling column on the canvas padded 20 (40 more at the bottom).
+// `leadingTitle` names the button ("取消" or "关闭"); it closes the sheet. Children stack in the column with
+// `formSpacing` between them.
+SheetFrame {
+    id: sheet
+
+    property string title
+    property string leadingTitle: "取消"
+    property real formSpacing: 16
+    default property alias form: column.data
+    readonly property Flickable scroller: scroll
+
+    detentHeight: 0
+    showsGrabber: false
+    leftPadding: 0
+    rightPadding: 0
+    bottomPadding: 0
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "formBar"
+            Layout.fillWidth: true
+            implicitHeight: 50
+            color: Palette.surface
+
+            AbstractButton {
+                objectName: "formLeading"
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                leftPadding: 10
+                rightPadding: 10
+                topPadding: 8
+                bottomPadding: 8
+                opacity: down ? 0.6 : 1
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: sheet.leadingTitle
+                    color: Palette.textSecondary
+                    font.pixelSize: 16
+                }
+                onClicked: sheet.close()
+            }
+            Text {
+                textFormat: Text.PlainText
+                objectName: "formTitle"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 160)
+                text: sheet.title
+                color: Palette.textPrimary
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            HairlineDivider {
+                anchors.bottom: parent.bottom
+                width: parent.width
+            }
+        }
+
+        Flickable {
+            id: scroll
+            objectName: "formScroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: column.implicitHeight + 40 + 40
+            boundsBehavior: Flickable.DragOverBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: column
+                x: 20
+                y: 20
+                width: scroll.width - 40
+                spacing: sheet.formSpacing
+            }
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+
+// An on/off switch without a label, its track filled with `tint` while on. The owner holds the state:
+// bind `checked` and write it back in onToggled.
+Switch {
+    id: root
+
+    property color tint: Palette.mint
+
+    padding: 0
+    spacing: 0
+    implicitWidth: 51
+    implicitHeight: 31
+    indicator: Rectangle {
+        implicitWidth: 51
+        implicitHeight: 31
+        radius: height / 2
+        color: root.checked ? root.tint : Palette.surfaceHigh
+        border.width: root.checked ? 0 : 1
+        border.color: Palette.stroke
+        Behavior on color { ColorAnimation { duration: 150 } }
+
+        Rectangle {
+            x: root.checked ? parent.width - width - 2 : 2
+            anchors.verticalCenter: parent.verticalCenter
+            width: 27
+            height: 27
+            radius: height / 2
+            color: "white"
+            border.width: 0.5
+            border.color: Qt.rgba(0, 0, 0, 0.08)
+            Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+        }
+    }
+    contentItem: null
+}

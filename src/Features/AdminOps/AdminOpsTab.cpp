@@ -1,0 +1,74 @@
+#include "AdminOpsTab.h"
+
+namespace AdminOpsTab {
+
+namespace {
+struct Row {
+    Value tab;
+    const char16_t *raw;
+    const char16_t *label;
+    bool superadminOnly;
+    const char16_t *section;
+};
+
+constexpr Row rows[] = {
+    {SubAccounts, u"subAccounts", u"子账号", false, u"SubAccountsSection"},
+    {VerifyLogs, u"verifyLogs", u"验证日志", false, u"VerifyLogsSection"},
+    {Orders, u"orders", u"订阅订单", true, u"SubscriptionOrdersSection"},
+    {Tenants, u"tenants", u"租户管理", true, u"TenantsManageSection"},
+    {Redemption, u"redemption", u"兑换码", true, u"RedemptionCodesSection"},
+    {Monitor, u"monitor", u"系统监控", true, u"SystemMonitorSection"},
+    {DeviceBlacklist, u"deviceBlacklist", u"设备黑名单", true, u"DeviceBlacklistSection"},
+};
+
+const Row &row(Value tab)
+{
+    for (const Row &r : rows) {
+        if (r.tab == tab)
+            return r;
+    }
+    return rows[0];
+}
+} // namespace
+
+const QList<Value> &allCases()
+{
+    static const QList<Value> cases = [] {
+        QList<Value> list;
+        for (const Row &r : rows)
+            list.append(r.tab);
+        return list;
+    }();
+    return cases;
+}
+
+QString rawValue(Value tab)
+{
+    return QString::fromUtf16(row(tab).raw);
+}
+
+std::optional<Value> fromRaw(const QString &raw)
+{
+    for (const Row &r : rows) {
+        if (raw == QStringView(r.raw))
+            return r.tab;
+    }
+    return std::nullopt;
+}
+
+QString label(Value tab)
+{
+    return QString::fromUtf16(row(tab).label);
+}
+
+bool superadminOnly(Value tab)
+{
+    return row(tab).superadminOnly;
+}
+
+QString sectionComponent(Value tab)
+{
+    return QString::fromUtf16(row(tab).section);
+}
+
+} // namespace AdminOpsTab

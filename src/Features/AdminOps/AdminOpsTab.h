@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+/// The seven sections of the operations center, in their order. The raw values are what the dashboard
+/// names a section by.
+namespace AdminOpsTab {
+Q_NAMESPACE
+QML_ELEMENT
+
+enum Value { SubAccounts, VerifyLogs, Orders, Tenants, Redemption, Monitor, DeviceBlacklist };
+Q_ENUM_NS(Value)
+
+/// Every section in display order.
+[[nodiscard]] const QList<Value> &allCases();
+[[nodiscard]] QString rawValue(Value tab);
+/// Exactly the seven raw values, case-sensitive; none for any other text.
+[[nodiscard]] std::optional<Value> fromRaw(const QString &raw);
+/// The header title and chip text.
+[[nodiscard]] QString label(Value tab);
+/// Offered only to a super-administrator.
+[[nodiscard]] bool superadminOnly(Value tab);
+/// The QML type that shows the section.
+[[nodiscard]] QString sectionComponent(Value tab);
+} // namespace AdminOpsTab

@@ -1,0 +1,178 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The operations center: a header with the section's title, reload and close; a strip of section chips;
+// the section on screen. Built anew each time the dashboard opens its sheet. Which sections are offered
+// and which one shows is AdminOpsController's; each section loads and reports on its own.
+Item {
+    id: root
+    objectName: "adminOpsView"
+
+    /// An AdminOpsTab raw value: the section to open first.
+    property string initialTab: "subAccounts"
+    property bool initialSuperadmin: false
+    /// Called by the header's close button.
+    property var onClose: null
+
+    readonly property alias controller: controller
+    /// The section on screen (null while it loads).
+    readonly property Item section: sectionLoader.item
+
+    AdminOpsController {
+        id: controller
+        initialTab: root.initialTab
+        initialSuperadmin: root.initialSuperadmin
+    }
+
+    // Each section comes fresh when its chip is chosen, built with the current reload counter; the old
+    // one (and its load) goes.
+    function openSection() {
+        sectionLoader.setSource(Qt.resolvedUrl(controller.sectionComponent + ".qml"),
+                                { "reloadTick": controller.reloadTick })
+    }
+
+    // Brings the active chip into view (the strip is rebuilt whenever it changes).
+    function revealActiveChip() {
+        let chip = null
+        for (let i = 0; i < chipRow.children.length; ++i) {
+            const c = chipRow.children[i]
+            if (c.modelData !== undefined && c.modelData.active)
+                chip = c
+        }
+        if (!chip || chipStrip.width <= 0)
+            return
+        const room = Math.max(0, chipStrip.contentWidth - chipStrip.width)
+        const left = chip.x + chipRow.x
+        if (left < chipStrip.contentX + 20 || left + chip.width > chipStrip.contentX + chipStrip.width - 20)
+            chipStrip.contentX = Math.min(room, Math.max(0, left + chip.width / 2 - chipStrip.width / 2))
+    }
+
+    Connections {
+        target: controller
+        function onActiveTabChanged() {
+            root.openSection()
+            Qt.callLater(root.revealActiveChip)
+        }
+    }
+
+    Component.onCompleted: {
+        controller.start()
+        if (sectionLoader.source.toString() === "")
+            openSection()
+    }
+
+    ScreenBackground {}
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            objectName: "opsHeader"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 14
+            Layout.bottomMargin: 10
+            spacing: 8
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    objectName: "opsTitle"
+                    Layout.fillWidth: true
+                    text: controller.title
+                    color: Palette.textPrimary
+                    font.pixelSize: 22
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "opsSubtitle"
+                    Layout.fillWidth: true
+                    text: controller.subtitle
+                    color: Palette.textTertiary
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    elide: Text.ElideRight
+                }
+            }
+            IconAction {
+                objectName: "opsReload"
+                icon: "arrow.clockwise"
+                onClicked: controller.reload()
+            }
+            IconAction {
+                objectName: "opsClose"
+                icon: "xmark"
+                onClicked: if (typeof root.onClose === "function") root.onClose()
+            }
+        }
+
+        Flickable {
+            id: chipStrip
+            objectName: "opsChipStrip"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            implicitHeight: chipRow.implicitHeight
+            contentWidth: chipRow.implicitWidth + 40
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            onContentWidthChanged: root.revealActiveChip()
+            onWidthChanged: root.revealActiveChip()
+
+            Row {
+                id: chipRow
+                x: 20
+                spacing: 8
+                Repeater {
+                    model: controller.availableTabs
+                    AbstractButton {
+                        id: chip
+                        required property var modelData
+                        objectName: "opsTab-" + modelData.raw
+                        leftPadding: 12
+                        rightPadding: 12
+                        topPadding: 7
+                        bottomPadding: 7
+                        opacity: down ? 0.7 : 1
+                        contentItem: Text {
+                            text: chip.modelData.label
+                            color: chip.modelData.active ? Palette.textPrimary : Palette.textSecondary
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                        }
+                        background: Rectangle {
+                            radius: 10
+                            color: chip.modelData.active ? Palette.withOpacity(Palette.accent, 0.18) : Palette.surface
+                            border.width: 1
+                            border.color: chip.modelData.active ? Palette.accent : Palette.stroke
+                        }
+                        onClicked: controller.selectTab(modelData.raw)
+                    }
+                }
+            }
+        }
+
+        Loader {
+            id: sectionLoader
+            objectName: "opsSectionArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            onLoaded: item.reloadTick = Qt.binding(function() { return controller.reloadTick })
+        }
+    }
+
+    // The toasts of the center and its sections, drawn inside the sheet: the shell's own overlay lies
+    // below every sheet.
+    ToastOverlay {
+        objectName: "opsToastOverlay"
+        anchors.fill: parent
+        center: controller.toast
+    }
+}

@@ -1,0 +1,124 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Device blacklist: the header card with the add form, then one card per entry.
+ListView {
+    id: root
+    objectName: "blacklistSection"
+
+    property int reloadTick: 0
+    property bool autoLoad: true
+    readonly property alias ops: ops
+
+    DeviceBlacklistSectionModel {
+        id: ops
+        reloadTick: root.reloadTick
+        autoLoad: root.autoLoad
+    }
+
+    leftMargin: 20
+    rightMargin: 20
+    topMargin: 10
+    bottomMargin: 10
+    spacing: 12
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    model: ops.loading ? null : ops.items
+
+    header: ColumnLayout {
+        width: root.width - root.leftMargin - root.rightMargin
+        spacing: 12
+        // The view does not follow a header that grows or shrinks: keep its top in place.
+        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+
+        GlassCard {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                SectionHeader {
+                    objectName: "blacklistHeader"
+                    Layout.fillWidth: true
+                    title: ops.headerTitle
+                    subtitle: "封禁恶意注册或撞库设备指纹"
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    OpsTextField {
+                        objectName: "blacklistFingerprint"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 3
+                        placeholderText: "设备指纹 device_fp"
+                        text: ops.fpInput
+                        onTextEdited: ops.fpInput = text
+                    }
+                    OpsTextField {
+                        objectName: "blacklistReason"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 2
+                        placeholderText: "原因"
+                        text: ops.reasonInput
+                        onTextEdited: ops.reasonInput = text
+                    }
+                    OpsBtn {
+                        objectName: "blacklistAdd"
+                        label: "封禁"
+                        onClicked: ops.add()
+                    }
+                }
+            }
+        }
+        LoadingStateView {
+            Layout.fillWidth: true
+            visible: ops.loading
+            text: "正在加载全局设备黑名单…"
+        }
+        Item { implicitHeight: 0 }
+    }
+
+    delegate: GlassCard {
+        id: row
+        required property int index
+        required property string fingerprint
+        required property string reasonLine
+        objectName: "blacklistRow"
+        width: ListView.view.width - root.leftMargin - root.rightMargin
+
+        RowLayout {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    objectName: "blacklistFp"
+                    Layout.fillWidth: true
+                    text: row.fingerprint
+                    color: Palette.textPrimary
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    font.family: "monospace"
+                    elide: Text.ElideMiddle
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: row.reasonLine
+                    color: Palette.textSecondary
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    elide: Text.ElideRight
+                }
+            }
+            OpsBtn {
+                objectName: "blacklistRemove"
+                label: "移除"
+                danger: true
+                onClicked: ops.remove(row.index)
+            }
+        }
+    }
+}

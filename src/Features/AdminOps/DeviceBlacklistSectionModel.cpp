@@ -1,0 +1,90 @@
+#include "DeviceBlacklistSectionModel.h"
+
+namespace {
+const QString kPath = QStringLiteral("/api/desktop/device-blacklist");
+}
+
+DeviceBlacklistSectionModel::DeviceBlacklistSectionModel(QObject *parent)
+    : OpsSection(parent)
+{
+    m_items = new OpsRowModel(
+        {
+            {"fingerprint", [](const QJsonObject &o) { return QVariant(dictStr(o, u"device_fp")); }},
+            {"reasonLine", [](const QJsonObject &o) { return QVariant(QStringLiteral("原因：") + dictStr(o, u"reason")); }},
+        },
+        this);
+}
+
+void DeviceBlacklistSectionModel::setFpInput(const QString &text)
+{
+    if (m_fp == text)
+        return;
+    m_fp = text;
+    Q_EMIT inputsChanged();
+}
+
+void DeviceBlacklistSectionModel::setReasonInput(const QString &text)
+{
+    if (m_reason == text)
+        return;
+    m_reason = text;
+    Q_EMIT inputsChanged();
+}
+
+void DeviceBlacklistSectionModel::add()
+{
+    if (m_fp.isEmpty()) {
+        showError(QStringLiteral("请输入设备指纹"));
+        return;
+    }
+    sendAdd(QJsonObject{{QStringLiteral("device_fp"), m_fp}, {QStringLiteral("reason"), m_reason}});
+}
+
+QCoro::Task<> DeviceBlacklistSectionModel::sendAdd(QJsonObject body)
+{
+    const WriteContext ctx = writeContext();
+    if (!co_await ctx.send(Method::Post, kPath, std::move(body)))
+        co_return;
+    ctx.success(QStringLiteral("已加入全局设备黑名单"));
+    if (!ctx.alive())
+        co_return;
+    m_fp.clear();
+    m_reason.clear();
+    Q_EMIT inputsChanged();
+    bumpLocalTick();
+}
+
+void DeviceBlacklistSectionModel::remove(int row)
+{
+    if (row >= 0 && row < m_items->count())
+        sendRemove(dictInt(m_items->at(row), u"id"));
+}
+
+QCoro::Task<> DeviceBlacklistSectionModel::sendRemove(qint64 id)
+{
+    const WriteContext ctx = writeContext();
+    QString path = kPath + u'/' + QString::number(id);
+    if (!co_await ctx.remove(std::move(path)))
+        co_return;
+    ctx.success(QStringLiteral("已解除封禁"));
+    if (ctx.alive())
+        bumpLocalTick();
+}
+
+QCoro::Task<> DeviceBlacklistSectionModel::fetch(LoadTicket ticket)
+{
+    QList<QJsonObject> rows = co_await client().getJSONDictionaryArray(kPath);
+    if (ticket)
+        setItems(std::move(rows));
+}
+
+void DeviceBlacklistSectionModel::publish(const QJsonObject &reply)
+{
+    setItems(dictObjectList(reply, u"items"));
+}
+
+void DeviceBlacklistSectionModel::setItems(QList<QJsonObject> rows)
+{
+    m_items->setRows(std::move(rows));
+    Q_EMIT headerTitleChanged();
+}

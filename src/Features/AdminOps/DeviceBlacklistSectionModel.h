@@ -1,0 +1,47 @@
+#pragma once
+
+#include "OpsJson.h"
+#include "OpsRowModel.h"
+#include "OpsSection.h"
+
+/// The service-wide blacklist of device fingerprints: an add form and a remove button per entry.
+class DeviceBlacklistSectionModel : public OpsSection
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// Roles: fingerprint, reasonLine.
+    Q_PROPERTY(OpsRowModel *items READ items CONSTANT)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY headerTitleChanged)
+    Q_PROPERTY(QString fpInput READ fpInput WRITE setFpInput NOTIFY inputsChanged)
+    Q_PROPERTY(QString reasonInput READ reasonInput WRITE setReasonInput NOTIFY inputsChanged)
+
+public:
+    explicit DeviceBlacklistSectionModel(QObject *parent = nullptr);
+
+    [[nodiscard]] OpsRowModel *items() const { return m_items; }
+    [[nodiscard]] QString headerTitle() const { return QStringLiteral("全局设备指纹黑名单 (%1)").arg(m_items->count()); }
+    [[nodiscard]] QString fpInput() const { return m_fp; }
+    void setFpInput(const QString &text);
+    [[nodiscard]] QString reasonInput() const { return m_reason; }
+    void setReasonInput(const QString &text);
+
+    Q_INVOKABLE void add();
+    Q_INVOKABLE void remove(int row);
+
+Q_SIGNALS:
+    void headerTitleChanged();
+    void inputsChanged();
+
+protected:
+    QCoro::Task<> fetch(LoadTicket ticket) override;
+    void publish(const QJsonObject &reply) override;
+
+private:
+    void setItems(QList<QJsonObject> rows);
+    QCoro::Task<> sendAdd(QJsonObject body);
+    QCoro::Task<> sendRemove(qint64 id);
+
+    OpsRowModel *m_items = nullptr;
+    QString m_fp;
+    QString m_reason;
+};

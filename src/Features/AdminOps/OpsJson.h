@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <QtQml/qqmlregistration.h>
+
+#include <exception>
+
+class ToastCenter;
+
+// The readers of one key of an untyped JSON object that every operations-center section uses: a missing,
+// null or mistyped value never fails a load.
+
+/// Text as it stands; a whole number in digits, another number in its shortest decimal form; a boolean as
+/// "True"/"False"; a list or object as compact JSON; missing or null as "".
+[[nodiscard]] QString dictStr(const QJsonObject &object, QStringView key);
+/// A whole number; a real cut toward zero and held to the 64-bit range; a boolean as 1/0; a text that,
+/// framed by blanks, is an optional sign and ASCII digits; anything else 0.
+[[nodiscard]] qint64 dictInt(const QJsonObject &object, QStringView key);
+/// A boolean; a number whose whole part is not 0; a text that, framed by blanks and in any case, is
+/// "true", "1", "yes" or "on"; anything else false.
+[[nodiscard]] bool dictBool(const QJsonObject &object, QStringView key);
+
+/// The value under key when it is an object, else an empty object.
+[[nodiscard]] QJsonObject dictObject(const QJsonObject &object, QStringView key);
+/// The value under key when it is a list of objects only, else an empty list.
+[[nodiscard]] QList<QJsonObject> dictObjectList(const QJsonObject &object, QStringView key);
+
+/// Removes the space, the tab and the other Unicode space separators at both ends; line breaks stay.
+[[nodiscard]] QString trimmedSpaces(const QString &text);
+
+/// A reply that must be one JSON object: the object, or APIError::decoding("响应非 JSON 对象").
+[[nodiscard]] QJsonObject opsObjectReply(const QByteArray &body);
+
+/**
+ * The one error handler of the operations center: a lost sign-in posts the session-expired notification
+ * and shows nothing; a cancelled request ends silently; any other error becomes an error toast with its text.
+ */
+void handleOpsError(const std::exception_ptr &error, ToastCenter *toast);
+
+/// The page arithmetic of the sections' pager, safe for every total the back end sends.
+class OpsPager : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    /// max(1, ceil(total / pageSize)), without overflow; a page size below 1 counts as 1.
+    [[nodiscard]] static qint64 pageCount(qint64 total, qint64 pageSize);
+
+    [[nodiscard]] Q_INVOKABLE static bool shown(qint64 total, qint64 pageSize) { return total > qMax<qint64>(1, pageSize); }
+    [[nodiscard]] Q_INVOKABLE static bool canGoBack(qint64 page) { return page >= 2; }
+    [[nodiscard]] Q_INVOKABLE static bool canGoForward(qint64 page, qint64 total, qint64 pageSize)
+    {
+        return page < pageCount(total, pageSize);
+    }
+    /// "第 <page>/<pages> 页 · 共 <total> 条"
+    [[nodiscard]] Q_INVOKABLE static QString label(qint64 page, qint64 total, qint64 pageSize);
+};

@@ -1,0 +1,210 @@
+#include "OpsSection.h"
+
+#include "APIError.h"
+#include "OpsJson.h"
+#include "VantrelAdminApp.h"
+
+bool OpsSection::LoadTicket::current() const
+{
+    return m_board && m_board->alive && m_board->current == m_run;
+}
+
+OpsSection::OpsSection(QObject *parent)
+    : QObject(parent)
+{
+}
+
+OpsSection::~OpsSection()
+{
+    m_board->alive = false;
+    m_lifetime.end();
+}
+
+ToastCenter *OpsSection::toast() const
+{
+    if (m_toast)
+        return m_toast;
+    VantrelAdminApp *app = VantrelAdminApp::current();
+    return app ? app->toast() : nullptr;
+}
+
+void OpsSection::setToast(ToastCenter *toast)
+{
+    if (m_toast == toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}
+
+void OpsSection::setReloadTick(int tick)
+{
+    if (m_reloadTick == tick)
+        return;
+    m_reloadTick = tick;
+    Q_EMIT reloadTickChanged();
+    keyMayHaveChanged();
+}
+
+void OpsSection::setAutoLoad(bool on)
+{
+    if (m_autoLoad == on)
+        return;
+    m_autoLoad = on;
+    Q_EMIT autoLoadChanged();
+}
+
+void OpsSection::componentComplete()
+{
+    if (m_autoLoad)
+        start();
+}
+
+void OpsSection::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_key = composeKey();
+    startLoad();
+}
+
+void OpsSection::present(const QJsonObject &reply)
+{
+    ++m_board->current; // whatever runs is superseded
+    publish(reply);
+    setLoading(false);
+}
+
+QString OpsSection::composeKey() const
+{
+    QString key = QString::number(m_reloadTick) + u'-' + QString::number(m_localTick);
+    const QStringList filters = keyFilters();
+    for (const QString &f : filters)
+        key += u'-' + f;
+    return key;
+}
+
+void OpsSection::keyMayHaveChanged()
+{
+    const QString key = composeKey();
+    if (key == m_key)
+        return;
+    m_key = key;
+    Q_EMIT reloadKeyChanged();
+    if (m_started)
+        startLoad();
+}
+
+void OpsSection::bumpLocalTick()
+{
+    ++m_localTick;
+    Q_EMIT localTickChanged();
+    keyMayHaveChanged();
+}
+
+void OpsSection::startLoad()
+{
+    const quint64 run = ++m_board->current;
+    setLoading(true);
+    drive(LoadTicket(m_board, run));
+}
+
+QCoro::Task<> OpsSection::drive(LoadTicket ticket)
+{
+    std::exception_ptr error;
+    try {
+        co_await fetch(ticket);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!ticket)
+        co_return; // superseded or gone: the load that replaced it owns the screen
+    const QPointer<ToastCenter> toastCenter = toast();
+    setLoading(false);
+    // Last: a lost sign-in ends the session, which may destroy this section.
+    handleOpsError(error, toastCenter);
+}
+
+void OpsSection::setLoading(bool on)
+{
+    if (m_loading == on)
+        return;
+    m_loading = on;
+    Q_EMIT loadingChanged();
+}
+
+OpsSection::WriteContext OpsSection::writeContext() const
+{
+    return WriteContext(lifetime(), toast());
+}
+
+void OpsSection::showSuccess(const QString &text) const
+{
+    if (ToastCenter *t = toast())
+        t->show(text, ToastStyle::Success);
+}
+
+void OpsSection::showError(const QString &text) const
+{
+    if (ToastCenter *t = toast())
+        t->show(text, ToastStyle::Error);
+}
+
+APIClient &OpsSection::client()
+{
+    APIClient *shared = APIClient::shared();
+    if (!shared)
+        throw APIError::transport(QStringLiteral("未连接服务器"));
+    return *shared;
+}
+
+QCoro::Task<QJsonObject> OpsSection::readObject(QString path, APIClient::Query query)
+{
+    const QByteArray body = co_await client().getData(std::move(path), std::move(query));
+    co_return opsObjectReply(body);
+}
+
+QCoro::Task<std::optional<QByteArray>> OpsSection::WriteContext::send(Method method, QString path, QJsonObject body) const
+{
+    const QPointer<ToastCenter> toast = m_toast;
+    std::exception_ptr error;
+    QByteArray reply;
+    try {
+        APIClient &api = client();
+        if (method == Method::Put)
+            reply = co_await api.putJSON(std::move(path), std::move(body));
+        else if (method == Method::Patch)
+            reply = co_await api.patchJSON(std::move(path), std::move(body));
+        else
+            reply = co_await api.postJSON(std::move(path), std::move(body));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        handleOpsError(error, toast);
+        co_return std::nullopt;
+    }
+    co_return reply;
+}
+
+QCoro::Task<bool> OpsSection::WriteContext::remove(QString path) const
+{
+    const QPointer<ToastCenter> toast = m_toast;
+    std::exception_ptr error;
+    try {
+        co_await client().deleteRequest(std::move(path));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        handleOpsError(error, toast);
+        co_return false;
+    }
+    co_return true;
+}
+
+void OpsSection::WriteContext::success(const QString &text) const
+{
+    if (m_toast)
+        m_toast->show(text, ToastStyle::Success);
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "APIClient.h"
+#include "LoadableViewModel.h"
+#include "ToastCenter.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+/**
+ * What every operations-center section shares. A section loads when it comes on screen and again each
+ * time its reload key changes (the center's reloadTick, its own localTick and, for a section with
+ * filters, each filter value); a new key supersedes the load that runs, which then ends silently: it
+ * writes nothing, shows no error and leaves `loading` to the load that replaced it. `loading` is true
+ * during every load. Failures go through handleOpsError; after a failure the last data stay.
+ *
+ * A subclass implements fetch(), which starts its requests before its first co_await (so they belong to
+ * the load and are aborted with it) and touches the section after each co_await only while its ticket is
+ * current. Writes run through a WriteContext: they outlive the section, and their toast still shows.
+ */
+class OpsSection : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    QML_UNCREATABLE("OpsSection is the base of the operations-center sections")
+    /// Where the section's toasts go; the application's toast center unless set.
+    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
+    Q_PROPERTY(int reloadTick READ reloadTick WRITE setReloadTick NOTIFY reloadTickChanged)
+    Q_PROPERTY(int localTick READ localTick NOTIFY localTickChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString reloadKey READ reloadKey NOTIFY reloadKeyChanged)
+    /// False keeps the section from loading by itself when it is built (the screen renderer fills it instead).
+    Q_PROPERTY(bool autoLoad READ autoLoad WRITE setAutoLoad NOTIFY autoLoadChanged)
+
+public:
+    explicit OpsSection(QObject *parent = nullptr);
+    ~OpsSection() override;
+
+    [[nodiscard]] ToastCenter *toast() const;
+    void setToast(ToastCenter *toast);
+    [[nodiscard]] int reloadTick() const { return m_reloadTick; }
+    void setReloadTick(int tick);
+    [[nodiscard]] int localTick() const { return m_localTick; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] QString reloadKey() const { return composeKey(); }
+    [[nodiscard]] bool autoLoad() const { return m_autoLoad; }
+    void setAutoLoad(bool on);
+
+    /// The section came on screen: its first load. Later calls do nothing.
+    Q_INVOKABLE void start();
+    /// For the screen renderer: shows a reply as a finished load would, without sending anything.
+    Q_INVOKABLE void present(const QJsonObject &reply);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void toastChanged();
+    void reloadTickChanged();
+    void localTickChanged();
+    void loadingChanged();
+    void reloadKeyChanged();
+    void autoLoadChanged();
+
+protected:
+    /// Tells a load whether it is still the section's current one (not superseded, section alive).
+    class LoadTicket
+    {
+    public:
+        [[nodiscard]] bool current() const;
+        explicit operator bool() const { return current(); }
+
+    private:
+        friend class OpsSection;
+        struct Board {
+            bool alive = true;
+            quint64 current = 0;
+        };
+        LoadTicket(std::shared_ptr<const Board> board, quint64 run) : m_board(std::move(board)), m_run(run) {}
+        std::shared_ptr<const Board> m_board;
+        quint64 m_run = 0;
+    };
+
+    /// What a write needs after the section may be gone: whether it lives, and where its toasts go.
+    enum class Method { Post, Put, Patch };
+
+    class WriteContext
+    {
+    public:
+        /// Sends a JSON write once; the reply body, or none after reporting the failure.
+        QCoro::Task<std::optional<QByteArray>> send(Method method, QString path, QJsonObject body) const;
+        /// Sends a DELETE once; whether it succeeded (a failure is reported).
+        QCoro::Task<bool> remove(QString path) const;
+        void success(const QString &text) const;
+        [[nodiscard]] bool alive() const { return m_alive.alive(); }
+
+    private:
+        friend class OpsSection;
+        WriteContext(LifetimeToken alive, QPointer<ToastCenter> toast) : m_alive(std::move(alive)), m_toast(std::move(toast)) {}
+        LifetimeToken m_alive;
+        QPointer<ToastCenter> m_toast;
+    };
+
+    /// One load of the section's data (see the class comment).
+    virtual QCoro::Task<> fetch(LoadTicket ticket) = 0;
+    /// Publishes a reply the way fetch() does after reading it (the renderer's present()).
+    virtual void publish(const QJsonObject &reply) = 0;
+    /// The filter values of the reload key, in their order; none for a section without filters.
+    [[nodiscard]] virtual QStringList keyFilters() const { return {}; }
+    /// reloadTick-localTick, then "-" and each filter value.
+    [[nodiscard]] virtual QString composeKey() const;
+
+    /// A value of the key may have changed: reloads when the key did.
+    void keyMayHaveChanged();
+    /// After a successful change: the section's own counter moves, which reloads it.
+    void bumpLocalTick();
+    [[nodiscard]] WriteContext writeContext() const;
+    [[nodiscard]] LifetimeToken lifetime() const { return m_lifetime.token(); }
+    void showSuccess(const QString &text) const;
+    void showError(const QString &text) const;
+
+    /// The shared client; throws when none is installed.
+    [[nodiscard]] static APIClient &client();
+    /// GET of a reply that must be one JSON object.
+    static QCoro::Task<QJsonObject> readObject(QString path, APIClient::Query query = {});
+
+private:
+    void startLoad();
+    QCoro::Task<> drive(LoadTicket ticket);
+    void setLoading(bool on);
+
+    LifetimeGuard m_lifetime;
+    std::shared_ptr<LoadTicket::Board> m_board = std::make_shared<LoadTicket::Board>();
+    QPointer<ToastCenter> m_toast;
+    int m_reloadTick = 0;
+    int m_localTick = 0;
+    bool m_loading = true;
+    bool m_autoLoad = true;
+    bool m_started = false;
+    QString m_key;
+};

@@ -1,0 +1,169 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Redemption codes: the generation card, the state filter, then the listed codes.
+ListView {
+    id: root
+    objectName: "redemptionSection"
+
+    property int reloadTick: 0
+    property bool autoLoad: true
+    readonly property alias ops: ops
+
+    RedemptionCodesSectionModel {
+        id: ops
+        reloadTick: root.reloadTick
+        autoLoad: root.autoLoad
+    }
+
+    leftMargin: 20
+    rightMargin: 20
+    topMargin: 10
+    bottomMargin: 10
+    spacing: 12
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    model: ops.loading ? null : ops.codes
+
+    header: ColumnLayout {
+        width: root.width - root.leftMargin - root.rightMargin
+        spacing: 12
+        // The view does not follow a header that grows or shrinks: keep its top in place.
+        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+
+        GlassCard {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                SectionHeader {
+                    Layout.fillWidth: true
+                    title: "批量生成兑换码"
+                    subtitle: "生成后自动复制全部兑换码"
+                }
+                Row {
+                    spacing: 6
+                    Repeater {
+                        model: [{ label: "月卡 (30天)", value: "monthly" }, { label: "季卡 (90天)", value: "quarterly" },
+                                { label: "自定义天数", value: "custom" }]
+                        OpsChip {
+                            required property var modelData
+                            objectName: "redemptionPlan-" + modelData.value
+                            label: modelData.label
+                            active: ops.plan === modelData.value
+                            onClicked: ops.plan = modelData.value
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    OpsTextField {
+                        objectName: "redemptionCount"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        placeholderText: "数量"
+                        text: ops.countInput
+                        onTextEdited: ops.countInput = text
+                    }
+                    OpsTextField {
+                        objectName: "redemptionDays"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        visible: ops.plan === "custom"
+                        placeholderText: "天数"
+                        text: ops.customDays
+                        onTextEdited: ops.customDays = text
+                    }
+                    OpsTextField {
+                        objectName: "redemptionRemark"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 2
+                        placeholderText: "备注(可选)"
+                        text: ops.remark
+                        onTextEdited: ops.remark = text
+                    }
+                }
+                OpsBtn {
+                    objectName: "redemptionGenerate"
+                    label: "立即生成并复制"
+                    enabled: !ops.generating
+                    opacity: enabled ? 1 : 0.45
+                    onClicked: ops.generate()
+                }
+            }
+        }
+        GlassCard {
+            Layout.fillWidth: true
+            Row {
+                spacing: 6
+                Repeater {
+                    model: [{ label: "全部", value: "" }, { label: "未使用", value: "unused" }, { label: "已使用", value: "used" }]
+                    OpsChip {
+                        required property var modelData
+                        objectName: "redemptionFilter-" + modelData.label
+                        label: modelData.label
+                        active: ops.statusFilter === modelData.value
+                        onClicked: ops.statusFilter = modelData.value
+                    }
+                }
+            }
+        }
+        LoadingStateView {
+            Layout.fillWidth: true
+            visible: ops.loading
+            text: "正在加载兑换码…"
+        }
+        Item { implicitHeight: 0 }
+    }
+
+    delegate: GlassCard {
+        id: row
+        required property int index
+        required property string code
+        required property bool used
+        objectName: "redemptionRow"
+        width: ListView.view.width - root.leftMargin - root.rightMargin
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    objectName: "redemptionCode"
+                    Layout.fillWidth: true
+                    text: row.code
+                    color: Palette.textPrimary
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    font.family: "monospace"
+                    elide: Text.ElideRight
+                }
+                StatusPill {
+                    text: row.used ? "已使用" : "未使用"
+                    color: row.used ? Palette.textTertiary : Palette.positive
+                }
+            }
+            Row {
+                spacing: 8
+                OpsBtn {
+                    objectName: "redemptionCopy"
+                    label: "复制"
+                    onClicked: ops.copy(row.index)
+                }
+                OpsBtn {
+                    objectName: "redemptionDelete"
+                    visible: !row.used
+                    label: "删除"
+                    danger: true
+                    onClicked: ops.remove(row.index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,240 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Sub-accounts: the header card with the create form, then one card per sub-account.
+ListView {
+    id: root
+    objectName: "subAccountsSection"
+
+    property int reloadTick: 0
+    property bool autoLoad: true
+    readonly property alias ops: ops
+
+    SubAccountsSectionModel {
+        id: ops
+        reloadTick: root.reloadTick
+        autoLoad: root.autoLoad
+    }
+
+    leftMargin: 20
+    rightMargin: 20
+    topMargin: 10
+    bottomMargin: 10
+    spacing: 12
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    model: ops.loading ? null : ops.items
+
+    AlertDialog {
+        objectName: "subAccountDeleteAlert"
+        presented: ops.confirmingDelete
+        title: "确认删除子账号"
+        message: ops.confirmDeleteMessage
+        confirmTitle: "删除"
+        destructive: true
+        onAccepted: ops.confirmDelete()
+        onClosed: ops.cancelDelete()
+    }
+
+    header: ColumnLayout {
+        width: root.width - root.leftMargin - root.rightMargin
+        spacing: 12
+        // The view does not follow a header that grows or shrinks: keep its top in place.
+        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+
+        GlassCard {
+            Layout.fillWidth: true
+            Layout.bottomMargin: ops.loading ? 0 : 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    SectionHeader {
+                        objectName: "subAccountsHeader"
+                        Layout.fillWidth: true
+                        title: ops.headerTitle
+                        subtitle: "每个主账号最多可创建 3 个子代理"
+                    }
+                    OpsBtn {
+                        objectName: "subAccountsToggleCreate"
+                        label: ops.showCreate ? "收起" : "+ 新建子账号"
+                        onClicked: ops.toggleCreate()
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    visible: ops.showCreate
+                    spacing: 10
+
+                    OpsTextField {
+                        objectName: "subAccountUsername"
+                        Layout.fillWidth: true
+                        placeholderText: "子账号用户名"
+                        text: ops.username
+                        onTextEdited: ops.username = text
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        OpsTextField {
+                            objectName: "subAccountEmail"
+                            Layout.fillWidth: true
+                            placeholderText: "邮箱"
+                            text: ops.email
+                            onTextEdited: ops.email = text
+                        }
+                        OpsBtn {
+                            objectName: "subAccountSendCode"
+                            label: "发验证码"
+                            onClicked: ops.sendCode()
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        OpsTextField {
+                            objectName: "subAccountCode"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            placeholderText: "邮箱验证码"
+                            text: ops.code
+                            onTextEdited: ops.code = text
+                        }
+                        OpsTextField {
+                            objectName: "subAccountPassword"
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            placeholderText: "登录密码"
+                            echoMode: TextInput.Password
+                            inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText
+                            text: ops.password
+                            onTextEdited: ops.password = text
+                        }
+                    }
+                    Text {
+                        text: "授权实例"
+                        color: Palette.textSecondary
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                    }
+                    Flickable {
+                        Layout.fillWidth: true
+                        implicitHeight: instanceRow.implicitHeight
+                        contentWidth: instanceRow.implicitWidth
+                        flickableDirection: Flickable.HorizontalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
+                        Row {
+                            id: instanceRow
+                            spacing: 6
+                            Repeater {
+                                model: ops.instances
+                                OpsChip {
+                                    required property int index
+                                    required property string name
+                                    required property bool selected
+                                    objectName: "subAccountInstance" + index
+                                    label: name
+                                    active: selected
+                                    onClicked: ops.toggleInstance(index)
+                                }
+                            }
+                        }
+                    }
+                    Text {
+                        text: "操作权限"
+                        color: Palette.textSecondary
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                    }
+                    Flickable {
+                        Layout.fillWidth: true
+                        implicitHeight: permRow.implicitHeight
+                        contentWidth: permRow.implicitWidth
+                        flickableDirection: Flickable.HorizontalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
+                        Row {
+                            id: permRow
+                            spacing: 6
+                            Repeater {
+                                model: ops.permissions
+                                OpsChip {
+                                    required property var modelData
+                                    objectName: "subAccountPerm-" + modelData.key
+                                    label: modelData.label
+                                    active: modelData.active
+                                    onClicked: ops.togglePermission(modelData.key)
+                                }
+                            }
+                        }
+                    }
+                    OpsBtn {
+                        objectName: "subAccountCreate"
+                        label: "确认创建子账号"
+                        onClicked: ops.create()
+                    }
+                }
+            }
+        }
+        LoadingStateView {
+            Layout.fillWidth: true
+            visible: ops.loading
+            text: "正在加载子账号…"
+        }
+    }
+
+    delegate: GlassCard {
+        id: row
+        required property int index
+        required property string title
+        required property string statusText
+        required property string toggleLabel
+        required property bool active
+        objectName: "subAccountRow"
+        width: ListView.view.width - root.leftMargin - root.rightMargin
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    objectName: "subAccountTitle"
+                    Layout.fillWidth: true
+                    text: row.title
+                    color: Palette.textPrimary
+                    font.pixelSize: 14
+                    elide: Text.ElideRight
+                }
+                StatusPill {
+                    text: row.statusText
+                    color: row.active ? Palette.positive : Palette.negative
+                }
+            }
+            RowLayout {
+                spacing: 8
+                OpsBtn {
+                    objectName: "subAccountToggle"
+                    label: row.toggleLabel
+                    onClicked: ops.toggleActive(row.index)
+                }
+                OpsBtn {
+                    objectName: "subAccountDelete"
+                    label: "删除子账号"
+                    danger: true
+                    onClicked: ops.askDelete(row.index)
+                }
+            }
+        }
+    }
+}

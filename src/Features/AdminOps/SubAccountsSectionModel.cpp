@@ -1,0 +1,284 @@
+#include "SubAccountsSectionModel.h"
+
+#include "OpsJson.h"
+
+#include <algorithm>
+
+namespace {
+const QString kPath = QStringLiteral("/api/desktop/sub-accounts");
+const QString kSoftwarePath = QStringLiteral("/api/desktop/software");
+}
+
+const QList<std::pair<QString, QString>> &SubAccountsSectionModel::allPerms()
+{
+    static const QList<std::pair<QString, QString>> perms{
+        {QStringLiteral("card_create"), QStringLiteral("生成卡密")},
+        {QStringLiteral("card_view_all"), QStringLiteral("查看卡密")},
+        {QStringLiteral("card_edit"), QStringLiteral("编辑/解绑")},
+        {QStringLiteral("card_ban"), QStringLiteral("封禁/解封")},
+        {QStringLiteral("card_delete"), QStringLiteral("删除卡密")},
+        {QStringLiteral("blacklist_manage"), QStringLiteral("黑名单")},
+        {QStringLiteral("verification_logs_view"), QStringLiteral("验证日志")},
+    };
+    return perms;
+}
+
+SubAccountsSectionModel::SubAccountsSectionModel(QObject *parent)
+    : OpsSection(parent)
+    , m_selectedPerms{QStringLiteral("card_create"), QStringLiteral("card_view_all"), QStringLiteral("verification_logs_view")}
+{
+    m_items = new OpsRowModel(
+        {
+            {"title", [](const QJsonObject &o) { return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id"))); }},
+            {"username", [](const QJsonObject &o) { return QVariant(dictStr(o, u"username")); }},
+            {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
+            {"statusText", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active") ? QStringLiteral("正常") : QStringLiteral("已禁用")); }},
+            {"toggleLabel", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active") ? QStringLiteral("停用") : QStringLiteral("启用")); }},
+        },
+        this);
+    m_instances = new OpsRowModel(
+        {
+            {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
+            {"selected", [this](const QJsonObject &o) { return QVariant(m_selectedSids.contains(dictInt(o, u"id"))); }},
+        },
+        this);
+}
+
+SubAccountsSectionModel::~SubAccountsSectionModel() = default;
+
+QVariantList SubAccountsSectionModel::permissions() const
+{
+    QVariantList list;
+    for (const auto &[key, label] : allPerms()) {
+        list.append(QVariantMap{{QStringLiteral("key"), key},
+                                {QStringLiteral("label"), label},
+                                {QStringLiteral("active"), m_selectedPerms.contains(key)}});
+    }
+    return list;
+}
+
+QString SubAccountsSectionModel::headerTitle() const
+{
+    return QStringLiteral("子账号列表 (%1)").arg(m_items->count());
+}
+
+void SubAccountsSectionModel::setUsername(const QString &text)
+{
+    if (m_username == text)
+        return;
+    m_username = text;
+    Q_EMIT formChanged();
+}
+
+void SubAccountsSectionModel::setEmail(const QString &text)
+{
+    if (m_email == text)
+        return;
+    m_email = text;
+    Q_EMIT formChanged();
+}
+
+void SubAccountsSectionModel::setPassword(const QString &text)
+{
+    if (m_password == text)
+        return;
+    m_password = text;
+    Q_EMIT formChanged();
+}
+
+void SubAccountsSectionModel::setCode(const QString &text)
+{
+    if (m_code == text)
+        return;
+    m_code = text;
+    Q_EMIT formChanged();
+}
+
+QString SubAccountsSectionModel::confirmDeleteMessage() const
+{
+    return QStringLiteral("确定删除子账号「%1」吗？该操作不可撤销。").arg(m_confirmDeleteName);
+}
+
+QStringList SubAccountsSectionModel::permissionList() const
+{
+    QList<qint64> sids(m_selectedSids.begin(), m_selectedSids.end());
+    std::sort(sids.begin(), sids.end());
+    QStringList list;
+    for (qint64 id : sids)
+        list.append(QStringLiteral("software_%1").arg(id));
+    QStringList perms(m_selectedPerms.begin(), m_selectedPerms.end());
+    // Keys are ASCII, so UTF-16 order is character order.
+    std::sort(perms.begin(), perms.end());
+    return list + perms;
+}
+
+void SubAccountsSectionModel::toggleCreate()
+{
+    m_showCreate = !m_showCreate;
+    Q_EMIT showCreateChanged();
+}
+
+void SubAccountsSectionModel::toggleInstance(int row)
+{
+    if (row < 0 || row >= m_instances->count())
+        return;
+    const qint64 id = dictInt(m_instances->at(row), u"id");
+    if (!m_selectedSids.remove(id))
+        m_selectedSids.insert(id);
+    m_instances->refresh();
+}
+
+void SubAccountsSectionModel::togglePermission(const QString &key)
+{
+    if (!m_selectedPerms.remove(key))
+        m_selectedPerms.insert(key);
+    Q_EMIT selectedPermsChanged();
+}
+
+void SubAccountsSectionModel::sendCode()
+{
+    if (m_email.isEmpty()) {
+        showError(QStringLiteral("请先输入邮箱"));
+        return;
+    }
+    runSendCode(m_email);
+}
+
+void SubAccountsSectionModel::create()
+{
+    if (m_username.isEmpty() || m_email.isEmpty() || m_password.isEmpty() || m_code.isEmpty() || m_selectedSids.isEmpty()) {
+        showError(QStringLiteral("请完整填写并至少选择一个授权实例"));
+        return;
+    }
+    runCreate(QJsonObject{{QStringLiteral("username"), m_username},
+                          {QStringLiteral("email"), m_email},
+                          {QStringLiteral("password"), m_password},
+                          {QStringLiteral("code"), m_code},
+                          {QStringLiteral("permissions"), QJsonArray::fromStringList(permissionList())}});
+}
+
+void SubAccountsSectionModel::toggleActive(int row)
+{
+    if (row < 0 || row >= m_items->count())
+        return;
+    const QJsonObject entry = m_items->at(row);
+    runToggle(dictInt(entry, u"id"), !dictBool(entry, u"is_active"));
+}
+
+void SubAccountsSectionModel::askDelete(int row)
+{
+    if (row < 0 || row >= m_items->count())
+        return;
+    const QJsonObject entry = m_items->at(row);
+    m_confirmDeleteId = dictInt(entry, u"id");
+    m_confirmDeleteName = dictStr(entry, u"username");
+    Q_EMIT confirmDeleteChanged();
+}
+
+void SubAccountsSectionModel::cancelDelete()
+{
+    clearConfirm();
+}
+
+void SubAccountsSectionModel::confirmDelete()
+{
+    if (!m_confirmDeleteId)
+        return;
+    const qint64 id = *m_confirmDeleteId;
+    clearConfirm();
+    runDelete(id);
+}
+
+void SubAccountsSectionModel::clearConfirm()
+{
+    if (!m_confirmDeleteId)
+        return;
+    m_confirmDeleteId.reset();
+    Q_EMIT confirmDeleteChanged();
+}
+
+QCoro::Task<> SubAccountsSectionModel::fetch(LoadTicket ticket)
+{
+    APIClient &api = client();
+    QCoro::Task<QList<QJsonObject>> accounts = api.getJSONDictionaryArray(kPath);
+    QCoro::Task<QList<QJsonObject>> software = api.getJSONDictionaryArray(kSoftwarePath);
+    QList<QJsonObject> rows = co_await std::move(accounts);
+    if (!ticket)
+        co_return;
+    setItems(std::move(rows));
+    QList<QJsonObject> instances = co_await std::move(software);
+    if (!ticket)
+        co_return;
+    setInstances(std::move(instances));
+}
+
+void SubAccountsSectionModel::publish(const QJsonObject &reply)
+{
+    setItems(dictObjectList(reply, u"items"));
+    setInstances(dictObjectList(reply, u"software"));
+}
+
+void SubAccountsSectionModel::setItems(QList<QJsonObject> rows)
+{
+    m_items->setRows(std::move(rows));
+    Q_EMIT headerTitleChanged();
+}
+
+void SubAccountsSectionModel::setInstances(QList<QJsonObject> rows)
+{
+    // Only an empty selection is filled: a choice the user made, or one that survived a creation, stays.
+    if (m_selectedSids.isEmpty() && !rows.isEmpty())
+        m_selectedSids.insert(dictInt(rows.first(), u"id"));
+    m_instances->setRows(std::move(rows));
+}
+
+QCoro::Task<> SubAccountsSectionModel::runSendCode(QString email)
+{
+    const WriteContext ctx = writeContext();
+    QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("purpose"), QStringLiteral("subaccount")}};
+    QString path = QStringLiteral("/auth/custom/send-code");
+    const auto reply = co_await ctx.send(Method::Post, std::move(path), std::move(body));
+    if (reply)
+        ctx.success(QStringLiteral("验证码已发送至邮箱"));
+}
+
+QCoro::Task<> SubAccountsSectionModel::runCreate(QJsonObject body)
+{
+    const WriteContext ctx = writeContext();
+    const auto reply = co_await ctx.send(Method::Post, kPath, std::move(body));
+    if (!reply)
+        co_return;
+    ctx.success(QStringLiteral("子账号创建成功"));
+    if (!ctx.alive())
+        co_return;
+    m_showCreate = false;
+    m_username.clear();
+    m_email.clear();
+    m_password.clear();
+    m_code.clear();
+    Q_EMIT showCreateChanged();
+    Q_EMIT formChanged();
+    bumpLocalTick();
+}
+
+QCoro::Task<> SubAccountsSectionModel::runToggle(qint64 id, bool active)
+{
+    const WriteContext ctx = writeContext();
+    QJsonObject body{{QStringLiteral("is_active"), active}};
+    const auto reply = co_await ctx.send(Method::Put, kPath + u'/' + QString::number(id), std::move(body));
+    if (!reply)
+        co_return;
+    ctx.success(QStringLiteral("状态已更新"));
+    if (ctx.alive())
+        bumpLocalTick();
+}
+
+QCoro::Task<> SubAccountsSectionModel::runDelete(qint64 id)
+{
+    const WriteContext ctx = writeContext();
+    if (!co_await ctx.remove(kPath + u'/' + QString::number(id)))
+        co_return;
+    ctx.success(QStringLiteral("子账号已删除"));
+    if (ctx.alive())
+        bumpLocalTick();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "OpsRowModel.h"
+#include "OpsSection.h"
+
+#include <QSet>
+#include <QVariantList>
+
+#include <optional>
+
+/// The sub-accounts section: the main account's sub-accounts, switching them on and off, deleting one
+/// after a confirmation, and the create form with its e-mail code, instances and permissions.
+class SubAccountsSectionModel : public OpsSection
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// Roles: title "<username> (#<id>)", username, active, statusText, toggleLabel.
+    Q_PROPERTY(OpsRowModel *items READ items CONSTANT)
+    /// Roles: name, selected.
+    Q_PROPERTY(OpsRowModel *instances READ instances CONSTANT)
+    /// {key, label, active} for each permission, in order.
+    Q_PROPERTY(QVariantList permissions READ permissions NOTIFY selectedPermsChanged)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY headerTitleChanged)
+    Q_PROPERTY(bool showCreate READ showCreate NOTIFY showCreateChanged)
+    Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY formChanged)
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
+    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY formChanged)
+    Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY confirmDeleteChanged)
+    Q_PROPERTY(QString confirmDeleteMessage READ confirmDeleteMessage NOTIFY confirmDeleteChanged)
+
+public:
+    /// The permissions a sub-account can be given, in their order: (key, chip label).
+    static const QList<std::pair<QString, QString>> &allPerms();
+
+    explicit SubAccountsSectionModel(QObject *parent = nullptr);
+    ~SubAccountsSectionModel() override;
+
+    [[nodiscard]] OpsRowModel *items() const { return m_items; }
+    [[nodiscard]] OpsRowModel *instances() const { return m_instances; }
+    [[nodiscard]] QVariantList permissions() const;
+    [[nodiscard]] QString headerTitle() const;
+    [[nodiscard]] bool showCreate() const { return m_showCreate; }
+    [[nodiscard]] QString username() const { return m_username; }
+    void setUsername(const QString &text);
+    [[nodiscard]] QString email() const { return m_email; }
+    void setEmail(const QString &text);
+    [[nodiscard]] QString password() const { return m_password; }
+    void setPassword(const QString &text);
+    [[nodiscard]] QString code() const { return m_code; }
+    void setCode(const QString &text);
+    [[nodiscard]] const QSet<qint64> &selectedSids() const { return m_selectedSids; }
+    [[nodiscard]] const QSet<QString> &selectedPerms() const { return m_selectedPerms; }
+    [[nodiscard]] bool confirmingDelete() const { return m_confirmDeleteId.has_value(); }
+    [[nodiscard]] QString confirmDeleteMessage() const;
+
+    /// The "permissions" list of a creation: the instance grants, then the permission keys in order.
+    [[nodiscard]] QStringList permissionList() const;
+
+    Q_INVOKABLE void toggleCreate();
+    Q_INVOKABLE void toggleInstance(int row);
+    Q_INVOKABLE void togglePermission(const QString &key);
+    Q_INVOKABLE void sendCode();
+    Q_INVOKABLE void create();
+    Q_INVOKABLE void toggleActive(int row);
+    Q_INVOKABLE void askDelete(int row);
+    /// The alert closed without "删除", in any way.
+    Q_INVOKABLE void cancelDelete();
+    Q_INVOKABLE void confirmDelete();
+
+Q_SIGNALS:
+    void headerTitleChanged();
+    void showCreateChanged();
+    void formChanged();
+    void selectedPermsChanged();
+    void confirmDeleteChanged();
+
+protected:
+    QCoro::Task<> fetch(LoadTicket ticket) override;
+    void publish(const QJsonObject &reply) override;
+
+private:
+    void setItems(QList<QJsonObject> rows);
+    void setInstances(QList<QJsonObject> rows);
+    void clearConfirm();
+    QCoro::Task<> runSendCode(QString email);
+    QCoro::Task<> runCreate(QJsonObject body);
+    QCoro::Task<> runToggle(qint64 id, bool active);
+    QCoro::Task<> runDelete(qint64 id);
+
+    OpsRowModel *m_items = nullptr;
+    OpsRowModel *m_instances = nullptr;
+    bool m_showCreate = false;
+    QString m_username;
+    QString m_email;
+    QString m_password;
+    QString m_code;
+    QSet<qint64> m_selectedSids;
+    QSet<QString> m_selectedPerms;
+    std::optional<qint64> m_confirmDeleteId;
+    QString m_confirmDeleteName;
+};

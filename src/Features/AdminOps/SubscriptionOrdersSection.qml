@@ -1,0 +1,393 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Subscription orders: the summary card, the filter card, the command bar, then the orders in pages of 40.
+ListView {
+    id: root
+    objectName: "ordersSection"
+
+    property int reloadTick: 0
+    property bool autoLoad: true
+    readonly property alias ops: ops
+
+    SubscriptionOrdersSectionModel {
+        id: ops
+        reloadTick: root.reloadTick
+        autoLoad: root.autoLoad
+    }
+
+    readonly property var periodChips: [
+        { label: "全部时间", value: "" }, { label: "今天", value: "today" }, { label: "近7天", value: "7d" },
+        { label: "本月", value: "month" }, { label: "今年", value: "year" }
+    ]
+    readonly property var channelChips: [
+        { label: "全部通道", value: "" }, { label: "一人付", value: "opcpay" }, { label: "微信", value: "wechat" },
+        { label: "支付宝", value: "alipay" }, { label: "虎皮椒", value: "xunhupay" }, { label: "兑换码", value: "redeem" }
+    ]
+
+    leftMargin: 20
+    rightMargin: 20
+    topMargin: 10
+    bottomMargin: 10
+    spacing: 12
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    model: ops.loading ? null : ops.orders
+
+    AlertDialog {
+        objectName: "ordersConfirmAlert"
+        presented: ops.confirming
+        title: ops.confirmTitle
+        message: ops.confirmMessage
+        confirmTitle: "确认"
+        destructive: ops.confirmDestructive
+        onAccepted: ops.confirmPending()
+        onClosed: ops.cancelPending()
+    }
+
+    component ChipStrip: Flickable {
+        id: strip
+        property var chips: []
+        property string current
+        signal chosen(string value)
+        Layout.fillWidth: true
+        implicitHeight: stripRow.implicitHeight
+        contentWidth: stripRow.implicitWidth
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        Row {
+            id: stripRow
+            spacing: 6
+            Repeater {
+                model: strip.chips
+                OpsChip {
+                    required property var modelData
+                    objectName: "orderChip-" + modelData.label
+                    label: modelData.label
+                    active: strip.current === modelData.value
+                    onClicked: strip.chosen(modelData.value)
+                }
+            }
+        }
+    }
+
+    header: ColumnLayout {
+        width: root.width - root.leftMargin - root.rightMargin
+        spacing: 12
+        // The view does not follow a header that grows or shrinks: keep its top in place.
+        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+
+        GlassCard {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                RowLayout {
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        spacing: 2
+                        Text {
+                            text: ops.scopeLabel
+                            color: Palette.textTertiary
+                            font.pixelSize: 11
+                            font.weight: Font.Medium
+                        }
+                        Text {
+                            objectName: "ordersPaidAmount"
+                            text: "¥" + ops.paidAmount
+                            color: Palette.positive
+                            font.pixelSize: 22
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    StatusPill {
+                        objectName: "ordersSummaryPill"
+                        text: ops.summaryPill
+                        color: Palette.textSecondary
+                    }
+                }
+                HairlineDivider { Layout.fillWidth: true }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: ops.benchmarks
+                        AbstractButton {
+                            id: bench
+                            required property var modelData
+                            objectName: "orderBench-" + modelData.key
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            leftPadding: 8
+                            rightPadding: 8
+                            topPadding: 7
+                            bottomPadding: 7
+                            opacity: down ? 0.7 : 1
+                            contentItem: ColumnLayout {
+                                spacing: 2
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: bench.modelData.caption
+                                    color: Palette.textTertiary
+                                    font.pixelSize: 10
+                                    font.weight: Font.Medium
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: bench.modelData.amount
+                                    color: bench.modelData.active ? Palette.accent : Palette.textPrimary
+                                    font.pixelSize: 13
+                                    elide: Text.ElideRight
+                                }
+                            }
+                            background: Rectangle {
+                                radius: 10
+                                color: bench.modelData.active ? Palette.withOpacity(Palette.accent, 0.14) : Palette.backgroundLift
+                            }
+                            onClicked: ops.tapBenchmark(modelData.key)
+                        }
+                    }
+                }
+            }
+        }
+
+        GlassCard {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    OpsTextField {
+                        objectName: "ordersSearchField"
+                        Layout.fillWidth: true
+                        placeholderText: "搜订单号 / 用户名"
+                        text: ops.q
+                        onTextEdited: ops.q = text
+                    }
+                    OpsBtn {
+                        objectName: "ordersSearch"
+                        label: "查询"
+                        onClicked: ops.search()
+                    }
+                    OpsChip {
+                        objectName: "ordersMoreFilters"
+                        label: ops.filterChipLabel
+                        active: ops.filterChipActive
+                        onClicked: ops.toggleMoreFilters()
+                    }
+                }
+                ChipStrip {
+                    chips: ops.statusChips
+                    current: ops.statusFilter
+                    onChosen: (value) => ops.statusFilter = value
+                }
+                HairlineDivider {
+                    Layout.fillWidth: true
+                    visible: ops.showMoreFilters
+                }
+                ChipStrip {
+                    visible: ops.showMoreFilters
+                    chips: root.periodChips
+                    current: ops.dateRange
+                    onChosen: (value) => ops.dateRange = value
+                }
+                ChipStrip {
+                    visible: ops.showMoreFilters
+                    chips: root.channelChips
+                    current: ops.providerFilter
+                    onChosen: (value) => ops.providerFilter = value
+                }
+            }
+        }
+
+        Flickable {
+            Layout.fillWidth: true
+            implicitHeight: commandRow.implicitHeight
+            contentWidth: commandRow.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Row {
+                id: commandRow
+                spacing: 8
+                OpsBtn {
+                    objectName: "ordersSelectPage"
+                    visible: ops.selectionCount === 0
+                    label: "全选本页"
+                    onClicked: ops.selectAll()
+                }
+                OpsBtn {
+                    objectName: "ordersReconcileRecent"
+                    visible: ops.selectionCount === 0
+                    label: "对账待支付"
+                    onClicked: ops.reconcileRecent()
+                }
+                OpsChip {
+                    objectName: "ordersReset"
+                    visible: ops.selectionCount === 0 && ops.showReset
+                    label: "重置筛选"
+                    onClicked: ops.reset()
+                }
+                Text {
+                    visible: ops.selectionCount > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "已选 " + ops.selectionCount + " 笔"
+                    color: Palette.textPrimary
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                }
+                OpsBtn {
+                    objectName: "ordersToggleAll"
+                    visible: ops.selectionCount > 0
+                    label: ops.allSelected ? "取消" : "全选"
+                    onClicked: ops.allSelected ? ops.clearSelection() : ops.selectAll()
+                }
+                OpsBtn {
+                    objectName: "ordersReconcile"
+                    visible: ops.selectionCount > 0
+                    label: "对账"
+                    onClicked: ops.reconcile()
+                }
+                OpsBtn {
+                    objectName: "ordersMarkExpired"
+                    visible: ops.selectionCount > 0
+                    label: "关单"
+                    onClicked: ops.askMarkExpired()
+                }
+                OpsBtn {
+                    objectName: "ordersDeleteUnpaid"
+                    visible: ops.selectionCount > 0
+                    label: "清理"
+                    danger: true
+                    onClicked: ops.askDeleteUnpaid()
+                }
+            }
+        }
+
+        LoadingStateView {
+            Layout.fillWidth: true
+            visible: ops.loading
+            text: "正在拉取订阅订单…"
+        }
+        GlassCard {
+            objectName: "ordersEmpty"
+            Layout.fillWidth: true
+            visible: !ops.loading && ops.orders.count === 0
+            Text {
+                Layout.fillWidth: true
+                text: "暂无符合筛选条件的订阅订单"
+                color: Palette.textSecondary
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+        }
+        Item { implicitHeight: 0 }
+    }
+
+    delegate: GlassCard {
+        id: row
+        required property int index
+        required property bool selected
+        required property string orderNo
+        required property string amount
+        required property bool paid
+        required property string meta
+        required property string statusLabel
+        required property string statusKind
+        objectName: "orderRow"
+        width: ListView.view.width - root.leftMargin - root.rightMargin
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            AbstractButton {
+                objectName: "orderCheck"
+                implicitWidth: 22
+                implicitHeight: 22
+                contentItem: SymbolImage {
+                    name: row.selected ? "checkmark.square.fill" : "square"
+                    size: 18
+                    color: row.selected ? Palette.accent : Palette.textTertiary
+                }
+                background: null
+                onClicked: ops.toggleSelected(row.index)
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                RowLayout {
+                    Layout.fillWidth: true
+                    AbstractButton {
+                        objectName: "orderCopy"
+                        Layout.fillWidth: true
+                        contentItem: Row {
+                            spacing: 4
+                            Text {
+                                text: row.orderNo
+                                color: Palette.textPrimary
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                                font.family: "monospace"
+                                elide: Text.ElideRight
+                            }
+                            SymbolImage {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "doc.on.doc"
+                                size: 10
+                                color: Palette.textTertiary
+                            }
+                        }
+                        background: null
+                        onClicked: ops.copyTradeNo(row.index)
+                    }
+                    Text {
+                        text: row.amount
+                        color: row.paid ? Palette.positive : Palette.textPrimary
+                        font.pixelSize: 14
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.meta
+                        color: Palette.textSecondary
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    StatusPill {
+                        text: row.statusLabel
+                        color: row.statusKind === "paid" ? Palette.positive
+                              : row.statusKind === "pending" ? Palette.amber : Palette.textTertiary
+                    }
+                }
+            }
+        }
+    }
+
+    footer: Item {
+        width: root.width - root.leftMargin - root.rightMargin
+        implicitHeight: pager.visible ? pager.implicitHeight + 12 : 0
+        OpsPagerBar {
+            id: pager
+            y: 12
+            width: parent.width
+            visible: !ops.loading && ops.orders.count > 0 && OpsPager.shown(ops.total, ops.pageSize)
+            page: ops.page
+            pageSize: ops.pageSize
+            total: ops.total
+            onPageChange: function(p) { ops.page = p }
+        }
+    }
+}

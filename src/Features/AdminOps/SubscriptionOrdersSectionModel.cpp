@@ -1,0 +1,326 @@
+#include "SubscriptionOrdersSectionModel.h"
+
+#include "Formatters.h"
+#include "Pasteboard.h"
+
+#include <QJsonArray>
+
+namespace {
+const QString kListPath = QStringLiteral("/api/desktop/orders/list");
+const QString kCommandPath = QStringLiteral("/api/desktop/orders/command");
+const QString kDot = QStringLiteral(" · ");
+
+QString orDefault(const QString &text, const QString &fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
+
+QString statusKind(const QJsonObject &o)
+{
+    const QString status = dictStr(o, u"status");
+    return status == u"paid" || status == u"pending" ? status : QString();
+}
+
+QString metaLine(const QJsonObject &o)
+{
+    QString owner = dictStr(o, u"owner_username");
+    if (owner.isEmpty())
+        owner = u'#' + QString::number(dictInt(o, u"owner_id"));
+    QString when = dictStr(o, u"paid_at");
+    if (when.isEmpty())
+        when = dictStr(o, u"created_at");
+    return owner + kDot + dictStr(o, u"plan_label") + kDot + dictStr(o, u"provider_label") + kDot
+           + DateFormatterHelper::dateTime(when);
+}
+} // namespace
+
+SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent)
+    : OpsSection(parent)
+{
+    m_orders = new OpsRowModel(
+        {
+            {"selected", [this](const QJsonObject &o) { return QVariant(m_selected.contains(dictInt(o, u"id"))); }},
+            {"orderNo", [](const QJsonObject &o) { return QVariant(dictStr(o, u"order_no_display")); }},
+            {"amount", [](const QJsonObject &o) { return QVariant(dictStr(o, u"amount_display")); }},
+            {"paid", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"paid"); }},
+            {"meta", [](const QJsonObject &o) { return QVariant(metaLine(o)); }},
+            {"statusLabel", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status_label")); }},
+            {"statusKind", [](const QJsonObject &o) { return QVariant(statusKind(o)); }},
+        },
+        this);
+    connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this, &SubscriptionOrdersSectionModel::filterChipChanged);
+    connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this, &SubscriptionOrdersSectionModel::benchmarksChanged);
+    connect(this, &SubscriptionOrdersSectionModel::replyChanged, this, &SubscriptionOrdersSectionModel::benchmarksChanged);
+    connect(this, &SubscriptionOrdersSectionModel::showMoreFiltersChanged, this, &SubscriptionOrdersSectionModel::filterChipChanged);
+    connect(this, &SubscriptionOrdersSectionModel::qChanged, this, &SubscriptionOrdersSectionModel::filterChipChanged);
+}
+
+void SubscriptionOrdersSectionModel::setFilters(const QString &status, const QString &dateRange, const QString &provider)
+{
+    if (m_status == status && m_dateRange == dateRange && m_provider == provider && m_page == 1)
+        return;
+    m_status = status;
+    m_dateRange = dateRange;
+    m_provider = provider;
+    m_page = 1;
+    filtersMoved();
+}
+
+void SubscriptionOrdersSectionModel::filtersMoved()
+{
+    Q_EMIT filtersChanged();
+    keyMayHaveChanged();
+}
+
+void SubscriptionOrdersSectionModel::setStatusFilter(const QString &value)
+{
+    setFilters(value, m_dateRange, m_provider);
+}
+
+void SubscriptionOrdersSectionModel::setDateRange(const QString &value)
+{
+    setFilters(m_status, value, m_provider);
+}
+
+void SubscriptionOrdersSectionModel::setProviderFilter(const QString &value)
+{
+    setFilters(m_status, m_dateRange, value);
+}
+
+void SubscriptionOrdersSectionModel::setPage(qint64 page)
+{
+    if (m_page == page)
+        return;
+    m_page = page;
+    filtersMoved();
+}
+
+void SubscriptionOrdersSectionModel::setQ(const QString &text)
+{
+    if (m_q == text)
+        return;
+    m_q = text;
+    Q_EMIT qChanged();
+}
+
+int SubscriptionOrdersSectionModel::extraFilterCount() const
+{
+    return (m_dateRange.isEmpty() ? 0 : 1) + (m_provider.isEmpty() ? 0 : 1);
+}
+
+QString SubscriptionOrdersSectionModel::filterChipLabel() const
+{
+    if (const int n = extraFilterCount(); n > 0)
+        return QStringLiteral("筛选·%1").arg(n);
+    return m_showMore ? QStringLiteral("收起") : QStringLiteral("筛选");
+}
+
+QString SubscriptionOrdersSectionModel::scopeLabel() const
+{
+    return orDefault(dictStr(m_summary, u"scope_label"), QStringLiteral("当前筛选实收"));
+}
+
+QString SubscriptionOrdersSectionModel::paidAmount() const
+{
+    return orDefault(dictStr(dictObject(m_summary, u"amounts_yuan"), u"paid"), QStringLiteral("0.00"));
+}
+
+QString SubscriptionOrdersSectionModel::summaryPill() const
+{
+    const QJsonObject c = counts();
+    return QStringLiteral("已付 %1 · 待付 %2").arg(dictInt(c, u"paid")).arg(dictInt(c, u"pending"));
+}
+
+QVariantList SubscriptionOrdersSectionModel::statusChips() const
+{
+    const QJsonObject c = counts();
+    const auto chip = [&](const char16_t *label, const char16_t *key, const QString &value) {
+        return QVariantMap{{QStringLiteral("label"), QString::fromUtf16(label) + u' ' + QString::number(dictInt(c, key))},
+                           {QStringLiteral("value"), value}};
+    };
+    return {chip(u"全部", u"all", QString()), chip(u"已付", u"paid", QStringLiteral("paid")),
+            chip(u"待付", u"pending", QStringLiteral("pending")), chip(u"过期", u"expired", QStringLiteral("expired"))};
+}
+
+QVariantList SubscriptionOrdersSectionModel::benchmarks() const
+{
+    const QJsonObject all = dictObject(m_summary, u"benchmarks");
+    QVariantList list;
+    for (const auto &[key, title] : {std::pair{u"today", u"今日"}, std::pair{u"month", u"本月"}, std::pair{u"year", u"今年"}}) {
+        const QJsonObject bench = dictObject(all, key);
+        const QString k = QString::fromUtf16(key);
+        list.append(QVariantMap{
+            {QStringLiteral("key"), k},
+            {QStringLiteral("caption"), QString::fromUtf16(title) + kDot + QString::number(dictInt(bench, u"count")) + QStringLiteral("笔")},
+            {QStringLiteral("amount"), u'¥' + orDefault(dictStr(bench, u"amount_yuan"), QStringLiteral("0.00"))},
+            {QStringLiteral("active"), m_dateRange == k && m_status == u"paid"},
+        });
+    }
+    return list;
+}
+
+QString SubscriptionOrdersSectionModel::confirmTitle() const
+{
+    return confirmDestructive() ? QStringLiteral("确认清理未付/过期订单") : QStringLiteral("确认关闭待支付订单");
+}
+
+QString SubscriptionOrdersSectionModel::confirmMessage() const
+{
+    const QString n = QString::number(m_selected.size());
+    return confirmDestructive()
+               ? QStringLiteral("确定删除所选 ") + n + QStringLiteral(" 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）")
+               : QStringLiteral("确定将所选 ") + n + QStringLiteral(" 笔待支付订单标记为已过期吗？");
+}
+
+QStringList SubscriptionOrdersSectionModel::keyFilters() const
+{
+    return {m_status, m_dateRange, m_provider, QString::number(m_page)};
+}
+
+APIClient::Query SubscriptionOrdersSectionModel::query() const
+{
+    APIClient::Query query{{QStringLiteral("page"), QString::number(m_page)},
+                           {QStringLiteral("page_size"), QString::number(PageSize)}};
+    const auto add = [&](const QString &name, const QString &value) {
+        if (!value.isEmpty())
+            query.insert(name, value);
+    };
+    add(QStringLiteral("status"), m_status);
+    add(QStringLiteral("provider"), m_provider);
+    add(QStringLiteral("date_range"), m_dateRange);
+    add(QStringLiteral("q"), m_q);
+    return query;
+}
+
+void SubscriptionOrdersSectionModel::toggleMoreFilters()
+{
+    m_showMore = !m_showMore;
+    Q_EMIT showMoreFiltersChanged();
+}
+
+void SubscriptionOrdersSectionModel::tapBenchmark(const QString &key)
+{
+    if (m_dateRange == key && m_status == u"paid")
+        setFilters(QString(), QString(), m_provider);
+    else
+        setFilters(QStringLiteral("paid"), key, m_provider);
+}
+
+void SubscriptionOrdersSectionModel::search()
+{
+    if (m_page != 1) {
+        m_page = 1;
+        Q_EMIT filtersChanged();
+    }
+    bumpLocalTick();
+}
+
+void SubscriptionOrdersSectionModel::reset()
+{
+    // Always a fresh load: results of a search whose text is now gone must not stay on screen.
+    m_status.clear();
+    m_dateRange.clear();
+    m_provider.clear();
+    m_page = 1;
+    setQ(QString());
+    Q_EMIT filtersChanged();
+    bumpLocalTick();
+}
+
+void SubscriptionOrdersSectionModel::toggleSelected(int row)
+{
+    if (row < 0 || row >= m_orders->count())
+        return;
+    QSet<qint64> ids = m_selected;
+    const qint64 id = dictInt(m_orders->at(row), u"id");
+    if (!ids.remove(id))
+        ids.insert(id);
+    setSelection(std::move(ids));
+}
+
+void SubscriptionOrdersSectionModel::selectAll()
+{
+    QSet<qint64> ids;
+    for (const QJsonObject &o : m_orders->rows())
+        ids.insert(dictInt(o, u"id"));
+    setSelection(std::move(ids));
+}
+
+void SubscriptionOrdersSectionModel::clearSelection()
+{
+    setSelection({});
+}
+
+void SubscriptionOrdersSectionModel::setSelection(QSet<qint64> ids)
+{
+    if (ids == m_selected)
+        return;
+    m_selected = std::move(ids);
+    m_orders->refresh();
+    Q_EMIT selectionChanged();
+    Q_EMIT pendingChanged(); // the alert's count
+}
+
+void SubscriptionOrdersSectionModel::setPending(std::optional<QString> action)
+{
+    if (m_pending == action)
+        return;
+    m_pending = std::move(action);
+    Q_EMIT pendingChanged();
+}
+
+void SubscriptionOrdersSectionModel::confirmPending()
+{
+    if (!m_pending)
+        return;
+    const QString action = *m_pending;
+    setPending(std::nullopt);
+    runOrderCmd(action);
+}
+
+void SubscriptionOrdersSectionModel::copyTradeNo(int row)
+{
+    Pasteboard::copyText(dictStr(m_orders->at(row), u"out_trade_no"));
+    showSuccess(QStringLiteral("已复制订单号"));
+}
+
+void SubscriptionOrdersSectionModel::runOrderCmd(const QString &action)
+{
+    QJsonArray pks;
+    for (qint64 id : m_selected)
+        pks.append(id);
+    sendCommand(QJsonObject{{QStringLiteral("action"), action}, {QStringLiteral("pks"), pks}});
+}
+
+QCoro::Task<> SubscriptionOrdersSectionModel::sendCommand(QJsonObject body)
+{
+    const WriteContext ctx = writeContext();
+    const std::optional<QByteArray> reply = co_await ctx.send(Method::Post, kCommandPath, std::move(body));
+    if (!reply)
+        co_return;
+    try {
+        const QJsonObject answer = opsObjectReply(*reply);
+        ctx.success(orDefault(dictStr(answer, u"msg"), QStringLiteral("操作成功")));
+    } catch (const APIError &) {
+        // A reply that is not an object still counts as done, without a toast.
+    }
+    if (ctx.alive())
+        bumpLocalTick();
+}
+
+QCoro::Task<> SubscriptionOrdersSectionModel::fetch(LoadTicket ticket)
+{
+    const QJsonObject reply = co_await readObject(kListPath, query());
+    if (ticket)
+        publish(reply);
+}
+
+void SubscriptionOrdersSectionModel::publish(const QJsonObject &reply)
+{
+    m_summary = dictObject(reply, u"summary");
+    m_total = dictInt(reply, u"total");
+    m_selected.clear();
+    m_orders->setRows(dictObjectList(reply, u"items"));
+    Q_EMIT replyChanged();
+    Q_EMIT selectionChanged();
+}

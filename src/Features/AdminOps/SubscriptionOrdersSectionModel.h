@@ -1,0 +1,136 @@
+#pragma once
+
+#include "OpsJson.h"
+#include "OpsRowModel.h"
+#include "OpsSection.h"
+
+#include <QSet>
+
+#include <optional>
+
+/// The service-wide subscription orders: a summary of the current filter, search, status/period/channel
+/// filters, the orders in pages of 40 with multiple selection, and the bulk commands.
+class SubscriptionOrdersSectionModel : public OpsSection
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// Roles: selected, orderNo, amount, paid, meta, statusLabel, statusKind ("paid", "pending" or "").
+    Q_PROPERTY(OpsRowModel *orders READ orders CONSTANT)
+    Q_PROPERTY(QString statusFilter READ statusFilter WRITE setStatusFilter NOTIFY filtersChanged)
+    Q_PROPERTY(QString dateRange READ dateRange WRITE setDateRange NOTIFY filtersChanged)
+    Q_PROPERTY(QString providerFilter READ providerFilter WRITE setProviderFilter NOTIFY filtersChanged)
+    Q_PROPERTY(qint64 page READ page WRITE setPage NOTIFY filtersChanged)
+    Q_PROPERTY(QString q READ q WRITE setQ NOTIFY qChanged)
+    Q_PROPERTY(bool showMoreFilters READ showMoreFilters NOTIFY showMoreFiltersChanged)
+    Q_PROPERTY(int extraFilterCount READ extraFilterCount NOTIFY filtersChanged)
+    Q_PROPERTY(QString filterChipLabel READ filterChipLabel NOTIFY filterChipChanged)
+    Q_PROPERTY(bool filterChipActive READ filterChipActive NOTIFY filterChipChanged)
+    Q_PROPERTY(bool showReset READ showReset NOTIFY filterChipChanged)
+    Q_PROPERTY(qint64 total READ total NOTIFY replyChanged)
+    Q_PROPERTY(int pageSize READ pageSize CONSTANT)
+    Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY replyChanged)
+    Q_PROPERTY(QString paidAmount READ paidAmount NOTIFY replyChanged)
+    Q_PROPERTY(QString summaryPill READ summaryPill NOTIFY replyChanged)
+    /// {value, label} of the status chips, their counts from the summary.
+    Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY replyChanged)
+    /// {key, caption, amount, active} of the three benchmark chips.
+    Q_PROPERTY(QVariantList benchmarks READ benchmarks NOTIFY benchmarksChanged)
+    Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
+    Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
+    Q_PROPERTY(bool confirming READ confirming NOTIFY pendingChanged)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY pendingChanged)
+    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY pendingChanged)
+    Q_PROPERTY(bool confirmDestructive READ confirmDestructive NOTIFY pendingChanged)
+
+public:
+    static constexpr int PageSize = 40;
+
+    explicit SubscriptionOrdersSectionModel(QObject *parent = nullptr);
+
+    [[nodiscard]] OpsRowModel *orders() const { return m_orders; }
+    [[nodiscard]] QString statusFilter() const { return m_status; }
+    /// A filter chip: its value and page 1.
+    void setStatusFilter(const QString &value);
+    [[nodiscard]] QString dateRange() const { return m_dateRange; }
+    void setDateRange(const QString &value);
+    [[nodiscard]] QString providerFilter() const { return m_provider; }
+    void setProviderFilter(const QString &value);
+    [[nodiscard]] qint64 page() const { return m_page; }
+    void setPage(qint64 page);
+    [[nodiscard]] QString q() const { return m_q; }
+    void setQ(const QString &text);
+    [[nodiscard]] bool showMoreFilters() const { return m_showMore; }
+    [[nodiscard]] int extraFilterCount() const;
+    [[nodiscard]] QString filterChipLabel() const;
+    [[nodiscard]] bool filterChipActive() const { return m_showMore || extraFilterCount() > 0; }
+    [[nodiscard]] bool showReset() const { return extraFilterCount() > 0 || !m_status.isEmpty() || !m_q.isEmpty(); }
+    [[nodiscard]] qint64 total() const { return m_total; }
+    [[nodiscard]] int pageSize() const { return PageSize; }
+    [[nodiscard]] QString scopeLabel() const;
+    [[nodiscard]] QString paidAmount() const;
+    [[nodiscard]] QString summaryPill() const;
+    [[nodiscard]] QVariantList statusChips() const;
+    [[nodiscard]] QVariantList benchmarks() const;
+    [[nodiscard]] const QSet<qint64> &selectedIds() const { return m_selected; }
+    [[nodiscard]] int selectionCount() const { return int(m_selected.size()); }
+    [[nodiscard]] bool allSelected() const { return m_selected.size() == m_orders->count(); }
+    [[nodiscard]] bool confirming() const { return m_pending.has_value(); }
+    [[nodiscard]] QString confirmTitle() const;
+    [[nodiscard]] QString confirmMessage() const;
+    [[nodiscard]] bool confirmDestructive() const { return m_pending == QLatin1String("delete_unpaid"); }
+
+    [[nodiscard]] APIClient::Query query() const;
+
+    Q_INVOKABLE void toggleMoreFilters();
+    Q_INVOKABLE void tapBenchmark(const QString &key);
+    Q_INVOKABLE void search();
+    Q_INVOKABLE void reset();
+    Q_INVOKABLE void toggleSelected(int row);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void reconcileRecent() { runOrderCmd(QStringLiteral("reconcile_recent")); }
+    Q_INVOKABLE void reconcile() { runOrderCmd(QStringLiteral("reconcile")); }
+    Q_INVOKABLE void askMarkExpired() { setPending(QStringLiteral("mark_expired")); }
+    Q_INVOKABLE void askDeleteUnpaid() { setPending(QStringLiteral("delete_unpaid")); }
+    Q_INVOKABLE void confirmPending();
+    /// The alert closed without "确认", in any way.
+    Q_INVOKABLE void cancelPending() { setPending(std::nullopt); }
+    Q_INVOKABLE void copyTradeNo(int row);
+    /// Sends a command for the current selection.
+    void runOrderCmd(const QString &action);
+
+Q_SIGNALS:
+    void filtersChanged();
+    void qChanged();
+    void showMoreFiltersChanged();
+    void filterChipChanged();
+    void replyChanged();
+    void benchmarksChanged();
+    void selectionChanged();
+    void pendingChanged();
+
+protected:
+    QCoro::Task<> fetch(LoadTicket ticket) override;
+    void publish(const QJsonObject &reply) override;
+    [[nodiscard]] QStringList keyFilters() const override;
+
+private:
+    void setFilters(const QString &status, const QString &dateRange, const QString &provider);
+    void setSelection(QSet<qint64> ids);
+    void setPending(std::optional<QString> action);
+    void filtersMoved();
+    [[nodiscard]] QJsonObject counts() const { return dictObject(m_summary, u"counts"); }
+    QCoro::Task<> sendCommand(QJsonObject body);
+
+    OpsRowModel *m_orders = nullptr;
+    QString m_status;
+    QString m_dateRange;
+    QString m_provider;
+    bool m_showMore = false;
+    QString m_q;
+    QJsonObject m_summary;
+    QSet<qint64> m_selected;
+    qint64 m_page = 1;
+    qint64 m_total = 0;
+    std::optional<QString> m_pending;
+};

@@ -1,0 +1,57 @@
+#include "SystemMonitorSectionModel.h"
+
+#include <algorithm>
+
+namespace {
+const QString kPath = QStringLiteral("/api/desktop/monitor");
+
+/// Plain code-point order (UTF-16 order differs for characters beyond the basic plane).
+bool codePointLess(const QString &a, const QString &b)
+{
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+} // namespace
+
+SystemMonitorSectionModel::SystemMonitorSectionModel(QObject *parent)
+    : OpsSection(parent)
+{
+    m_tables = new OpsRowModel(
+        {
+            {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
+            {"size", [](const QJsonObject &o) { return QVariant(dictStr(o, u"size")); }},
+        },
+        this);
+}
+
+QString SystemMonitorSectionModel::ramDetail() const
+{
+    return QStringLiteral("%1/%2 MB").arg(dictInt(m_data, u"ram_used_mb")).arg(dictInt(m_data, u"ram_total_mb"));
+}
+
+QString SystemMonitorSectionModel::diskDetail() const
+{
+    return dictStr(m_data, u"disk_used_gb") + u'/' + dictStr(m_data, u"disk_total_gb") + QStringLiteral(" GB");
+}
+
+QCoro::Task<> SystemMonitorSectionModel::fetch(LoadTicket ticket)
+{
+    const QJsonObject reply = co_await readObject(kPath);
+    if (ticket)
+        publish(reply);
+}
+
+void SystemMonitorSectionModel::publish(const QJsonObject &reply)
+{
+    m_data = reply;
+    const QJsonObject stats = dictObject(reply, u"db_stats");
+    QStringList names = stats.keys();
+    std::sort(names.begin(), names.end(), codePointLess);
+    QList<QJsonObject> rows;
+    rows.reserve(names.size());
+    for (const QString &name : names)
+        rows.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("size"), dictStr(stats, name)}});
+    m_tables->setRows(std::move(rows));
+    Q_EMIT dataChanged();
+}

@@ -1,0 +1,229 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Tenants: the header card with the search, then up to 60 tenant cards, each with its settings panel.
+ListView {
+    id: root
+    objectName: "tenantsSection"
+
+    property int reloadTick: 0
+    property bool autoLoad: true
+    readonly property alias ops: ops
+
+    TenantsManageSectionModel {
+        id: ops
+        reloadTick: root.reloadTick
+        autoLoad: root.autoLoad
+    }
+
+    leftMargin: 20
+    rightMargin: 20
+    topMargin: 10
+    bottomMargin: 10
+    spacing: 12
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    model: ops.loading ? null : ops.tenants
+
+    AlertDialog {
+        objectName: "tenantResetAlert"
+        presented: ops.confirmingReset
+        title: "确认重置租户密码"
+        message: ops.confirmResetMessage
+        confirmTitle: "确认重置"
+        destructive: true
+        onAccepted: ops.confirmReset()
+        onClosed: ops.cancelReset()
+    }
+
+    header: ColumnLayout {
+        width: root.width - root.leftMargin - root.rightMargin
+        spacing: 12
+        // The view does not follow a header that grows or shrinks: keep its top in place.
+        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+
+        GlassCard {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                SectionHeader {
+                    objectName: "tenantsHeader"
+                    Layout.fillWidth: true
+                    title: ops.headerTitle
+                    subtitle: "调整订阅天数、封禁/解封、配额与密码重置"
+                }
+                OpsTextField {
+                    objectName: "tenantsSearch"
+                    Layout.fillWidth: true
+                    placeholderText: "搜索用户名或用户 ID"
+                    text: ops.search
+                    onTextEdited: ops.search = text
+                }
+            }
+        }
+        LoadingStateView {
+            Layout.fillWidth: true
+            visible: ops.loading
+            text: "正在拉取租户列表…"
+        }
+        Item { implicitHeight: 0 }
+    }
+
+    delegate: GlassCard {
+        id: row
+        required property int index
+        required property string title
+        required property string detail
+        required property string pillText
+        required property string pillKind
+        required property bool active
+        required property bool editing
+        required property bool adjusting
+        objectName: "tenantRow"
+        width: ListView.view.width - root.leftMargin - root.rightMargin
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        objectName: "tenantTitle"
+                        Layout.fillWidth: true
+                        text: row.title
+                        color: Palette.textPrimary
+                        font.pixelSize: 14
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "tenantDetail"
+                        Layout.fillWidth: true
+                        text: row.detail
+                        color: Palette.textSecondary
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                    }
+                }
+                StatusPill {
+                    text: row.pillText
+                    color: row.pillKind === "banned" ? Palette.negative
+                          : row.pillKind === "active" ? Palette.positive : Palette.amber
+                }
+            }
+            Flickable {
+                Layout.fillWidth: true
+                implicitHeight: buttons.implicitHeight
+                contentWidth: buttons.implicitWidth
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                Row {
+                    id: buttons
+                    spacing: 6
+                    OpsBtn {
+                        objectName: "tenantPlus30"
+                        label: "+30天"
+                        enabled: !row.adjusting
+                        opacity: enabled ? 1 : 0.45
+                        onClicked: ops.adjustBy(row.index, 30)
+                    }
+                    OpsBtn {
+                        objectName: "tenantPlus90"
+                        label: "+90天"
+                        enabled: !row.adjusting
+                        opacity: enabled ? 1 : 0.45
+                        onClicked: ops.adjustBy(row.index, 90)
+                    }
+                    OpsBtn {
+                        objectName: "tenantBan"
+                        label: row.active ? "封禁账号" : "解封账号"
+                        danger: row.active
+                        onClicked: ops.toggleBan(row.index)
+                    }
+                    OpsBtn {
+                        objectName: "tenantSettings"
+                        label: row.editing ? "收起设置" : "更多设置"
+                        onClicked: ops.toggleSettings(row.index)
+                    }
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                visible: row.editing
+                spacing: 8
+                HairlineDivider { Layout.fillWidth: true }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    OpsTextField {
+                        objectName: "tenantDaysField"
+                        Layout.fillWidth: true
+                        placeholderText: "增减天数(可负数)"
+                        text: ops.customDaysInput
+                        onTextEdited: ops.customDaysInput = text
+                    }
+                    OpsBtn {
+                        objectName: "tenantAdjustDays"
+                        label: "调整天数"
+                        enabled: !row.adjusting
+                        opacity: enabled ? 1 : 0.45
+                        onClicked: ops.adjustCustom(row.index)
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    OpsTextField {
+                        objectName: "tenantSoftwareLimit"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        placeholderText: "实例上限(0默认)"
+                        text: ops.swLimitInput
+                        onTextEdited: ops.swLimitInput = text
+                    }
+                    OpsTextField {
+                        objectName: "tenantCardLimit"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        placeholderText: "日发卡(0默认)"
+                        text: ops.cardLimitInput
+                        onTextEdited: ops.cardLimitInput = text
+                    }
+                    OpsBtn {
+                        objectName: "tenantSaveQuotas"
+                        label: "保存配额"
+                        onClicked: ops.saveQuotas(row.index)
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    OpsTextField {
+                        objectName: "tenantNewPassword"
+                        Layout.fillWidth: true
+                        placeholderText: "重置新密码(≥8位)"
+                        echoMode: TextInput.Password
+                        inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText
+                        text: ops.newPwInput
+                        onTextEdited: ops.newPwInput = text
+                    }
+                    OpsBtn {
+                        objectName: "tenantResetPassword"
+                        label: "重置密码"
+                        danger: true
+                        onClicked: ops.askReset(row.index)
+                    }
+                }
+            }
+        }
+    }
+}

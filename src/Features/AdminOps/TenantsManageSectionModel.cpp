@@ -1,0 +1,312 @@
+#include "TenantsManageSectionModel.h"
+
+#include "Lenient.h"
+
+#include <QTextBoundaryFinder>
+
+namespace {
+const QString kUsersPath = QStringLiteral("/api/desktop/users");
+
+QString tenantPath(qint64 id, const QString &tail = QString())
+{
+    return kUsersPath + u'/' + QString::number(id) + tail;
+}
+
+QString detailLine(const QJsonObject &o)
+{
+    QString software = dictStr(o, u"software_limit");
+    QString cards = dictStr(o, u"daily_card_limit");
+    return QStringLiteral("实例: %1/%2 · 日发卡: %3 · 剩余: %4天")
+        .arg(QString::number(dictInt(o, u"software_count")), software.isEmpty() ? QStringLiteral("5") : software,
+             cards.isEmpty() ? QStringLiteral("100") : cards, QString::number(dictInt(o, u"sub_days_left")));
+}
+
+QString pillKind(const QJsonObject &o)
+{
+    if (!dictBool(o, u"is_active"))
+        return QStringLiteral("banned");
+    return dictBool(o, u"sub_active") ? QStringLiteral("active") : QStringLiteral("expired");
+}
+
+int characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int n = 0;
+    while (finder.toNextBoundary() > 0)
+        ++n;
+    return n;
+}
+
+/// A quota field: blanks around it are dropped, empty means 0; otherwise only digits are a quota.
+std::optional<qint64> quotaValue(const QString &text)
+{
+    const QString trimmed = trimmedBlanks(text);
+    if (trimmed.isEmpty())
+        return 0;
+    const auto value = parseIntegerText(trimmed);
+    if (!value || *value < 0 || trimmed.front() == u'-')
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+TenantsManageSectionModel::TenantsManageSectionModel(QObject *parent)
+    : OpsSection(parent)
+{
+    m_tenants = new OpsRowModel(
+        {
+            {"title", [](const QJsonObject &o) { return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id"))); }},
+            {"detail", [](const QJsonObject &o) { return QVariant(detailLine(o)); }},
+            {"pillText", [](const QJsonObject &o) {
+                 const QString kind = pillKind(o);
+                 return QVariant(kind == u"banned" ? QStringLiteral("已封禁") : kind == u"active" ? QStringLiteral("订阅有效") : QStringLiteral("已到期"));
+             }},
+            {"pillKind", [](const QJsonObject &o) { return QVariant(pillKind(o)); }},
+            {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
+            {"editing", [this](const QJsonObject &o) { return QVariant(m_editingUid == dictInt(o, u"id")); }},
+            {"adjusting", [this](const QJsonObject &o) { return QVariant(m_adjusting.contains(dictInt(o, u"id"))); }},
+        },
+        this);
+}
+
+void TenantsManageSectionModel::setSearch(const QString &text)
+{
+    if (m_search == text)
+        return;
+    m_search = text;
+    Q_EMIT searchChanged();
+    refilter();
+}
+
+void TenantsManageSectionModel::setCustomDaysInput(const QString &text)
+{
+    if (m_customDays == text)
+        return;
+    m_customDays = text;
+    Q_EMIT inputsChanged();
+}
+
+void TenantsManageSectionModel::setSwLimitInput(const QString &text)
+{
+    if (m_swLimit == text)
+        return;
+    m_swLimit = text;
+    Q_EMIT inputsChanged();
+}
+
+void TenantsManageSectionModel::setCardLimitInput(const QString &text)
+{
+    if (m_cardLimit == text)
+        return;
+    m_cardLimit = text;
+    Q_EMIT inputsChanged();
+}
+
+void TenantsManageSectionModel::setNewPwInput(const QString &text)
+{
+    if (m_newPw == text)
+        return;
+    m_newPw = text;
+    Q_EMIT inputsChanged();
+}
+
+QString TenantsManageSectionModel::confirmResetMessage() const
+{
+    return QStringLiteral("确定重置租户「%1」的登录密码吗？该租户的所有在线会话将被强制下线。").arg(m_confirmResetName);
+}
+
+QList<QJsonObject> TenantsManageSectionModel::filtered() const
+{
+    const QString needle = trimmedBlanks(m_search).toLower();
+    if (needle.isEmpty())
+        return m_users;
+    QList<QJsonObject> matches;
+    for (const QJsonObject &o : m_users) {
+        if (dictStr(o, u"username").toLower().contains(needle) || QString::number(dictInt(o, u"id")) == needle)
+            matches.append(o);
+    }
+    return matches;
+}
+
+void TenantsManageSectionModel::refilter()
+{
+    m_tenants->setRows(filtered().mid(0, MaxCards));
+}
+
+void TenantsManageSectionModel::setUsers(QList<QJsonObject> users)
+{
+    m_users = std::move(users);
+    refilter();
+    Q_EMIT usersChanged();
+}
+
+std::optional<QJsonObject> TenantsManageSectionModel::tenantAt(int row) const
+{
+    if (row < 0 || row >= m_tenants->count())
+        return std::nullopt;
+    return m_tenants->at(row);
+}
+
+void TenantsManageSectionModel::adjustBy(int row, int days)
+{
+    if (const auto t = tenantAt(row))
+        adjustDays(dictInt(*t, u"id"), days);
+}
+
+void TenantsManageSectionModel::adjustCustom(int row)
+{
+    const auto t = tenantAt(row);
+    if (!t)
+        return;
+    const auto days = parseIntegerText(trimmedBlanks(m_customDays));
+    if (!days || *days == 0) {
+        showError(QStringLiteral("请输入非 0 整数天数"));
+        return;
+    }
+    adjustDays(dictInt(*t, u"id"), *days);
+}
+
+void TenantsManageSectionModel::adjustDays(qint64 id, qint64 days)
+{
+    if (m_adjusting.contains(id))
+        return;
+    m_adjusting.insert(id);
+    m_tenants->refresh();
+    sendAdjust(id, days);
+}
+
+QCoro::Task<> TenantsManageSectionModel::sendAdjust(qint64 id, qint64 days)
+{
+    const WriteContext ctx = writeContext();
+    QJsonObject body{{QStringLiteral("days"), days}};
+    QString path = tenantPath(id, QStringLiteral("/adjust-sub-days"));
+    const auto reply = co_await ctx.send(Method::Post, std::move(path), std::move(body));
+    if (reply)
+        ctx.success(QStringLiteral("订阅时长已调整"));
+    if (!ctx.alive())
+        co_return;
+    m_adjusting.remove(id);
+    m_tenants->refresh();
+    if (reply)
+        bumpLocalTick();
+}
+
+void TenantsManageSectionModel::toggleBan(int row)
+{
+    if (const auto t = tenantAt(row))
+        sendBan(dictInt(*t, u"id"), dictBool(*t, u"is_active"));
+}
+
+QCoro::Task<> TenantsManageSectionModel::sendBan(qint64 id, bool wasActive)
+{
+    const WriteContext ctx = writeContext();
+    QJsonObject body{{QStringLiteral("is_active"), !wasActive}};
+    if (!co_await ctx.send(Method::Patch, tenantPath(id), std::move(body)))
+        co_return;
+    ctx.success(wasActive ? QStringLiteral("已封禁租户") : QStringLiteral("已解封租户"));
+    if (ctx.alive())
+        bumpLocalTick();
+}
+
+void TenantsManageSectionModel::toggleSettings(int row)
+{
+    const auto t = tenantAt(row);
+    if (!t)
+        return;
+    const qint64 id = dictInt(*t, u"id");
+    if (m_editingUid == id) {
+        m_editingUid.reset();
+    } else {
+        m_editingUid = id;
+        m_swLimit = dictStr(*t, u"software_limit");
+        m_cardLimit = dictStr(*t, u"daily_card_limit");
+        m_newPw.clear();
+        Q_EMIT inputsChanged();
+    }
+    m_tenants->refresh();
+}
+
+void TenantsManageSectionModel::saveQuotas(int row)
+{
+    const auto t = tenantAt(row);
+    if (!t)
+        return;
+    const auto software = quotaValue(m_swLimit);
+    const auto cards = quotaValue(m_cardLimit);
+    if (!software || !cards) {
+        showError(QStringLiteral("配额须为不小于 0 的整数"));
+        return;
+    }
+    sendQuotas(dictInt(*t, u"id"), *software, *cards);
+}
+
+QCoro::Task<> TenantsManageSectionModel::sendQuotas(qint64 id, qint64 software, qint64 cards)
+{
+    const WriteContext ctx = writeContext();
+    QJsonObject body{{QStringLiteral("software_limit"), software}, {QStringLiteral("daily_card_limit"), cards}};
+    if (!co_await ctx.send(Method::Patch, tenantPath(id), std::move(body)))
+        co_return;
+    ctx.success(QStringLiteral("配额已保存"));
+    if (ctx.alive())
+        bumpLocalTick();
+}
+
+void TenantsManageSectionModel::askReset(int row)
+{
+    const auto t = tenantAt(row);
+    if (!t)
+        return;
+    if (characterCount(m_newPw) < 8) {
+        showError(QStringLiteral("新密码至少 8 位"));
+        return;
+    }
+    m_confirmResetUid = dictInt(*t, u"id");
+    m_confirmResetName = dictStr(*t, u"username");
+    m_confirmResetPw = m_newPw;
+    Q_EMIT confirmResetChanged();
+}
+
+void TenantsManageSectionModel::cancelReset()
+{
+    m_confirmResetPw.clear();
+    if (!m_confirmResetUid)
+        return;
+    m_confirmResetUid.reset();
+    Q_EMIT confirmResetChanged();
+}
+
+void TenantsManageSectionModel::confirmReset()
+{
+    if (!m_confirmResetUid)
+        return;
+    const qint64 id = *m_confirmResetUid;
+    const QString password = m_confirmResetPw;
+    m_confirmResetUid.reset();
+    m_confirmResetPw.clear();
+    Q_EMIT confirmResetChanged();
+    sendReset(id, password);
+}
+
+QCoro::Task<> TenantsManageSectionModel::sendReset(qint64 id, QString password)
+{
+    const WriteContext ctx = writeContext();
+    QJsonObject body{{QStringLiteral("password"), password}};
+    QString path = tenantPath(id, QStringLiteral("/reset-password"));
+    if (!co_await ctx.send(Method::Post, std::move(path), std::move(body)))
+        co_return;
+    ctx.success(QStringLiteral("密码已重置并强制下线"));
+    if (ctx.alive())
+        setNewPwInput(QString());
+}
+
+QCoro::Task<> TenantsManageSectionModel::fetch(LoadTicket ticket)
+{
+    QList<QJsonObject> users = co_await client().getJSONDictionaryArray(kUsersPath);
+    if (ticket)
+        setUsers(std::move(users));
+}
+
+void TenantsManageSectionModel::publish(const QJsonObject &reply)
+{
+    setUsers(dictObjectList(reply, u"items"));
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "OpsJson.h"
+#include "OpsRowModel.h"
+#include "OpsSection.h"
+
+#include <QSet>
+
+#include <optional>
+
+/// Every tenant of the service: a local search, subscription days, ban and unban, quotas and a password
+/// reset. At most 60 cards are drawn.
+class TenantsManageSectionModel : public OpsSection
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// The first 60 matches. Roles: title, detail, pillText, pillKind ("banned", "active", "expired"),
+    /// active, editing, adjusting.
+    Q_PROPERTY(OpsRowModel *tenants READ tenants CONSTANT)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY usersChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(QString customDaysInput READ customDaysInput WRITE setCustomDaysInput NOTIFY inputsChanged)
+    Q_PROPERTY(QString swLimitInput READ swLimitInput WRITE setSwLimitInput NOTIFY inputsChanged)
+    Q_PROPERTY(QString cardLimitInput READ cardLimitInput WRITE setCardLimitInput NOTIFY inputsChanged)
+    Q_PROPERTY(QString newPwInput READ newPwInput WRITE setNewPwInput NOTIFY inputsChanged)
+    Q_PROPERTY(bool confirmingReset READ confirmingReset NOTIFY confirmResetChanged)
+    Q_PROPERTY(QString confirmResetMessage READ confirmResetMessage NOTIFY confirmResetChanged)
+
+public:
+    static constexpr int MaxCards = 60;
+
+    explicit TenantsManageSectionModel(QObject *parent = nullptr);
+
+    [[nodiscard]] OpsRowModel *tenants() const { return m_tenants; }
+    [[nodiscard]] const QList<QJsonObject> &users() const { return m_users; }
+    [[nodiscard]] QString headerTitle() const { return QStringLiteral("租户管理 (%1)").arg(m_users.size()); }
+    [[nodiscard]] QString search() const { return m_search; }
+    void setSearch(const QString &text);
+    [[nodiscard]] QString customDaysInput() const { return m_customDays; }
+    void setCustomDaysInput(const QString &text);
+    [[nodiscard]] QString swLimitInput() const { return m_swLimit; }
+    void setSwLimitInput(const QString &text);
+    [[nodiscard]] QString cardLimitInput() const { return m_cardLimit; }
+    void setCardLimitInput(const QString &text);
+    [[nodiscard]] QString newPwInput() const { return m_newPw; }
+    void setNewPwInput(const QString &text);
+    [[nodiscard]] std::optional<qint64> editingUid() const { return m_editingUid; }
+    [[nodiscard]] bool confirmingReset() const { return m_confirmResetUid.has_value(); }
+    [[nodiscard]] QString confirmResetMessage() const;
+
+    /// The tenants that match the search, in list order (all of them).
+    [[nodiscard]] QList<QJsonObject> filtered() const;
+
+    /// "+30天" and "+90天" (row of the drawn cards).
+    Q_INVOKABLE void adjustBy(int row, int days);
+    Q_INVOKABLE void adjustCustom(int row);
+    Q_INVOKABLE void toggleBan(int row);
+    Q_INVOKABLE void toggleSettings(int row);
+    Q_INVOKABLE void saveQuotas(int row);
+    Q_INVOKABLE void askReset(int row);
+    /// The alert closed without "确认重置", in any way.
+    Q_INVOKABLE void cancelReset();
+    Q_INVOKABLE void confirmReset();
+    /// Sends a day adjustment; ignored while one for the same tenant is in flight (it is not idempotent).
+    void adjustDays(qint64 id, qint64 days);
+
+Q_SIGNALS:
+    void usersChanged();
+    void searchChanged();
+    void inputsChanged();
+    void confirmResetChanged();
+
+protected:
+    QCoro::Task<> fetch(LoadTicket ticket) override;
+    void publish(const QJsonObject &reply) override;
+
+private:
+    void setUsers(QList<QJsonObject> users);
+    void refilter();
+    [[nodiscard]] std::optional<QJsonObject> tenantAt(int row) const;
+    QCoro::Task<> sendAdjust(qint64 id, qint64 days);
+    QCoro::Task<> sendBan(qint64 id, bool wasActive);
+    QCoro::Task<> sendQuotas(qint64 id, qint64 software, qint64 cards);
+    QCoro::Task<> sendReset(qint64 id, QString password);
+
+    OpsRowModel *m_tenants = nullptr;
+    QList<QJsonObject> m_users;
+    QString m_search;
+    std::optional<qint64> m_editingUid;
+    QString m_customDays = QStringLiteral("30");
+    QString m_swLimit;
+    QString m_cardLimit;
+    QString m_newPw;
+    std::optional<qint64> m_confirmResetUid;
+    QString m_confirmResetName;
+    QString m_confirmResetPw;
+    QSet<qint64> m_adjusting;
+};

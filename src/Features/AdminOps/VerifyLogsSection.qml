@@ -1,0 +1,218 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Verification logs: counters, outcome and time chips, keyword search, then the rows in pages of 30.
+ListView {
+    id: root
+    objectName: "verifyLogsSection"
+
+    property int reloadTick: 0
+    property bool autoLoad: true
+    readonly property alias ops: ops
+
+    VerifyLogsSectionModel {
+        id: ops
+        reloadTick: root.reloadTick
+        autoLoad: root.autoLoad
+    }
+
+    readonly property var chips: [
+        { label: "全部", result: "" }, { label: "成功", result: "success" }, { label: "失败", result: "failed" },
+        { label: "今日", range: "today" }, { label: "1小时", range: "1h" }, { label: "24小时", range: "24h" }
+    ]
+
+    leftMargin: 20
+    rightMargin: 20
+    topMargin: 10
+    bottomMargin: 10
+    spacing: 12
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    model: ops.loading ? null : ops.logs
+
+    header: ColumnLayout {
+        width: root.width - root.leftMargin - root.rightMargin
+        spacing: 12
+        // The view does not follow a header that grows or shrinks: keep its top in place.
+        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+
+        GlassCard {
+            Layout.fillWidth: true
+            Layout.bottomMargin: ops.loading ? 0 : 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                SectionHeader {
+                    Layout.fillWidth: true
+                    title: "验证日志排障"
+                    subtitle: "实时查看卡密激活与校验被拒原因"
+                }
+                RowLayout {
+                    spacing: 14
+                    Repeater {
+                        model: [
+                            { label: "总请求", value: ops.statTotal, tint: Palette.textPrimary },
+                            { label: "通过", value: ops.statSuccess, tint: Palette.positive },
+                            { label: "拒绝", value: ops.statFailed, tint: Palette.negative }
+                        ]
+                        ColumnLayout {
+                            required property var modelData
+                            spacing: 2
+                            Text {
+                                text: modelData.label
+                                color: Palette.textTertiary
+                                font.pixelSize: 11
+                                font.weight: Font.Medium
+                            }
+                            Text {
+                                objectName: "logsCounter"
+                                text: String(modelData.value)
+                                color: modelData.tint
+                                font.pixelSize: 18
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                }
+                Flickable {
+                    Layout.fillWidth: true
+                    implicitHeight: chipRow.implicitHeight
+                    contentWidth: chipRow.implicitWidth
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+                    Row {
+                        id: chipRow
+                        spacing: 6
+                        Repeater {
+                            model: root.chips
+                            OpsChip {
+                                required property var modelData
+                                required property int index
+                                objectName: "logsChip" + index
+                                label: modelData.label
+                                active: modelData.range === undefined ? ops.resultFilter === modelData.result
+                                                                      : ops.timeRange === modelData.range
+                                onClicked: {
+                                    if (modelData.range === undefined)
+                                        ops.resultFilter = modelData.result
+                                    else
+                                        ops.timeRange = modelData.range
+                                }
+                            }
+                        }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    OpsTextField {
+                        objectName: "logsKeyword"
+                        Layout.fillWidth: true
+                        placeholderText: "搜卡密/机器码/IP/原因"
+                        text: ops.keyword
+                        onTextEdited: ops.keyword = text
+                    }
+                    OpsBtn {
+                        objectName: "logsSearch"
+                        label: "查询"
+                        onClicked: ops.search()
+                    }
+                }
+            }
+        }
+        LoadingStateView {
+            Layout.fillWidth: true
+            visible: ops.loading
+            text: "正在拉取验证日志…"
+        }
+    }
+
+    delegate: GlassCard {
+        id: row
+        required property int index
+        required property bool passed
+        required property string outcomeLabel
+        required property string softwareName
+        required property string time
+        required property string reason
+        required property string keyLine
+        objectName: "logRow"
+        width: ListView.view.width - root.leftMargin - root.rightMargin
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                StatusPill {
+                    text: row.outcomeLabel
+                    color: row.passed ? Palette.positive : Palette.negative
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: row.softwareName
+                    color: Palette.textPrimary
+                    font.pixelSize: 13
+                    elide: Text.ElideRight
+                }
+                Text {
+                    text: row.time
+                    color: Palette.textTertiary
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                    font.family: "monospace"
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.reason
+                color: row.passed ? Palette.textSecondary : Palette.negative
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    Layout.fillWidth: true
+                    text: row.keyLine
+                    color: Palette.textTertiary
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    font.family: "monospace"
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                }
+                OpsBtn {
+                    objectName: "logCopyIp"
+                    label: "复制IP"
+                    onClicked: ops.copyIp(row.index)
+                }
+            }
+        }
+    }
+
+    footer: Item {
+        width: root.width - root.leftMargin - root.rightMargin
+        implicitHeight: pager.visible ? pager.implicitHeight + 12 : 0
+        OpsPagerBar {
+            id: pager
+            y: 12
+            width: parent.width
+            visible: !ops.loading && OpsPager.shown(ops.total, ops.pageSize)
+            page: ops.page
+            pageSize: ops.pageSize
+            total: ops.total
+            onPageChange: function(p) { ops.page = p }
+        }
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "OpsJson.h"
+#include "OpsRowModel.h"
+#include "OpsSection.h"
+
+/// The verification-log section: three counters, outcome and time-window chips, a keyword search and the
+/// matching rows in pages of 30, each with its IP address to copy.
+class VerifyLogsSectionModel : public OpsSection
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// Roles: passed, outcomeLabel, softwareName, time, reason, keyLine, ip.
+    Q_PROPERTY(OpsRowModel *logs READ logs CONSTANT)
+    /// "", "success" or "failed".
+    Q_PROPERTY(QString resultFilter READ resultFilter WRITE setResultFilter NOTIFY filtersChanged)
+    /// "today", "1h" or "24h".
+    Q_PROPERTY(QString timeRange READ timeRange WRITE setTimeRange NOTIFY filtersChanged)
+    Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY keywordChanged)
+    Q_PROPERTY(qint64 page READ page WRITE setPage NOTIFY filtersChanged)
+    Q_PROPERTY(qint64 total READ total NOTIFY replyChanged)
+    Q_PROPERTY(qint64 statTotal READ statTotal NOTIFY replyChanged)
+    Q_PROPERTY(qint64 statSuccess READ statSuccess NOTIFY replyChanged)
+    Q_PROPERTY(qint64 statFailed READ statFailed NOTIFY replyChanged)
+    Q_PROPERTY(int pageSize READ pageSize CONSTANT)
+
+public:
+    static constexpr int PageSize = 30;
+
+    explicit VerifyLogsSectionModel(QObject *parent = nullptr);
+
+    [[nodiscard]] OpsRowModel *logs() const { return m_logs; }
+    [[nodiscard]] QString resultFilter() const { return m_resultFilter; }
+    /// Sets the outcome filter and returns to page 1.
+    void setResultFilter(const QString &value);
+    [[nodiscard]] QString timeRange() const { return m_timeRange; }
+    /// Sets the time window and returns to page 1.
+    void setTimeRange(const QString &value);
+    [[nodiscard]] QString keyword() const { return m_keyword; }
+    void setKeyword(const QString &text);
+    [[nodiscard]] qint64 page() const { return m_page; }
+    void setPage(qint64 page);
+    [[nodiscard]] qint64 total() const { return m_total; }
+    [[nodiscard]] qint64 statTotal() const { return ::dictInt(m_stats, u"total"); }
+    [[nodiscard]] qint64 statSuccess() const { return ::dictInt(m_stats, u"success"); }
+    [[nodiscard]] qint64 statFailed() const { return ::dictInt(m_stats, u"failed"); }
+    [[nodiscard]] int pageSize() const { return PageSize; }
+
+    /// The query of the next load.
+    [[nodiscard]] APIClient::Query query() const;
+
+    /// "查询": page 1 and a reload, also when nothing changed.
+    Q_INVOKABLE void search();
+    Q_INVOKABLE void copyIp(int row);
+
+Q_SIGNALS:
+    void filtersChanged();
+    void keywordChanged();
+    void replyChanged();
+
+protected:
+    QCoro::Task<> fetch(LoadTicket ticket) override;
+    void publish(const QJsonObject &reply) override;
+    [[nodiscard]] QStringList keyFilters() const override;
+
+private:
+    void setFilter(QString &filter, const QString &value);
+
+    OpsRowModel *m_logs = nullptr;
+    QString m_resultFilter;
+    QString m_timeRange = QStringLiteral("today");
+    QString m_keyword;
+    qint64 m_page = 1;
+    qint64 m_total = 0;
+    QJsonObject m_stats;
+};

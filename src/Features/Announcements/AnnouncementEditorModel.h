@@ -1,0 +1,134 @@
+#pragma once
+
+#include "AnnouncementModels.h"
+#include "InstanceModels.h"
+#include "LoadableViewModel.h"
+#include "Payloads.h"
+#include "RequestScope.h"
+#include "ToastCenter.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+#include "AnnouncementsViewModel.h"
+
+/**
+ * The announcement editor's form: the draft, the instance choices it fetches itself, when it may be
+ * submitted, and the submission. A submission outlives the sheet: its success toast shows even when the
+ * sheet was closed meanwhile.
+ */
+class AnnouncementEditorModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AnnouncementsViewModel *screenModel READ screenModel WRITE setScreenModel NOTIFY screenModelChanged)
+    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
+    /// The announcement being edited, or undefined for a new one; set once, with the starting draft.
+    Q_PROPERTY(QVariant announcement READ announcementForQml WRITE setAnnouncementForQml NOTIFY modeChanged)
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY modeChanged)
+    Q_PROPERTY(QString navigationTitle READ navigationTitle NOTIFY modeChanged)
+
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY draftChanged)
+    Q_PROPERTY(QString content READ content WRITE setContent NOTIFY draftChanged)
+    Q_PROPERTY(bool isActive READ isActive WRITE setActive NOTIFY draftChanged)
+    /// The chosen instance's id, or undefined.
+    Q_PROPERTY(QVariant softwareID READ softwareIDForQml WRITE setSoftwareIDForQml NOTIFY draftChanged)
+    Q_PROPERTY(bool hasInstance READ hasInstance NOTIFY draftChanged)
+    Q_PROPERTY(QString selectedInstanceName READ selectedInstanceName NOTIFY selectionTextChanged)
+    /// The choices as {id, name} records, in the reply's order.
+    Q_PROPERTY(QVariantList instances READ instancesForQml NOTIFY instancesChanged)
+
+    Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(QString submitTitle READ submitTitle NOTIFY isSavingChanged)
+    /// "" while there is no error to show.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+
+public:
+    using Submit = std::function<QCoro::Task<std::optional<QString>>(AnnouncementDraft)>;
+
+    explicit AnnouncementEditorModel(QObject *parent = nullptr);
+    ~AnnouncementEditorModel() override;
+
+    [[nodiscard]] AnnouncementsViewModel *screenModel() const { return m_screen; }
+    void setScreenModel(AnnouncementsViewModel *model);
+    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
+    void setToast(ToastCenter *toast);
+    [[nodiscard]] QVariant announcementForQml() const;
+    void setAnnouncementForQml(const QVariant &value);
+    void setAnnouncement(const std::optional<Announcement> &announcement);
+    /// The starting values (the presenter's draft).
+    Q_INVOKABLE void setDraft(const AnnouncementDraft &draft);
+
+    [[nodiscard]] bool isEditing() const { return m_announcement.has_value(); }
+    [[nodiscard]] QString navigationTitle() const;
+    [[nodiscard]] QString submitTitle() const;
+    [[nodiscard]] QString successText() const;
+
+    [[nodiscard]] const AnnouncementDraft &draft() const { return m_draft; }
+    [[nodiscard]] QString title() const { return m_draft.title; }
+    void setTitle(const QString &title);
+    [[nodiscard]] QString content() const { return m_draft.content; }
+    void setContent(const QString &content);
+    [[nodiscard]] bool isActive() const { return m_draft.isActive; }
+    void setActive(bool active);
+    [[nodiscard]] QVariant softwareIDForQml() const { return m_draft.softwareIDForQml(); }
+    void setSoftwareIDForQml(const QVariant &id);
+    [[nodiscard]] bool hasInstance() const { return m_draft.softwareID.has_value(); }
+
+    [[nodiscard]] const QList<InstanceRef> &instances() const { return m_instances; }
+    [[nodiscard]] QVariantList instancesForQml() const;
+    /// The chosen instance's name, or "请选择实例" when none is chosen or it is not among the choices.
+    [[nodiscard]] QString selectedInstanceName() const;
+
+    [[nodiscard]] bool canSubmit() const;
+    [[nodiscard]] bool isSaving() const { return m_isSaving; }
+    [[nodiscard]] QString errorText() const { return m_errorText; }
+
+    /// Fetches the instance choices; a failure of any kind is dropped.
+    Q_INVOKABLE void loadInstances();
+    QCoro::Task<> loadInstancesTask();
+    Q_INVOKABLE void submit();
+    QCoro::Task<> submitTask();
+
+    /// Replaces the screen model's create/update (tests).
+    void setSubmit(Submit submit) { m_submit = std::move(submit); }
+
+Q_SIGNALS:
+    void screenModelChanged();
+    void toastChanged();
+    void modeChanged();
+    void draftChanged();
+    void selectionTextChanged();
+    void instancesChanged();
+    void canSubmitChanged();
+    void isSavingChanged();
+    void errorTextChanged();
+    /// The submission succeeded: the sheet closes.
+    void finished();
+
+private:
+    /// Runs an edit and emits what it changed.
+    void edit(const std::function<void()> &change);
+
+    LifetimeGuard m_lifetime;
+    QPointer<AnnouncementsViewModel> m_screen;
+    QPointer<ToastCenter> m_toast;
+    Submit m_submit;
+    std::optional<Announcement> m_announcement;
+    AnnouncementDraft m_draft;
+    QList<InstanceRef> m_instances;
+    /// The instance lookup; it ends with the editor.
+    RequestScope m_lookup;
+    bool m_isSaving = false;
+    QString m_errorText;
+};

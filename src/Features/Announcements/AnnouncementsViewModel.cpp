@@ -1,0 +1,238 @@
+#include "AnnouncementsViewModel.h"
+
+#include "APIClient.h"
+#include "AppError.h"
+#include "Pasteboard.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QString idPath(const char *action, qint64 id)
+{
+    return QStringLiteral("/admin/api/announcements/") + QLatin1String(action) + u'/' + QString::number(id);
+}
+
+AnnouncementDraft draftOf(const Announcement &a)
+{
+    AnnouncementDraft d;
+    d.title = a.title;
+    d.content = a.content;
+    d.isActive = a.isActive;
+    d.softwareID = a.softwareID;
+    return d;
+}
+
+} // namespace
+
+AnnouncementsViewModel::AnnouncementsViewModel(QObject *parent)
+    : LoadableViewModel(parent)
+    , m_rows(new AnnouncementListModel(this))
+{
+}
+
+AnnouncementsViewModel::~AnnouncementsViewModel()
+{
+    endLifetime(); // first: the cancellation resumes the waiting load at once
+    m_loads.cancel();
+}
+
+int AnnouncementsViewModel::activeCount() const
+{
+    return int(std::count_if(m_announcements.cbegin(), m_announcements.cend(),
+                             [](const Announcement &a) { return a.isActive; }));
+}
+
+QString AnnouncementsViewModel::subtitle() const
+{
+    return QStringLiteral("%1 条公告 \u00B7 %2 条启用中").arg(m_announcements.size()).arg(activeCount());
+}
+
+QVariant AnnouncementsViewModel::busyIDForQml() const
+{
+    return m_busyID ? QVariant::fromValue(*m_busyID) : QVariant();
+}
+
+void AnnouncementsViewModel::setToast(ToastCenter *toast)
+{
+    if (toast == m_toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}
+
+void AnnouncementsViewModel::setBusyID(std::optional<qint64> id)
+{
+    if (id == m_busyID)
+        return;
+    m_busyID = id;
+    m_rows->setBusyID(id);
+    Q_EMIT busyIDChanged();
+}
+
+AnnouncementDraft AnnouncementsViewModel::newDraft()
+{
+    AnnouncementDraft d;
+    d.isActive = true;
+    return d;
+}
+
+QCoro::Task<LoadableViewModel::Publish> AnnouncementsViewModel::fetch()
+{
+    QCoro::Task<QList<Announcement>> request = [this] {
+        RequestScope::Use use(m_loads);
+        return APIClient::shared()->getJSONArray<Announcement>(QStringLiteral("/admin/api/announcements"));
+    }();
+    QList<Announcement> list = co_await std::move(request);
+    co_return [this, list = std::move(list)] {
+        m_announcements = list;
+        m_rows->setRows(m_announcements);
+        Q_EMIT announcementsChanged();
+    };
+}
+
+QCoro::Task<std::optional<QString>> AnnouncementsViewModel::create(AnnouncementDraft draft)
+{
+    return save(QStringLiteral("/admin/api/announcements/create"), draft.body(), QStringLiteral("发布失败"));
+}
+
+QCoro::Task<std::optional<QString>> AnnouncementsViewModel::update(AnnouncementDraft draft, qint64 id)
+{
+    return save(idPath("update", id), draft.body(), QStringLiteral("保存失败"));
+}
+
+QCoro::Task<std::optional<QString>> AnnouncementsViewModel::save(QString path, QJsonObject body, QString fallback)
+{
+    const LifetimeToken alive = lifetime();
+    std::exception_ptr error;
+    try {
+        co_await APIClient::shared()->sendJSON("POST", path, body);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        const QString text = describeError(error, fallback);
+        if (alive)
+            handle(error);
+        co_return text;
+    }
+    if (alive)
+        co_await reload();
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> AnnouncementsViewModel::toggle(Announcement announcement)
+{
+    const ActionResult result = co_await runToggle(std::move(announcement));
+    co_return result.text;
+}
+
+QCoro::Task<QString> AnnouncementsViewModel::remove(Announcement announcement)
+{
+    const ActionResult result = co_await runRemove(std::move(announcement));
+    co_return result.text;
+}
+
+QCoro::Task<ActionResult> AnnouncementsViewModel::runToggle(const Announcement &announcement)
+{
+    // The text follows the state before the request, not what the reload shows.
+    const bool wasActive = announcement.isActive;
+    return runWrite(announcement.id, idPath("update", announcement.id),
+                    QJsonObject{{QStringLiteral("is_active"), !wasActive}},
+                    wasActive ? QStringLiteral("公告已停用") : QStringLiteral("公告已启用"), QStringLiteral("操作失败"));
+}
+
+QCoro::Task<ActionResult> AnnouncementsViewModel::runRemove(const Announcement &announcement)
+{
+    return runWrite(announcement.id, idPath("delete", announcement.id), QJsonObject{}, QStringLiteral("已删除公告"),
+                    QStringLiteral("删除失败"));
+}
+
+QCoro::Task<ActionResult> AnnouncementsViewModel::runWrite(qint64 id, QString path, QJsonObject body, QString done,
+                                                           QString fallback)
+{
+    const LifetimeToken alive = lifetime();
+    setBusyID(id);
+    std::exception_ptr error;
+    try {
+        co_await APIClient::shared()->sendJSON("POST", path, body);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        const ActionResult result{describeError(error, fallback), isSilentError(error)};
+        if (alive) {
+            setBusyID(std::nullopt);
+            handle(error); // last: an observer of the session may destroy this model
+        }
+        co_return result;
+    }
+    if (alive) {
+        co_await reload();
+        if (alive)
+            setBusyID(std::nullopt);
+    }
+    co_return ActionResult{done};
+}
+
+std::optional<AnnouncementDraft> AnnouncementsViewModel::findDraft(qint64 id) const
+{
+    for (const Announcement &a : m_announcements) {
+        if (a.id == id)
+            return draftOf(a);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<AnnouncementDraft>> AnnouncementsViewModel::detail(qint64 id)
+{
+    if (std::optional<AnnouncementDraft> found = findDraft(id))
+        co_return found;
+    const LifetimeToken alive = lifetime();
+    co_await load();
+    if (!alive)
+        co_return std::nullopt;
+    co_return findDraft(id);
+}
+
+void AnnouncementsViewModel::confirmToggle(const Announcement &announcement)
+{
+    toastWhenDone(m_toast, runToggle(announcement));
+}
+
+void AnnouncementsViewModel::confirmDelete(const Announcement &announcement)
+{
+    toastWhenDone(m_toast, runRemove(announcement));
+}
+
+void AnnouncementsViewModel::copyAllTitles()
+{
+    QStringList titles;
+    titles.reserve(m_announcements.size());
+    for (const Announcement &a : std::as_const(m_announcements))
+        titles.append(a.title);
+    Pasteboard::copyText(titles.join(u'\n'));
+    if (m_toast)
+        m_toast->show(QStringLiteral("已复制 %1 条标题").arg(titles.size()), ToastStyle::Success);
+}
+
+void AnnouncementsViewModel::openEditor(const Announcement &announcement)
+{
+    openEditorTask(announcement);
+}
+
+QCoro::Task<> AnnouncementsViewModel::openEditorTask(Announcement announcement)
+{
+    const LifetimeToken alive = lifetime();
+    m_isLoadingDraft = true;
+    Q_EMIT isLoadingDraftChanged();
+    const std::optional<AnnouncementDraft> found = co_await detail(announcement.id);
+    if (!alive)
+        co_return;
+    m_isLoadingDraft = false;
+    Q_EMIT isLoadingDraftChanged();
+    Q_EMIT editorReady(announcement, found ? *found : draftOf(announcement));
+}

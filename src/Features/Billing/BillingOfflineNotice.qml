@@ -1,0 +1,57 @@
+import Vantrel
+import QtQuick
+import QtQuick.Layouts
+
+// Shown instead of channels and plans when no payment channel is configured.
+GlassCard {
+    id: root
+    objectName: "offlineNotice"
+
+    required property BillingViewModel model
+
+    padding: 16
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        RowLayout {
+            spacing: 8
+            SymbolImage {
+                name: "exclamationmark.circle.fill"
+                color: Palette.amber
+            }
+            Text {
+                text: "在线支付未配置"
+                color: Palette.textPrimary
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            text: "后台尚未启用微信/支付宝渠道，可通过兑换码或作者店铺完成续费。"
+            color: Palette.textTertiary
+            font.pixelSize: 11
+            font.weight: Font.Medium
+            wrapMode: Text.Wrap
+        }
+        GhostButton {
+            objectName: "offlineShopButton"
+            visible: root.model.shopVisible
+            title: root.model.shopButtonTitle
+            icon: "bag.fill"
+            tint: Palette.mint
+            onClicked: root.model.openShop()
+        }
+        Text {
+            Layout.fillWidth: true
+            visible: root.model.shopVisible && root.model.catalog.shop.note.length > 0
+            text: root.model.catalog.shop.note
+            color: Palette.textTertiary
+            font.pixelSize: 10
+            font.weight: Font.Medium
+            wrapMode: Text.Wrap
+        }
+    }
+}

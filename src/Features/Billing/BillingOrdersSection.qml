@@ -1,0 +1,112 @@
+import Vantrel
+import QtQuick
+import QtQuick.Layouts
+
+// The latest orders (at most eight rows) with the count of all orders and of those not yet paid.
+GlassCard {
+    id: root
+    objectName: "ordersSection"
+
+    required property BillingViewModel model
+
+    padding: 16
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        SectionHeader {
+            objectName: "ordersHeader"
+            Layout.fillWidth: true
+            title: "订单记录"
+            subtitle: root.model.ordersSubtitle
+        }
+
+        Text {
+            objectName: "ordersEmpty"
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            visible: root.model.orderCount === 0
+            text: "暂无订单"
+            color: Palette.textTertiary
+            font.pixelSize: 11
+            font.weight: Font.Medium
+        }
+
+        ListView {
+            id: rows
+            objectName: "orderList"
+            Layout.fillWidth: true
+            implicitHeight: contentHeight
+            visible: count > 0
+            interactive: false
+            reuseItems: true
+            model: root.model.orderRows
+
+            delegate: ColumnLayout {
+                id: row
+                required property string outTradeNo
+                required property string createdText
+                required property string amountText
+                required property string statusLabel
+                required property string statusTone
+                required property bool showsDivider
+                objectName: "orderRow"
+                width: rows.width
+                spacing: 0
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    Layout.bottomMargin: 6
+                    spacing: 10
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 3
+                        Text {
+                            objectName: "orderNumber"
+                            Layout.fillWidth: true
+                            text: row.outTradeNo
+                            color: Palette.textSecondary
+                            font.pixelSize: 10
+                            font.weight: Font.Medium
+                            font.family: "monospace"
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            text: row.createdText
+                            color: Palette.textTertiary
+                            font.pixelSize: 10
+                            font.weight: Font.Medium
+                        }
+                    }
+                    ColumnLayout {
+                        spacing: 4
+                        Text {
+                            objectName: "orderAmount"
+                            Layout.alignment: Qt.AlignRight
+                            text: row.amountText
+                            color: Palette.textPrimary
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            font.family: "monospace"
+                        }
+                        StatusPill {
+                            objectName: "orderStatus"
+                            Layout.alignment: Qt.AlignRight
+                            compact: true
+                            text: row.statusLabel
+                            color: Palette[row.statusTone]
+                        }
+                    }
+                }
+                HairlineDivider {
+                    Layout.fillWidth: true
+                    visible: row.showsDivider
+                }
+            }
+        }
+    }
+}

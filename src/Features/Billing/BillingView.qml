@@ -1,0 +1,117 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The renewal tab: subscription state, payment channels and plans (or the offline notice), redemption and
+// the latest orders, and the scan-to-pay sheet. Every rule lives in BillingViewModel.
+Item {
+    id: root
+    objectName: "billingView"
+
+    property ToastCenter toast: VantrelAdminApp.toast
+    readonly property alias model: viewModel
+    readonly property string screenState: viewModel.isLoading && !viewModel.hasLoadedOnce ? "loading"
+                                        : viewModel.errorMessage.length > 0 && !viewModel.hasLoadedOnce ? "error"
+                                        : "content"
+
+    BillingViewModel {
+        id: viewModel
+        toast: root.toast
+    }
+
+    /// Told by the tab shell each time the tab is selected: loads while nothing has been loaded.
+    function tabBecameCurrent() {
+        if (!viewModel.hasLoadedOnce)
+            viewModel.refresh()
+    }
+
+    ScreenBackground {}
+
+    ScreenScaffold {
+        anchors.fill: parent
+        title: "续费中心"
+        refreshAction: function() { viewModel.refresh() }
+
+        Flickable {
+            id: scroll
+            objectName: "billingScroll"
+            anchors.fill: parent
+            clip: true
+            contentWidth: width
+            contentHeight: column.implicitHeight + 24
+            boundsBehavior: Flickable.DragOverBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: column
+                x: 20
+                width: scroll.width - 40
+                spacing: 12
+
+                LoadingStateView {
+                    Layout.fillWidth: true
+                    visible: root.screenState === "loading"
+                    text: "读取订阅信息"
+                }
+                ErrorStateView {
+                    objectName: "billingError"
+                    Layout.fillWidth: true
+                    visible: root.screenState === "error"
+                    message: viewModel.errorMessage
+                    onRetry: viewModel.refresh()
+                }
+
+                BillingStatusCard {
+                    Layout.fillWidth: true
+                    visible: root.screenState === "content"
+                    model: viewModel
+                }
+                BillingProviderSection {
+                    Layout.fillWidth: true
+                    visible: root.screenState === "content" && viewModel.hasChannels
+                    model: viewModel
+                }
+                BillingPlansSection {
+                    Layout.fillWidth: true
+                    visible: root.screenState === "content" && viewModel.hasChannels
+                    model: viewModel
+                }
+                BillingOfflineNotice {
+                    Layout.fillWidth: true
+                    visible: root.screenState === "content" && !viewModel.hasChannels
+                    model: viewModel
+                }
+                BillingRedeemSection {
+                    Layout.fillWidth: true
+                    visible: root.screenState === "content"
+                    model: viewModel
+                }
+                BillingOrdersSection {
+                    Layout.fillWidth: true
+                    visible: root.screenState === "content"
+                    model: viewModel
+                }
+            }
+        }
+
+        PullToRefresh {
+            flickable: scroll
+            refresh: function() { return viewModel.loadTask() }
+        }
+    }
+
+    SheetFrame {
+        id: qrSheet
+        objectName: "checkoutSheet"
+        presented: viewModel.qrPayload.length > 0
+        detentHeight: 0
+        onClosed: viewModel.closeQr()
+
+        CheckoutQRSheet {
+            anchors.fill: parent
+            payload: viewModel.qrPayload
+            onClose: viewModel.closeQr()
+        }
+    }
+}

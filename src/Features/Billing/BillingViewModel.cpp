@@ -1,0 +1,416 @@
+#include "BillingViewModel.h"
+
+#include "APIClient.h"
+#include "Formatters.h"
+#include "Lenient.h"
+#include "LinkOpener.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariantMap>
+
+namespace {
+
+const QString StatusPath = QStringLiteral("/api/billing/status");
+const QString PlansPath = QStringLiteral("/api/billing/plans");
+const QString OrdersPath = QStringLiteral("/api/billing/orders");
+const QString CreateOrderPath = QStringLiteral("/api/billing/create_order");
+const QString RedeemPath = QStringLiteral("/api/billing/redeem");
+
+/// A reply body as an object; anything else (not JSON, a list, a page) reads as the empty object.
+QJsonObject replyObject(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    return error.error == QJsonParseError::NoError && doc.isObject() ? doc.object() : QJsonObject();
+}
+
+/// The value of the first key that holds a JSON string, even an empty one.
+std::optional<QString> firstString(const QJsonObject &o, std::initializer_list<const char16_t *> keys)
+{
+    for (const char16_t *key : keys) {
+        const QJsonValue v = o.value(QStringView(key));
+        if (v.isString())
+            return v.toString();
+    }
+    return std::nullopt;
+}
+
+QString serverMessage(const QJsonObject &o)
+{
+    return firstString(o, {u"msg", u"message", u"detail"}).value_or(QString());
+}
+
+// Coroutines below build no QStringLiteral themselves (g++ 12 rejects one in a coroutine body).
+QString text(const char16_t *literal)
+{
+    return QString::fromUtf16(literal);
+}
+
+QJsonObject orderBody(const QString &plan, const QString &provider)
+{
+    return QJsonObject{{QStringLiteral("plan"), plan}, {QStringLiteral("provider"), provider}};
+}
+
+QByteArray postMethod()
+{
+    return QByteArrayLiteral("POST");
+}
+
+QJsonObject redeemBody(const QString &code)
+{
+    return QJsonObject{{QStringLiteral("code"), code}};
+}
+
+void showToast(const QPointer<ToastCenter> &toast, const QString &text, ToastStyle::Value style)
+{
+    if (toast)
+        toast->show(text, style);
+}
+
+} // namespace
+
+BillingViewModel::BillingViewModel(QObject *parent)
+    : LoadableViewModel(parent)
+    , m_plans(new BillingPlanListModel(this))
+    , m_orders(new BillingOrderListModel(this))
+{
+}
+
+BillingViewModel::~BillingViewModel() = default;
+
+void BillingViewModel::setToast(ToastCenter *toast)
+{
+    if (m_toast == toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}
+
+QString BillingViewModel::planLabel(const QString &plan)
+{
+    if (plan == u"monthly")
+        return QStringLiteral("月卡订阅");
+    if (plan == u"quarterly")
+        return QStringLiteral("季卡订阅");
+    if (plan == u"yearly")
+        return QStringLiteral("年卡订阅");
+    if (plan.isEmpty())
+        return QStringLiteral("授权状态");
+    return plan;
+}
+
+QString BillingViewModel::providerLabel(PaymentProvider::Value provider)
+{
+    switch (provider) {
+    case PaymentProvider::Wechat: return QStringLiteral("微信支付");
+    case PaymentProvider::Alipay: return QStringLiteral("支付宝");
+    case PaymentProvider::Xunhu: return QStringLiteral("虎皮椒扫码");
+    case PaymentProvider::Opcpay: return QStringLiteral("在线支付");
+    }
+    return {};
+}
+
+QString BillingViewModel::providerIcon(PaymentProvider::Value provider)
+{
+    switch (provider) {
+    case PaymentProvider::Wechat: return QStringLiteral("message.fill");
+    case PaymentProvider::Alipay: return QStringLiteral("a.circle.fill");
+    case PaymentProvider::Xunhu: return QStringLiteral("qrcode");
+    case PaymentProvider::Opcpay: return QStringLiteral("creditcard.fill");
+    }
+    return {};
+}
+
+QString BillingViewModel::statusCaption() const
+{
+    return m_status.onTrial ? QStringLiteral("试用授权") : planLabel(m_status.plan);
+}
+
+QString BillingViewModel::expiryText() const
+{
+    return DateFormatterHelper::dateTime(m_status.expiresAt);
+}
+
+QVariantList BillingViewModel::providerChips() const
+{
+    QVariantList chips;
+    const QList<PaymentProvider::Value> providers = m_catalog.availableProviders();
+    for (PaymentProvider::Value p : providers)
+        chips.append(QVariantMap{{QStringLiteral("provider"), int(p)},
+                                 {QStringLiteral("raw"), PaymentProvider::rawValue(p)},
+                                 {QStringLiteral("label"), providerLabel(p)},
+                                 {QStringLiteral("icon"), providerIcon(p)}});
+    return chips;
+}
+
+bool BillingViewModel::shopVisible() const
+{
+    // The link as sent, untrimmed; an empty text is no link.
+    const QString &url = m_catalog.shop.url;
+    return m_catalog.shop.enabled && !url.isEmpty() && QUrl(url, QUrl::StrictMode).isValid();
+}
+
+QString BillingViewModel::shopRowTitle() const
+{
+    return m_catalog.shop.label.isEmpty() ? QStringLiteral("前往店铺购买") : m_catalog.shop.label;
+}
+
+QString BillingViewModel::shopButtonTitle() const
+{
+    return m_catalog.shop.label.isEmpty() ? QStringLiteral("打开购买店铺") : m_catalog.shop.label;
+}
+
+void BillingViewModel::selectProvider(int provider)
+{
+    const std::optional<PaymentProvider::Value> next =
+        PaymentProvider::allCases().contains(PaymentProvider::Value(provider))
+            ? std::optional<PaymentProvider::Value>(PaymentProvider::Value(provider))
+            : std::nullopt;
+    if (next == m_selected)
+        return;
+    m_selected = next;
+    Q_EMIT selectedProviderChanged();
+}
+
+int BillingViewModel::pendingOrderCount() const
+{
+    int n = 0;
+    for (const BillingOrder &o : orders()) {
+        if (o.status.toLower() != u"paid")
+            ++n;
+    }
+    return n;
+}
+
+QString BillingViewModel::ordersSubtitle() const
+{
+    const int pending = pendingOrderCount();
+    if (pending == 0)
+        return QStringLiteral("共 %1 笔").arg(orderCount());
+    return QStringLiteral("共 %1 笔 · %2 笔未完成").arg(orderCount()).arg(pending);
+}
+
+void BillingViewModel::setRedeemCode(const QString &code)
+{
+    if (code == m_redeemCode)
+        return;
+    m_redeemCode = code;
+    Q_EMIT redeemCodeChanged();
+}
+
+void BillingViewModel::setShowRedeemField(bool show)
+{
+    if (show == m_showRedeemField)
+        return;
+    m_showRedeemField = show;
+    Q_EMIT showRedeemFieldChanged();
+}
+
+void BillingViewModel::setSubmitting(bool submitting)
+{
+    if (submitting == m_isSubmitting)
+        return;
+    m_isSubmitting = submitting;
+    Q_EMIT isSubmittingChanged();
+}
+
+void BillingViewModel::setQrPayload(const QString &payload)
+{
+    if (payload == m_qrPayload)
+        return;
+    m_qrPayload = payload;
+    Q_EMIT qrPayloadChanged();
+}
+
+QCoro::Task<LoadableViewModel::Publish> BillingViewModel::fetch()
+{
+    APIClient *client = APIClient::shared();
+    auto [status, catalog, orders] = co_await awaitAll(client->getJSON<SubscriptionStatus>(StatusPath),
+                                                       client->getJSON<BillingCatalog>(PlansPath),
+                                                       client->getJSON<OrdersEnvelope>(OrdersPath));
+    co_return loadedStep(std::move(status), std::move(catalog), std::move(orders.orders));
+}
+
+LoadableViewModel::Publish BillingViewModel::loadedStep(SubscriptionStatus status, BillingCatalog catalog,
+                                                        QList<BillingOrder> orders)
+{
+    return [this, status = std::move(status), catalog = std::move(catalog), orders = std::move(orders)] {
+        m_status = status;
+        m_catalog = catalog;
+        m_plans->setItems(catalog.plans);
+        m_orders->setOrders(orders);
+        // A chosen channel stays while it is still configured; otherwise the catalog's preferred one.
+        const std::optional<PaymentProvider::Value> before = m_selected;
+        if (!m_selected || !catalog.availableProviders().contains(*m_selected))
+            m_selected = catalog.preferredProvider();
+        Q_EMIT statusChanged();
+        Q_EMIT catalogChanged();
+        Q_EMIT ordersChanged();
+        if (m_selected != before)
+            Q_EMIT selectedProviderChanged();
+    };
+}
+
+QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
+{
+    const LifetimeToken alive = lifetime();
+    setSubmitting(true);
+    const QString channel = m_selected ? PaymentProvider::rawValue(*m_selected) : m_catalog.defaultProvider;
+    const QJsonObject body = orderBody(plan.plan, channel);
+
+    QByteArray reply;
+    std::exception_ptr error;
+    try {
+        reply = co_await APIClient::shared()->sendJSON(postMethod(), CreateOrderPath, body);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        const QString failure = describeError(error, text(u"下单失败"));
+        if (alive) {
+            setSubmitting(false);
+            handle(error); // last: a lost sign-in may end this screen
+        }
+        co_return CheckoutResult{std::nullopt, std::nullopt, failure};
+    }
+
+    const QJsonObject o = replyObject(reply);
+    // The first key holding a string wins, even an empty one.
+    const QString link = trimmedWhitespace(firstString(o, {u"code_url", u"pay_url", u"url"}).value_or(QString()));
+    if (link.isEmpty()) {
+        const QString message = serverMessage(o);
+        if (alive)
+            setSubmitting(false);
+        co_return CheckoutResult{std::nullopt, std::nullopt, message.isEmpty() ? text(NoLinkText) : message};
+    }
+
+    // The new order is listed before the screen acts on the link.
+    if (alive)
+        co_await reload();
+    if (alive)
+        setSubmitting(false);
+
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == u"http" || scheme == u"https"))
+        co_return CheckoutResult{url, std::nullopt, text(OpeningText)};
+    co_return CheckoutResult{std::nullopt, link, text(ScanText)};
+}
+
+QCoro::Task<QString> BillingViewModel::redeem(QString code)
+{
+    const QString trimmed = trimmedWhitespace(code);
+    if (trimmed.isEmpty())
+        co_return text(u"请输入兑换码");
+
+    const LifetimeToken alive = lifetime();
+    setSubmitting(true);
+    QByteArray reply;
+    std::exception_ptr error;
+    try {
+        // Sent as typed: the back end decides about letter case.
+        reply = co_await APIClient::shared()->sendJSON(postMethod(), RedeemPath, redeemBody(trimmed));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        const QString failure = describeError(error, text(u"兑换失败"));
+        if (alive) {
+            setSubmitting(false);
+            handle(error);
+        }
+        co_return failure;
+    }
+
+    const QJsonObject o = replyObject(reply);
+    const QJsonValue ok = o.value(u"ok");
+    const bool redeemed = (ok.isBool() && ok.toBool()) || (ok.isDouble() && ok.toDouble() == 1.0);
+    const QString message = serverMessage(o);
+    // Every reply that arrived changes what the lists may show, a refusal included.
+    if (alive)
+        co_await reload();
+    if (alive)
+        setSubmitting(false);
+    if (!message.isEmpty())
+        co_return message;
+    co_return text(redeemed ? u"兑换成功，订阅已延长" : u"兑换失败");
+}
+
+QCoro::Task<> BillingViewModel::purchase(BillingPlan plan)
+{
+    // The toast still follows when the screen goes away meanwhile.
+    const QPointer<ToastCenter> toast = m_toast;
+    const LifetimeToken alive = lifetime();
+    const CheckoutResult result = co_await createOrder(std::move(plan));
+    if (result.url) {
+        // A link the allow-list refuses is not opened, and is not reported as a success.
+        if (!LinkOpener::isAllowed(*result.url))
+            showToast(toast, text(RefusedLinkText), ToastStyle::Error);
+        else if (!LinkOpener::openUrl(*result.url))
+            showToast(toast, text(OpenFailedText), ToastStyle::Error);
+        else
+            showToast(toast, result.message, ToastStyle::Success);
+    } else if (result.qrPayload) {
+        if (alive)
+            setQrPayload(*result.qrPayload);
+    } else {
+        showToast(toast, result.message, ToastStyle::Error);
+    }
+}
+
+QCoro::Task<> BillingViewModel::submitRedemption()
+{
+    const QPointer<ToastCenter> toast = m_toast;
+    const LifetimeToken alive = lifetime();
+    const QString said = co_await redeem(m_redeemCode);
+    showToast(toast, said, ToastStyle::Info);
+    if (alive)
+        setRedeemCode(QString());
+}
+
+void BillingViewModel::purchasePlan(int row)
+{
+    const QList<BillingPlan> &plans = m_plans->items();
+    if (row < 0 || row >= plans.size() || m_isSubmitting)
+        return;
+    purchase(plans.at(row));
+}
+
+void BillingViewModel::redeemField()
+{
+    if (m_isSubmitting)
+        return;
+    submitRedemption();
+}
+
+void BillingViewModel::closeQr()
+{
+    setQrPayload(QString());
+}
+
+void BillingViewModel::openShop()
+{
+    if (shopVisible())
+        LinkOpener::openUrl(QUrl(m_catalog.shop.url, QUrl::StrictMode));
+}
+
+void BillingViewModel::refresh()
+{
+    load();
+}
+
+void BillingViewModel::showReplies(const QJsonValue &status, const QJsonValue &catalog, const QJsonValue &orders)
+{
+    try {
+        loadedStep(SubscriptionStatus::fromJson(status), BillingCatalog::fromJson(catalog),
+                   OrdersEnvelope::fromJson(orders).orders)();
+    } catch (const DecodingError &e) {
+        showFailure(APIError::decoding(e.description()).errorDescription());
+    }
+}
+
+void BillingViewModel::showFailure(const QString &message)
+{
+    handle(std::make_exception_ptr(APIError::server(message)));
+}

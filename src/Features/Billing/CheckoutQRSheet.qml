@@ -1,0 +1,118 @@
+import Vantrel
+import QtQuick
+import QtQuick.Layouts
+
+// The scan-to-pay sheet: the payment link as a QR code on a white plate, a hint and two close buttons.
+// It knows only the link: neither the amount nor the order number.
+Item {
+    id: root
+    objectName: "checkoutQRSheet"
+
+    property string payload
+    signal close()
+
+    Rectangle {
+        anchors.fill: parent
+        color: Palette.canvas
+    }
+
+    Rectangle {
+        id: bar
+        objectName: "qrNavigationBar"
+        width: parent.width
+        height: 44
+        radius: 12
+        color: Palette.surface
+
+        Text {
+            anchors.centerIn: parent
+            text: "扫码支付"
+            color: Palette.textPrimary
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+        }
+        Text {
+            id: barClose
+            objectName: "qrBarClose"
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            text: "关闭"
+            color: Palette.textSecondary
+            font.pixelSize: 15
+            TapHandler { onTapped: root.close() }
+        }
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: bar.height / 2
+        width: Math.min(parent.width, 232 + 32 + 48)
+        spacing: 18
+
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "请使用支付宝 App 扫码支付"
+            color: Palette.textPrimary
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+
+        // Fixed white behind the code and black on it, whatever the scheme.
+        Rectangle {
+            objectName: "qrPlate"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 232 + 32
+            implicitHeight: 232 + 32
+            radius: 18
+            color: "white"
+
+            QRCodeView {
+                id: code
+                objectName: "qrCode"
+                x: 16
+                y: 16
+                width: 232
+                height: 232
+                payload: root.payload
+                visible: valid
+                Accessible.role: Accessible.Graphic
+                Accessible.name: "支付二维码"
+            }
+            Text {
+                objectName: "qrFailed"
+                anchors.fill: parent
+                anchors.margins: 16
+                visible: !code.valid
+                text: "二维码生成失败，请改用其他支付方式"
+                color: "black"
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            text: "支付完成后返回此页下拉刷新，权益会自动到账"
+            color: Palette.textTertiary
+            font.pixelSize: 11
+            font.weight: Font.Medium
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        GhostButton {
+            objectName: "qrClose"
+            Layout.alignment: Qt.AlignHCenter
+            title: "关闭"
+            icon: "xmark"
+            tint: Palette.textSecondary
+            onClicked: root.close()
+        }
+    }
+}

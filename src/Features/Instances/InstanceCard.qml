@@ -1,0 +1,219 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One instance of the list: what identifies and runs it, and its three everyday actions. A long press asks
+// for the quick actions. The card only reports; the screen opens the sheets.
+GlassCard {
+    id: card
+
+    required property var instance
+    required property string name
+    required property string instanceNumber
+    required property string versionText
+    required property string accessText
+    required property string strategyLabel
+    required property bool maintenance
+    required property bool encrypted
+    required property string secretKey
+    required property string maskedKey
+    required property bool busy
+
+    signal editRequested()
+    signal maintenanceRequested()
+    signal deleteRequested()
+    signal quickActionsRequested()
+
+    objectName: "instanceCard"
+    padding: 16
+    // The kit card's look, with the long press over the whole card (the content does not take presses).
+    background: Rectangle {
+        radius: 14
+        color: Palette.surface
+        border.width: 1
+        border.color: Palette.stroke
+        LongPressHandler {
+            onLongPressed: card.quickActionsRequested()
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 5
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "instanceName"
+                    Layout.fillWidth: true
+                    text: card.name
+                    color: Palette.textPrimary
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                }
+                RowLayout {
+                    spacing: 6
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "instanceNumber"
+                        Layout.maximumWidth: card.availableWidth - 120
+                        text: card.instanceNumber
+                        color: Palette.textTertiary
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        font.family: "monospace"
+                        elide: Text.ElideRight
+                    }
+                    InstanceCopyChip {
+                        objectName: "copyNumber"
+                        copyText: card.instanceNumber
+                    }
+                }
+            }
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                spacing: 6
+                StatusPill {
+                    objectName: "statusPill"
+                    Layout.alignment: Qt.AlignRight
+                    text: card.maintenance ? "维护中" : "运行中"
+                    color: card.maintenance ? Palette.amber : Palette.mint
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "versionText"
+                    Layout.alignment: Qt.AlignRight
+                    text: card.versionText
+                    color: Palette.textTertiary
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                    font.family: "monospace"
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Row {
+                spacing: 4
+                Text {
+                    textFormat: Text.PlainText
+                    id: count
+                    objectName: "accessCount"
+                    text: card.accessText
+                    color: Palette.textPrimary
+                    font.pixelSize: 24
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    y: count.baselineOffset - baselineOffset
+                    text: "次访问"
+                    color: Palette.textTertiary
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Row {
+                spacing: 6
+                StatusPill {
+                    compact: true
+                    text: card.strategyLabel
+                    color: Palette.violet
+                }
+                StatusPill {
+                    objectName: "encryptPill"
+                    compact: true
+                    text: card.encrypted ? "已加密" : "未加密"
+                    color: card.encrypted ? Palette.sky : Palette.textTertiary
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "keyRow"
+            Layout.fillWidth: true
+            visible: card.secretKey.length > 0
+            implicitHeight: keyRow.implicitHeight + 14
+            radius: 10
+            color: Palette.backgroundLift
+            RowLayout {
+                id: keyRow
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 8
+                Text {
+                    textFormat: Text.PlainText
+                    text: "密钥"
+                    color: Palette.textTertiary
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "maskedKey"
+                    Layout.fillWidth: true
+                    text: card.maskedKey
+                    color: Palette.textSecondary
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    font.family: "monospace"
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+                InstanceCopyChip {
+                    objectName: "copyKey"
+                    copyText: card.secretKey
+                }
+            }
+        }
+
+        HairlineDivider { Layout.fillWidth: true }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            InstanceSmallAction {
+                objectName: "editAction"
+                symbol: "square.and.pencil"
+                title: "编辑"
+                tint: Palette.sky
+                onClicked: card.editRequested()
+            }
+            InstanceSmallAction {
+                objectName: "maintenanceAction"
+                symbol: card.maintenance ? "play.fill" : "pause.fill"
+                title: card.maintenance ? "恢复" : "维护"
+                tint: Palette.amber
+                onClicked: card.maintenanceRequested()
+            }
+            InstanceSmallAction {
+                objectName: "deleteAction"
+                symbol: "trash"
+                title: "删除"
+                tint: Palette.coral
+                onClicked: card.deleteRequested()
+            }
+            Item { Layout.fillWidth: true }
+            ActivitySpinner {
+                objectName: "busySpinner"
+                visible: card.busy
+                color: Palette.mint
+                implicitWidth: 14
+                implicitHeight: 14
+            }
+        }
+    }
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "InstanceModels.h"
+#include "Payloads.h"
+#include "ToastCenter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+#include "LoadableViewModel.h"
+
+#include "InstancesViewModel.h"
+
+/**
+ * The instance editor's form: the draft, when saving is allowed, and the save itself. One editor per
+ * opening; a save outlives it, so its success toast shows even when the sheet was closed meanwhile.
+ */
+class InstanceEditorModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// Saves go to this screen model: create without an instance, update with one.
+    Q_PROPERTY(InstancesViewModel *screenModel READ screenModel WRITE setScreenModel NOTIFY screenModelChanged)
+    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
+    /// The instance being edited (an Instance value), or undefined to create one. Set once, before editing.
+    Q_PROPERTY(QVariant instance READ instanceForQml WRITE setInstanceForQml NOTIFY modeChanged)
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY modeChanged)
+    Q_PROPERTY(QString navigationTitle READ navigationTitle NOTIFY modeChanged)
+    Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY modeChanged)
+    Q_PROPERTY(QString keyPlaceholder READ keyPlaceholder NOTIFY modeChanged)
+
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY draftChanged)
+    Q_PROPERTY(QString strategy READ strategy WRITE setStrategy NOTIFY draftChanged)
+    Q_PROPERTY(QString version READ version WRITE setVersion NOTIFY draftChanged)
+    Q_PROPERTY(QString updateContent READ updateContent WRITE setUpdateContent NOTIFY draftChanged)
+    Q_PROPERTY(bool encryptEnabled READ encryptEnabled WRITE setEncryptEnabled NOTIFY draftChanged)
+    Q_PROPERTY(QString encryptKey READ encryptKey WRITE setEncryptKey NOTIFY draftChanged)
+    Q_PROPERTY(bool maintenanceMode READ maintenanceMode WRITE setMaintenanceMode NOTIFY draftChanged)
+    Q_PROPERTY(QString maintenanceMessage READ maintenanceMessage WRITE setMaintenanceMessage NOTIFY draftChanged)
+
+    Q_PROPERTY(bool canSave READ canSave NOTIFY draftChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    /// "" while there is no error to show.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+
+public:
+    using Submit = std::function<QCoro::Task<std::optional<QString>>(InstanceDraft)>;
+
+    explicit InstanceEditorModel(QObject *parent = nullptr);
+    ~InstanceEditorModel() override;
+
+    [[nodiscard]] InstancesViewModel *screenModel() const { return m_screen; }
+    void setScreenModel(InstancesViewModel *model);
+    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
+    void setToast(ToastCenter *toast);
+    [[nodiscard]] QVariant instanceForQml() const;
+    void setInstanceForQml(const QVariant &value);
+    /// Starts the form from the instance (none: create mode).
+    void setInstance(const std::optional<Instance> &instance);
+
+    [[nodiscard]] bool isEditing() const { return m_instance.has_value(); }
+    [[nodiscard]] QString navigationTitle() const;
+    [[nodiscard]] QString saveTitle() const;
+    [[nodiscard]] QString keyPlaceholder() const;
+    [[nodiscard]] QString successText() const;
+
+    [[nodiscard]] const InstanceDraft &draft() const { return m_draft; }
+    [[nodiscard]] QString name() const { return m_draft.name; }
+    void setName(const QString &v) { change(m_draft.name, v); }
+    [[nodiscard]] QString strategy() const { return m_draft.strategy; }
+    void setStrategy(const QString &v) { change(m_draft.strategy, v); }
+    [[nodiscard]] QString version() const { return m_draft.version; }
+    void setVersion(const QString &v) { change(m_draft.version, v); }
+    [[nodiscard]] QString updateContent() const { return m_draft.updateContent; }
+    void setUpdateContent(const QString &v) { change(m_draft.updateContent, v); }
+    [[nodiscard]] bool encryptEnabled() const { return m_draft.encryptEnabled; }
+    void setEncryptEnabled(bool v) { change(m_draft.encryptEnabled, v); }
+    [[nodiscard]] QString encryptKey() const { return m_draft.encryptKey; }
+    void setEncryptKey(const QString &v) { change(m_draft.encryptKey, v); }
+    [[nodiscard]] bool maintenanceMode() const { return m_draft.maintenanceMode; }
+    void setMaintenanceMode(bool v) { change(m_draft.maintenanceMode, v); }
+    [[nodiscard]] QString maintenanceMessage() const { return m_draft.maintenanceMessage; }
+    void setMaintenanceMessage(const QString &v) { change(m_draft.maintenanceMessage, v); }
+
+    /// A name besides blanks, and a usable key: any key without encryption, a key besides blanks with it,
+    /// or (editing) no key at all, which keeps the stored one.
+    [[nodiscard]] bool canSave() const;
+    [[nodiscard]] bool isValidEncryptKey() const;
+    [[nodiscard]] bool isSaving() const { return m_isSaving; }
+    [[nodiscard]] QString errorText() const { return m_errorText; }
+
+    /// What goes to the back end: the draft as typed, except that a key of blanks while editing is left
+    /// out, so it keeps the stored key as the field's placeholder promises.
+    [[nodiscard]] InstanceDraft submission() const;
+
+    Q_INVOKABLE void save();
+    QCoro::Task<> saveTask();
+
+    /// Replaces the screen model's create/update (tests).
+    void setSubmit(Submit submit) { m_submit = std::move(submit); }
+
+Q_SIGNALS:
+    void screenModelChanged();
+    void toastChanged();
+    void modeChanged();
+    void draftChanged();
+    void isSavingChanged();
+    void errorTextChanged();
+    /// The save succeeded: the sheet closes.
+    void finished();
+
+private:
+    template<typename T>
+    void change(T &field, const T &value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT draftChanged();
+    }
+
+    LifetimeGuard m_lifetime;
+    QPointer<InstancesViewModel> m_screen;
+    QPointer<ToastCenter> m_toast;
+    Submit m_submit;
+    std::optional<Instance> m_instance;
+    InstanceDraft m_draft;
+    bool m_isSaving = false;
+    QString m_errorText;
+};

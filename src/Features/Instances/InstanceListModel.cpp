@@ -1,0 +1,118 @@
+#include "InstanceListModel.h"
+
+#include "Formatters.h"
+#include "Lenient.h"
+
+#include <QTextBoundaryFinder>
+
+InstanceListModel::InstanceListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int InstanceListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant InstanceListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Instance &i = m_rows.at(index.row());
+    switch (role) {
+    case InstanceRole: return QVariant::fromValue(i);
+    case IdRole: return i.id;
+    case Qt::DisplayRole:
+    case NameRole: return i.name;
+    case InstanceNumberRole: return i.instanceID;
+    case VersionTextRole: return versionText(i.version);
+    case AccessTextRole: return NumberFormatterHelper::compact(i.accessCount);
+    case StrategyLabelRole: return i.strategyLabel();
+    case MaintenanceRole: return i.maintenanceMode;
+    case EncryptedRole: return i.encryptEnabled;
+    case SecretKeyRole: return i.secretKey;
+    case MaskedKeyRole: return maskedKey(i.secretKey);
+    case BusyRole: return m_busyID && *m_busyID == i.id;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> InstanceListModel::roleNames() const
+{
+    return {
+        {InstanceRole, "instance"},
+        {IdRole, "instanceId"},
+        {NameRole, "name"},
+        {InstanceNumberRole, "instanceNumber"},
+        {VersionTextRole, "versionText"},
+        {AccessTextRole, "accessText"},
+        {StrategyLabelRole, "strategyLabel"},
+        {MaintenanceRole, "maintenance"},
+        {EncryptedRole, "encrypted"},
+        {SecretKeyRole, "secretKey"},
+        {MaskedKeyRole, "maskedKey"},
+        {BusyRole, "busy"},
+    };
+}
+
+void InstanceListModel::setSource(const QList<Instance> &instances, const QString &searchText)
+{
+    QList<Instance> next = matching(instances, searchText);
+    if (next == m_rows)
+        return;
+    const bool countChanges = next.size() != m_rows.size();
+    beginResetModel();
+    m_rows = std::move(next);
+    endResetModel();
+    if (countChanges)
+        Q_EMIT countChanged();
+}
+
+void InstanceListModel::setBusyID(std::optional<qint64> id)
+{
+    if (id == m_busyID)
+        return;
+    const std::optional<qint64> before = m_busyID;
+    m_busyID = id;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const qint64 rowId = m_rows.at(row).id;
+        if ((before && *before == rowId) || (id && *id == rowId))
+            Q_EMIT dataChanged(index(row), index(row), {BusyRole});
+    }
+}
+
+Instance InstanceListModel::at(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : Instance{};
+}
+
+QList<Instance> InstanceListModel::matching(const QList<Instance> &instances, const QString &searchText)
+{
+    const QString query = trimmedBlanks(searchText).toLower();
+    if (query.isEmpty())
+        return instances;
+    QList<Instance> out;
+    for (const Instance &i : instances) {
+        // The instance number is compared as it is: its upper-case letters never match the lower-cased query.
+        if (i.name.toLower().contains(query) || i.instanceID.contains(query))
+            out.append(i);
+    }
+    return out;
+}
+
+QString InstanceListModel::maskedKey(const QString &key)
+{
+    static const QString bullets = QStringLiteral("\u2022\u2022\u2022\u2022");
+    // Grapheme boundaries, so a character made of several code points counts once.
+    QList<qsizetype> bounds;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, key);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        bounds.append(at);
+    const qsizetype count = bounds.size();
+    if (count < 9)
+        return bullets;
+    return key.left(bounds.at(3)) + bullets + key.mid(bounds.at(count - 5));
+}
+
+QString InstanceListModel::versionText(const QString &version)
+{
+    return u'v' + (version.isEmpty() ? QStringLiteral("-") : version);
+}

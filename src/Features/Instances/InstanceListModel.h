@@ -1,0 +1,64 @@
+#pragma once
+
+#include "InstanceModels.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+/// The instance cards on screen: the loaded instances that match the search text, in the reply's order.
+class InstanceListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The instance screen model owns its list")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+public:
+    enum Role {
+        InstanceRole = Qt::UserRole + 1, ///< the whole record, for the sheets
+        IdRole,
+        NameRole,
+        InstanceNumberRole,
+        VersionTextRole,
+        AccessTextRole,
+        StrategyLabelRole,
+        MaintenanceRole,
+        EncryptedRole,
+        SecretKeyRole,
+        MaskedKeyRole,
+        BusyRole,
+    };
+    Q_ENUM(Role)
+
+    explicit InstanceListModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    /// The loaded list and the search text; the rows are the instances that match.
+    void setSource(const QList<Instance> &instances, const QString &searchText);
+    void setBusyID(std::optional<qint64> id);
+
+    [[nodiscard]] const QList<Instance> &rows() const { return m_rows; }
+    [[nodiscard]] Q_INVOKABLE Instance at(int row) const;
+
+    /// The instances whose lower-cased name, or whose instance number as it is, holds the query; the query
+    /// is the search text trimmed of blanks and lower-cased. An empty query keeps every instance.
+    [[nodiscard]] static QList<Instance> matching(const QList<Instance> &instances, const QString &searchText);
+    /// First four and last four characters around "••••" from nine characters on, else "••••" alone.
+    [[nodiscard]] static QString maskedKey(const QString &key);
+    /// "v" and the version, "v-" without one.
+    [[nodiscard]] static QString versionText(const QString &version);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<Instance> m_rows;
+    std::optional<qint64> m_busyID;
+};

@@ -1,0 +1,200 @@
+#include "InstancesViewModel.h"
+
+#include "APIClient.h"
+#include "ActionToast.h"
+#include "AppError.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+const QString ListPath = QStringLiteral("/admin/software/export/json");
+
+} // namespace
+
+InstancesViewModel::InstancesViewModel(QObject *parent)
+    : LoadableViewModel(parent)
+    , m_filtered(new InstanceListModel(this))
+{
+}
+
+InstancesViewModel::~InstancesViewModel()
+{
+    endLifetime(); // first: the cancellation resumes the waiting load at once
+    m_loads.cancel();
+}
+
+int InstancesViewModel::maintenanceCount() const
+{
+    return int(std::count_if(m_instances.cbegin(), m_instances.cend(),
+                             [](const Instance &i) { return i.maintenanceMode; }));
+}
+
+void InstancesViewModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    m_filtered->setSource(m_instances, m_searchText);
+    Q_EMIT searchTextChanged();
+}
+
+QVariant InstancesViewModel::busyIDForQml() const
+{
+    return m_busyID ? QVariant::fromValue(*m_busyID) : QVariant();
+}
+
+void InstancesViewModel::setToast(ToastCenter *toast)
+{
+    if (toast == m_toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}
+
+void InstancesViewModel::setBusyID(std::optional<qint64> id)
+{
+    if (id == m_busyID)
+        return;
+    m_busyID = id;
+    m_filtered->setBusyID(id);
+    Q_EMIT busyIDChanged();
+}
+
+QCoro::Task<LoadableViewModel::Publish> InstancesViewModel::fetch()
+{
+    QCoro::Task<QList<Instance>> request = [this] {
+        RequestScope::Use use(m_loads);
+        return APIClient::shared()->getJSONArray<Instance>(ListPath);
+    }();
+    QList<Instance> list = co_await std::move(request);
+    co_return [this, list = std::move(list)] {
+        m_instances = list;
+        m_filtered->setSource(m_instances, m_searchText);
+        Q_EMIT instancesChanged();
+    };
+}
+
+QCoro::Task<QString> InstancesViewModel::toggleMaintenance(Instance instance, QString message)
+{
+    const ActionResult result = co_await runToggle(std::move(instance), std::move(message));
+    co_return result.text;
+}
+
+QCoro::Task<QString> InstancesViewModel::remove(Instance instance)
+{
+    const ActionResult result = co_await runRemove(std::move(instance));
+    co_return result.text;
+}
+
+QCoro::Task<ActionResult> InstancesViewModel::runToggle(Instance instance, QString message)
+{
+    const LifetimeToken alive = lifetime();
+    const bool wasOn = instance.maintenanceMode;
+    setBusyID(instance.id);
+    std::exception_ptr error;
+    try {
+        const QJsonObject body{
+            {QStringLiteral("id"), instance.id},
+            {QStringLiteral("enabled"), !wasOn},
+            {QStringLiteral("message"), message},
+        };
+        co_await APIClient::shared()->sendJSON("POST", QStringLiteral("/admin/software/maintenance_toggle"), body);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const QString done = wasOn ? QStringLiteral("已关闭维护模式") : QStringLiteral("已开启维护模式");
+    if (error) {
+        const ActionResult result{describeError(error, QStringLiteral("操作失败")), isSilentError(error)};
+        if (alive) {
+            setBusyID(std::nullopt);
+            handle(error); // last: an observer of the session may destroy this model
+        }
+        co_return result;
+    }
+    if (alive) {
+        co_await reload();
+        if (alive)
+            setBusyID(std::nullopt);
+    }
+    co_return ActionResult{done};
+}
+
+QCoro::Task<ActionResult> InstancesViewModel::runRemove(Instance instance)
+{
+    const LifetimeToken alive = lifetime();
+    setBusyID(instance.id);
+    std::exception_ptr error;
+    try {
+        co_await APIClient::shared()->deleteRequest(QStringLiteral("/admin/software/delete?pks=")
+                                                    + QString::number(instance.id));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const QString done = QStringLiteral("已删除实例 ") + instance.name;
+    if (error) {
+        const ActionResult result{describeError(error, QStringLiteral("删除失败")), isSilentError(error)};
+        if (alive) {
+            setBusyID(std::nullopt);
+            handle(error); // last: an observer of the session may destroy this model
+        }
+        co_return result;
+    }
+    if (alive) {
+        co_await reload();
+        if (alive)
+            setBusyID(std::nullopt);
+    }
+    co_return ActionResult{done};
+}
+
+QCoro::Task<std::optional<QString>> InstancesViewModel::create(InstanceDraft draft)
+{
+    return save(QStringLiteral("/admin/software/create"), std::move(draft), QStringLiteral("创建失败"));
+}
+
+QCoro::Task<std::optional<QString>> InstancesViewModel::update(InstanceDraft draft, Instance instance)
+{
+    return save(QStringLiteral("/admin/software/edit/") + QString::number(instance.id), std::move(draft),
+                QStringLiteral("保存失败"));
+}
+
+QCoro::Task<std::optional<QString>> InstancesViewModel::save(QString path, InstanceDraft draft, QString fallback)
+{
+    const LifetimeToken alive = lifetime();
+    APIClient *client = APIClient::shared();
+    APIClient::Fields fields = draft.fields();
+    std::exception_ptr error;
+    APIClient::FormResponse response;
+    try {
+        fields.insert(QStringLiteral("csrf_token"), co_await client->csrfToken());
+        response = co_await client->postMultipart(path, fields);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        const QString text = describeError(error, fallback);
+        if (alive)
+            handle(error);
+        co_return text;
+    }
+    if (response.status >= 400) {
+        const QString message = APIError::extractMessage(response.body.toUtf8());
+        co_return message.isEmpty() ? fallback : message;
+    }
+    if (alive)
+        co_await reload();
+    co_return std::nullopt;
+}
+
+void InstancesViewModel::confirmMaintenance(const Instance &instance, const QString &message)
+{
+    toastWhenDone(m_toast, runToggle(instance, message));
+}
+
+void InstancesViewModel::confirmDelete(const Instance &instance)
+{
+    toastWhenDone(m_toast, runRemove(instance));
+}

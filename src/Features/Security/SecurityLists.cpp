@@ -1,0 +1,90 @@
+#include "SecurityLists.h"
+
+#include <algorithm>
+
+int SecurityIncidentListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant SecurityIncidentListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SecurityIncidentItem &i = m_items.at(index.row());
+    switch (role) {
+    case IdRole: return i.id;
+    case TitleRole: return i.title();
+    case SeverityLabelRole: return i.severityLabel();
+    case SeverityToneRole: return i.severityTone();
+    case TimestampRole: return i.timestamp;
+    case ActionLabelRole: return i.actionLabel;
+    case ActionToneRole: return i.actionTone();
+    case ActionOpacityRole: return i.actionOpacity();
+    case MachineTextRole: return i.machineText();
+    case SoftwareNameRole: return i.softwareName;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SecurityIncidentListModel::roleNames() const
+{
+    return {{IdRole, "incidentId"},         {TitleRole, "title"},
+            {SeverityLabelRole, "severityLabel"}, {SeverityToneRole, "severityTone"},
+            {TimestampRole, "timestamp"},   {ActionLabelRole, "actionLabel"},
+            {ActionToneRole, "actionTone"}, {ActionOpacityRole, "actionOpacity"},
+            {MachineTextRole, "machineText"}, {SoftwareNameRole, "softwareName"}};
+}
+
+void SecurityIncidentListModel::setItems(const QList<SecurityIncidentItem> &items)
+{
+    const bool countChanges = items.size() != m_items.size();
+    beginResetModel();
+    m_items = items;
+    endResetModel();
+    if (countChanges)
+        Q_EMIT countChanged();
+}
+
+int SecurityReasonListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant SecurityReasonListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SecurityReasonStat &r = m_items.at(index.row());
+    switch (role) {
+    case ReasonCodeRole: return r.reasonCode;
+    case NameRole: return r.displayName();
+    case CountRole: return r.count;
+    case ShareRole: return share(r.count);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SecurityReasonListModel::roleNames() const
+{
+    return {{ReasonCodeRole, "reasonCode"}, {NameRole, "name"}, {CountRole, "count"}, {ShareRole, "share"}};
+}
+
+double SecurityReasonListModel::share(qint64 count) const
+{
+    // A zero or negative count still shows a stub (the view's minimum width); never wider than the track.
+    return std::clamp(double(count) / double(m_max), 0.0, 1.0);
+}
+
+void SecurityReasonListModel::setItems(const QList<SecurityReasonStat> &items)
+{
+    const bool countChanges = items.size() != m_items.size();
+    beginResetModel();
+    m_items = items;
+    m_max = 1;
+    for (const SecurityReasonStat &r : items)
+        m_max = std::max(m_max, r.count);
+    endResetModel();
+    if (countChanges)
+        Q_EMIT countChanged();
+}

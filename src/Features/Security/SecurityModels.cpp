@@ -1,0 +1,163 @@
+#include "SecurityModels.h"
+
+#include <QJsonArray>
+#include <QMetaType>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// A nested list decodes as a whole: anything but a list of objects gives the empty list.
+template<typename T>
+QList<T> wholeListOrEmpty(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return {};
+    const QJsonArray array = value.toArray();
+    QList<T> list;
+    list.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            return {};
+        list.append(T::fromJson(element));
+    }
+    return list;
+}
+
+/// The first `count` user-perceived characters of the text.
+QString leadingGraphemes(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (seen < count) {
+        if (finder.toNextBoundary() < 0)
+            return text;
+        ++seen;
+    }
+    return text.left(finder.position());
+}
+
+} // namespace
+
+SecurityReasonStat SecurityReasonStat::fromJson(const QJsonValue &value)
+{
+    const QJsonObject o = requireObject(value, "SecurityReasonStat");
+    return SecurityReasonStat{lenientString(o, u"reason_code"), lenientString(o, u"label"), lenientInt(o, u"count")};
+}
+
+QString SecurityIncidentItem::severityLabel() const
+{
+    const QString lower = severity.toLower();
+    if (lower == u"critical")
+        return QStringLiteral("严重");
+    if (lower == u"high")
+        return QStringLiteral("高");
+    if (lower == u"medium")
+        return QStringLiteral("中");
+    if (lower == u"low")
+        return QStringLiteral("低");
+    return severity.isEmpty() ? QStringLiteral("事件") : severity;
+}
+
+QString SecurityIncidentItem::severityTone() const
+{
+    const QString lower = severity.toLower();
+    if (lower == u"critical" || lower == u"high")
+        return QStringLiteral("coral");
+    if (lower == u"medium")
+        return QStringLiteral("amber");
+    if (lower == u"low")
+        return QStringLiteral("sky");
+    return QStringLiteral("textTertiary");
+}
+
+QString SecurityIncidentItem::actionTone() const
+{
+    const QString lower = actionLabel.toLower();
+    if (lower.contains(u"封") || lower.contains(u"ban"))
+        return QStringLiteral("coral");
+    if (lower.contains(u"拦截") || lower.contains(u"block"))
+        return QStringLiteral("amber");
+    return QStringLiteral("textTertiary");
+}
+
+double SecurityIncidentItem::actionOpacity() const
+{
+    return actionTone() == u"textTertiary" ? 1.0 : 0.9;
+}
+
+QString SecurityIncidentItem::machineText() const
+{
+    QStringList parts;
+    if (!ip.isEmpty())
+        parts.append(ip);
+    if (!hwid.isEmpty())
+        parts.append(leadingGraphemes(hwid, 24));
+    return parts.join(QStringLiteral(" · "));
+}
+
+SecurityIncidentItem SecurityIncidentItem::fromJson(const QJsonValue &value)
+{
+    const QJsonObject o = requireObject(value, "SecurityIncidentItem");
+    SecurityIncidentItem i;
+    i.id = lenientInt(o, u"id");
+    i.timestamp = lenientString(o, u"timestamp");
+    i.reasonCode = lenientString(o, u"reason_code");
+    i.reasonLabel = lenientString(o, u"reason_label");
+    i.severity = lenientString(o, u"severity");
+    i.actionLabel = lenientString(o, u"action_label");
+    i.ip = lenientString(o, u"ip");
+    i.hwid = lenientString(o, u"hwid");
+    i.cardKeyMasked = lenientString(o, u"card_key_masked");
+    i.softwareName = lenientString(o, u"software_name");
+    i.detail = lenientString(o, u"detail");
+    return i;
+}
+
+size_t qHash(const SecurityIncidentItem &i, size_t seed) noexcept
+{
+    return qHashMulti(seed, i.id, i.timestamp, i.reasonCode, i.reasonLabel, i.severity, i.actionLabel, i.ip, i.hwid,
+                      i.cardKeyMasked, i.softwareName, i.detail);
+}
+
+SecuritySnapshot SecuritySnapshot::fromJson(const QJsonValue &value)
+{
+    const QJsonObject o = requireObject(value, "SecuritySnapshot");
+    SecuritySnapshot s;
+    s.bannedIPs = lenientInt(o, u"banned_ips");
+    s.bannedHWIDs = lenientInt(o, u"banned_hwids");
+    s.bannedCards = lenientInt(o, u"banned_cards");
+    s.incidentsWindow = lenientInt(o, u"incidents_window");
+    s.incidentsCritical = lenientInt(o, u"incidents_critical");
+    s.incidents7d = lenientInt(o, u"incidents_7d");
+    s.windowHours = lenientInt(o, u"window_hours");
+    s.topReasons = wholeListOrEmpty<SecurityReasonStat>(o.value(u"top_reasons"));
+    s.recent = wholeListOrEmpty<SecurityIncidentItem>(o.value(u"recent"));
+    return s;
+}
+
+SecurityPage SecurityPage::fromJson(const QJsonValue &value)
+{
+    const QJsonObject o = requireObject(value, "SecurityPage");
+    SecurityPage p;
+    p.total = lenientInt(o, u"total");
+    p.page = lenientInt(o, u"page");
+    p.size = lenientInt(o, u"size");
+    p.items = wholeListOrEmpty<SecurityIncidentItem>(o.value(u"items"));
+    return p;
+}
+
+std::pair<qint64, QJsonObject> security_detail::openEnvelope(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw DecodingError(QStringLiteral("SecurityEnvelope: expected an object"));
+    const QJsonObject o = value.toObject();
+    const QJsonValue code = o.value(u"code");
+    // A JSON integer only: a real (even 0.0), a numeric text or a missing key fails.
+    const QVariant number = code.toVariant();
+    if (!code.isDouble() || number.typeId() != QMetaType::LongLong)
+        throw DecodingError(QStringLiteral("SecurityEnvelope: \"code\" is not an integer"));
+    const QJsonValue data = o.value(u"data");
+    if (!data.isObject())
+        throw DecodingError(QStringLiteral("SecurityEnvelope: \"data\" is not an object"));
+    return {number.toLongLong(), data.toObject()};
+}

@@ -1,0 +1,96 @@
+import Vantrel
+import QtQuick
+import QtQuick.Layouts
+
+// The posture in one word, a colour and the number of incidents in the summary window.
+Rectangle {
+    id: root
+    objectName: "postureCard"
+
+    required property SecurityCenterViewModel model
+    readonly property color tint: Palette[model.postureTone]
+
+    implicitHeight: column.implicitHeight + 36
+    radius: 14
+    color: Palette.surface
+    border.width: 1
+    border.color: Palette.stroke
+
+    ColumnLayout {
+        id: column
+        x: 18
+        y: 18
+        width: parent.width - 36
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 6
+                Text {
+                    objectName: "postureTitle"
+                    Layout.fillWidth: true
+                    text: root.model.postureTitle
+                    color: Palette.textPrimary
+                    font.pixelSize: 19
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    objectName: "postureDetail"
+                    Layout.fillWidth: true
+                    text: root.model.postureDetail
+                    color: Palette.textTertiary
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    wrapMode: Text.Wrap
+                }
+            }
+            Rectangle {
+                Layout.alignment: Qt.AlignTop
+                implicitWidth: 46
+                implicitHeight: 46
+                radius: 23
+                color: Palette.withOpacity(root.tint, 0.16)
+                SymbolImage {
+                    anchors.centerIn: parent
+                    name: root.model.postureIcon
+                    size: 19
+                    weight: Font.DemiBold
+                    color: root.tint
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Text {
+                objectName: "postureCount"
+                Layout.alignment: Qt.AlignBaseline
+                text: String(root.model.snapshot.incidentsWindow)
+                color: Palette.textPrimary
+                font.pixelSize: 38
+                font.weight: Font.DemiBold
+            }
+            Text {
+                Layout.alignment: Qt.AlignBaseline
+                text: "条事件"
+                color: Palette.textTertiary
+                font.pixelSize: 12
+                font.weight: Font.Medium
+            }
+            Item { Layout.fillWidth: true }
+            StatusPill {
+                objectName: "riskPill"
+                Layout.alignment: Qt.AlignVCenter
+                compact: true
+                text: root.model.riskPillText
+                color: Palette[root.model.riskPillTone]
+            }
+        }
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+OpsGallery {
+    tab: "deviceBlacklist"
+    superadmin: false
+    reply: ({ items: [] })
+}

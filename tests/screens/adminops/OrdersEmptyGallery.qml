@@ -1,0 +1,6 @@
+import QtQuick
+OpsGallery {
+    tab: "orders"
+    superadmin: true
+    reply: ({})
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "APIClient.h"
+#include "CookieStore.h"
+#include "Notifications.h"
+#include "TlsTestServer.h"
+#include "ToastCenter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkCookie>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <memory>
+
+/// A scripted back end for one operations-center test: per path a reply (or a queue of them), the shared
+/// client pointed at it, and every toast shown.
+class AdminOpsFixture
+{
+public:
+    AdminOpsFixture()
+    {
+        server = std::make_unique<TlsTestServer>();
+        server->setHandler([this](const RecordedRequest &request) {
+            const QByteArray key = request.method + ' ' + request.path();
+            if (auto queued = queues.find(key); queued != queues.end() && !queued->isEmpty())
+                return queued->takeFirst();
+            if (auto it = replies.find(key); it != replies.end())
+                return *it;
+            if (request.method != "GET")
+                return Reply::json("{\"msg\":\"ok\"}");
+            return Reply::json("{}", 404);
+        });
+        client = std::make_unique<APIClient>(testSettings(*server));
+        APIClient::setShared(client.get());
+        toast.setHideDelay(600000);
+        QObject::connect(&toast, &ToastCenter::itemChanged, &toast, [this] {
+            if (toast.isShown())
+                toasts.append((toast.style() == ToastStyle::Error ? QStringLiteral("E:") : QStringLiteral("S:")) + toast.text());
+        });
+        // Writes carry a CSRF token: give the client one as a cookie.
+        QNetworkCookie csrf("csrf_token", "t0k3n");
+        csrf.setDomain(server->baseUrl().host());
+        csrf.setPath(QStringLiteral("/"));
+        client->cookieStore()->insertCookie(csrf);
+    }
+
+    ~AdminOpsFixture()
+    {
+        APIClient::setShared(nullptr);
+        client.reset();
+        server.reset();
+    }
+
+    void json(const QByteArray &methodPath, const QByteArray &body, int status = 200)
+    {
+        replies.insert(methodPath, Reply::json(body, status));
+    }
+    void queue(const QByteArray &methodPath, const Reply &reply) { queues[methodPath].append(reply); }
+
+    /// The requests of one method and path, in order.
+    [[nodiscard]] QList<RecordedRequest> sent(const QByteArray &methodPath) const
+    {
+        QList<RecordedRequest> list;
+        for (const RecordedRequest &r : server->requests()) {
+            if (r.method + ' ' + r.path() == methodPath)
+                list.append(r);
+        }
+        return list;
+    }
+
+    /// A request's query items, decoded.
+    [[nodiscard]] static QMap<QString, QString> query(const RecordedRequest &r)
+    {
+        QMap<QString, QString> map;
+        const QUrlQuery q(QString::fromLatin1(r.query()));
+        for (const auto &[name, value] : q.queryItems(QUrl::FullyDecoded))
+            map.insert(name, value);
+        return map;
+    }
+
+    [[nodiscard]] static QJsonObject body(const RecordedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
+
+    std::unique_ptr<TlsTestServer> server;
+    std::unique_ptr<APIClient> client;
+    ToastCenter toast;
+    QStringList toasts;
+    QMap<QByteArray, Reply> replies;
+    QMap<QByteArray, QList<Reply>> queues;
+};

@@ -1,0 +1,359 @@
+#include "AdminOpsFixture.h"
+#include "Pasteboard.h"
+#include "SubAccountsSectionModel.h"
+#include "VerifyLogsSectionModel.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QByteArray kLogs = "GET /api/desktop/verification-logs";
+const QByteArray kSubs = "GET /api/desktop/sub-accounts";
+const QByteArray kSoftware = "GET /api/desktop/software";
+
+QByteArray logsReply(const QString &ip, int total = 31)
+{
+    return QStringLiteral(R"({"stats":{"total":%2,"success":"20","failed":11},"total":%2,
+        "items":[{"result":"success","outcome_label":"通过","software_name":"剪辑大师","timestamp":"2026-01-02T03:04:05Z",
+                  "reason_display":"校验通过","card_key_masked":"VT1A****9XQZ","ip":"%1"},
+                 {"result":"denied","outcome_label":"拒绝","reason_display":"机器码不符"}]})")
+        .arg(ip)
+        .arg(total)
+        .toUtf8();
+}
+} // namespace
+
+/// The shared section rules (reload key, loading, silent superseded loads, errors) through the two sections
+/// every account sees, against a scripted back end.
+class TestAdminOpsSections : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AdminOpsFixture> f;
+    QStringList copied;
+
+    template<typename Section>
+    std::unique_ptr<Section> started()
+    {
+        auto s = std::make_unique<Section>();
+        s->setToast(&f->toast);
+        s->start();
+        return s;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<AdminOpsFixture>();
+        QVERIFY2(f->server->isReady(), qPrintable(f->server->errorText()));
+        copied.clear();
+        Pasteboard::setWriter([this](const QString &text) { copied.append(text); });
+    }
+
+    void cleanup()
+    {
+        Pasteboard::setWriter({});
+        f.reset();
+    }
+
+    void verifyLogsFirstLoadAndRows()
+    {
+        f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
+        auto s = started<VerifyLogsSectionModel>();
+        QCOMPARE(s->reloadKey(), QStringLiteral("0-0--today-1"));
+        QVERIFY(s->loading());
+        QTRY_VERIFY(!s->loading());
+        QCOMPARE(f->sent(kLogs).size(), 1);
+        QCOMPARE(AdminOpsFixture::query(f->sent(kLogs).first()),
+                 (QMap<QString, QString>{{"time_range", "today"}, {"page", "1"}, {"page_size", "30"}}));
+        QCOMPARE(s->statTotal(), 31);
+        QCOMPARE(s->statSuccess(), 20);
+        QCOMPARE(s->statFailed(), 11);
+        QCOMPARE(s->total(), 31);
+        OpsRowModel *rows = s->logs();
+        QCOMPARE(rows->count(), 2);
+        QCOMPARE(rows->value(0, "passed").toBool(), true);
+        QCOMPARE(rows->value(0, "keyLine").toString(), QStringLiteral("卡:VT1A****9XQZ · IP:1.2.3.4"));
+        // Anything but "success" is a rejection; missing keys read as "".
+        QCOMPARE(rows->value(1, "passed").toBool(), false);
+        QCOMPARE(rows->value(1, "time").toString(), QStringLiteral("—"));
+        QCOMPARE(rows->value(1, "keyLine").toString(), QStringLiteral("卡: · IP:"));
+
+        s->copyIp(1);
+        QCOMPARE(copied, QStringList{QString()});
+        QCOMPARE(f->toasts, QStringList{QStringLiteral("S:已复制 IP")});
+    }
+
+    void verifyLogsReloadKey()
+    {
+        f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
+        auto s = started<VerifyLogsSectionModel>();
+        QTRY_VERIFY(!s->loading());
+
+        // Typing loads nothing; the next load sends the field as typed, blanks included.
+        s->setKeyword(QStringLiteral("  "));
+        QTest::qWait(50);
+        QCOMPARE(f->sent(kLogs).size(), 1);
+        s->setPage(2);
+        QTRY_COMPARE(f->sent(kLogs).size(), 2);
+        QCOMPARE(AdminOpsFixture::query(f->sent(kLogs).last()).value("keyword"), QStringLiteral("  "));
+        QCOMPARE(AdminOpsFixture::query(f->sent(kLogs).last()).value("page"), QStringLiteral("2"));
+        QTRY_VERIFY(!s->loading());
+
+        // The active chip on page 2 goes back to page 1; on page 1 it loads nothing.
+        s->setTimeRange(QStringLiteral("today"));
+        QTRY_COMPARE(f->sent(kLogs).size(), 3);
+        QCOMPARE(s->page(), 1);
+        QTRY_VERIFY(!s->loading());
+        s->setTimeRange(QStringLiteral("today"));
+        s->setResultFilter(QString());
+        QTest::qWait(50);
+        QCOMPARE(f->sent(kLogs).size(), 3);
+
+        // "查询" reloads with nothing changed; an empty keyword is left out.
+        s->setKeyword(QString());
+        s->search();
+        QTRY_COMPARE(f->sent(kLogs).size(), 4);
+        QCOMPARE(s->reloadKey(), QStringLiteral("0-1--today-1"));
+        QVERIFY(!AdminOpsFixture::query(f->sent(kLogs).last()).contains("keyword"));
+
+        // The center's reload button.
+        s->setReloadTick(1);
+        QTRY_COMPARE(f->sent(kLogs).size(), 5);
+        s->setResultFilter(QStringLiteral("failed"));
+        QTRY_COMPARE(f->sent(kLogs).size(), 6);
+        QCOMPARE(AdminOpsFixture::query(f->sent(kLogs).last()).value("result"), QStringLiteral("failed"));
+        QCOMPARE(s->reloadKey(), QStringLiteral("1-1-failed-today-1"));
+    }
+
+    void failedLoadKeepsRows_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("page") << QByteArray("200") << QByteArray("<html><body>维护中</body></html>")
+                              << QStringLiteral("E:数据解析失败：响应非 JSON 对象");
+        QTest::newRow("list") << QByteArray("200") << QByteArray("[]") << QStringLiteral("E:数据解析失败：响应非 JSON 对象");
+        QTest::newRow("refused") << QByteArray("403") << QByteArray("{\"msg\":\"需要超级管理员权限\"}")
+                                 << QStringLiteral("E:需要超级管理员权限");
+    }
+
+    void failedLoadKeepsRows()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, body);
+        f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
+        auto s = started<VerifyLogsSectionModel>();
+        QTRY_VERIFY(!s->loading());
+        f->json(kLogs, body, status.toInt());
+        s->search();
+        QVERIFY(s->loading());
+        QTRY_VERIFY(!s->loading());
+        QTEST(f->toasts.join(u'|'), "toast");
+        QCOMPARE(s->logs()->count(), 2);
+        QCOMPARE(s->statTotal(), 31);
+        QCOMPARE(s->total(), 31);
+    }
+
+    void lostSignInEndsTheSessionWithoutToast()
+    {
+        QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
+        f->json(kLogs, "{}", 401);
+        auto s = started<VerifyLogsSectionModel>();
+        QTRY_VERIFY(!s->loading());
+        QCOMPARE(expired.size(), 1);
+        QVERIFY(f->toasts.isEmpty());
+    }
+
+    void supersededLoadEndsSilently()
+    {
+        // The first load's reply comes late and would be an error; the second comes first.
+        f->queue(kLogs, Reply::json("{\"msg\":\"过时的失败\"}", 500).after(400));
+        f->queue(kLogs, Reply::json(logsReply(QStringLiteral("9.9.9.9"))).after(150));
+        auto s = started<VerifyLogsSectionModel>();
+        QVERIFY(f->server->waitForRequests(1));
+        s->setResultFilter(QStringLiteral("success"));
+        QVERIFY(s->loading());
+        QTRY_VERIFY(!s->loading());
+        QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("9.9.9.9"));
+        QTest::qWait(500);
+        QVERIFY(f->toasts.isEmpty());
+        QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("9.9.9.9"));
+
+        // A late success of a superseded load writes nothing and leaves the current load loading.
+        f->queue(kLogs, Reply::json(logsReply(QStringLiteral("1.1.1.1"))).after(100));
+        f->queue(kLogs, Reply::json(logsReply(QStringLiteral("2.2.2.2"))).after(500));
+        s->setPage(2);
+        QTRY_COMPARE(f->sent(kLogs).size(), 3);
+        s->setPage(3);
+        QTest::qWait(300);
+        QVERIFY(s->loading());
+        QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("9.9.9.9"));
+        QTRY_VERIFY(!s->loading());
+        QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("2.2.2.2"));
+    }
+
+    void sectionGoneMidLoad()
+    {
+        f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
+        f->replies[kLogs].delayMs = 200;
+        auto s = started<VerifyLogsSectionModel>();
+        QVERIFY(f->server->waitForRequests(1));
+        s.reset();
+        QTest::qWait(400);
+        QVERIFY(f->toasts.isEmpty());
+    }
+
+    void subAccountsLoad()
+    {
+        f->json(kSubs, R"([{"id":4,"username":"agent_a","is_active":1},{"id":"5","username":"agent_b","is_active":"yes "},
+                           {"id":6,"username":"agent_c","is_active":false}])");
+        f->json(kSoftware, R"({"items":[{"id":7,"name":"剪辑大师"},{"id":9,"name":"记账本"}]})");
+        auto s = started<SubAccountsSectionModel>();
+        QCOMPARE(s->headerTitle(), QStringLiteral("子账号列表 (0)"));
+        QTRY_VERIFY(!s->loading());
+        QCOMPARE(s->headerTitle(), QStringLiteral("子账号列表 (3)"));
+        OpsRowModel *rows = s->items();
+        QCOMPARE(rows->value(0, "title").toString(), QStringLiteral("agent_a (#4)"));
+        QCOMPARE(rows->value(1, "title").toString(), QStringLiteral("agent_b (#5)"));
+        for (int row : {0, 1}) {
+            QCOMPARE(rows->value(row, "statusText").toString(), QStringLiteral("正常"));
+            QCOMPARE(rows->value(row, "toggleLabel").toString(), QStringLiteral("停用"));
+        }
+        QCOMPARE(rows->value(2, "statusText").toString(), QStringLiteral("已禁用"));
+        QCOMPARE(rows->value(2, "toggleLabel").toString(), QStringLiteral("启用"));
+        // The first instance is chosen while nothing is; a deselection is filled again on the next load.
+        QCOMPARE(s->selectedSids(), QSet<qint64>{7});
+        QCOMPARE(s->instances()->value(0, "selected").toBool(), true);
+        s->toggleInstance(0);
+        QVERIFY(s->selectedSids().isEmpty());
+        QCOMPARE(s->instances()->value(0, "selected").toBool(), false);
+        s->setReloadTick(1);
+        QTRY_COMPARE(f->sent(kSubs).size(), 2);
+        QTRY_VERIFY(!s->loading());
+        QCOMPARE(s->selectedSids(), QSet<qint64>{7});
+
+        // A failed instance read keeps the new sub-accounts and the old instances.
+        f->json(kSubs, R"([{"id":4,"username":"agent_a","is_active":true}])");
+        f->json(kSoftware, "<html>oops</html>");
+        s->setReloadTick(2);
+        QTRY_COMPARE(f->sent(kSoftware).size(), 3);
+        QTRY_VERIFY(!s->loading());
+        QCOMPARE(s->items()->count(), 1);
+        QCOMPARE(s->instances()->count(), 2);
+        QCOMPARE(f->toasts, QStringList{QStringLiteral("E:数据解析失败：响应非 JSON 数组")});
+    }
+
+    void subAccountsCreate()
+    {
+        f->json(kSubs, "[]");
+        f->json(kSoftware, R"([{"id":7,"name":"剪辑大师"},{"id":9,"name":"记账本"}])");
+        auto s = started<SubAccountsSectionModel>();
+        QTRY_VERIFY(!s->loading());
+        s->toggleInstance(1);
+        s->toggleCreate();
+        QVERIFY(s->showCreate());
+
+        // Incomplete: one toast and nothing sent; a code without an e-mail neither.
+        s->setUsername(QStringLiteral("agent_li"));
+        s->create();
+        s->sendCode();
+        QCOMPARE(f->toasts, (QStringList{QStringLiteral("E:请完整填写并至少选择一个授权实例"), QStringLiteral("E:请先输入邮箱")}));
+
+        s->setEmail(QStringLiteral(" "));
+        s->sendCode();
+        QTRY_COMPARE(f->toasts.size(), 3);
+        QCOMPARE(f->toasts.last(), QStringLiteral("S:验证码已发送至邮箱"));
+        QCOMPARE(AdminOpsFixture::body(f->sent("POST /auth/custom/send-code").first()),
+                 (QJsonObject{{"email", " "}, {"purpose", "subaccount"}}));
+
+        s->setPassword(QStringLiteral("pw"));
+        s->setCode(QStringLiteral("123456"));
+        s->create();
+        QTRY_COMPARE(f->toasts.size(), 4);
+        QCOMPARE(f->toasts.last(), QStringLiteral("S:子账号创建成功"));
+        const QJsonObject body = AdminOpsFixture::body(f->sent("POST /api/desktop/sub-accounts").first());
+        QCOMPARE(body.value("permissions").toArray(),
+                 (QJsonArray{"software_7", "software_9", "card_create", "card_view_all", "verification_logs_view"}));
+        QCOMPARE(body.value("username").toString(), QStringLiteral("agent_li"));
+        QCOMPARE(body.value("email").toString(), QStringLiteral(" "));
+        QVERIFY(!s->showCreate());
+        QCOMPARE(s->username() + s->email() + s->password() + s->code(), QString());
+        QCOMPARE(s->selectedSids(), (QSet<qint64>{7, 9}));
+        QTRY_COMPARE(f->sent(kSubs).size(), 2);
+
+        // Without any permission chip only the grants are sent; a refusal keeps the form.
+        for (const auto &perm : SubAccountsSectionModel::allPerms()) {
+            if (s->selectedPerms().contains(perm.first))
+                s->togglePermission(perm.first);
+        }
+        s->toggleInstance(1);
+        QCOMPARE(s->permissionList(), QStringList{"software_7"});
+        f->json("POST /api/desktop/sub-accounts", R"({"msg":"每个主账号最多可创建 3 个子代理"})", 400);
+        s->toggleCreate();
+        s->setUsername(QStringLiteral("b"));
+        s->setEmail(QStringLiteral("b@x"));
+        s->setPassword(QStringLiteral("p"));
+        s->setCode(QStringLiteral("1"));
+        s->create();
+        QTRY_COMPARE(f->toasts.size(), 5);
+        QCOMPARE(f->toasts.last(), QStringLiteral("E:每个主账号最多可创建 3 个子代理"));
+        QVERIFY(s->showCreate());
+        QCOMPARE(s->username(), QStringLiteral("b"));
+        QCOMPARE(f->sent(kSubs).size(), 2);
+    }
+
+    void subAccountsToggleAndDelete()
+    {
+        f->json(kSubs, R"([{"id":4,"username":"agent_a","is_active":true},{"username":"noid","is_active":"0"}])");
+        f->json(kSoftware, "[]");
+        auto s = started<SubAccountsSectionModel>();
+        QTRY_VERIFY(!s->loading());
+        s->toggleActive(0);
+        s->toggleActive(1);
+        QTRY_COMPARE(f->toasts.size(), 2);
+        QCOMPARE(f->toasts, (QStringList{QStringLiteral("S:状态已更新"), QStringLiteral("S:状态已更新")}));
+        QCOMPARE(AdminOpsFixture::body(f->sent("PUT /api/desktop/sub-accounts/4").first()), (QJsonObject{{"is_active", false}}));
+        QCOMPARE(AdminOpsFixture::body(f->sent("PUT /api/desktop/sub-accounts/0").first()), (QJsonObject{{"is_active", true}}));
+        QTRY_COMPARE(s->localTick(), 2);
+
+        s->askDelete(0);
+        QVERIFY(s->confirmingDelete());
+        QCOMPARE(s->confirmDeleteMessage(), QStringLiteral("确定删除子账号「agent_a」吗？该操作不可撤销。"));
+        s->cancelDelete();
+        s->confirmDelete();
+        QVERIFY(!s->confirmingDelete());
+        QTest::qWait(50);
+        QVERIFY(f->sent("DELETE /api/desktop/sub-accounts/4").isEmpty());
+
+        f->replies.insert("DELETE /api/desktop/sub-accounts/4", Reply::text("", 400));
+        s->askDelete(0);
+        s->confirmDelete();
+        QTRY_COMPARE(f->toasts.size(), 3);
+        QCOMPARE(f->toasts.last(), QStringLiteral("E:删除失败"));
+        QCOMPARE(s->localTick(), 2);
+        f->replies.insert("DELETE /api/desktop/sub-accounts/4", Reply::text("ok"));
+        s->askDelete(0);
+        s->confirmDelete();
+        QTRY_COMPARE(f->toasts.size(), 4);
+        QCOMPARE(f->toasts.last(), QStringLiteral("S:子账号已删除"));
+        QTRY_COMPARE(s->localTick(), 3);
+    }
+
+    void writeOutlivesTheSection()
+    {
+        f->json(kSubs, R"([{"id":4,"username":"agent_a","is_active":true}])");
+        f->json(kSoftware, "[]");
+        f->replies.insert("PUT /api/desktop/sub-accounts/4", Reply::json("{}").after(200));
+        auto s = started<SubAccountsSectionModel>();
+        QTRY_VERIFY(!s->loading());
+        s->toggleActive(0);
+        QVERIFY(f->server->waitForRequests(3));
+        s.reset();
+        QTRY_COMPARE(f->toasts, QStringList{QStringLiteral("S:状态已更新")});
+    }
+};
+
+QTEST_MAIN(TestAdminOpsSections)
+#include "tst_adminops_sections.moc"

@@ -1,0 +1,470 @@
+#include "APIClient.h"
+#include "BillingViewModel.h"
+#include "JsonFixture.h"
+#include "LinkOpener.h"
+#include "Notifications.h"
+#include "RunTask.h"
+#include "TlsTestServer.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(Reply)
+
+namespace {
+
+const QByteArray StatusBody = R"({"active": true, "on_trial": false, "plan": "monthly",
+    "expires_at": "2030-01-01T00:00:00Z", "days_left": 12})";
+const QByteArray PlansBody = "{\"plans\": [{\"plan\": \"monthly\", \"label\": \"月卡\", \"price_fen\": 9900, \"days\": 30},\n"
+    "    {\"plan\": \"trial\", \"label\": \"体验\", \"price_fen\": 100, \"days\": 0, \"tag\": \"新\"}],\n"
+    "    \"wechat_configured\": true, \"alipay_configured\": true, \"xunhupay_configured\": false, \"opcpay_configured\": true,\n"
+    "    \"default_provider\": \"alipay\", \"shop\": {\"enabled\": true, \"url\": \"https://shop.alipay.com/x\", \"label\": \"\"}}";
+
+QByteArray ordersBody(const QStringList &statuses)
+{
+    QJsonArray list;
+    int n = 0;
+    for (const QString &s : statuses)
+        list.append(QJsonObject{{QStringLiteral("out_trade_no"), QStringLiteral("NO%1").arg(++n)},
+                                {QStringLiteral("amount_fen"), 1990},
+                                {QStringLiteral("status"), s},
+                                {QStringLiteral("created_at"), QStringLiteral("2024-05-01T08:00:00Z")}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("orders"), list}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject bodyOf(const RecordedRequest &r)
+{
+    return QJsonDocument::fromJson(r.body).object();
+}
+
+} // namespace
+
+/// The renewal tab's model against the scripted server: the load, the channel rule, checkout, redemption,
+/// and the flows behind the buy and confirm buttons.
+class TestBillingViewModel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TlsTestServer> m_server;
+    std::unique_ptr<APIClient> m_client;
+    QHash<QByteArray, Reply> m_replies; // by path
+    QList<QUrl> m_opened;
+
+    void serve()
+    {
+        m_server->setHandler([this](const RecordedRequest &r) {
+            return m_replies.value(r.path(), Reply::empty(404));
+        });
+    }
+
+    int countOf(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const RecordedRequest &r : m_server->requests())
+            n += r.path() == path ? 1 : 0;
+        return n;
+    }
+
+    RecordedRequest lastTo(const QByteArray &path) const
+    {
+        const QList<RecordedRequest> all = m_server->requests();
+        for (qsizetype i = all.size() - 1; i >= 0; --i)
+            if (all[i].path() == path)
+                return all[i];
+        return {};
+    }
+
+    /// A model after one successful load.
+    std::unique_ptr<BillingViewModel> loaded()
+    {
+        auto model = std::make_unique<BillingViewModel>();
+        runTask(model->load());
+        return model;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<TlsTestServer>();
+        QVERIFY2(m_server->isReady(), qPrintable(m_server->errorText()));
+        m_client = std::make_unique<APIClient>(testSettings(*m_server));
+        // A CSRF token for the posts, as the back end's cookie.
+        m_client->restoreCookies({{QStringLiteral("csrf_token"), QStringLiteral("tok"), std::nullopt}});
+        APIClient::setShared(m_client.get());
+        m_replies = {{"/api/billing/status", Reply::json(StatusBody)},
+                     {"/api/billing/plans", Reply::json(PlansBody)},
+                     {"/api/billing/orders", Reply::json(ordersBody({"paid", "pending"}))}};
+        serve();
+        m_opened.clear();
+        LinkOpener::setAllowCheck([](const QUrl &url) { return url.host().endsWith(QLatin1String("alipay.com")) && url.scheme() == u"https"; });
+        LinkOpener::setOpener([this](const QUrl &url) { m_opened.append(url); return true; });
+    }
+
+    void cleanup()
+    {
+        LinkOpener::setAllowCheck({});
+        LinkOpener::setOpener({});
+        APIClient::setShared(nullptr);
+        m_client.reset();
+        m_server.reset();
+    }
+
+    void loadPublishesAllThree()
+    {
+        auto model = loaded();
+        QCOMPARE(m_server->requestCount(), 3);
+        QVERIFY(model->hasLoadedOnce());
+        QCOMPARE(model->status().daysLeft, 12);
+        QCOMPARE(model->statusCaption(), QStringLiteral("月卡订阅"));
+        QCOMPARE(model->plans()->rowCount(), 2);
+        QCOMPARE(model->orderCount(), 2);
+        QCOMPARE(model->selectedProvider(), std::optional(PaymentProvider::Alipay));
+        QStringList chips;
+        for (const QVariant &chip : model->providerChips())
+            chips.append(chip.toMap().value(QStringLiteral("label")).toString());
+        QCOMPARE(chips, (QStringList{QStringLiteral("微信支付"), QStringLiteral("支付宝"), QStringLiteral("在线支付")}));
+        QVERIFY(model->shopVisible());
+        QCOMPARE(model->shopRowTitle(), QStringLiteral("前往店铺购买"));
+        QCOMPARE(model->shopButtonTitle(), QStringLiteral("打开购买店铺"));
+
+        const QModelIndex trial = model->plans()->index(1);
+        QCOMPARE(trial.data(BillingPlanListModel::ValidityTextRole).toString(), QStringLiteral("0 天有效期"));
+        QCOMPARE(trial.data(BillingPlanListModel::PerDayTextRole).toString(), QStringLiteral("—"));
+        const QModelIndex monthly = model->plans()->index(0);
+        QCOMPARE(monthly.data(BillingPlanListModel::PriceTextRole).toString(), QStringLiteral("¥99.00"));
+        QCOMPARE(monthly.data(BillingPlanListModel::PerDayTextRole).toString(), QStringLiteral("约 ¥3.30/天"));
+    }
+
+    void failedRequestChangesNothing()
+    {
+        auto model = loaded();
+        model->selectProvider(PaymentProvider::Wechat);
+        m_replies["/api/billing/plans"] = Reply::json(R"({"msg": "套餐服务不可用"})", 503);
+        m_replies["/api/billing/orders"] = Reply::json(ordersBody({}));
+        runTask(model->load());
+        QCOMPARE(model->errorMessage(), QStringLiteral("套餐服务不可用"));
+        QCOMPARE(model->orderCount(), 2);
+        QCOMPARE(model->plans()->rowCount(), 2);
+        QCOMPARE(model->selectedProvider(), std::optional(PaymentProvider::Wechat));
+    }
+
+    void chosenChannelIsKeptValid_data()
+    {
+        QTest::addColumn<int>("chosen"); // -1: none
+        QTest::addColumn<QByteArray>("catalog");
+        QTest::addColumn<int>("expected");
+        const QByteArray onlyWechat = R"({"wechat_configured": true, "default_provider": "alipay"})";
+        const QByteArray wechatAlipay = R"({"wechat_configured": "1", "alipay_configured": "yes", "default_provider": "alipay"})";
+        QTest::newRow("default not configured: first") << -1 << onlyWechat << int(PaymentProvider::Wechat);
+        QTest::newRow("chosen still configured stays") << int(PaymentProvider::Wechat) << wechatAlipay << int(PaymentProvider::Wechat);
+        QTest::newRow("chosen gone: preferred") << int(PaymentProvider::Opcpay) << wechatAlipay << int(PaymentProvider::Alipay);
+        QTest::newRow("nothing configured: none") << int(PaymentProvider::Alipay) << QByteArray("{}") << -1;
+        QTest::newRow("default compared exactly") << -1 << QByteArray(R"({"alipay_configured": true, "opcpay_configured": true, "default_provider": "OPCPAY"})")
+                                                  << int(PaymentProvider::Alipay);
+    }
+
+    void chosenChannelIsKeptValid()
+    {
+        QFETCH(int, chosen);
+        QFETCH(QByteArray, catalog);
+        QFETCH(int, expected);
+        BillingViewModel model;
+        model.selectProvider(chosen);
+        m_replies["/api/billing/plans"] = Reply::json(catalog);
+        runTask(model.load());
+        QCOMPARE(model.selectedProviderValue(), expected);
+    }
+
+    void orderReplies_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("kind"); // url, qr, failure
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("empty code_url stands in front")
+            << Reply::json("{\"code_url\": \"\", \"pay_url\": \"https://pay.alipay.com/a\"}") << "failure" << ""
+            << "下单失败，请稍后重试" << false;
+        QTest::newRow("no link, server message")
+            << Reply::json(R"({"code_url": "", "message": "余额不足", "detail": "x"})") << "failure" << "" << "余额不足" << false;
+        QTest::newRow("number passed over, app link trimmed")
+            << Reply::json("{\"code_url\": 5, \"pay_url\": \"  weixin://wxpay/bizpayurl?pr=1 \\n\"}") << "qr"
+            << "weixin://wxpay/bizpayurl?pr=1" << "请使用支付宝或微信扫码完成支付" << true;
+        QTest::newRow("capital scheme is a web page")
+            << Reply::json("{\"url\": \"HTTPS://pay.alipay.com/x?no=1\", \"msg\": \"ignored\"}") << "url"
+            << "https://pay.alipay.com/x?no=1" << "订单已创建，正在跳转支付" << true;
+        QTest::newRow("http is a web page") << Reply::json("{\"pay_url\": \"http://pay.alipay.com/x\"}") << "url"
+                                            << "http://pay.alipay.com/x" << "订单已创建，正在跳转支付" << true;
+        QTest::newRow("text without scheme is a QR payload") << Reply::json(R"({"url": "PAY-123456"})") << "qr"
+                                                             << "PAY-123456" << "请使用支付宝或微信扫码完成支付" << true;
+        QTest::newRow("html page with 200") << Reply::html("<html><body>ok</body></html>") << "failure" << ""
+                                            << "下单失败，请稍后重试" << false;
+        QTest::newRow("a list is an empty object") << Reply::json("[\"https://pay.alipay.com/x\"]") << "failure" << ""
+                                                   << "下单失败，请稍后重试" << false;
+        QTest::newRow("refused with a message") << Reply::json(R"({"msg": "套餐不存在"})", 400) << "failure" << ""
+                                                << "套餐不存在" << false;
+    }
+
+    void orderReplies()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QFETCH(bool, reloads);
+        auto model = loaded();
+        m_replies["/api/billing/create_order"] = reply;
+        const CheckoutResult result = runTask(model->createOrder(model->plans()->items().at(0)));
+        QCOMPARE(result.message, message);
+        QCOMPARE(result.url.has_value(), kind == u"url");
+        QCOMPARE(result.qrPayload.has_value(), kind == u"qr");
+        if (result.url)
+            QCOMPARE(result.url->toString(), value);
+        if (result.qrPayload)
+            QCOMPARE(*result.qrPayload, value);
+        QCOMPARE(countOf("/api/billing/orders"), reloads ? 2 : 1);
+        QVERIFY(!model->isSubmitting());
+        QCOMPARE(model->errorMessage(), reply.status == 400 ? message : QString());
+        const RecordedRequest post = lastTo("/api/billing/create_order");
+        QCOMPARE(bodyOf(post), (QJsonObject{{QStringLiteral("plan"), QStringLiteral("monthly")},
+                                            {QStringLiteral("provider"), QStringLiteral("alipay")}}));
+        QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
+    }
+
+    void orderWithoutChosenChannelSendsTheDefaultText()
+    {
+        m_replies["/api/billing/plans"] = Reply::json(R"({"plans": [{"plan": "yearly"}], "default_provider": "wx_legacy"})");
+        auto model = loaded();
+        QCOMPARE(model->selectedProviderValue(), -1);
+        m_replies["/api/billing/create_order"] = Reply::json(R"({"msg": "通道未配置"})");
+        (void)runTask(model->createOrder(model->plans()->items().at(0)));
+        QCOMPARE(bodyOf(lastTo("/api/billing/create_order")).value(QStringLiteral("provider")).toString(),
+                 QStringLiteral("wx_legacy"));
+    }
+
+    void busyDuringTheReloadAfterAnOrder()
+    {
+        auto model = loaded();
+        m_replies["/api/billing/create_order"] = Reply::json("{\"pay_url\": \"https://pay.alipay.com/x\"}");
+        QList<bool> busyAtReload;
+        connect(m_server.get(), &TlsTestServer::requestReceived, this, [&](const RecordedRequest &r) {
+            if (r.path() == "/api/billing/orders")
+                busyAtReload.append(model->isSubmitting());
+        });
+        QCoro::Task<CheckoutResult> task = model->createOrder(model->plans()->items().at(0));
+        QVERIFY(model->isSubmitting());
+        (void)runTask(std::move(task));
+        QCOMPARE(busyAtReload, QList<bool>{true});
+        QVERIFY(!model->isSubmitting());
+    }
+
+    void redemption_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("ok number 1") << " VANTREL-AAAA \n" << Reply::json(R"({"ok": 1})") << "兑换成功，订阅已延长" << 1;
+        QTest::newRow("ok as text fails") << "code" << Reply::json(R"({"ok": "true"})") << "兑换失败" << 1;
+        QTest::newRow("message wins on success") << "code" << Reply::json(R"({"ok": true, "msg": "已延长 30 天"})")
+                                                 << "已延长 30 天" << 1;
+        QTest::newRow("refusal with message") << "code" << Reply::json(R"({"ok": false, "msg": "兑换码已被使用"})")
+                                              << "兑换码已被使用" << 1;
+        QTest::newRow("not json") << "code" << Reply::html("<p>oops</p>") << "兑换失败" << 1;
+        QTest::newRow("400 with message") << "code" << Reply::json(R"({"msg": "兑换码无效"})", 400) << "兑换码无效" << 0;
+    }
+
+    void redemption()
+    {
+        QFETCH(QString, typed);
+        QFETCH(Reply, reply);
+        QFETCH(QString, said);
+        QFETCH(int, reloads);
+        auto model = loaded();
+        m_replies["/api/billing/redeem"] = reply;
+        QCOMPARE(runTask(model->redeem(typed)), said);
+        QCOMPARE(countOf("/api/billing/status"), 1 + reloads);
+        QCOMPARE(bodyOf(lastTo("/api/billing/redeem")),
+                 (QJsonObject{{QStringLiteral("code"), typed.trimmed()}}));
+        QCOMPARE(model->errorMessage(), reply.status == 400 ? said : QString());
+        QVERIFY(!model->isSubmitting());
+    }
+
+    void blankCodeSendsNothing()
+    {
+        BillingViewModel model;
+        QSignalSpy busy(&model, &BillingViewModel::isSubmittingChanged);
+        QCOMPARE(runTask(model.redeem(QStringLiteral(" \t\n"))), QStringLiteral("请输入兑换码"));
+        QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(busy.count(), 0);
+    }
+
+    // The buy button's flow: what opens, what the sheet shows, and which toast follows.
+    void checkoutFlow_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QString>("qr");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<int>("style");
+        QTest::newRow("allowed page opens") << Reply::json("{\"pay_url\": \"https://pay.alipay.com/p\"}")
+                                            << QStringList{"https://pay.alipay.com/p"} << "" << "订单已创建，正在跳转支付"
+                                            << int(ToastStyle::Success);
+        QTest::newRow("refused page is not opened, not a success")
+            << Reply::json("{\"pay_url\": \"https://evil.example/p\"}") << QStringList{} << ""
+            << "支付链接不在允许的域名内，未打开" << int(ToastStyle::Error);
+        QTest::newRow("plain http refused") << Reply::json("{\"pay_url\": \"http://pay.alipay.com/p\"}") << QStringList{}
+                                            << "" << "支付链接不在允许的域名内，未打开" << int(ToastStyle::Error);
+        QTest::newRow("QR payload opens the sheet, no toast")
+            << Reply::json("{\"code_url\": \"weixin://wxpay/bizpayurl?pr=9\"}") << QStringList{}
+            << "weixin://wxpay/bizpayurl?pr=9" << "" << -1;
+        QTest::newRow("failure") << Reply::json(R"({"msg": "该支付通道未配置"})", 400) << QStringList{} << ""
+                                 << "该支付通道未配置" << int(ToastStyle::Error);
+    }
+
+    void checkoutFlow()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QStringList, opened);
+        QFETCH(QString, qr);
+        QFETCH(QString, toast);
+        QFETCH(int, style);
+        ToastCenter toasts;
+        auto model = loaded();
+        model->setToast(&toasts);
+        m_replies["/api/billing/create_order"] = reply;
+        runTask(model->purchase(model->plans()->items().at(0)));
+        QStringList got;
+        for (const QUrl &u : m_opened)
+            got.append(u.toString());
+        QCOMPARE(got, opened);
+        QCOMPARE(model->qrPayload(), qr);
+        QCOMPARE(toasts.text(), toast);
+        QCOMPARE(toasts.isShown(), style >= 0);
+        if (style >= 0)
+            QCOMPARE(int(toasts.style()), style);
+        model->closeQr();
+        QCOMPARE(model->qrPayload(), QString());
+    }
+
+    void redeemFieldFlow()
+    {
+        ToastCenter toasts;
+        auto model = loaded();
+        model->setToast(&toasts);
+        m_replies["/api/billing/redeem"] = Reply::json(R"({"ok": false, "msg": "兑换码已被使用"})");
+        model->setShowRedeemField(true);
+        model->setRedeemCode(QStringLiteral("VANTREL-USED"));
+        runTask(model->submitRedemption());
+        QCOMPARE(toasts.text(), QStringLiteral("兑换码已被使用"));
+        QCOMPARE(toasts.style(), ToastStyle::Info);
+        QCOMPARE(model->redeemCode(), QString());
+        QVERIFY(model->showRedeemField());
+    }
+
+    void lostSignInDuringCheckoutStillToasts()
+    {
+        ToastCenter toasts;
+        auto model = loaded();
+        model->setToast(&toasts);
+        m_replies["/api/billing/create_order"] = Reply::empty(401);
+        QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
+        runTask(model->purchase(model->plans()->items().at(0)));
+        QCOMPARE(expired.count(), 1);
+        QCOMPARE(toasts.text(), QStringLiteral("登录已失效，请重新登录"));
+        QCOMPARE(model->errorMessage(), QString());
+    }
+
+    void screenGoneMidCheckout()
+    {
+        ToastCenter toasts;
+        auto model = loaded();
+        model->setToast(&toasts);
+        m_replies["/api/billing/create_order"] = Reply::json("{\"pay_url\": \"https://pay.alipay.com/p\"}").after(200);
+        QCoro::Task<> task = model->purchase(model->plans()->items().at(0));
+        model.reset();
+        runTask(std::move(task));
+        // The page still opens and the toast still follows; nothing of the model is touched.
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(toasts.text(), QStringLiteral("订单已创建，正在跳转支付"));
+    }
+
+    void ordersSection()
+    {
+        m_replies["/api/billing/orders"] = Reply::json(
+            ordersBody({"PAID", "paid", "paid", "unpaid", "paid", "refunded", "paid", "paid", "pending", "paid"}));
+        auto model = loaded();
+        QCOMPARE(model->orderCount(), 10);
+        QCOMPARE(model->pendingOrderCount(), 3);
+        QCOMPARE(model->ordersSubtitle(), QStringLiteral("共 10 笔 · 3 笔未完成"));
+        BillingOrderListModel *rows = model->orderRows();
+        QCOMPARE(rows->rowCount(), 8);
+        const auto role = [rows](int row, int r) { return rows->index(row).data(r); };
+        QCOMPARE(role(0, BillingOrderListModel::StatusLabelRole).toString(), QStringLiteral("已支付"));
+        QCOMPARE(role(0, BillingOrderListModel::StatusToneRole).toString(), QStringLiteral("mint"));
+        QCOMPARE(role(3, BillingOrderListModel::StatusLabelRole).toString(), QStringLiteral("unpaid"));
+        QCOMPARE(role(3, BillingOrderListModel::StatusToneRole).toString(), QStringLiteral("amber"));
+        QCOMPARE(role(5, BillingOrderListModel::StatusLabelRole).toString(), QStringLiteral("refunded"));
+        QCOMPARE(role(5, BillingOrderListModel::StatusToneRole).toString(), QStringLiteral("textTertiary"));
+        QCOMPARE(role(0, BillingOrderListModel::AmountTextRole).toString(), QStringLiteral("¥19.90"));
+        QVERIFY(role(6, BillingOrderListModel::ShowsDividerRole).toBool());
+        QVERIFY(!role(7, BillingOrderListModel::ShowsDividerRole).toBool());
+
+        m_replies["/api/billing/orders"] = Reply::json(ordersBody({}));
+        runTask(model->load());
+        QCOMPARE(model->ordersSubtitle(), QStringLiteral("共 0 笔"));
+        QCOMPARE(rows->rowCount(), 0);
+    }
+
+    void captions_data()
+    {
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<bool>("trial");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("monthly") << "monthly" << false << "月卡订阅";
+        QTest::newRow("trial wins") << "monthly" << true << "试用授权";
+        QTest::newRow("quarterly") << "quarterly" << false << "季卡订阅";
+        QTest::newRow("yearly") << "yearly" << false << "年卡订阅";
+        QTest::newRow("empty") << "" << false << "授权状态";
+        QTest::newRow("no case folding") << "Monthly" << false << "Monthly";
+        QTest::newRow("before any load") << "-" << false << "-";
+    }
+
+    void captions()
+    {
+        QFETCH(QString, plan);
+        QFETCH(bool, trial);
+        BillingViewModel model;
+        if (plan != u"-")
+            model.showReplies(QJsonObject{{QStringLiteral("plan"), plan}, {QStringLiteral("on_trial"), trial}},
+                              QJsonObject(), QJsonObject());
+        QTEST(model.statusCaption(), "caption");
+    }
+
+    void shopLink()
+    {
+        BillingViewModel model;
+        const auto withShop = [&](const QJsonObject &shop) {
+            model.showReplies(QJsonObject(), QJsonObject{{QStringLiteral("shop"), shop}}, QJsonObject());
+        };
+        withShop({{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QString()}});
+        QVERIFY(!model.shopVisible());
+        withShop({{QStringLiteral("enabled"), false}, {QStringLiteral("url"), QStringLiteral("https://shop.alipay.com/")}});
+        QVERIFY(!model.shopVisible());
+        withShop({{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QStringLiteral("https://evil.example/")},
+                  {QStringLiteral("label"), QStringLiteral("店铺")}});
+        QVERIFY(model.shopVisible()); // shown, but the tap opens nothing
+        QCOMPARE(model.shopRowTitle(), QStringLiteral("店铺"));
+        model.openShop();
+        QVERIFY(m_opened.isEmpty());
+        withShop({{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QStringLiteral("https://shop.alipay.com/")}});
+        model.openShop();
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://shop.alipay.com/"))});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBillingViewModel)
+#include "tst_billing_viewmodel.moc"
