@@ -37,10 +37,10 @@ struct Ctx {
     const HttpRequest &req;
     Session *session = nullptr;
     Account *user = nullptr;
-    QList<qint64> ids; // the numeric path segments, in order
-    QJsonObject json;
-    FieldMap form;
-    FieldMap query;
+    QList<qint64> ids{}; // the numeric path segments, in order
+    QJsonObject json{};
+    FieldMap form{};
+    FieldMap query{};
 
     [[nodiscard]] Account &tenant() const; // the signed-in account's main account
     [[nodiscard]] bool isSuperadmin() const { return user && user->role == Role::Superadmin; }

@@ -4,97 +4,21 @@
 #include <QFileInfo>
 #include <QDir>
 
-#include <openssl/bio.h>
-#include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/rand.h>
-#include <openssl/rsa.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 namespace devbackend {
 
 namespace {
 
-struct BioFree {
-    void operator()(BIO *b) const { BIO_free(b); }
-};
-struct PkeyFree {
-    void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
-};
-struct X509Free {
-    void operator()(X509 *x) const { X509_free(x); }
-};
-struct CtxFree {
-    void operator()(EVP_PKEY_CTX *c) const { EVP_PKEY_CTX_free(c); }
-};
-
-QByteArray bioBytes(BIO *bio)
-{
-    char *data = nullptr;
-    const long len = BIO_get_mem_data(bio, &data);
-    return QByteArray(data, int(len));
-}
-
-bool addExtension(X509 *cert, int nid, const char *value)
-{
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!ext)
-        return false;
-    const bool ok = X509_add_ext(cert, ext, -1) == 1;
-    X509_EXTENSION_free(ext);
-    return ok;
-}
-
 bool makeSelfSigned(QByteArray *certPem, QByteArray *keyPem)
 {
-    std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_RSA_gen(2048));
-    if (!key)
-        return false;
-    std::unique_ptr<X509, X509Free> cert(X509_new());
-    if (!cert)
-        return false;
-    X509_set_version(cert.get(), 2);
-    unsigned char serial[16];
-    if (RAND_bytes(serial, sizeof serial) != 1)
-        return false;
-    serial[0] &= 0x7f;
-    BIGNUM *bn = BN_bin2bn(serial, sizeof serial, nullptr);
-    BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
-    BN_free(bn);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 825);
-    X509_set_pubkey(cert.get(), key.get());
-    X509_NAME *name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char *>("Vantrel local back end"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("127.0.0.1"),
-                               -1, -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-    // The certificate is its own trust anchor: a console built against it adds it as a CA certificate.
-    if (!addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE")
-        || !addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment,keyCertSign")
-        || !addExtension(cert.get(), NID_ext_key_usage, "serverAuth")
-        || !addExtension(cert.get(), NID_subject_key_identifier, "hash")
-        || !addExtension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"))
-        return false;
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
-        return false;
-
-    std::unique_ptr<BIO, BioFree> certBio(BIO_new(BIO_s_mem()));
-    std::unique_ptr<BIO, BioFree> keyBio(BIO_new(BIO_s_mem()));
-    if (PEM_write_bio_X509(certBio.get(), cert.get()) != 1)
-        return false;
-    if (PEM_write_bio_PrivateKey_traditional(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
-        return false;
-    *certPem = bioBytes(certBio.get());
-    *keyPem = bioBytes(keyBio.get());
-    return true;
+    const keykit::KeyPair key = keykit::KeyPair::rsa(2048);
+    *certPem = keykit::selfSignedCertificatePem(
+        key, {.organization = "Vantrel local back end", .validSeconds = 60L * 60 * 24 * 825, .extraKeyUsage = "keyEncipherment"});
+    *keyPem = key.privatePem();
+    return !certPem->isEmpty() && !keyPem->isEmpty();
 }
 
 bool writeFile(const QString &path, const QByteArray &data, QFileDevice::Permissions perms)
@@ -161,49 +85,13 @@ std::optional<TlsIdentity> loadOrCreateTlsIdentity(const QString &certPath, cons
     return id;
 }
 
-LoginKey::LoginKey()
-{
-    m_key = EVP_RSA_gen(2048);
-    m_keyId = QString::fromLatin1("k" + randomHex(8));
-}
-
-LoginKey::~LoginKey()
-{
-    EVP_PKEY_free(m_key);
-}
-
-QByteArray LoginKey::spkiDer() const
-{
-    unsigned char *der = nullptr;
-    const int len = i2d_PUBKEY(m_key, &der);
-    if (len <= 0)
-        return {};
-    QByteArray out(reinterpret_cast<const char *>(der), len);
-    OPENSSL_free(der);
-    return out;
-}
+LoginKey::LoginKey() : m_key(keykit::KeyPair::rsa(2048)), m_keyId(QString::fromLatin1("k" + randomHex(8))) {}
 
 std::optional<QByteArray> LoginKey::decrypt(const QByteArray &ciphertext) const
 {
-    if (!m_key || ciphertext.isEmpty() || ciphertext.size() > 1024)
+    if (ciphertext.size() > 1024)
         return std::nullopt;
-    std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(m_key, nullptr));
-    if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) <= 0
-        || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING) <= 0
-        || EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha256()) <= 0
-        || EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), EVP_sha256()) <= 0)
-        return std::nullopt;
-    const auto *in = reinterpret_cast<const unsigned char *>(ciphertext.constData());
-    size_t outLen = 0;
-    if (EVP_PKEY_decrypt(ctx.get(), nullptr, &outLen, in, size_t(ciphertext.size())) <= 0)
-        return std::nullopt;
-    QByteArray out(qsizetype(outLen), '\0');
-    if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &outLen, in,
-                         size_t(ciphertext.size()))
-        <= 0)
-        return std::nullopt;
-    out.resize(qsizetype(outLen));
-    return out;
+    return m_key.decryptOaepSha256(ciphertext);
 }
 
 QByteArray randomHex(int bytes)

@@ -2,14 +2,14 @@
 // The back end's key material: the TLS identity (self-signed when absent), the sign-in RSA key, random
 // tokens and password hashes. OpenSSL 3 libcrypto throughout.
 
+#include "KeyKit.h"
+
 #include <QByteArray>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
 #include <memory>
 #include <optional>
-
-typedef struct evp_pkey_st EVP_PKEY;
 
 namespace devbackend {
 
@@ -29,18 +29,15 @@ class LoginKey
 {
 public:
     LoginKey();
-    ~LoginKey();
-    LoginKey(const LoginKey &) = delete;
-    LoginKey &operator=(const LoginKey &) = delete;
 
-    [[nodiscard]] bool isValid() const { return m_key != nullptr; }
+    [[nodiscard]] bool isValid() const { return m_key.isValid(); }
     [[nodiscard]] const QString &keyId() const { return m_keyId; }
-    [[nodiscard]] QByteArray spkiDer() const;
+    [[nodiscard]] QByteArray spkiDer() const { return m_key.spkiDer(); }
     // RSA-OAEP with SHA-256 for hash and MGF1, empty label; none when the ciphertext does not decrypt.
     [[nodiscard]] std::optional<QByteArray> decrypt(const QByteArray &ciphertext) const;
 
 private:
-    EVP_PKEY *m_key = nullptr;
+    keykit::KeyPair m_key;
     QString m_keyId;
 };
 

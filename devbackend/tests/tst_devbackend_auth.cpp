@@ -252,7 +252,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
-        for (const QString path : {QStringLiteral("/api/desktop/users"), QStringLiteral("/api/desktop/monitor"),
+        for (const QString &path : {QStringLiteral("/api/desktop/users"), QStringLiteral("/api/desktop/monitor"),
                                    QStringLiteral("/api/desktop/orders/list"), QStringLiteral("/api/desktop/redemption/list"),
                                    QStringLiteral("/api/desktop/device-blacklist")}) {
             QTest::addRow("vendor %s", qPrintable(path)) << "vendor" << "vendor123" << path << 403;

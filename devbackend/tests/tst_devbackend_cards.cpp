@@ -75,7 +75,7 @@ private slots:
         const QJsonObject counts =
             m_c->get(QStringLiteral("/admin/card/status_counts")).json().value(QStringLiteral("counts")).toObject();
         QCOMPARE(counts.value(QStringLiteral("all")).toInt(), 360);
-        for (const QString status : {QStringLiteral("unused"), QStringLiteral("used"), QStringLiteral("expired"),
+        for (const QString &status : {QStringLiteral("unused"), QStringLiteral("used"), QStringLiteral("expired"),
                                      QStringLiteral("banned")}) {
             QVERIFY2(seen.value(status) > 0, qPrintable(status));
             QCOMPARE(counts.value(status).toInt(), seen.value(status));
@@ -294,7 +294,7 @@ private slots:
         confirm.append({QStringLiteral("action"), QStringLiteral("confirm")});
         const Reply done = m_c->postForm(QStringLiteral("/admin/card/import"), confirm);
         QCOMPARE(done.status, 302);
-        for (const QString k : {QStringLiteral("IMP-0001"), QStringLiteral("IMP-0002"), QStringLiteral("IMP-0003")}) {
+        for (const QString &k : {QStringLiteral("IMP-0001"), QStringLiteral("IMP-0002"), QStringLiteral("IMP-0003")}) {
             const QJsonObject card = cardByKey(k);
             QCOMPARE(card.value(QStringLiteral("status")).toString(), QStringLiteral("unused"));
             QCOMPARE(card.value(QStringLiteral("duration_unit")).toString(), QStringLiteral("month"));

@@ -1,6 +1,7 @@
 #include "DeviceIdentity.h"
 
 #include "Crypto.h"
+#include "Lenient.h"
 #include "Utf8.h"
 
 #include <QCoreApplication>
@@ -110,19 +111,6 @@ QCoro::Task<> removeItem(QString service, QString account)
     co_await runJob(job.get());
 }
 
-/// Spaces and tabs only; line breaks stay.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QCoro::Task<std::optional<SavedCredentials>> loadCredentials(KeychainStore store)
 {
     const std::optional<QString> text = co_await store.read(QString::fromLatin1(CredentialVault::ItemName));
@@ -205,7 +193,7 @@ QCoro::Task<std::optional<SavedCredentials>> CredentialVault::load() const
 
 QCoro::Task<> CredentialVault::save(QString username) const
 {
-    const QString name = trimBlanks(username);
+    const QString name = trimmedBlanks(username);
     if (name.isEmpty())
         return []() -> QCoro::Task<> { co_return; }();
     return m_store.save(QString::fromUtf8(encode(SavedCredentials{name})), QString::fromLatin1(ItemName));

@@ -88,6 +88,7 @@ Dialog {
             spacing: 0
 
             AbstractButton {
+                id: cancelButton
                 objectName: "alertCancel"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -100,7 +101,7 @@ Dialog {
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
                 }
-                background: Rectangle { color: parent.down ? Palette.stroke : "transparent" }
+                background: Rectangle { color: cancelButton.down ? Palette.stroke : "transparent" }
                 onClicked: alert.reject()
             }
             Rectangle {
@@ -109,6 +110,7 @@ Dialog {
                 color: Palette.stroke
             }
             AbstractButton {
+                id: confirmButton
                 objectName: "alertConfirm"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -120,7 +122,7 @@ Dialog {
                     color: alert.destructive ? Palette.coral : Palette.accent
                     font.pixelSize: 17
                 }
-                background: Rectangle { color: parent.down ? Palette.stroke : "transparent" }
+                background: Rectangle { color: confirmButton.down ? Palette.stroke : "transparent" }
                 onClicked: alert.accept()
             }
         }

@@ -86,6 +86,8 @@ FocusScope {
             selectedTextColor: Palette.textPrimary
             font.pixelSize: 15
             padding: 0
+            // The Basic style adds 4 to the left padding; the frame already insets the text.
+            leftPadding: 0
             background: null
             onTextChanged: if (root.multiline && text !== root.text) root.edited(text)
         }

@@ -59,7 +59,7 @@ Item {
             title: visible ? root.actionTitle : ""
             icon: "plus"
             tint: Palette.mint
-            onClicked: if (root.hasAction) root.action()
+            onClicked: if (root.hasAction) root.action.call(null)
         }
     }
 }

@@ -31,7 +31,7 @@ Item {
         flickable.topMargin = savedTopMargin + indicatorHeight
         let result
         try {
-            result = typeof refresh === "function" ? refresh() : undefined
+            result = typeof refresh === "function" ? refresh.call(null) : undefined
         } catch (e) {
             result = undefined
         }

@@ -68,14 +68,14 @@ Item {
                 visible: typeof root.refreshAction === "function"
                 icon: "arrow.clockwise"
                 tint: Palette.textPrimary
-                onClicked: root.refreshAction()
+                onClicked: root.refreshAction.call(null)
             }
             IconAction {
                 objectName: "scaffoldSignOut"
                 visible: typeof root.signOutAction === "function"
                 icon: "rectangle.portrait.and.arrow.right"
                 tint: Palette.coral
-                onClicked: root.signOutAction()
+                onClicked: root.signOutAction.call(null)
             }
         }
 

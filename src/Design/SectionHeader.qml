@@ -44,6 +44,6 @@ RowLayout {
         Layout.alignment: Qt.AlignBaseline
         active: root.trailing !== null
         sourceComponent: root.trailing
-        baselineOffset: item ? item.baselineOffset : 0
+        baselineOffset: item ? (item as Item).baselineOffset : 0
     }
 }

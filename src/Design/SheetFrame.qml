@@ -63,6 +63,9 @@ Popup {
             height: parent.height + radius
             radius: 14
             color: Palette.canvas
+            // Against the dimmed screen a dark sheet needs an edge to be seen.
+            border.width: Palette.dark ? 1 : 0
+            border.color: Palette.strokeStrong
         }
     }
 

@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
     for (const Entry &entry : entries) {
         if (!wanted.isEmpty() && !wanted.contains(entry.name))
             continue;
-        for (const QString scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             const QString path = out.absoluteFilePath(QStringLiteral("%1-%2.png").arg(entry.name, scheme));
             if (render(entry, scheme, path, &error)) {
                 std::printf("%s\n", qPrintable(path));

@@ -9,79 +9,17 @@
 #include <QSslSocket>
 #include <QTimer>
 
-#include <openssl/ec.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
-#include <memory>
+#include "KeyKit.h"
 
 namespace {
-
-template<typename T, void (*Free)(T *)>
-struct OsslDeleter {
-    void operator()(T *p) const { Free(p); }
-};
-using PKeyPtr = std::unique_ptr<EVP_PKEY, OsslDeleter<EVP_PKEY, EVP_PKEY_free>>;
-using X509Ptr = std::unique_ptr<X509, OsslDeleter<X509, X509_free>>;
-using BioPtr = std::unique_ptr<BIO, OsslDeleter<BIO, BIO_free_all>>;
-
-QByteArray bioBytes(BIO *bio)
-{
-    char *data = nullptr;
-    const long len = BIO_get_mem_data(bio, &data);
-    return QByteArray(data, int(len));
-}
-
-bool addExtension(X509 *cert, int nid, const char *value)
-{
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!ext)
-        return false;
-    const bool ok = X509_add_ext(cert, ext, -1) == 1;
-    X509_EXTENSION_free(ext);
-    return ok;
-}
 
 /// A fresh P-256 key and a self-signed certificate for 127.0.0.1 and localhost, both as PEM.
 bool makeCertificate(QByteArray *certPem, QByteArray *keyPem)
 {
-    PKeyPtr key(EVP_EC_gen("P-256"));
-    if (!key)
-        return false;
-    X509Ptr cert(X509_new());
-    if (!cert)
-        return false;
-    X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), long(QDateTime::currentSecsSinceEpoch() & 0x7fffffff));
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7L * 24 * 3600);
-    X509_set_pubkey(cert.get(), key.get());
-    X509_NAME *name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Test server"), -1, -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-    if (!addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE")
-        || !addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign")
-        || !addExtension(cert.get(), NID_ext_key_usage, "serverAuth")
-        || !addExtension(cert.get(), NID_subject_key_identifier, "hash")
-        || !addExtension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"))
-        return false;
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0)
-        return false;
-
-    BioPtr certBio(BIO_new(BIO_s_mem()));
-    BioPtr keyBio(BIO_new(BIO_s_mem()));
-    if (PEM_write_bio_X509(certBio.get(), cert.get()) != 1
-        || PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
-        return false;
-    *certPem = bioBytes(certBio.get());
-    *keyPem = bioBytes(keyBio.get());
-    return true;
+    const keykit::KeyPair key = keykit::KeyPair::p256();
+    *certPem = keykit::selfSignedCertificatePem(key, {.organization = "Test server"});
+    *keyPem = key.privatePem();
+    return !certPem->isEmpty() && !keyPem->isEmpty();
 }
 
 QByteArray reasonPhrase(int status)

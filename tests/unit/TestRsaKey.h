@@ -2,35 +2,25 @@
 // An RSA key pair for tests: the public half as the back end publishes it, the private half to check
 // what the client encrypted.
 
+#include "KeyKit.h"
+
 #include <QByteArray>
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/rsa.h>
-#include <openssl/x509.h>
 
-#include <memory>
 #include <optional>
 
 class TestRsaKey
 {
 public:
-    explicit TestRsaKey(unsigned bits = 2048) : m_key(EVP_RSA_gen(bits), &EVP_PKEY_free) {}
+    explicit TestRsaKey(unsigned bits = 2048) : m_key(keykit::KeyPair::rsa(bits)) {}
 
-    [[nodiscard]] bool isValid() const { return bool(m_key); }
+    [[nodiscard]] bool isValid() const { return m_key.isValid(); }
 
     /// DER SubjectPublicKeyInfo of the public key.
-    [[nodiscard]] QByteArray spkiDER() const
-    {
-        unsigned char *out = nullptr;
-        const int length = i2d_PUBKEY(m_key.get(), &out);
-        if (length <= 0)
-            return {};
-        QByteArray der(reinterpret_cast<const char *>(out), length);
-        OPENSSL_free(out);
-        return der;
-    }
+    [[nodiscard]] QByteArray spkiDER() const { return m_key.spkiDer(); }
 
     /// The PKCS #1 RSAPublicKey, built from the key's own modulus and exponent.
     [[nodiscard]] QByteArray pkcs1DER() const;
@@ -38,28 +28,11 @@ public:
     /// RSA-OAEP with SHA-256 for hash and MGF1 and an empty label; none when it does not decrypt.
     [[nodiscard]] std::optional<QByteArray> decrypt(const QByteArray &ciphertext) const
     {
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(m_key.get(), nullptr),
-                                                                        &EVP_PKEY_CTX_free);
-        if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) <= 0
-            || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING) <= 0
-            || EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha256()) <= 0
-            || EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), EVP_sha256()) <= 0)
-            return std::nullopt;
-        const auto *in = reinterpret_cast<const unsigned char *>(ciphertext.constData());
-        size_t length = 0;
-        if (EVP_PKEY_decrypt(ctx.get(), nullptr, &length, in, size_t(ciphertext.size())) <= 0)
-            return std::nullopt;
-        QByteArray out(qsizetype(length), '\0');
-        if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &length, in,
-                             size_t(ciphertext.size()))
-            <= 0)
-            return std::nullopt;
-        out.truncate(qsizetype(length));
-        return out;
+        return m_key.decryptOaepSha256(ciphertext);
     }
 
 private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key{nullptr, &EVP_PKEY_free};
+    keykit::KeyPair m_key;
 };
 
 /// One DER element: the tag, the length in the shortest form, the content.

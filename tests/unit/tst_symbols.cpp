@@ -1,3 +1,4 @@
+#include "AppTab.h"
 #include "Symbols.h"
 
 #include <QDirIterator>
@@ -184,6 +185,17 @@ private Q_SLOTS:
             }
         }
         QVERIFY(uses > 0);
+        QVERIFY2(unmapped.isEmpty(), qPrintable(QStringLiteral("unmapped symbols:\n") + unmapped.join(u'\n')));
+    }
+
+    // The tab bar's symbols come from the C++ tab table, which the scan of the QML sources does not see.
+    void everySymbolNamedInCppIsMapped()
+    {
+        QStringList unmapped;
+        for (const AppTab::Value tab : AppTab::allCases()) {
+            if (!Symbols::isMapped(AppTab::symbol(tab)))
+                unmapped << QStringLiteral("tab %1 \"%2\"").arg(AppTab::rawValue(tab), AppTab::symbol(tab));
+        }
         QVERIFY2(unmapped.isEmpty(), qPrintable(QStringLiteral("unmapped symbols:\n") + unmapped.join(u'\n')));
     }
 
