@@ -343,7 +343,7 @@ QCoro::Task<QString> CardsViewModel::runCommand(CardCommand::Value command, QStr
     QByteArray reply;
     std::exception_ptr error;
     try {
-        QCoro::Task<QByteArray> send = APIClient::shared()->postJSON(kCommandPath, body);
+        QCoro::Task<QByteArray> send = APIClient::shared()->sendJSON(QByteArrayLiteral("POST"), kCommandPath, body);
         reply = co_await std::move(send);
     } catch (...) {
         error = std::current_exception();
