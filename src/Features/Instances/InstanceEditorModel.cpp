@@ -36,7 +36,7 @@ QVariant InstanceEditorModel::instanceForQml() const
 
 void InstanceEditorModel::setInstanceForQml(const QVariant &value)
 {
-    if (value.canConvert<Instance>() && value.metaType() == QMetaType::fromType<Instance>())
+    if (value.metaType() == QMetaType::fromType<Instance>())
         setInstance(value.value<Instance>());
     else
         setInstance(std::nullopt);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "InstanceModels.h"
+#include "InstancesViewModel.h"
+#include "LoadableViewModel.h"
 #include "Payloads.h"
 #include "ToastCenter.h"
 
@@ -14,10 +16,6 @@
 
 #include <functional>
 #include <optional>
-
-#include "LoadableViewModel.h"
-
-#include "InstancesViewModel.h"
 
 /**
  * The instance editor's form: the draft, when saving is allowed, and the save itself. One editor per
