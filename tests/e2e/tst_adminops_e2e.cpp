@@ -135,14 +135,38 @@ class TestAdminOpsE2E : public QObject
             raws << v.toMap().value(QStringLiteral("raw")).toString();
         return raws;
     }
+    /// The topmost item of that name that is on screen (a list keeps delegates out of view too).
+    QQuickItem *onScreen(QQuickItem *view, const QString &name)
+    {
+        QQuickItem *best = nullptr;
+        qreal bestY = 0;
+        for (QQuickItem *item : quickfind::all(view, name)) {
+            if (!item->isVisible() || item->opacity() <= 0)
+                continue;
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            if (centre.x() < 0 || centre.y() < 0 || centre.x() > m_window->width() || centre.y() > m_window->height())
+                continue;
+            if (!best || centre.y() < bestY) {
+                best = item;
+                bestY = centre.y();
+            }
+        }
+        return best;
+    }
     void click(QQuickItem *view, const QString &name)
     {
-        QQuickItem *target = quickfind::item(view, name, true);
-        QVERIFY2(target, qPrintable(name));
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY2((target = onScreen(view, name)) != nullptr, qPrintable(name));
         quickfind::click(target);
     }
     void choose(QQuickItem *view, const QString &raw)
     {
+        // Scroll the chip strip as a finger would, so the chip is on screen.
+        QQuickItem *strip = quickfind::item(view, QStringLiteral("opsChipStrip"));
+        QQuickItem *chip = quickfind::item(view, QStringLiteral("opsTab-") + raw);
+        QVERIFY(strip && chip);
+        const qreal room = qMax<qreal>(0, strip->property("contentWidth").toReal() - strip->width());
+        strip->setProperty("contentX", qBound<qreal>(0, chip->mapToItem(strip, QPointF()).x() + strip->property("contentX").toReal() - 20, room));
         click(view, QStringLiteral("opsTab-") + raw);
         QTRY_COMPARE(controller(view)->property("activeTab").toString(), raw);
         QTRY_VERIFY_WITH_TIMEOUT(loaded(view), 20000);
