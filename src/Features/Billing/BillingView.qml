@@ -9,7 +9,7 @@ Item {
     id: root
     objectName: "billingView"
 
-    property ToastCenter toast: null
+    property ToastCenter toast: VantrelAdminApp.toast
     readonly property alias model: viewModel
     readonly property string screenState: viewModel.isLoading && !viewModel.hasLoadedOnce ? "loading"
                                         : viewModel.errorMessage.length > 0 && !viewModel.hasLoadedOnce ? "error"
