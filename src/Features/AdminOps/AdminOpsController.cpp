@@ -12,6 +12,7 @@ AdminOpsController::AdminOpsController(QObject *parent)
 AdminOpsController::~AdminOpsController()
 {
     m_lifetime.end();
+    m_scope.cancel();
 }
 
 void AdminOpsController::setInitialTab(const QString &raw)
@@ -107,7 +108,11 @@ QCoro::Task<> AdminOpsController::checkRole()
         APIClient *api = APIClient::shared();
         if (!api)
             throw APIError::transport(QStringLiteral("未连接服务器"));
-        profile = opsObjectReply(co_await api->getData(QStringLiteral("/api/desktop/me")));
+        QCoro::Task<QByteArray> request = [&] {
+            RequestScope::Use use(m_scope);
+            return api->getData(QStringLiteral("/api/desktop/me"));
+        }();
+        profile = opsObjectReply(co_await std::move(request));
     } catch (...) {
         error = std::current_exception();
     }

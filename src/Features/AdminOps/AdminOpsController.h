@@ -2,6 +2,7 @@
 
 #include "AdminOpsTab.h"
 #include "LoadableViewModel.h"
+#include "RequestScope.h"
 #include "ToastCenter.h"
 
 #include <QObject>
@@ -82,6 +83,7 @@ private:
     [[nodiscard]] std::optional<AdminOpsTab::Value> requested() const { return AdminOpsTab::fromRaw(m_initialTab); }
 
     LifetimeGuard m_lifetime;
+    RequestScope m_scope;
     QPointer<ToastCenter> m_toast;
     QString m_initialTab;
     bool m_initialSuperadmin = false;

@@ -123,7 +123,7 @@ QJsonObject opsObjectReply(const QByteArray &body)
 
 void handleOpsError(const std::exception_ptr &error, ToastCenter *toast)
 {
-    if (!error)
+    if (!error || APIError::isCancellation(error))
         return;
     try {
         std::rethrow_exception(error);

@@ -16,8 +16,10 @@ OpsSection::OpsSection(QObject *parent)
 
 OpsSection::~OpsSection()
 {
+    // First: cancel() resumes the waiting load at once, and it must find the section gone.
     m_board->alive = false;
     m_lifetime.end();
+    m_scope.cancel();
 }
 
 ToastCenter *OpsSection::toast() const
@@ -71,6 +73,8 @@ void OpsSection::start()
 void OpsSection::present(const QJsonObject &reply)
 {
     ++m_board->current; // whatever runs is superseded
+    m_scope.cancel();
+    m_scope = RequestScope();
     publish(reply);
     setLoading(false);
 }
@@ -104,7 +108,10 @@ void OpsSection::bumpLocalTick()
 
 void OpsSection::startLoad()
 {
+    // The old load is stale before its requests are aborted: it resumes inside cancel() and must end silently.
     const quint64 run = ++m_board->current;
+    m_scope.cancel();
+    m_scope = RequestScope();
     setLoading(true);
     drive(LoadTicket(m_board, run));
 }
@@ -113,7 +120,12 @@ QCoro::Task<> OpsSection::drive(LoadTicket ticket)
 {
     std::exception_ptr error;
     try {
-        co_await fetch(ticket);
+        // The requests start inside fetch() before its first co_await, so they all belong to this load's scope.
+        QCoro::Task<> task = [&] {
+            RequestScope::Use use(m_scope);
+            return fetch(ticket);
+        }();
+        co_await std::move(task);
     } catch (...) {
         error = std::current_exception();
     }
@@ -170,13 +182,8 @@ QCoro::Task<std::optional<QByteArray>> OpsSection::WriteContext::send(Method met
     std::exception_ptr error;
     QByteArray reply;
     try {
-        APIClient &api = client();
-        if (method == Method::Put)
-            reply = co_await api.putJSON(std::move(path), std::move(body));
-        else if (method == Method::Patch)
-            reply = co_await api.patchJSON(std::move(path), std::move(body));
-        else
-            reply = co_await api.postJSON(std::move(path), std::move(body));
+        QByteArray verb = method == Method::Put ? QByteArrayLiteral("PUT") : method == Method::Patch ? QByteArrayLiteral("PATCH") : QByteArrayLiteral("POST");
+        reply = co_await client().sendJSON(std::move(verb), std::move(path), std::move(body));
     } catch (...) {
         error = std::current_exception();
     }

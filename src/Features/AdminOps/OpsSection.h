@@ -2,6 +2,7 @@
 
 #include "APIClient.h"
 #include "LoadableViewModel.h"
+#include "RequestScope.h"
 #include "ToastCenter.h"
 
 #include <QByteArray>
@@ -142,6 +143,8 @@ private:
     void setLoading(bool on);
 
     LifetimeGuard m_lifetime;
+    /// The requests of the load that runs; cancelled when a new key supersedes it and when the section goes.
+    RequestScope m_scope;
     std::shared_ptr<LoadTicket::Board> m_board = std::make_shared<LoadTicket::Board>();
     QPointer<ToastCenter> m_toast;
     int m_reloadTick = 0;

@@ -49,6 +49,43 @@ ListView {
         onClosed: ops.cancelPending()
     }
 
+    // One period benchmark: its count and amount; a tap shows that period's paid orders, or all again.
+    component BenchChip: AbstractButton {
+        id: benchChip
+        property var bench: ({ key: "", caption: "", amount: "", active: false })
+        objectName: "orderBench-" + benchChip.bench.key
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        leftPadding: 8
+        rightPadding: 8
+        topPadding: 7
+        bottomPadding: 7
+        opacity: down ? 0.7 : 1
+        contentItem: Column {
+            spacing: 2
+            Text {
+                width: parent.width
+                text: benchChip.bench.caption
+                color: Palette.textTertiary
+                font.pixelSize: 10
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                text: benchChip.bench.amount
+                color: benchChip.bench.active ? Palette.accent : Palette.textPrimary
+                font.pixelSize: 13
+                elide: Text.ElideRight
+            }
+        }
+        background: Rectangle {
+            radius: 10
+            color: benchChip.bench.active ? Palette.withOpacity(Palette.accent, 0.14) : Palette.backgroundLift
+        }
+        onClicked: ops.tapBenchmark(benchChip.bench.key)
+    }
+
     component ChipStrip: Flickable {
         id: strip
         property var chips: []
@@ -116,44 +153,9 @@ ListView {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Repeater {
-                        model: ops.benchmarks
-                        AbstractButton {
-                            id: bench
-                            required property var modelData
-                            objectName: "orderBench-" + modelData.key
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            leftPadding: 8
-                            rightPadding: 8
-                            topPadding: 7
-                            bottomPadding: 7
-                            opacity: down ? 0.7 : 1
-                            contentItem: ColumnLayout {
-                                spacing: 2
-                                Text {
-                                    Layout.fillWidth: true
-                                    text: bench.modelData.caption
-                                    color: Palette.textTertiary
-                                    font.pixelSize: 10
-                                    font.weight: Font.Medium
-                                    elide: Text.ElideRight
-                                }
-                                Text {
-                                    Layout.fillWidth: true
-                                    text: bench.modelData.amount
-                                    color: bench.modelData.active ? Palette.accent : Palette.textPrimary
-                                    font.pixelSize: 13
-                                    elide: Text.ElideRight
-                                }
-                            }
-                            background: Rectangle {
-                                radius: 10
-                                color: bench.modelData.active ? Palette.withOpacity(Palette.accent, 0.14) : Palette.backgroundLift
-                            }
-                            onClicked: ops.tapBenchmark(modelData.key)
-                        }
-                    }
+                    BenchChip { bench: ops.benchmarks[0] }
+                    BenchChip { bench: ops.benchmarks[1] }
+                    BenchChip { bench: ops.benchmarks[2] }
                 }
             }
         }

@@ -19,6 +19,35 @@ Flickable {
         autoLoad: root.autoLoad
     }
 
+    // One figure: its label, its value and, for memory and disk, the amounts.
+    component MonitorFigure: ColumnLayout {
+        property string label
+        property string value
+        property var detail: null
+        spacing: 2
+        Text {
+            text: parent.label
+            color: Palette.textTertiary
+            font.pixelSize: 11
+            font.weight: Font.Medium
+        }
+        Text {
+            objectName: "monitorValue"
+            text: parent.value
+            color: Palette.textPrimary
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+        Text {
+            objectName: "monitorDetail"
+            visible: parent.detail !== null
+            text: parent.detail !== null ? parent.detail : ""
+            color: Palette.textSecondary
+            font.pixelSize: 10
+            font.weight: Font.Medium
+        }
+    }
+
     contentWidth: width
     contentHeight: column.implicitHeight + 20
     clip: true
@@ -52,44 +81,11 @@ Flickable {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 0
-                    Repeater {
-                        model: [
-                            { label: "CPU", value: ops.cpu, detail: "" },
-                            { label: "内存", value: ops.ram, detail: ops.ramDetail },
-                            { label: "磁盘", value: ops.disk, detail: ops.diskDetail }
-                        ]
-                        RowLayout {
-                            required property var modelData
-                            required property int index
-                            Layout.fillWidth: index > 0
-                            spacing: 0
-                            Item { Layout.fillWidth: true; visible: index > 0 }
-                            ColumnLayout {
-                                spacing: 2
-                                Text {
-                                    text: modelData.label
-                                    color: Palette.textTertiary
-                                    font.pixelSize: 11
-                                    font.weight: Font.Medium
-                                }
-                                Text {
-                                    objectName: "monitorValue"
-                                    text: modelData.value
-                                    color: Palette.textPrimary
-                                    font.pixelSize: 18
-                                    font.weight: Font.DemiBold
-                                }
-                                Text {
-                                    objectName: "monitorDetail"
-                                    visible: index > 0
-                                    text: modelData.detail
-                                    color: Palette.textSecondary
-                                    font.pixelSize: 10
-                                    font.weight: Font.Medium
-                                }
-                            }
-                        }
-                    }
+                    MonitorFigure { label: "CPU"; value: ops.cpu }
+                    Item { Layout.fillWidth: true }
+                    MonitorFigure { label: "内存"; value: ops.ram; detail: ops.ramDetail }
+                    Item { Layout.fillWidth: true }
+                    MonitorFigure { label: "磁盘"; value: ops.disk; detail: ops.diskDetail }
                 }
             }
         }
@@ -104,27 +100,36 @@ Flickable {
                     Layout.fillWidth: true
                     title: "数据库表规模"
                 }
-                Repeater {
-                    model: ops.tables
-                    RowLayout {
-                        required property string name
-                        required property string size
-                        objectName: "monitorTable"
-                        Layout.fillWidth: true
-                        Text {
-                            Layout.fillWidth: true
-                            text: name
-                            color: Palette.textSecondary
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            text: size
-                            color: Palette.textPrimary
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
-                            font.family: "monospace"
+                // A plain column: rows that come and go with each reply stay out of the layout engine.
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: ops.tables
+                        Item {
+                            required property string name
+                            required property string size
+                            objectName: "monitorTable"
+                            width: parent.width
+                            height: nameText.implicitHeight
+                            Text {
+                                id: nameText
+                                width: parent.width - sizeText.implicitWidth - 12
+                                text: name
+                                color: Palette.textSecondary
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                id: sizeText
+                                anchors.right: parent.right
+                                text: size
+                                color: Palette.textPrimary
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                                font.family: "monospace"
+                            }
                         }
                     }
                 }

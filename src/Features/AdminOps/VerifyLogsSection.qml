@@ -23,6 +23,26 @@ ListView {
         { label: "今日", range: "today" }, { label: "1小时", range: "1h" }, { label: "24小时", range: "24h" }
     ]
 
+    component LogCounter: ColumnLayout {
+        property string label
+        property var value: 0
+        property color tint
+        spacing: 2
+        Text {
+            text: parent.label
+            color: Palette.textTertiary
+            font.pixelSize: 11
+            font.weight: Font.Medium
+        }
+        Text {
+            objectName: "logsCounter"
+            text: String(parent.value)
+            color: parent.tint
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+        }
+    }
+
     leftMargin: 20
     rightMargin: 20
     topMargin: 10
@@ -55,30 +75,9 @@ ListView {
                 }
                 RowLayout {
                     spacing: 14
-                    Repeater {
-                        model: [
-                            { label: "总请求", value: ops.statTotal, tint: Palette.textPrimary },
-                            { label: "通过", value: ops.statSuccess, tint: Palette.positive },
-                            { label: "拒绝", value: ops.statFailed, tint: Palette.negative }
-                        ]
-                        ColumnLayout {
-                            required property var modelData
-                            spacing: 2
-                            Text {
-                                text: modelData.label
-                                color: Palette.textTertiary
-                                font.pixelSize: 11
-                                font.weight: Font.Medium
-                            }
-                            Text {
-                                objectName: "logsCounter"
-                                text: String(modelData.value)
-                                color: modelData.tint
-                                font.pixelSize: 18
-                                font.weight: Font.DemiBold
-                            }
-                        }
-                    }
+                    LogCounter { label: "总请求"; value: ops.statTotal; tint: Palette.textPrimary }
+                    LogCounter { label: "通过"; value: ops.statSuccess; tint: Palette.positive }
+                    LogCounter { label: "拒绝"; value: ops.statFailed; tint: Palette.negative }
                 }
                 Flickable {
                     Layout.fillWidth: true
