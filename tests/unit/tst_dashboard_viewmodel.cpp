@@ -92,8 +92,9 @@ private Q_SLOTS:
     // The five GETs leave before any reply comes back, and the figures land in one step.
     void fiveReadsInFlightTogetherPublishedTogether()
     {
+        // No reply comes before all five could have arrived: the requests must all be out meanwhile.
         for (Reply &reply : m_replies)
-            reply.after(400);
+            reply.after(3000);
         DashboardViewModel model;
         QStringList seen;
         const auto snapshot = [&] { seen.append(state(model)); };
@@ -107,10 +108,10 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QCoro::Task<> load = model.load();
-        QVERIFY(m_server->waitForRequests(5, 350));
+        QVERIFY2(m_server->waitForRequests(5, 2900), "a read waited for the reply of another");
         QVERIFY(model.isLoading());
         runTask(std::move(load));
-        QVERIFY2(clock.elapsed() < 1200, "the reads waited for each other");
+        QVERIFY2(clock.elapsed() < 5800, "the reads waited for each other");
 
         QCOMPARE(m_server->requestCount(), 5);
         QSet<QByteArray> targets;
