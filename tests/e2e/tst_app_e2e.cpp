@@ -192,7 +192,7 @@ private Q_SLOTS:
         auto *controller = run.screen()->property("controller").value<QObject *>();
         QVERIFY(controller);
         QCOMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("数据面板"));
-        const QList<QPair<QString, QString>> tabs{{QStringLiteral("cards"), QStringLiteral("卡密")},
+        const QList<QPair<QString, QString>> tabs{{QStringLiteral("cards"), QStringLiteral("卡密管理")},
                                                   {QStringLiteral("billing"), QStringLiteral("续费中心")},
                                                   {QStringLiteral("instances"), QStringLiteral("实例管理")},
                                                   {QStringLiteral("security"), QStringLiteral("安全中心")},

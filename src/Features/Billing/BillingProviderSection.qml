@@ -35,6 +35,7 @@ GlassCard {
                     objectName: "providerChip-" + modelData.raw
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
+                    Layout.minimumWidth: 0
                     leftPadding: 12
                     rightPadding: 12
                     topPadding: 10
@@ -42,25 +43,40 @@ GlassCard {
                     opacity: down ? 0.8 : 1
                     onClicked: root.model.selectedProvider = modelData.provider
 
+                    // Four chips share a phone's width: the symbol gives way first, then the label shrinks a little.
+                    readonly property bool roomy: availableWidth >= 14 + 6 + labelWidth.width
+                    TextMetrics {
+                        id: labelWidth
+                        text: chip.modelData.label
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                    }
+                    // The chips' widths come from the row, not from their labels.
                     contentItem: Item {
-                        implicitWidth: chipRow.implicitWidth
-                        implicitHeight: chipRow.implicitHeight
+                        implicitWidth: 0
+                        implicitHeight: chipLabel.implicitHeight
                         Row {
-                            id: chipRow
                             anchors.centerIn: parent
                             spacing: 6
                             SymbolImage {
                                 anchors.verticalCenter: parent.verticalCenter
+                                visible: chip.roomy
                                 name: chip.modelData.icon
                                 size: 12
                                 color: chip.selected ? Palette.onPrimary : Palette.textSecondary
                             }
                             Text {
+                                id: chipLabel
                                 anchors.verticalCenter: parent.verticalCenter
+                                width: Math.min(labelWidth.width + 1, chip.availableWidth)
                                 text: chip.modelData.label
                                 color: chip.selected ? Palette.onPrimary : Palette.textSecondary
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 9
+                                horizontalAlignment: Text.AlignHCenter
+                                maximumLineCount: 1
                             }
                         }
                     }

@@ -52,6 +52,11 @@ QJsonObject orderBody(const QString &plan, const QString &provider)
     return QJsonObject{{QStringLiteral("plan"), plan}, {QStringLiteral("provider"), provider}};
 }
 
+QByteArray postMethod()
+{
+    return QByteArrayLiteral("POST");
+}
+
 QJsonObject redeemBody(const QString &code)
 {
     return QJsonObject{{QStringLiteral("code"), code}};
@@ -257,7 +262,7 @@ QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
     QByteArray reply;
     std::exception_ptr error;
     try {
-        reply = co_await APIClient::shared()->postJSON(CreateOrderPath, body);
+        reply = co_await APIClient::shared()->sendJSON(postMethod(), CreateOrderPath, body);
     } catch (...) {
         error = std::current_exception();
     }
@@ -305,7 +310,7 @@ QCoro::Task<QString> BillingViewModel::redeem(QString code)
     std::exception_ptr error;
     try {
         // Sent as typed: the back end decides about letter case.
-        reply = co_await APIClient::shared()->postJSON(RedeemPath, redeemBody(trimmed));
+        reply = co_await APIClient::shared()->sendJSON(postMethod(), RedeemPath, redeemBody(trimmed));
     } catch (...) {
         error = std::current_exception();
     }

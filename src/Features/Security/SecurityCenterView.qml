@@ -44,8 +44,16 @@ Item {
             model: root.screenState === "content" ? viewModel.incidents : null
 
             header: Item {
+                // ListView keeps its contentY when the header grows: stay at the top if that is where it was.
+                property real previousHeight: 0
                 width: list.width
                 height: headerColumn.implicitHeight + 2 + (root.screenState === "content" ? 10 : 0)
+                onHeightChanged: {
+                    const atTop = Math.abs(list.contentY + previousHeight) < 1
+                    previousHeight = height
+                    if (atTop)
+                        Qt.callLater(list.positionViewAtBeginning)
+                }
 
                 ColumnLayout {
                     id: headerColumn
