@@ -258,6 +258,9 @@ private Q_SLOTS:
         // The sign-in reports itself once its update check is back; let that land before the session ends.
         QTRY_VERIFY_WITH_TIMEOUT(run.toasts.contains(QStringLiteral("登录成功")), 20000);
         QPointer<QQuickItem> shell = run.screen();
+        // The sign-in has said so and the dashboard's own first load has ended: neither races the expiry.
+        QTRY_COMPARE(run.toasts.value(run.toasts.size() - 1), QStringLiteral("登录成功"));
+        QTRY_VERIFY(run.find(QStringLiteral("dashboardView"))->property("model").value<QObject *>()->property("hasLoadedOnce").toBool());
         QVERIFY(m_backend.expireSessions(QStringLiteral("vendor")));
 
         // Models owned by the dashboard tab, as a real tab screen owns its model.
@@ -298,6 +301,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(waitForScreen(run, QStringLiteral("mainShell"), 40000));
+        // The dashboard's own first load has ended: only the two models below meet the expiry.
+        QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("dashboardView"))->property("model").value<QObject *>()->property("hasLoadedOnce").toBool(), 20000);
         QVERIFY(slow.expireSessions(QStringLiteral("vendor")));
 
         QQuickItem *dashboard = run.find(QStringLiteral("tab-dashboard"));
