@@ -13,7 +13,8 @@ namespace devbackend {
 namespace {
 
 constexpr int kMaxBatch = 5000;
-constexpr int kMaxImportLines = 20000;
+// The largest import the console sends in one go; the server's body limit fits it.
+constexpr int kMaxImportLines = 100000;
 constexpr int kBatchMinutes = 10;
 
 const QString kKeyAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
@@ -238,8 +239,9 @@ HttpResponse import(Ctx &c)
     const Instance &inst = requireInstance(c, QStringLiteral("software_id"));
     const Duration d = requireDuration(c.form);
     const QString text = c.form.value(QStringLiteral("keys_text"));
-    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
-    const QStringList lines = text.split(lineBreak);
+    // Keys are separated by line breaks, commas or blanks, as the import form tells the vendor.
+    static const QRegularExpression separators(QStringLiteral("[\\s,，]+"));
+    const QStringList lines = text.split(separators, Qt::SkipEmptyParts);
     if (lines.size() > kMaxImportLines)
         throw RequestError{400, QStringLiteral("单次最多导入 %1 条").arg(kMaxImportLines)};
 
@@ -296,7 +298,7 @@ QString instanceOptions(const Store &s)
 void registerCardRoutes(Backend &b)
 {
     b.route("GET", QStringLiteral("/admin/card/export/json"), Access::Session, BodyKind::None, ErrorStyle::Json,
-            [](Ctx &c) { return HttpResponse::rawJson(200, c.store.cardsJson()); });
+            [](Ctx &c) { return c.store.cardsExportReply(); });
     b.route("GET", QStringLiteral("/admin/card/status_counts"), Access::Session, BodyKind::None, ErrorStyle::Json,
             [](Ctx &c) {
                 QJsonObject counts;

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace devbackend {
@@ -34,6 +35,9 @@ struct HttpResponse {
     QByteArray contentType;
     QByteArray body;
     HeaderList headers; // extra headers (Location, Set-Cookie, Allow)
+    // Set for a reply made off the main thread: called with the function that sends the finished reply
+    // (on the main thread), so other connections are answered meanwhile.
+    std::function<void(std::function<void(const struct HttpResponse &)>)> deferred;
 
     HttpResponse &withHeader(const QByteArray &name, const QByteArray &value)
     {

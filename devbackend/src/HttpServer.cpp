@@ -246,9 +246,24 @@ void HttpConnection::dispatch()
     } catch (const std::exception &) {
         response = HttpResponse::message(500, QStringLiteral("服务器内部错误"));
     }
-    HttpServer::logRequest(m_request.method, m_request.path, response.status);
     const bool close = !m_keepAlive;
-    const int latency = m_server->latencyMs();
+    if (response.deferred) {
+        QPointer<HttpConnection> self(this);
+        const QByteArray method = m_request.method;
+        const QString path = m_request.path;
+        response.deferred([self, method, path, close](const HttpResponse &ready) {
+            if (self)
+                self->reply(method, path, ready, close);
+        });
+        return;
+    }
+    reply(m_request.method, m_request.path, response, close);
+}
+
+void HttpConnection::reply(const QByteArray &method, const QString &path, const HttpResponse &response, bool close)
+{
+    HttpServer::logRequest(method, path, response.status);
+    const int latency = m_server ? m_server->latencyMs() : 0;
     if (latency <= 0) {
         send(response, close);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
-// TLS listener and HTTP/1.1 connections. One thread: every reply is computed at once and written after the
-// configured latency by a timer, so a delayed reply never holds up another connection.
+// TLS listener and HTTP/1.1 connections. One thread: every reply is computed at once (or, for a deferred one,
+// off the main thread) and written after the configured latency by a timer, so a delayed reply never holds up
+// another connection.
 
 #include "Http.h"
 
@@ -17,7 +18,8 @@ namespace devbackend {
 struct ServerLimits {
     qsizetype maxHeaderBytes = 16 * 1024;
     int maxHeaderCount = 100;
-    qsizetype maxBodyBytes = 2 * 1024 * 1024;
+    // Fits the largest import: 100,000 keys of 64 characters, url-encoded with their line breaks.
+    qsizetype maxBodyBytes = 24 * 1024 * 1024;
     int idleTimeoutMs = 30000;
     int maxConnections = 256;
 };
@@ -64,6 +66,7 @@ private:
     void process();
     bool parseHead(const QByteArray &head);
     void dispatch();
+    void reply(const QByteArray &method, const QString &path, const HttpResponse &response, bool close);
     void fail(int status, const QString &msg); // replies and closes
     void send(const HttpResponse &response, bool close);
     void drop();

@@ -31,7 +31,7 @@ QString usageText()
         "  --force-update         the update check offers a forced update\n"
         "  --test-hooks           enable POST /__test/... (loopback only)\n"
         "  --idle-timeout S       close connections idle for S seconds; default 30\n"
-        "  --max-body BYTES       largest request body; default 2097152\n"
+        "  --max-body BYTES       largest request body; default 25165824\n"
         "  --mail-code CODE       the e-mail verification code that send-code issues; default 123456\n");
 }
 

@@ -28,7 +28,7 @@ struct Options {
     UpdateMode update = UpdateMode::Optional;
     bool testHooks = false;
     int idleTimeoutSeconds = 30;
-    qint64 maxBodyBytes = 2 * 1024 * 1024;
+    qint64 maxBodyBytes = 24 * 1024 * 1024; // fits an import of 100,000 keys of 64 characters
     QString mailCode = QStringLiteral("123456");
     bool makeCertOnly = false;
 };

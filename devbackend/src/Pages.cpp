@@ -51,20 +51,24 @@ QString alertPage(const QString &title, const QString &message)
 
 QString importPreviewPage(const QByteArray &csrf, const ImportPreview &p, const QStringList &hiddenFieldsHtml)
 {
-    QString body = QStringLiteral("<div class=\"alert alert-info\">实例「%1」，有效期 %2。可导入 %3 条，"
-                                  "重复 %4 条，格式不符 %5 条。</div>")
-                       .arg(p.softwareName.toHtmlEscaped(), p.durationText.toHtmlEscaped())
-                       .arg(p.importable)
-                       .arg(p.duplicates)
-                       .arg(p.invalid);
+    // The count comes before anything the vendor typed or named, so no echoed text can pass for it; what
+    // is echoed is escaped by the caller (the hidden fields) or here.
+    QString body = QStringLiteral("<form method=\"post\" action=\"/admin/card/import\">"
+                                  "<button type=\"submit\" name=\"action\" value=\"confirm\">确认导入 %1 条</button>")
+                       .arg(p.importable);
+    body += QStringLiteral("<input type=\"hidden\" name=\"csrf_token\" value=\"%1\">").arg(QString::fromLatin1(csrf).toHtmlEscaped());
+    body += hiddenFieldsHtml.join(QString());
+    body += QStringLiteral("</form>");
+    body += QStringLiteral("<div class=\"alert alert-info\">实例「%1」，有效期 %2。可导入 %3 条，"
+                           "重复 %4 条，格式不符 %5 条。</div>")
+                .arg(p.softwareName.toHtmlEscaped(), p.durationText.toHtmlEscaped())
+                .arg(p.importable)
+                .arg(p.duplicates)
+                .arg(p.invalid);
     body += QStringLiteral("<ul>");
     for (const QString &k : p.sample)
         body += QStringLiteral("<li><code>%1</code></li>").arg(k.toHtmlEscaped());
-    body += QStringLiteral("</ul><form method=\"post\" action=\"/admin/card/import\">");
-    body += QStringLiteral("<input type=\"hidden\" name=\"csrf_token\" value=\"%1\">").arg(QString::fromLatin1(csrf));
-    body += hiddenFieldsHtml.join(QString());
-    body += QStringLiteral("<button type=\"submit\" name=\"action\" value=\"confirm\">确认导入 %1 条</button></form>")
-                .arg(p.importable);
+    body += QStringLiteral("</ul>");
     return adminPage(QStringLiteral("导入预览"), csrf, body);
 }
 

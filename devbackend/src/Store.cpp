@@ -2,6 +2,9 @@
 
 #include "Http.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace devbackend {
 
 Account *Store::account(qint64 id)
@@ -133,13 +136,41 @@ void appendField(QByteArray &out, const char *name, const QString &value, bool f
     appendJsonString(out, value);
 }
 
+void appendTwo(QByteArray &out, int n)
+{
+    out.append(char('0' + n / 10)).append(char('0' + n % 10));
+}
+
+// "yyyy-MM-dd HH:mm:ss" in UTC, written by hand: QDateTime::toString is most of an export's cost.
 void appendDate(QByteArray &out, const char *name, const QDateTime &value)
 {
     out.append(",\"").append(name).append("\":");
-    if (value.isValid())
-        appendJsonString(out, formatDate(value));
-    else
+    if (!value.isValid()) {
         out.append("null");
+        return;
+    }
+    const QDateTime utc = value.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    const int year = d.year();
+    if (year < 0 || year > 9999) {
+        appendJsonString(out, formatDate(value));
+        return;
+    }
+    out.append('"');
+    appendTwo(out, year / 100);
+    appendTwo(out, year % 100);
+    out.append('-');
+    appendTwo(out, d.month());
+    out.append('-');
+    appendTwo(out, d.day());
+    out.append(' ');
+    appendTwo(out, t.hour());
+    out.append(':');
+    appendTwo(out, t.minute());
+    out.append(':');
+    appendTwo(out, t.second());
+    out.append('"');
 }
 
 void appendInt(QByteArray &out, const char *name, qint64 value)
@@ -147,20 +178,13 @@ void appendInt(QByteArray &out, const char *name, qint64 value)
     out.append(",\"").append(name).append("\":").append(QByteArray::number(value));
 }
 
-} // namespace
-
-const QByteArray &Store::cardsJson()
+QByteArray serializeCards(const std::vector<Card> &cards, const QHash<qint64, QString> &names)
 {
-    if (!m_cardsJson.isEmpty())
-        return m_cardsJson;
-    QHash<qint64, QString> names;
-    for (const Instance &i : instances)
-        names.insert(i.id, i.name);
     QByteArray out;
-    out.reserve(qsizetype(m_cards.size()) * 360 + 2);
+    out.reserve(qsizetype(cards.size()) * 360 + 2);
     out.append('[');
     bool first = true;
-    for (const Card &c : m_cards) {
+    for (const Card &c : cards) {
         if (!first)
             out.append(',');
         first = false;
@@ -183,8 +207,60 @@ const QByteArray &Store::cardsJson()
         out.append('}');
     }
     out.append(']');
-    m_cardsJson = std::move(out);
+    return out;
+}
+
+} // namespace
+
+const QByteArray &Store::cardsJson()
+{
+    if (!m_cardsJson.isEmpty())
+        return m_cardsJson;
+    QHash<qint64, QString> names;
+    for (const Instance &i : instances)
+        names.insert(i.id, i.name);
+    m_cardsJson = serializeCards(m_cards, names);
     return m_cardsJson;
+}
+
+HttpResponse Store::cardsExportReply()
+{
+    if (!m_cardsJson.isEmpty())
+        return HttpResponse::rawJson(200, m_cardsJson);
+    HttpResponse deferred;
+    deferred.deferred = [this](std::function<void(const HttpResponse &)> done) {
+        if (m_exportBuild && m_exportBuild->version == m_cardsVersion) {
+            m_exportBuild->waiting.append(std::move(done)); // a build of this very state is under way
+            return;
+        }
+        auto build = std::make_shared<ExportBuild>();
+        build->version = m_cardsVersion;
+        build->waiting.append(std::move(done));
+        m_exportBuild = build;
+
+        // The snapshot shares the texts with the store; the store only ever replaces them.
+        auto snapshot = std::make_shared<std::vector<Card>>(m_cards);
+        auto names = std::make_shared<QHash<qint64, QString>>();
+        for (const Instance &i : instances)
+            names->insert(i.id, i.name);
+        auto bytes = std::make_shared<QByteArray>();
+        QThread *worker = QThread::create([snapshot, names, bytes] {
+            *bytes = serializeCards(*snapshot, *names);
+            snapshot->clear();
+        });
+        QObject::connect(worker, &QThread::finished, QCoreApplication::instance(), [this, build, bytes, worker] {
+            worker->deleteLater();
+            if (m_exportBuild == build)
+                m_exportBuild.reset();
+            if (build->version == m_cardsVersion)
+                m_cardsJson = *bytes;
+            const HttpResponse ready = HttpResponse::rawJson(200, *bytes);
+            for (const auto &send : std::as_const(build->waiting))
+                send(ready);
+        });
+        worker->start();
+    };
+    return deferred;
 }
 
 QMap<QString, qint64> Store::cardCounts() const

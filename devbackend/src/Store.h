@@ -1,7 +1,12 @@
 #pragma once
+
+#include <functional>
+#include <memory>
 // The back end's whole state, in memory. Every write goes through these records, so the next read shows it.
 // The catalogue (instances, cards, announcements, security events, verification log) is one demo tenant's,
 // shared by every account; subscriptions, orders and sub-accounts belong to their tenant.
+
+#include "Http.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -224,9 +229,12 @@ public:
     void reserveCards(qsizetype n) { m_cards.reserve(size_t(n)); m_cardIndex.reserve(n); }
     int removeCards(const QSet<QString> &keys);
     int removeCardsOfInstance(qint64 softwareId);
-    void cardsChanged() { m_cardsJson.clear(); }
-    void instancesChanged() { m_cardsJson.clear(); } // card rows carry the instance name
-    const QByteArray &cardsJson();                   // the export, rebuilt only after a change
+    void cardsChanged() { m_cardsJson.clear(); ++m_cardsVersion; }
+    void instancesChanged() { cardsChanged(); } // card rows carry the instance name
+    const QByteArray &cardsJson();              // the export, rebuilt only after a change
+    // The export as a reply: the kept bytes at once, else built off the main thread from a snapshot of the
+    // cards as they are now, so a large list holds up no other request.
+    HttpResponse cardsExportReply();
     QMap<QString, qint64> cardCounts() const;
 
     // Subscription of a tenant
@@ -240,6 +248,13 @@ private:
     QHash<QString, qsizetype> m_cardIndex;
     qint64 m_nextCardId = 1;
     QByteArray m_cardsJson;
+    quint64 m_cardsVersion = 0;
+    // Replies waiting for the export build of this version.
+    struct ExportBuild {
+        quint64 version = 0;
+        QList<std::function<void(const HttpResponse &)>> waiting;
+    };
+    std::shared_ptr<ExportBuild> m_exportBuild;
     void reindexCards();
 };
 

@@ -306,6 +306,68 @@ private slots:
         QVERIFY(!again.text().contains(QStringLiteral("确认导入")));
     }
 
+    // The preview states its count before anything it echoes, and escapes what it echoes: typed text that
+    // looks like the count cannot pass for it.
+    void previewCountComesFirst()
+    {
+        const QString text = QStringLiteral("PREV-0001\n确认导入 9 条\n<b>x</b>");
+        const Fields fields{{QStringLiteral("software_id"), QStringLiteral("2")},
+                            {QStringLiteral("duration_unit"), QStringLiteral("permanent")},
+                            {QStringLiteral("duration_value"), QString()},
+                            {QStringLiteral("keys_text"), text},
+                            {QStringLiteral("action"), QStringLiteral("preview")}};
+        const Reply p = m_c->postMultipart(QStringLiteral("/admin/card/import"), fields);
+        QCOMPARE(p.status, 200);
+        const QRegularExpressionMatch first = QRegularExpression(QStringLiteral("确认导入\\s*(\\d+)\\s*条")).match(p.text());
+        QVERIFY(first.hasMatch());
+        QCOMPARE(first.captured(1), QStringLiteral("1"));
+        QVERIFY(!p.text().contains(QStringLiteral("<b>x</b>")));
+        QVERIFY(p.text().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
+    }
+
+    // Keys may be separated by line breaks, commas or blanks, as the import form says.
+    void importSplitsOnCommasAndBlanks()
+    {
+        const Fields fields{{QStringLiteral("software_id"), QStringLiteral("2")},
+                            {QStringLiteral("duration_unit"), QStringLiteral("permanent")},
+                            {QStringLiteral("keys_text"), QStringLiteral("SEP-0001, SEP-0002 SEP-0003，SEP-0004\nSEP-0005")},
+                            {QStringLiteral("action"), QStringLiteral("preview")}};
+        const Reply p = m_c->postMultipart(QStringLiteral("/admin/card/import"), fields);
+        QCOMPARE(p.status, 200);
+        QVERIFY2(p.text().contains(QStringLiteral("确认导入 5 条")), p.body.constData());
+    }
+
+    // The largest import the console sends (100,000 keys, well over 2 MiB) is checked and imported.
+    void hundredThousandKeysImport()
+    {
+        QStringList keys;
+        keys.reserve(100000);
+        for (int i = 0; i < 100000; ++i)
+            keys.append(QStringLiteral("BULK-IMPORT-KEY-%1-XYZ").arg(i, 8, 10, QLatin1Char('0')));
+        const QString text = keys.join(QLatin1Char('\n'));
+        QVERIFY(text.size() > 2 * 1024 * 1024);
+        Fields fields{{QStringLiteral("software_id"), QStringLiteral("2")},
+                      {QStringLiteral("duration_unit"), QStringLiteral("permanent")},
+                      {QStringLiteral("keys_text"), text}};
+        Fields preview = fields;
+        preview.append({QStringLiteral("action"), QStringLiteral("preview")});
+        const Reply p = m_c->postMultipart(QStringLiteral("/admin/card/import"), preview);
+        QVERIFY2(p.status == 200, qPrintable(QStringLiteral("%1 %2 %3").arg(p.status).arg(p.transportError, p.text().left(300))));
+        QVERIFY(p.text().contains(QStringLiteral("确认导入 100000 条")));
+        Fields confirm = fields;
+        confirm.append({QStringLiteral("action"), QStringLiteral("confirm")});
+        QCOMPARE(m_c->postForm(QStringLiteral("/admin/card/import"), confirm).status, 302);
+        QVERIFY(cards().size() > 100000);
+        // Back to the usual size for the tests after this one.
+        QJsonArray bulk;
+        for (const QString &k : std::as_const(keys))
+            bulk.append(k);
+        QCOMPARE(m_c->postJson(QStringLiteral("/admin/card/command"),
+                               {{QStringLiteral("action"), QStringLiteral("delete")}, {QStringLiteral("keys"), bulk}})
+                     .status,
+                 200);
+    }
+
     void malformedMultipartIsRefused()
     {
         const Reply r = m_c->send("POST", QStringLiteral("/admin/card/import"),

@@ -16,14 +16,9 @@ Item {
     readonly property alias controller: controller
 
     // The tab screens; each is replaced by its real screen as that lands.
-    property Component dashboardTab: Component {
-        PlaceholderTab {
-            title: "总览"
-            signOutAction: function() { controller.signOut() }
-        }
-    }
+    property Component dashboardTab: Component { DashboardView {} }
     property Component instancesTab: Component { InstancesView {} }
-    property Component cardsTab: Component { PlaceholderTab { title: "卡密" } }
+    property Component cardsTab: Component { CardsView { toast: shell.toast } }
     property Component securityTab: Component { SecurityCenterView {} }
     property Component billingTab: Component { BillingView {} }
 

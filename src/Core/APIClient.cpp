@@ -133,6 +133,13 @@ private:
     qsizetype m_offset = 0;
 };
 
+/// What happened to one attempt of a request, as its reply's signals tell.
+struct Attempt {
+    bool capped = false;        ///< the whole-transfer cap ended it
+    bool sent = false;          ///< the request went out at least once
+    bool resendStopped = false; ///< ended because Qt was about to send it again
+};
+
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
@@ -293,7 +300,7 @@ QNetworkRequest APIClient::makeRequest(const QUrl &url) const
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", m_userAgent);
     request.setRawHeader("Accept-Language", "zh-CN,zh-Hans;q=0.9");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // The manager has no cache, so every read goes to the network; AlwaysNetwork would add Cache-Control and Pragma.
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(m_idleTimeout.count()));
@@ -314,6 +321,8 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         QNetworkReply *reply = nullptr;
         if (method == "GET") {
             reply = m_network->get(request);
+        } else if (method == "DELETE") {
+            reply = m_network->deleteResource(request); // no body, so no Content-Length either
         } else {
             // A write's body can be read once only, so Qt cannot resend it by itself after a dropped connection.
             QNetworkRequest once = request;
@@ -324,15 +333,26 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
             device->setParent(reply);
         }
 
+        auto attempt = std::make_shared<Attempt>();
         // The cap on the whole transfer; the idle time-out is the request's own.
-        auto capped = std::make_shared<bool>(false);
         auto *cap = new QTimer(reply);
         cap->setSingleShot(true);
-        QObject::connect(cap, &QTimer::timeout, reply, [reply, capped] {
-            *capped = true;
+        QObject::connect(cap, &QTimer::timeout, reply, [reply, attempt] {
+            attempt->capped = true;
             reply->abort();
         });
         cap->start(m_totalTimeout);
+        // When a connection closes before the reply, Qt sends the request again on a new one, up to three
+        // times; a request without a body cannot refuse that. Qt reports each new TLS connection (blocking
+        // its own thread) before it writes the request there, so ending the reply then keeps it from going
+        // out again: a request reaches the server once per attempt.
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [attempt] { attempt->sent = true; });
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, [reply, attempt] {
+            if (!attempt->sent)
+                return;
+            attempt->resendStopped = true;
+            reply->abort();
+        });
 
         QPointer<QNetworkReply> guard(reply);
         if (scope)
@@ -362,11 +382,12 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         if (transferFailed) {
             if (mayRetry)
                 continue;
-            // Only the time-outs abort a reply; Qt calls its own idle time-out a cancellation.
-            if (*capped || error == QNetworkReply::OperationCanceledError)
-                throw APIError::transport(QStringLiteral("Operation timed out"));
-            if (error == QNetworkReply::ContentReSendError) // Qt's own text for it says nothing
+            // A resend refused (here or by the one-shot body) means the connection closed under the request.
+            if (attempt->resendStopped || error == QNetworkReply::ContentReSendError)
                 throw APIError::transport(QStringLiteral("Connection closed"));
+            // Otherwise only the time-outs abort a reply; Qt calls its own idle time-out a cancellation.
+            if (attempt->capped || error == QNetworkReply::OperationCanceledError)
+                throw APIError::transport(QStringLiteral("Operation timed out"));
             throw APIError::transport(reply->errorString());
         }
         if (!statusAttribute.isValid())

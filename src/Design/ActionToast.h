@@ -10,21 +10,22 @@
 
 #include <exception>
 
-/// What a row action (a switch, a deletion) reports: its text, and whether it ended in a lost sign-in.
+/// What a row action (a switch, a deletion) reports: its text, and whether nothing must be shown for it.
 struct ActionResult {
     QString text;
-    bool lostSignIn = false;
+    bool silent = false;
 };
 
-/// Whether the error is the back end's refusal of the session.
-[[nodiscard]] inline bool isLostSignIn(const std::exception_ptr &error)
+/// Whether nothing must be shown for the error: a lost sign-in (the shell's expiry message stays on
+/// screen) or a cancelled call.
+[[nodiscard]] inline bool isSilentError(const std::exception_ptr &error)
 {
     if (!error)
         return false;
     try {
         std::rethrow_exception(error);
     } catch (const APIError &e) {
-        return e.isNotAuthenticated();
+        return e.isNotAuthenticated() || e.isCancelled();
     } catch (...) {
         return false;
     }
@@ -32,11 +33,11 @@ struct ActionResult {
 
 /**
  * Shows a row action's text as an info toast when it ends. The toast center outlives the screen, so the
- * text shows even when the screen went meanwhile; after a lost sign-in the shell's expiry message stays.
+ * text shows even when the screen went meanwhile. A silent result shows nothing.
  */
 inline QCoro::Task<> toastWhenDone(QPointer<ToastCenter> toast, QCoro::Task<ActionResult> task)
 {
     const ActionResult result = co_await std::move(task);
-    if (toast && !result.lostSignIn)
+    if (toast && !result.silent)
         toast->show(result.text, ToastStyle::Info);
 }

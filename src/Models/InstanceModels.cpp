@@ -57,20 +57,22 @@ InstanceLookupResponse InstanceLookupResponse::fromJson(const QJsonValue &value)
     const QJsonObject o = requireObject(value, "InstanceLookupResponse");
     InstanceLookupResponse response;
     const QJsonValue items = o.value(u"items");
-    if (items.isUndefined() || items.isNull()) {
-        // A reply that names a single instance itself; one without an id offers nothing to pick.
+    if (!items.isUndefined() && !items.isNull()) {
+        if (!items.isArray())
+            throw DecodingError(QStringLiteral("InstanceLookupResponse: \"items\" is not an array"));
+        const QJsonArray array = items.toArray();
+        response.items.reserve(array.size());
+        for (const QJsonValue &element : array) {
+            const QJsonObject item = requireObject(element, "InstanceLookupResponse.items");
+            response.items.append(InstanceRef{lenientInt(item, u"id"), lenientString(item, u"name")});
+        }
+    }
+    if (response.items.isEmpty()) {
+        // No list (missing, null or empty): a reply that names a single instance itself; one without an id
+        // offers nothing to pick.
         InstanceRef self{lenientInt(o, u"id"), lenientString(o, u"name")};
         if (self.id != 0)
             response.items.append(self);
-        return response;
-    }
-    if (!items.isArray())
-        throw DecodingError(QStringLiteral("InstanceLookupResponse: \"items\" is not an array"));
-    const QJsonArray array = items.toArray();
-    response.items.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        const QJsonObject item = requireObject(element, "InstanceLookupResponse.items");
-        response.items.append(InstanceRef{lenientInt(item, u"id"), lenientString(item, u"name")});
     }
     return response;
 }

@@ -191,12 +191,12 @@ private Q_SLOTS:
         // Tabs: each built on its first show, switched by the tab bar.
         auto *controller = run.screen()->property("controller").value<QObject *>();
         QVERIFY(controller);
-        QCOMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("总览"));
-        const QList<QPair<QString, QString>> tabs{{QStringLiteral("cards"), QStringLiteral("卡密")},
+        QCOMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("数据面板"));
+        const QList<QPair<QString, QString>> tabs{{QStringLiteral("cards"), QStringLiteral("卡密管理")},
                                                   {QStringLiteral("billing"), QStringLiteral("续费中心")},
                                                   {QStringLiteral("instances"), QStringLiteral("实例管理")},
                                                   {QStringLiteral("security"), QStringLiteral("安全中心")},
-                                                  {QStringLiteral("dashboard"), QStringLiteral("总览")}};
+                                                  {QStringLiteral("dashboard"), QStringLiteral("数据面板")}};
         for (const auto &[raw, title] : tabs) {
             quickfind::click(run.find(QStringLiteral("tabButton-") + raw));
             QQuickItem *page = run.find(QStringLiteral("tab-") + raw);
@@ -279,7 +279,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(waitForScreen(run, QStringLiteral("mainShell")));
-        QCOMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("总览"));
+        QCOMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("数据面板"));
     }
 
     // A request still in flight when the expiry tears the shell down finds its model gone, and the late

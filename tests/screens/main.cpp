@@ -7,6 +7,8 @@
 
 #include "ScreenBackend.h"
 
+#include "ScreenFixtures.h"
+#include <QQmlContext>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,6 +81,8 @@ bool render(const Entry &entry, const QString &scheme, const QString &outPath, Q
     qputenv("VANTREL_COLOR_SCHEME", scheme.toUtf8());
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ScreenFixtures fixtures;
+    engine.rootContext()->setContextProperty(QStringLiteral("screenFixtures"), &fixtures);
     QQuickView view(&engine, nullptr);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(390, 844);

@@ -321,6 +321,16 @@ private Q_SLOTS:
         QCOMPARE(expired.size(), 0);
     }
 
+    void closedEditorEndsItsLookup()
+    {
+        backend().on("GET /admin/card/instances", Reply::json(R"({"items": []})").after(2000));
+        auto editor = std::make_unique<AnnouncementEditorModel>();
+        auto lookup = editor->loadInstancesTask();
+        QVERIFY(backend().server->waitForRequests(1));
+        editor.reset();
+        runTask(std::move(lookup), 500);
+    }
+
     void editorSubmitsOnceAndShowsWhatComesBack()
     {
         ToastCenter toast;

@@ -102,23 +102,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QStringList>("headers"); // "name: value" of every header the operation itself sets
+        QTest::addColumn<QStringList>("headers"); // "name: value" of every header the operation sends
 
+        const QString ua = QStringLiteral("User-Agent: <ua>");
+        const QString lang = QStringLiteral("Accept-Language: zh-CN,zh-Hans;q=0.9");
         const QString o = QStringLiteral("Origin: <origin>");
         const QString r = QStringLiteral("Referer: <origin>/admin/op");
         const QString xrw = QStringLiteral("X-Requested-With: XMLHttpRequest");
         const QString tok = QStringLiteral("X-CSRF-Token: tok");
         const QString json = QStringLiteral("Content-Type: application/json");
-        QTest::newRow("getText") << "getText" << QByteArray("GET") << QStringList{};
-        QTest::newRow("getData") << "getData" << QByteArray("GET") << QStringList{};
-        QTest::newRow("postJSON") << "postJSON" << QByteArray("POST") << QStringList{json, xrw, o, tok};
-        QTest::newRow("putJSON") << "putJSON" << QByteArray("PUT") << QStringList{json, xrw, o, tok};
-        QTest::newRow("patchJSON") << "patchJSON" << QByteArray("PATCH") << QStringList{json, xrw, o, tok};
+        const QString jsonLength = QStringLiteral("Content-Length: 7"); // {"a":1}
+        // No Cache-Control or Pragma on a read, no Content-Length on a deletion: neither has a body.
+        QTest::newRow("getText") << "getText" << QByteArray("GET") << QStringList{ua, lang};
+        QTest::newRow("getData") << "getData" << QByteArray("GET") << QStringList{ua, lang};
+        QTest::newRow("postJSON") << "postJSON" << QByteArray("POST") << QStringList{ua, lang, json, jsonLength, xrw, o, tok};
+        QTest::newRow("putJSON") << "putJSON" << QByteArray("PUT") << QStringList{ua, lang, json, jsonLength, xrw, o, tok};
+        QTest::newRow("patchJSON") << "patchJSON" << QByteArray("PATCH") << QStringList{ua, lang, json, jsonLength, xrw, o, tok};
         QTest::newRow("postForm") << "postForm" << QByteArray("POST")
-                                  << QStringList{QStringLiteral("Content-Type: application/x-www-form-urlencoded; charset=UTF-8"), o, r};
+                                  << QStringList{ua, lang, QStringLiteral("Content-Type: application/x-www-form-urlencoded; charset=UTF-8"),
+                                                 QStringLiteral("Content-Length: 3"), o, r};
         QTest::newRow("postMultipart") << "postMultipart" << QByteArray("POST")
-                                       << QStringList{QStringLiteral("Content-Type: multipart/form-data; boundary=<boundary>"), o, r};
-        QTest::newRow("delete") << "delete" << QByteArray("DELETE") << QStringList{xrw, tok};
+                                       << QStringList{ua, lang, QStringLiteral("Content-Type: multipart/form-data; boundary=<boundary>"),
+                                                      QStringLiteral("Content-Length: 161"), o, r};
+        QTest::newRow("delete") << "delete" << QByteArray("DELETE") << QStringList{ua, lang, xrw, tok};
     }
 
     void headersOfEachOperation()
@@ -133,9 +139,8 @@ private Q_SLOTS:
         const RecordedRequest request = server->lastRequest();
         QCOMPARE(request.method, method);
 
-        // What the transport adds is left aside; everything else must be exactly the operation's headers.
-        const QSet<QByteArray> transport = {"host", "connection", "accept-encoding", "content-length", "cookie",
-                                            "cache-control", "pragma", "user-agent", "accept-language"};
+        // Only what the transport adds is left aside; every other header must be exactly the operation's.
+        const QSet<QByteArray> transport = {"host", "connection", "accept-encoding", "cookie"};
         QStringList sent;
         for (const auto &[name, value] : request.headers) {
             if (!transport.contains(name.toLower()))
@@ -145,17 +150,18 @@ private Q_SLOTS:
         const QByteArray contentType = request.header("Content-Type");
         if (contentType.startsWith("multipart/form-data; boundary="))
             boundary = QString::fromLatin1(contentType.mid(int(qstrlen("multipart/form-data; boundary="))));
+        QString os = QSysInfo::productVersion();
+        os.replace(u'.', u'_');
+        const QString ua = QStringLiteral("VantrelAdmin/1.0 (iOS %1; Native)").arg(os);
         QStringList expected;
-        for (QString h : std::as_const(headers))
-            expected.append(h.replace(QLatin1String("<origin>"), origin()).replace(QLatin1String("<boundary>"), boundary));
+        for (QString h : std::as_const(headers)) {
+            expected.append(h.replace(QLatin1String("<origin>"), origin())
+                                .replace(QLatin1String("<boundary>"), boundary)
+                                .replace(QLatin1String("<ua>"), ua));
+        }
         sent.sort();
         expected.sort();
         QCOMPARE(sent, expected);
-        QVERIFY(!request.hasHeader("Accept"));
-        QCOMPARE(request.header("Accept-Language"), QByteArray("zh-CN,zh-Hans;q=0.9"));
-        QString os = QSysInfo::productVersion();
-        os.replace(u'.', u'_');
-        QCOMPARE(QString::fromUtf8(request.header("User-Agent")), QStringLiteral("VantrelAdmin/1.0 (iOS %1; Native)").arg(os));
     }
 
     void userAgentTakesTheConfiguredProduct()
@@ -353,6 +359,40 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->kind(), APIError::Kind::Transport);
         QCOMPARE(error->errorDescription(), QStringLiteral("Operation timed out"));
+        QTest::qWait(300);
+        QCOMPARE(server->requestCount(), 2);
+    }
+
+    void readGoesOutAtMostTwiceWhenConnectionsDrop_data()
+    {
+        QTest::addColumn<bool>("warm");      // the read goes out on a kept-alive connection
+        QTest::addColumn<bool>("everyDrop"); // else only the first connection drops
+        QTest::newRow("new connection, every one drops") << false << true;
+        QTest::newRow("kept-alive connection, every one drops") << true << true;
+        QTest::newRow("new connection, the first drops") << false << false;
+        QTest::newRow("kept-alive connection, the first drops") << true << false;
+    }
+
+    void readGoesOutAtMostTwiceWhenConnectionsDrop()
+    {
+        QFETCH(bool, warm);
+        QFETCH(bool, everyDrop);
+        if (warm) {
+            server->enqueue(Reply::text("warm"));
+            runTask(client->getText(QStringLiteral("/warm")));
+            server->clearRequests();
+        }
+        // Qt alone would send it four times on each attempt.
+        server->enqueue(Reply::drop());
+        server->setHandler([everyDrop](const RecordedRequest &) { return everyDrop ? Reply::drop() : Reply::text("second"); });
+        if (everyDrop) {
+            const auto error = runTaskError<APIError>(client->getData(QStringLiteral("/admin/x")));
+            QVERIFY(error);
+            QCOMPARE(error->kind(), APIError::Kind::Transport);
+            QCOMPARE(error->errorDescription(), QStringLiteral("Connection closed"));
+        } else {
+            QCOMPARE(runTask(client->getText(QStringLiteral("/admin/x"))), QStringLiteral("second"));
+        }
         QTest::qWait(300);
         QCOMPARE(server->requestCount(), 2);
     }

@@ -85,7 +85,7 @@ private Q_SLOTS:
         session->setPhase(SessionStore::Phase::SignedIn);
         QCOMPARE(currentName(window), QStringLiteral("mainShell"));
         QPointer<QQuickItem> firstShell = currentScreen(window);
-        QVERIFY(quickfind::item(firstShell.data(), QStringLiteral("placeholderScaffold")));
+        QVERIFY(quickfind::item(firstShell.data(), QStringLiteral("dashboardView")));
 
         session->setPhase(SessionStore::Phase::SignedOut);
         QCOMPARE(currentName(window), QStringLiteral("loginView"));

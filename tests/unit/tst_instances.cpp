@@ -355,6 +355,17 @@ private Q_SLOTS:
         QTRY_COMPARE(toast.text(), QStringLiteral("已删除实例 Borvi"));
     }
 
+    void screenGoingAwayEndsItsLoad()
+    {
+        backend().on("GET " + ListPath, Reply::json(TwoInstances).after(2000));
+        auto model = std::make_unique<InstancesViewModel>();
+        auto running = model->load();
+        QVERIFY(backend().server->waitForRequests(1));
+        model.reset();
+        // The load ends with its screen instead of waiting for the reply.
+        runTask(std::move(running), 500);
+    }
+
     void loadWhileLoadingSendsNothing()
     {
         backend().on("GET " + ListPath, Reply::json(TwoInstances).after(200));

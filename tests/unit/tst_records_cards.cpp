@@ -209,10 +209,15 @@ private Q_SLOTS:
         QTest::newRow("reply names one instance") << QByteArray(R"({"id": 9, "name": "B"})") << QList<InstanceRef>{{9, "B"}};
         QTest::newRow("null items, own id") << QByteArray(R"({"items": null, "id": "9", "name": "B"})")
                                             << QList<InstanceRef>{{9, "B"}};
+        QTest::newRow("empty items, own id") << QByteArray(R"({"items": [], "id": 9, "name": "B"})") << QList<InstanceRef>{{9, "B"}};
+        QTest::newRow("own id ignored beside a list") << QByteArray(R"({"items": [{"id": 3, "name": "A"}], "id": 9, "name": "B"})")
+                                                      << QList<InstanceRef>{{3, "A"}};
         // No nameless instance 0 is ever offered.
-        QTest::newRow("empty items stay empty") << QByteArray(R"({"items": [], "id": 9, "name": "B"})") << QList<InstanceRef>{};
         QTest::newRow("empty reply") << QByteArray("{}") << QList<InstanceRef>{};
         QTest::newRow("reply without id") << QByteArray(R"({"name": "B"})") << QList<InstanceRef>{};
+        QTest::newRow("null items, no id") << QByteArray(R"({"items": null, "name": "B"})") << QList<InstanceRef>{};
+        QTest::newRow("empty items, no id") << QByteArray(R"({"items": [], "name": "B"})") << QList<InstanceRef>{};
+        QTest::newRow("empty items, id 0") << QByteArray(R"({"items": [], "id": 0, "name": "B"})") << QList<InstanceRef>{};
     }
     void instanceLookup()
     {

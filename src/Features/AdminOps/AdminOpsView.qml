@@ -33,9 +33,28 @@ Item {
                                 { "reloadTick": controller.reloadTick })
     }
 
+    // Brings the active chip into view (the strip is rebuilt whenever it changes).
+    function revealActiveChip() {
+        let chip = null
+        for (let i = 0; i < chipRow.children.length; ++i) {
+            const c = chipRow.children[i]
+            if (c.modelData !== undefined && c.modelData.active)
+                chip = c
+        }
+        if (!chip || chipStrip.width <= 0)
+            return
+        const room = Math.max(0, chipStrip.contentWidth - chipStrip.width)
+        const left = chip.x + chipRow.x
+        if (left < chipStrip.contentX + 20 || left + chip.width > chipStrip.contentX + chipStrip.width - 20)
+            chipStrip.contentX = Math.min(room, Math.max(0, left + chip.width / 2 - chipStrip.width / 2))
+    }
+
     Connections {
         target: controller
-        function onActiveTabChanged() { root.openSection() }
+        function onActiveTabChanged() {
+            root.openSection()
+            Qt.callLater(root.revealActiveChip)
+        }
     }
 
     Component.onCompleted: {
@@ -104,6 +123,8 @@ Item {
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            onContentWidthChanged: root.revealActiveChip()
+            onWidthChanged: root.revealActiveChip()
 
             Row {
                 id: chipRow
@@ -145,5 +166,13 @@ Item {
             Layout.fillHeight: true
             onLoaded: item.reloadTick = Qt.binding(function() { return controller.reloadTick })
         }
+    }
+
+    // The toasts of the center and its sections, drawn inside the sheet: the shell's own overlay lies
+    // below every sheet.
+    ToastOverlay {
+        objectName: "opsToastOverlay"
+        anchors.fill: parent
+        center: controller.toast
     }
 }

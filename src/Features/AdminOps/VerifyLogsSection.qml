@@ -37,6 +37,8 @@ ListView {
     header: ColumnLayout {
         width: root.width - root.leftMargin - root.rightMargin
         spacing: 12
+        // The view does not follow a header that grows or shrinks: keep its top in place.
+        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
 
         GlassCard {
             Layout.fillWidth: true

@@ -11,7 +11,8 @@ AnnouncementEditorModel::AnnouncementEditorModel(QObject *parent) : QObject(pare
 
 AnnouncementEditorModel::~AnnouncementEditorModel()
 {
-    m_lifetime.end();
+    m_lifetime.end(); // first: the cancellation resumes the waiting lookup at once
+    m_lookup.cancel();
 }
 
 void AnnouncementEditorModel::setScreenModel(AnnouncementsViewModel *model)
@@ -143,7 +144,11 @@ QCoro::Task<> AnnouncementEditorModel::loadInstancesTask()
     const LifetimeToken alive = m_lifetime.token();
     InstanceLookupResponse response;
     try {
-        response = co_await APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
+        QCoro::Task<InstanceLookupResponse> request = [this] {
+            RequestScope::Use use(m_lookup);
+            return APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
+        }();
+        response = co_await std::move(request);
     } catch (...) {
         co_return; // no banner, no toast, no session notice: the choices stay as they were
     }

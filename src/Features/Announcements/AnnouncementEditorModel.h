@@ -4,6 +4,7 @@
 #include "InstanceModels.h"
 #include "LoadableViewModel.h"
 #include "Payloads.h"
+#include "RequestScope.h"
 #include "ToastCenter.h"
 
 #include <QList>
@@ -126,6 +127,8 @@ private:
     std::optional<Announcement> m_announcement;
     AnnouncementDraft m_draft;
     QList<InstanceRef> m_instances;
+    /// The instance lookup; it ends with the editor.
+    RequestScope m_lookup;
     bool m_isSaving = false;
     QString m_errorText;
 };

@@ -36,7 +36,8 @@ AnnouncementsViewModel::AnnouncementsViewModel(QObject *parent)
 
 AnnouncementsViewModel::~AnnouncementsViewModel()
 {
-    endLifetime();
+    endLifetime(); // first: the cancellation resumes the waiting load at once
+    m_loads.cancel();
 }
 
 int AnnouncementsViewModel::activeCount() const
@@ -81,8 +82,11 @@ AnnouncementDraft AnnouncementsViewModel::newDraft()
 
 QCoro::Task<LoadableViewModel::Publish> AnnouncementsViewModel::fetch()
 {
-    QList<Announcement> list = co_await APIClient::shared()->getJSONArray<Announcement>(
-        QStringLiteral("/admin/api/announcements"));
+    QCoro::Task<QList<Announcement>> request = [this] {
+        RequestScope::Use use(m_loads);
+        return APIClient::shared()->getJSONArray<Announcement>(QStringLiteral("/admin/api/announcements"));
+    }();
+    QList<Announcement> list = co_await std::move(request);
     co_return [this, list = std::move(list)] {
         m_announcements = list;
         m_rows->setRows(m_announcements);
@@ -105,7 +109,7 @@ QCoro::Task<std::optional<QString>> AnnouncementsViewModel::save(QString path, Q
     const LifetimeToken alive = lifetime();
     std::exception_ptr error;
     try {
-        co_await APIClient::shared()->postJSON(path, body);
+        co_await APIClient::shared()->sendJSON("POST", path, body);
     } catch (...) {
         error = std::current_exception();
     }
@@ -154,12 +158,12 @@ QCoro::Task<ActionResult> AnnouncementsViewModel::runWrite(qint64 id, QString pa
     setBusyID(id);
     std::exception_ptr error;
     try {
-        co_await APIClient::shared()->postJSON(path, body);
+        co_await APIClient::shared()->sendJSON("POST", path, body);
     } catch (...) {
         error = std::current_exception();
     }
     if (error) {
-        const ActionResult result{describeError(error, fallback), isLostSignIn(error)};
+        const ActionResult result{describeError(error, fallback), isSilentError(error)};
         if (alive) {
             setBusyID(std::nullopt);
             handle(error); // last: an observer of the session may destroy this model

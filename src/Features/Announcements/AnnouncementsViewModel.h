@@ -5,6 +5,7 @@
 #include "AnnouncementModels.h"
 #include "LoadableViewModel.h"
 #include "Payloads.h"
+#include "RequestScope.h"
 #include "ToastCenter.h"
 
 #include <QList>
@@ -92,4 +93,6 @@ private:
     bool m_isLoadingDraft = false;
     AnnouncementListModel *m_rows = nullptr;
     QPointer<ToastCenter> m_toast;
+    /// The list reads; they end with the screen (the writes do not).
+    RequestScope m_loads;
 };

@@ -22,7 +22,8 @@ InstancesViewModel::InstancesViewModel(QObject *parent)
 
 InstancesViewModel::~InstancesViewModel()
 {
-    endLifetime();
+    endLifetime(); // first: the cancellation resumes the waiting load at once
+    m_loads.cancel();
 }
 
 int InstancesViewModel::maintenanceCount() const
@@ -64,7 +65,11 @@ void InstancesViewModel::setBusyID(std::optional<qint64> id)
 
 QCoro::Task<LoadableViewModel::Publish> InstancesViewModel::fetch()
 {
-    QList<Instance> list = co_await APIClient::shared()->getJSONArray<Instance>(ListPath);
+    QCoro::Task<QList<Instance>> request = [this] {
+        RequestScope::Use use(m_loads);
+        return APIClient::shared()->getJSONArray<Instance>(ListPath);
+    }();
+    QList<Instance> list = co_await std::move(request);
     co_return [this, list = std::move(list)] {
         m_instances = list;
         m_filtered->setSource(m_instances, m_searchText);
@@ -96,13 +101,13 @@ QCoro::Task<ActionResult> InstancesViewModel::runToggle(Instance instance, QStri
             {QStringLiteral("enabled"), !wasOn},
             {QStringLiteral("message"), message},
         };
-        co_await APIClient::shared()->postJSON(QStringLiteral("/admin/software/maintenance_toggle"), body);
+        co_await APIClient::shared()->sendJSON("POST", QStringLiteral("/admin/software/maintenance_toggle"), body);
     } catch (...) {
         error = std::current_exception();
     }
     const QString done = wasOn ? QStringLiteral("已关闭维护模式") : QStringLiteral("已开启维护模式");
     if (error) {
-        const ActionResult result{describeError(error, QStringLiteral("操作失败")), isLostSignIn(error)};
+        const ActionResult result{describeError(error, QStringLiteral("操作失败")), isSilentError(error)};
         if (alive) {
             setBusyID(std::nullopt);
             handle(error); // last: an observer of the session may destroy this model
@@ -130,7 +135,7 @@ QCoro::Task<ActionResult> InstancesViewModel::runRemove(Instance instance)
     }
     const QString done = QStringLiteral("已删除实例 ") + instance.name;
     if (error) {
-        const ActionResult result{describeError(error, QStringLiteral("删除失败")), isLostSignIn(error)};
+        const ActionResult result{describeError(error, QStringLiteral("删除失败")), isSilentError(error)};
         if (alive) {
             setBusyID(std::nullopt);
             handle(error); // last: an observer of the session may destroy this model

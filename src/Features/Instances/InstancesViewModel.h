@@ -5,6 +5,7 @@
 #include "InstanceModels.h"
 #include "LoadableViewModel.h"
 #include "Payloads.h"
+#include "RequestScope.h"
 #include "ToastCenter.h"
 
 #include <QList>
@@ -80,4 +81,6 @@ private:
     std::optional<qint64> m_busyID;
     InstanceListModel *m_filtered = nullptr;
     QPointer<ToastCenter> m_toast;
+    /// The list reads; they end with the screen (the writes do not).
+    RequestScope m_loads;
 };

@@ -34,10 +34,11 @@ Item {
             initialTab: gallery.tab
             initialSuperadmin: gallery.superadmin
             onClose: function () {}
+            // The renderer's client reaches no back end: its own toasts stay off this picture.
+            ToastOverlay { anchors.fill: parent; center: toasts; z: 2000 }
         }
     }
 
-    ToastOverlay { anchors.fill: parent; center: toasts; topInset: 47; z: 100; parent: Overlay.overlay }
 
     Timer {
         interval: 80

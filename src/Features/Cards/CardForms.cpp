@@ -1,0 +1,509 @@
+#include "CardForms.h"
+
+#include "APIClient.h"
+#include "AppError.h"
+#include "Lenient.h"
+#include "Pasteboard.h"
+
+namespace CardDuration {
+
+namespace {
+constexpr Kind kAll[] = {Permanent, Month, Week, Day, Hour8, Custom};
+}
+
+QString rawValue(Kind kind)
+{
+    switch (kind) {
+    case Permanent: return QStringLiteral("permanent");
+    case Month: return QStringLiteral("month");
+    case Week: return QStringLiteral("week");
+    case Day: return QStringLiteral("day");
+    case Hour8: return QStringLiteral("hour8");
+    case Custom: return QStringLiteral("custom");
+    }
+    return {};
+}
+
+std::optional<Kind> fromRaw(const QString &raw)
+{
+    return valueForRaw<Kind>(kAll, rawValue, raw);
+}
+
+QString label(Kind kind)
+{
+    switch (kind) {
+    case Permanent: return QStringLiteral("永久");
+    case Month: return QStringLiteral("月卡 30 天");
+    case Week: return QStringLiteral("周卡 7 天");
+    case Day: return QStringLiteral("日卡 1 天");
+    case Hour8: return QStringLiteral("8 小时");
+    case Custom: return QStringLiteral("自定义");
+    }
+    return {};
+}
+
+std::pair<QString, QString> fields(Kind kind, const QString &customUnit, const QString &customValue)
+{
+    switch (kind) {
+    case Permanent: return {QStringLiteral("permanent"), QString()};
+    case Month: return {QStringLiteral("day"), QStringLiteral("30")};
+    case Week: return {QStringLiteral("day"), QStringLiteral("7")};
+    case Day: return {QStringLiteral("day"), QStringLiteral("1")};
+    case Hour8: return {QStringLiteral("hour"), QStringLiteral("8")};
+    case Custom: return {customUnit, customValue};
+    }
+    return {};
+}
+
+} // namespace CardDuration
+
+// ---- shared part ----
+
+CardSheetForm::CardSheetForm(QObject *parent) : QObject(parent)
+{
+}
+
+CardSheetForm::~CardSheetForm()
+{
+    m_lifetime.end();
+}
+
+void CardSheetForm::setModel(CardsViewModel *model)
+{
+    if (model == m_model)
+        return;
+    m_model = model;
+    Q_EMIT modelChanged();
+}
+
+void CardSheetForm::setToast(ToastCenter *toast)
+{
+    if (toast == m_toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}
+
+QVariantList CardSheetForm::instancesForQml() const
+{
+    QVariantList list;
+    for (const InstanceRef &ref : m_instances)
+        list.append(QVariantMap{{QStringLiteral("id"), ref.id}, {QStringLiteral("name"), ref.name}});
+    return list;
+}
+
+void CardSheetForm::setSelectedInstance(std::optional<qint64> id)
+{
+    if (id == m_selected)
+        return;
+    m_selected = id;
+    Q_EMIT selectedInstanceChanged();
+    formChanged();
+}
+
+QVariant CardSheetForm::selectedInstanceForQml() const
+{
+    return m_selected ? QVariant(*m_selected) : QVariant();
+}
+
+void CardSheetForm::setSelectedInstanceForQml(const QVariant &id)
+{
+    if (!id.isValid() || id.isNull()) {
+        setSelectedInstance(std::nullopt);
+        return;
+    }
+    bool ok = false;
+    const qint64 value = id.toLongLong(&ok);
+    setSelectedInstance(ok ? std::optional<qint64>(value) : std::nullopt);
+}
+
+QString CardSheetForm::selectedInstanceLabel() const
+{
+    if (m_selected) {
+        for (const InstanceRef &ref : m_instances) {
+            if (ref.id == *m_selected)
+                return ref.name;
+        }
+    }
+    return QStringLiteral("选择实例");
+}
+
+void CardSheetForm::setDurationKind(CardDuration::Kind kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    Q_EMIT durationChanged();
+    formChanged();
+}
+
+void CardSheetForm::setCustomValue(const QString &value)
+{
+    if (value == m_customValue)
+        return;
+    m_customValue = value;
+    Q_EMIT durationChanged();
+    formChanged();
+}
+
+void CardSheetForm::setCustomUnit(const QString &unit)
+{
+    if (unit == m_customUnit)
+        return;
+    m_customUnit = unit;
+    Q_EMIT durationChanged();
+    formChanged();
+}
+
+void CardSheetForm::formChanged()
+{
+    const bool now = canSubmit();
+    if (now == m_lastCanSubmit)
+        return;
+    m_lastCanSubmit = now;
+    Q_EMIT canSubmitChanged();
+}
+
+void CardSheetForm::setWorking(bool on)
+{
+    if (on == m_working)
+        return;
+    m_working = on;
+    Q_EMIT isWorkingChanged();
+    formChanged();
+}
+
+void CardSheetForm::setError(std::optional<QString> text)
+{
+    if (text == m_error)
+        return;
+    m_error = std::move(text);
+    Q_EMIT errorTextChanged();
+}
+
+void CardSheetForm::showToast(const QString &text, ToastStyle::Value style)
+{
+    if (m_toast)
+        m_toast->show(text, style);
+}
+
+void CardSheetForm::loadInstances()
+{
+    loadInstancesTask();
+}
+
+QCoro::Task<> CardSheetForm::loadInstancesTask()
+{
+    const LifetimeToken alive = lifetime();
+    const quint64 opening = m_epoch;
+    QList<InstanceRef> items;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<InstanceLookupResponse> task =
+            APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
+        items = (co_await std::move(task)).items;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive || opening != m_epoch)
+        co_return;
+    if (error) {
+        // Shown here, a lost sign-in included: the sheet does not sign anyone out.
+        setError(describeError(error, QStringLiteral("实例列表加载失败")));
+        co_return;
+    }
+    m_instances = items;
+    const bool choose = !m_selected && !items.isEmpty();
+    if (choose)
+        m_selected = items.first().id;
+    Q_EMIT instancesChanged();
+    Q_EMIT selectedInstanceChanged();
+    formChanged();
+}
+
+void CardSheetForm::reset()
+{
+    ++m_epoch;
+    m_instances.clear();
+    m_selected.reset();
+    m_kind = CardDuration::Permanent;
+    m_customValue.clear();
+    m_customUnit = QStringLiteral("day");
+    m_working = false;
+    m_error.reset();
+    resetOwn();
+    Q_EMIT instancesChanged();
+    Q_EMIT selectedInstanceChanged();
+    Q_EMIT durationChanged();
+    Q_EMIT isWorkingChanged();
+    Q_EMIT errorTextChanged();
+    formChanged();
+}
+
+// ---- generation ----
+
+CardGenerateForm::CardGenerateForm(QObject *parent) : CardSheetForm(parent)
+{
+}
+
+void CardGenerateForm::setAmountText(const QString &text)
+{
+    if (text == m_amountText)
+        return;
+    m_amountText = text;
+    Q_EMIT fieldsChanged();
+    formChanged();
+}
+
+void CardGenerateForm::setPrefix(const QString &text)
+{
+    if (text == m_prefix)
+        return;
+    m_prefix = text;
+    Q_EMIT fieldsChanged();
+}
+
+void CardGenerateForm::setUnbindLimit(const QString &text)
+{
+    if (text == m_unbindLimit)
+        return;
+    m_unbindLimit = text;
+    Q_EMIT fieldsChanged();
+}
+
+void CardGenerateForm::setRemarks(const QString &text)
+{
+    if (text == m_remarks)
+        return;
+    m_remarks = text;
+    Q_EMIT fieldsChanged();
+}
+
+bool CardGenerateForm::canSubmit() const
+{
+    if (!selectedInstance() || isWorking())
+        return false;
+    const std::optional<qint64> amount = parseIntegerText(m_amountText);
+    if (!amount || *amount < 1)
+        return false;
+    return durationKind() != CardDuration::Custom || !customValue().isEmpty();
+}
+
+CardGenerateRequest CardGenerateForm::request() const
+{
+    CardGenerateRequest r;
+    r.softwareID = selectedInstance();
+    r.amount = parseIntegerText(m_amountText).value_or(0);
+    const auto [unit, value] = CardDuration::fields(durationKind(), customUnit(), customValue());
+    r.durationUnit = unit;
+    r.durationValue = value;
+    r.prefix = m_prefix;
+    r.unbindLimit = m_unbindLimit;
+    r.remarks = m_remarks;
+    return r;
+}
+
+void CardGenerateForm::generate()
+{
+    generateTask();
+}
+
+QCoro::Task<> CardGenerateForm::generateTask()
+{
+    if (!canSubmit())
+        co_return;
+    Submit submit = m_submit;
+    if (!submit) {
+        QPointer<CardsViewModel> model = this->model();
+        if (!model)
+            co_return;
+        submit = [model](CardGenerateRequest request) -> QCoro::Task<CardGenerateResult> {
+            if (!model)
+                co_return CardGenerateResult{};
+            QCoro::Task<CardGenerateResult> task = model->generate(std::move(request));
+            co_return co_await std::move(task);
+        };
+    }
+    const LifetimeToken alive = lifetime();
+    const quint64 opening = epoch();
+    setWorking(true);
+    setError(std::nullopt);
+    QCoro::Task<CardGenerateResult> task = submit(request());
+    const CardGenerateResult result = co_await std::move(task);
+    if (!alive || opening != epoch())
+        co_return;
+    setWorking(false);
+    if (result.error && !result.error->isEmpty()) {
+        setError(result.error);
+        if (!m_generated.isEmpty()) {
+            m_generated.clear();
+            Q_EMIT generatedChanged();
+        }
+    } else if (!result.keys.isEmpty()) {
+        m_generated = result.keys;
+        setError(std::nullopt);
+        Q_EMIT generatedChanged();
+        showToast(QStringLiteral("生成 %1 张卡密").arg(result.keys.size()), ToastStyle::Success);
+    } else {
+        setError(QStringLiteral("生成已完成但未取回卡密，请关闭后刷新列表确认"));
+    }
+}
+
+void CardGenerateForm::copyGenerated()
+{
+    Pasteboard::copyText(m_generated.join(QLatin1Char('\n')));
+    showToast(QStringLiteral("已复制全部卡密"), ToastStyle::Success);
+}
+
+void CardGenerateForm::resetOwn()
+{
+    m_amountText = QStringLiteral("1");
+    m_prefix.clear();
+    m_unbindLimit.clear();
+    m_remarks.clear();
+    m_generated.clear();
+    Q_EMIT fieldsChanged();
+    Q_EMIT generatedChanged();
+}
+
+// ---- import ----
+
+CardImportForm::CardImportForm(QObject *parent) : CardSheetForm(parent)
+{
+}
+
+void CardImportForm::setKeysText(const QString &text)
+{
+    if (text == m_keysText)
+        return;
+    m_keysText = text;
+    Q_EMIT keysTextChanged();
+    formChanged();
+}
+
+bool CardImportForm::canSubmit() const
+{
+    return selectedInstance() && !isWorking() && !trimmedWhitespace(m_keysText).isEmpty();
+}
+
+CardImportRequest CardImportForm::payload() const
+{
+    CardImportRequest r;
+    r.softwareID = selectedInstance();
+    const auto [unit, value] = CardDuration::fields(durationKind(), customUnit(), customValue());
+    r.durationUnit = unit;
+    r.durationValue = value;
+    r.keysText = m_keysText;
+    return r;
+}
+
+void CardImportForm::formChanged()
+{
+    CardSheetForm::formChanged();
+    // A verdict holds only for the request it was given for.
+    if (m_preview && m_previewed && !(payload() == *m_previewed))
+        setPreview(std::nullopt);
+}
+
+void CardImportForm::setPreview(std::optional<QString> text)
+{
+    if (!text)
+        m_previewed.reset();
+    if (text == m_preview)
+        return;
+    m_preview = std::move(text);
+    Q_EMIT previewChanged();
+}
+
+void CardImportForm::preview()
+{
+    previewTask();
+}
+
+QCoro::Task<> CardImportForm::previewTask()
+{
+    if (!canSubmit())
+        co_return;
+    Preview action = m_previewAction;
+    if (!action) {
+        QPointer<CardsViewModel> model = this->model();
+        if (!model)
+            co_return;
+        action = [model](CardImportRequest request) -> QCoro::Task<CardPreviewResult> {
+            if (!model)
+                co_return CardPreviewResult{};
+            QCoro::Task<CardPreviewResult> task = model->previewImport(std::move(request));
+            co_return co_await std::move(task);
+        };
+    }
+    const LifetimeToken alive = lifetime();
+    const quint64 opening = epoch();
+    setWorking(true);
+    setError(std::nullopt);
+    const CardImportRequest request = payload();
+    QCoro::Task<CardPreviewResult> task = action(request);
+    const CardPreviewResult result = co_await std::move(task);
+    if (!alive || opening != epoch())
+        co_return;
+    setWorking(false);
+    if (result.error) {
+        setError(result.error);
+        setPreview(std::nullopt);
+        co_return;
+    }
+    // Edited while the check ran: the verdict is of a request that is no longer on screen.
+    if (!(payload() == request))
+        co_return;
+    m_previewed = request;
+    setPreview(result.preview);
+}
+
+void CardImportForm::confirm()
+{
+    confirmTask();
+}
+
+QCoro::Task<> CardImportForm::confirmTask()
+{
+    if (!canSubmit() || !m_preview)
+        co_return;
+    Confirm action = m_confirmAction;
+    if (!action) {
+        QPointer<CardsViewModel> model = this->model();
+        if (!model)
+            co_return;
+        action = [model](CardImportRequest request) -> QCoro::Task<CardImportResult> {
+            if (!model)
+                co_return CardImportResult{false, QStringLiteral("导入失败")};
+            QCoro::Task<CardImportResult> task = model->confirmImport(std::move(request));
+            co_return co_await std::move(task);
+        };
+    }
+    const LifetimeToken alive = lifetime();
+    const quint64 opening = epoch();
+    QPointer<ToastCenter> toast = this->toast();
+    setWorking(true);
+    setError(std::nullopt);
+    QCoro::Task<CardImportResult> task = action(payload());
+    const CardImportResult result = co_await std::move(task);
+    // The toast shows even when the sheet has closed meanwhile.
+    if (toast && !result.message.isEmpty())
+        toast->show(result.message, result.ok ? ToastStyle::Success : ToastStyle::Error);
+    if (!alive || opening != epoch())
+        co_return;
+    setWorking(false);
+    if (result.ok) {
+        Q_EMIT finished();
+        co_return;
+    }
+    setError(result.message);
+}
+
+void CardImportForm::resetOwn()
+{
+    m_keysText.clear();
+    m_preview.reset();
+    m_previewed.reset();
+    Q_EMIT keysTextChanged();
+    Q_EMIT previewChanged();
+}

@@ -1,0 +1,161 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// "导入卡密": check the pasted keys with the back end, then import them. The requests go through the
+// screen's model; this sheet only fetches its instance list. Every opening starts from a fresh form.
+SheetFrame {
+    id: sheet
+
+    property alias model: form.model
+    property alias toast: form.toast
+    readonly property alias form: form
+
+    detentHeight: 0
+
+    CardImportForm {
+        id: form
+        onFinished: sheet.close()
+    }
+
+    onAboutToShow: {
+        form.reset()
+        form.loadInstances()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        CardSheetBar {
+            Layout.fillWidth: true
+            Layout.leftMargin: -20
+            Layout.rightMargin: -20
+            title: "导入卡密"
+            onCloseClicked: sheet.close()
+        }
+
+        Flickable {
+            id: scroller
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: column.implicitHeight + 60
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            ColumnLayout {
+                id: column
+                y: 20
+                width: scroller.width
+                spacing: 16
+
+                CardErrorBanner {
+                    objectName: "importError"
+                    Layout.fillWidth: true
+                    visible: form.hasError
+                    text: form.errorText
+                }
+
+                CardInstanceField {
+                    Layout.fillWidth: true
+                    form: form
+                    onPick: picker.open()
+                }
+
+                CardDurationPicker {
+                    Layout.fillWidth: true
+                    form: form
+                    selectedFill: Palette.mint
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 7
+                    FieldLabel { text: "卡密内容（换行 / 逗号 / 空格分隔）" }
+                    DarkTextField {
+                        objectName: "keysField"
+                        Layout.fillWidth: true
+                        Layout.minimumHeight: 140
+                        axis: Qt.Vertical
+                        placeholder: "KEY-001\nKEY-002"
+                        text: form.keysText
+                        onEdited: (text) => form.keysText = text
+                    }
+                }
+
+                Rectangle {
+                    objectName: "verdictBox"
+                    Layout.fillWidth: true
+                    visible: form.hasPreview
+                    implicitHeight: verdictRow.implicitHeight + 24
+                    radius: 12
+                    color: Palette.withOpacity(Palette.mint, 0.1)
+                    RowLayout {
+                        id: verdictRow
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 8
+                        SymbolImage {
+                            name: "checkmark.seal.fill"
+                            size: 14
+                            color: Palette.mint
+                        }
+                        Text {
+                            objectName: "verdictText"
+                            Layout.fillWidth: true
+                            text: form.previewText
+                            color: Palette.textPrimary
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+
+                PrimaryActionButton {
+                    objectName: "checkButton"
+                    Layout.fillWidth: true
+                    visible: !form.hasPreview
+                    title: form.isWorking ? "校验中…" : "校验卡密"
+                    icon: "checkmark.magnifyingglass"
+                    tint: Palette.accent
+                    loading: form.isWorking
+                    enabled: form.canSubmit
+                    onClicked: form.preview()
+                }
+                PrimaryActionButton {
+                    objectName: "importButton"
+                    Layout.fillWidth: true
+                    visible: form.hasPreview
+                    title: form.isWorking ? "导入中…" : "确认导入"
+                    icon: "square.and.arrow.down.fill"
+                    tint: Palette.accent
+                    loading: form.isWorking
+                    enabled: form.canSubmit
+                    onClicked: form.confirm()
+                }
+                GhostButton {
+                    objectName: "reEditButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: form.hasPreview
+                    title: "重新编辑"
+                    tint: Palette.textSecondary
+                    onClicked: form.reEdit()
+                }
+            }
+        }
+    }
+
+    InstanceSelectionSheet {
+        id: picker
+        objectName: "importInstancePicker"
+        title: "选择实例"
+        instances: form.instances
+        selectedID: form.selectedInstance
+        allowsNone: false
+        onSelect: (id) => form.selectedInstance = id
+    }
+}

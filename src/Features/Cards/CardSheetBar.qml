@@ -1,0 +1,65 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The bar of the card form and detail sheets: the inline title, "关闭" at the leading end and an optional
+// trailing symbol button, on the surface colour.
+Rectangle {
+    id: bar
+
+    property string title
+    property string trailingIcon
+    property color trailingTint: Palette.mint
+
+    signal closeClicked()
+    signal trailingClicked()
+
+    implicitHeight: 48
+    color: Palette.surface
+
+    AbstractButton {
+        objectName: "sheetCloseText"
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        padding: 6
+        contentItem: Text {
+            text: "关闭"
+            color: Palette.textSecondary
+            font.pixelSize: 15
+        }
+        background: null
+        onClicked: bar.closeClicked()
+    }
+    Text {
+        objectName: "sheetTitle"
+        anchors.centerIn: parent
+        text: bar.title
+        color: Palette.textPrimary
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+    }
+    AbstractButton {
+        objectName: "sheetTrailing"
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        visible: bar.trailingIcon.length > 0
+        padding: 6
+        contentItem: SymbolImage {
+            name: bar.trailingIcon
+            size: 15
+            weight: Font.DemiBold
+            color: bar.trailingTint
+        }
+        background: null
+        onClicked: bar.trailingClicked()
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Palette.stroke
+    }
+}

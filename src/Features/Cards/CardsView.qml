@@ -1,0 +1,296 @@
+import Vantrel
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The card tab: the status chips, search and select mode over the card list, the batch bar of select
+// mode, and the six sheets. Its state and rules live in CardsViewModel and CardsScreenState.
+Item {
+    id: root
+    objectName: "cardsView"
+
+    property ToastCenter toast: null
+    property var goToTab: null
+    readonly property alias model: viewModel
+    readonly property alias screenState: screen
+
+    readonly property var statuses: [CardStatus.All, CardStatus.Unused, CardStatus.Used, CardStatus.Expired, CardStatus.Banned]
+
+    CardsViewModel { id: viewModel }
+    CardsScreenState {
+        id: screen
+        model: viewModel
+        toast: root.toast
+    }
+
+    /// The shell calls this each time the tab is selected: the first load, or again while none succeeded.
+    function tabBecameCurrent() {
+        if (!viewModel.hasLoadedOnce)
+            viewModel.loadTask()
+    }
+
+    function subtitle() {
+        if (viewModel.isSelecting)
+            return "已选 " + viewModel.selectionCount + " / " + viewModel.cardCount + " 张"
+        return "共 " + viewModel.counts.all + " 张 · 未使用 " + viewModel.counts.unused + " 张"
+    }
+
+    ScreenBackground {}
+
+    ScreenScaffold {
+        id: scaffold
+        objectName: "cardsScaffold"
+        anchors.fill: parent
+        title: "卡密管理"
+        subtitle: root.subtitle()
+        refreshAction: function() { viewModel.loadTask() }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 10
+
+            ChipSelector {
+                objectName: "statusChips"
+                Layout.fillWidth: true
+                items: root.statuses
+                title: function(status) { return CardPresentation.chipTitle(status) }
+                count: function(status) { return viewModel.counts.count(status) }
+                selection: viewModel.status
+                onActivated: (status) => viewModel.status = status
+            }
+
+            RowLayout {
+                objectName: "toolbarRow"
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                spacing: 8
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: searchRow.implicitHeight + 18
+                    radius: 12
+                    color: Palette.surface
+
+                    RowLayout {
+                        id: searchRow
+                        anchors.fill: parent
+                        anchors.leftMargin: 11
+                        anchors.rightMargin: 11
+                        spacing: 8
+                        SymbolImage {
+                            name: "magnifyingglass"
+                            size: 12
+                            color: Palette.textTertiary
+                        }
+                        TextField {
+                            id: searchField
+                            objectName: "searchField"
+                            Layout.fillWidth: true
+                            padding: 0
+                            background: null
+                            text: viewModel.searchText
+                            placeholderText: "搜索卡密 / 实例 / IP / 备注"
+                            placeholderTextColor: Palette.textTertiary
+                            color: Palette.textPrimary
+                            font.pixelSize: 13
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhPreferUppercase
+                            onTextEdited: viewModel.searchText = text
+                        }
+                    }
+                }
+                AbstractButton {
+                    objectName: "selectModeButton"
+                    implicitWidth: 36
+                    implicitHeight: 36
+                    contentItem: Item {
+                        SymbolImage {
+                            anchors.centerIn: parent
+                            name: viewModel.isSelecting ? "xmark" : "checklist"
+                            size: 13
+                            weight: Font.Bold
+                            color: viewModel.isSelecting ? Palette.onPrimary : Palette.textSecondary
+                        }
+                    }
+                    background: Rectangle {
+                        radius: 12
+                        color: viewModel.isSelecting ? Palette.accent : Palette.surface
+                    }
+                    onClicked: screen.toggleSelectMode()
+                }
+                AbstractButton {
+                    objectName: "addButton"
+                    implicitWidth: 36
+                    implicitHeight: 36
+                    contentItem: Item {
+                        SymbolImage {
+                            anchors.centerIn: parent
+                            name: "plus"
+                            size: 14
+                            weight: Font.Bold
+                            color: Palette.onPrimary
+                        }
+                    }
+                    background: Rectangle {
+                        radius: 12
+                        color: Palette.accent
+                    }
+                    onClicked: screen.openActions()
+                }
+            }
+
+            Item {
+                id: content
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                readonly property string state: viewModel.isLoading && !viewModel.hasLoadedOnce ? "loading"
+                    : viewModel.errorMessage.length > 0 && !viewModel.hasLoadedOnce ? "error"
+                    : viewModel.filteredCount > 0 ? "list" : "empty"
+
+                LoadingStateView {
+                    objectName: "cardsLoading"
+                    anchors.fill: parent
+                    visible: content.state === "loading"
+                    text: "读取卡密数据"
+                }
+                ErrorStateView {
+                    objectName: "cardsError"
+                    anchors.fill: parent
+                    visible: content.state === "error"
+                    message: viewModel.errorMessage
+                    onRetry: viewModel.loadTask()
+                }
+                EmptyStateView {
+                    objectName: "cardsEmpty"
+                    anchors.fill: parent
+                    visible: content.state === "empty"
+                    icon: "key"
+                    title: viewModel.cardCount === 0 ? "还没有卡密" : "没有匹配的卡密"
+                    message: viewModel.cardCount === 0 ? "生成第一批卡密开始分发授权" : null
+                    actionTitle: viewModel.cardCount === 0 ? "生成卡密" : null
+                    action: viewModel.cardCount === 0 ? function() { screen.openGenerate() } : null
+                }
+
+                ListView {
+                    id: list
+                    objectName: "cardList"
+                    anchors.fill: parent
+                    visible: content.state === "list"
+                    clip: true
+                    model: viewModel.list
+                    reuseItems: true
+                    cacheBuffer: 400
+                    spacing: 10
+                    topMargin: 6
+                    bottomMargin: viewModel.isSelecting ? 150 : 24
+                    boundsBehavior: Flickable.DragAndOvershootBounds
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    Behavior on bottomMargin { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+
+                    delegate: CardRow {
+                        width: ListView.view.width - 40
+                        x: 20
+                        selecting: viewModel.isSelecting
+                        onTapped: screen.rowTapped(card)
+                        onLongPressed: screen.rowLongPressed(card)
+                        onCopyRequested: screen.copyKey(key)
+                    }
+                }
+                PullToRefresh {
+                    flickable: list
+                    enabled: list.visible
+                    visible: list.visible
+                    refresh: function() { return viewModel.loadTask() }
+                }
+            }
+        }
+    }
+
+    CardBatchBar {
+        id: batchBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 16
+        model: viewModel
+        screenState: screen
+        visible: opacity > 0
+        opacity: viewModel.isSelecting ? 1 : 0
+        transform: Translate { y: viewModel.isSelecting ? 0 : batchBar.height + 16 }
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    }
+
+    // The six sheets, each bound to its state and writing it back when it goes away.
+    CardGenerateView {
+        objectName: "generateSheet"
+        presented: screen.showGenerate
+        model: viewModel
+        toast: root.toast
+        onClosed: screen.showGenerate = false
+    }
+    CardActionsPanel {
+        objectName: "actionsPanel"
+        presented: screen.showActions
+        visibleCount: viewModel.filteredCount
+        totalCount: viewModel.cardCount
+        onGenerate: screen.panelGenerate()
+        onImportCards: screen.panelImport()
+        onCopyList: screen.panelCopy()
+        onClosed: screen.showActions = false
+    }
+    CardQuickActionsSheet {
+        objectName: "quickActionsSheet"
+        presented: screen.actionTarget !== undefined && screen.actionTarget !== null
+        target: screen.actionTarget
+        onCommand: (command) => screen.quickCommand(command)
+        onCopyKey: screen.quickCopy()
+        onDetail: screen.quickDetail()
+        onClosed: screen.clearActionTarget()
+    }
+    CardImportView {
+        objectName: "importSheet"
+        presented: screen.showImport
+        model: viewModel
+        toast: root.toast
+        onClosed: screen.showImport = false
+    }
+    CardDetailView {
+        objectName: "detailSheet"
+        presented: screen.detailCard !== undefined && screen.detailCard !== null
+        target: screen.detailCard
+        onCommand: (command) => screen.detailCommand(command)
+        onClosed: screen.clearDetailCard()
+    }
+    ConfirmSheet {
+        id: confirmSheet
+        objectName: "commandConfirm"
+        // What the sheet shows stays put while it slides away after the command was taken or dropped.
+        property int shownCommand: CardCommand.Activate
+        property string shownMessage
+        presented: screen.hasPendingCommand
+        icon: CardPresentation.commandIcon(shownCommand)
+        tint: Palette[CardPresentation.commandTint(shownCommand)]
+        title: CardPresentation.commandTitle(shownCommand)
+        message: shownMessage
+        destructive: CardPresentation.commandDestructive(shownCommand)
+        inputPlaceholder: CardPresentation.commandPlaceholder(shownCommand)
+        inputText: screen.commandValue
+        confirmTitle: "确认执行"
+        onInputEdited: (text) => screen.commandValue = text
+        onConfirm: screen.confirmPendingCommand()
+        onClosed: screen.dismissPendingCommand()
+
+        Connections {
+            target: screen
+            function onPendingCommandChanged() {
+                if (!screen.hasPendingCommand)
+                    return
+                confirmSheet.shownCommand = screen.pendingCommand
+                confirmSheet.shownMessage = screen.commandAlertMessage
+            }
+        }
+    }
+}

@@ -1,0 +1,561 @@
+#include "CardsViewModel.h"
+
+#include "APIClient.h"
+#include "APIError.h"
+#include "AppError.h"
+#include "CardPresentation.h"
+#include "HTMLScraper.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+const QString kExportPath = QStringLiteral("/admin/card/export/json");
+const QString kCountsPath = QStringLiteral("/admin/card/status_counts");
+const QString kCommandPath = QStringLiteral("/admin/card/command");
+const QString kBatchPath = QStringLiteral("/admin/card/batch_create");
+const QString kImportPath = QStringLiteral("/admin/card/import");
+
+// Separates the fields of a card's search text; trimming the query never leaves one in it by accident,
+// and a query that holds one is tested field by field.
+constexpr char16_t kFieldSeparator = u'\u0001';
+
+bool isBlank(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+/// Trims Unicode space separators and tabs at both ends; line breaks stay.
+QString trimmedSpaces(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+bool isLostSignIn(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        return e.isNotAuthenticated();
+    } catch (...) {
+        return false;
+    }
+}
+
+QVariant optionalText(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+} // namespace
+
+CardsViewModel::Working::Working(CardsViewModel *model) : m_model(model), m_alive(model->lifetime())
+{
+    if (m_model->m_working++ == 0)
+        Q_EMIT m_model->isWorkingChanged();
+}
+
+CardsViewModel::Working::~Working()
+{
+    if (!m_alive)
+        return;
+    if (--m_model->m_working == 0)
+        Q_EMIT m_model->isWorkingChanged();
+}
+
+CardsViewModel::CardsViewModel(QObject *parent) : LoadableViewModel(parent), m_list(new CardListModel(this))
+{
+}
+
+CardsViewModel::~CardsViewModel()
+{
+    endLifetime();
+}
+
+QList<Card> CardsViewModel::filtered() const
+{
+    QList<Card> out;
+    out.reserve(qsizetype(m_filtered.size()));
+    for (qsizetype i : m_filtered)
+        out.append(m_cards.at(i));
+    return out;
+}
+
+void CardsViewModel::setStatus(CardStatus::Value status)
+{
+    const bool changed = status != m_status;
+    m_status = status;
+    rebuildFiltered();
+    if (changed)
+        Q_EMIT statusChanged();
+}
+
+void CardsViewModel::setSearchText(const QString &text)
+{
+    const bool changed = text != m_searchText;
+    m_searchText = text;
+    rebuildFiltered();
+    if (changed)
+        Q_EMIT searchTextChanged();
+}
+
+void CardsViewModel::setSelection(const QSet<QString> &keys)
+{
+    if (keys == m_selection)
+        return;
+    const bool allBefore = allFilteredSelected();
+    m_selection = keys;
+    emitSelectionChanged(allBefore);
+}
+
+bool CardsViewModel::allFilteredSelected() const
+{
+    if (m_filtered.empty() || m_selection.isEmpty())
+        return false;
+    return std::all_of(m_filtered.begin(), m_filtered.end(),
+                       [this](qsizetype i) { return m_selection.contains(m_cards.at(i).key); });
+}
+
+void CardsViewModel::setSelecting(bool on)
+{
+    if (on == m_isSelecting)
+        return;
+    m_isSelecting = on;
+    Q_EMIT isSelectingChanged();
+}
+
+void CardsViewModel::toggleSelection(const QString &key)
+{
+    const bool allBefore = allFilteredSelected();
+    if (!m_selection.remove(key))
+        m_selection.insert(key);
+    emitSelectionChanged(allBefore);
+}
+
+void CardsViewModel::toggleSelectAll()
+{
+    if (allFilteredSelected()) {
+        setSelection({});
+        return;
+    }
+    QSet<QString> keys;
+    keys.reserve(qsizetype(m_filtered.size()));
+    for (qsizetype i : m_filtered)
+        keys.insert(m_cards.at(i).key);
+    setSelection(keys);
+}
+
+QStringList CardsViewModel::selectedKeys() const
+{
+    return QStringList(m_selection.cbegin(), m_selection.cend());
+}
+
+QStringList CardsViewModel::filteredKeys() const
+{
+    QStringList keys;
+    keys.reserve(qsizetype(m_filtered.size()));
+    for (qsizetype i : m_filtered)
+        keys.append(m_cards.at(i).key);
+    return keys;
+}
+
+void CardsViewModel::emitSelectionChanged(bool allBefore)
+{
+    m_list->selectionChanged();
+    Q_EMIT selectionChanged();
+    if (allFilteredSelected() != allBefore)
+        Q_EMIT selectAllStateChanged();
+}
+
+bool CardsViewModel::matches(const Card &card, CardStatus::Value status, const QString &query)
+{
+    if (status != CardStatus::All && CardText::statusOf(card.status) != status)
+        return false;
+    if (query.isEmpty())
+        return true;
+    return card.key.toLower().contains(query) || card.softwareName.toLower().contains(query)
+           || card.firstIP.contains(query) || card.remarks.toLower().contains(query);
+}
+
+void CardsViewModel::rebuildHaystacks()
+{
+    m_haystacks.clear();
+    m_statuses.clear();
+    m_haystacks.reserve(size_t(m_cards.size()));
+    m_statuses.reserve(size_t(m_cards.size()));
+    for (const Card &card : std::as_const(m_cards)) {
+        QString text;
+        text.reserve(card.key.size() + card.softwareName.size() + card.firstIP.size() + card.remarks.size() + 3);
+        text.append(card.key.toLower()).append(QChar(kFieldSeparator));
+        text.append(card.softwareName.toLower()).append(QChar(kFieldSeparator));
+        text.append(card.firstIP).append(QChar(kFieldSeparator));
+        text.append(card.remarks.toLower());
+        m_haystacks.push_back(std::move(text));
+        m_statuses.push_back(CardText::statusOf(card.status));
+    }
+}
+
+void CardsViewModel::rebuildFiltered()
+{
+    const bool allBefore = allFilteredSelected();
+    m_list->beginRebuild();
+    computeFiltered();
+    m_list->endRebuild();
+    Q_EMIT filteredChanged();
+    if (allFilteredSelected() != allBefore)
+        Q_EMIT selectAllStateChanged();
+}
+
+void CardsViewModel::computeFiltered()
+{
+    const QString query = trimmedSpaces(m_searchText).toLower();
+    m_filtered.clear();
+    const qsizetype n = m_cards.size();
+    if (m_status == CardStatus::All && query.isEmpty()) {
+        m_filtered.resize(size_t(n));
+        std::iota(m_filtered.begin(), m_filtered.end(), qsizetype(0));
+        return;
+    }
+    if (query.contains(QChar(kFieldSeparator))) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (matches(m_cards.at(i), m_status, query))
+                m_filtered.push_back(i);
+        }
+        return;
+    }
+    const QStringMatcher matcher(query);
+    const bool byStatus = m_status != CardStatus::All;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (byStatus && m_statuses[size_t(i)] != m_status)
+            continue;
+        if (!query.isEmpty() && matcher.indexIn(m_haystacks[size_t(i)]) < 0)
+            continue;
+        m_filtered.push_back(i);
+    }
+}
+
+void CardsViewModel::pruneSelection()
+{
+    if (m_selection.isEmpty())
+        return;
+    QSet<QString> keys;
+    keys.reserve(m_cards.size());
+    for (const Card &card : std::as_const(m_cards))
+        keys.insert(card.key);
+    m_selection.intersect(keys);
+}
+
+void CardsViewModel::publishCards(QList<Card> cards, const CardStatusCounts &counts)
+{
+    // By id, newest first; cards of one id keep the back end's order. The back end usually lists them
+    // oldest first, which a reversal turns around at once.
+    const auto ascending = [](const Card &a, const Card &b) { return a.id < b.id; };
+    const bool strictlyAscending = std::adjacent_find(cards.cbegin(), cards.cend(), [](const Card &a, const Card &b) {
+                                       return a.id >= b.id;
+                                   }) == cards.cend();
+    if (strictlyAscending)
+        std::reverse(cards.begin(), cards.end());
+    else
+        std::stable_sort(cards.begin(), cards.end(), [&](const Card &a, const Card &b) { return ascending(b, a); });
+
+    const bool allBefore = allFilteredSelected();
+    const QSet<QString> selectionBefore = m_selection;
+    const bool countsChangedNow = !(counts == m_counts);
+
+    // Everything is assigned inside one reset, then the signals go out.
+    m_list->beginRebuild();
+    m_cards = std::move(cards);
+    m_counts = counts;
+    rebuildHaystacks();
+    pruneSelection();
+    computeFiltered();
+    m_list->endRebuild();
+
+    Q_EMIT cardsChanged();
+    Q_EMIT filteredChanged();
+    if (countsChangedNow)
+        Q_EMIT countsChanged();
+    if (m_selection != selectionBefore)
+        Q_EMIT selectionChanged();
+    if (allFilteredSelected() != allBefore)
+        Q_EMIT selectAllStateChanged();
+}
+
+QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
+{
+    APIClient *client = APIClient::shared();
+    QCoro::Task<QList<Card>> listTask = client->getJSONArray<Card>(kExportPath);
+    QCoro::Task<CardStatusCounts> countsTask = client->getJSON<CardStatusCounts>(kCountsPath);
+    auto both = awaitAll(std::move(listTask), std::move(countsTask));
+    std::tuple<QList<Card>, CardStatusCounts> result = co_await std::move(both);
+    co_return [this, cards = std::move(std::get<0>(result)), counts = std::get<1>(result)]() mutable {
+        publishCards(std::move(cards), counts);
+    };
+}
+
+std::optional<qint64> CardsViewModel::affectedCount(const QByteArray &body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonValue data = doc.object().value(u"data");
+    if (!data.isObject())
+        return std::nullopt;
+    const QJsonValue count = data.toObject().value(u"affected_count");
+    if (!count.isDouble())
+        return std::nullopt;
+    // A whole number only: 2.5 or 1e300 is no count.
+    const QVariant v = count.toVariant();
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return v.toLongLong();
+    const double d = count.toDouble();
+    if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18)
+        return qint64(d);
+    return std::nullopt;
+}
+
+QCoro::Task<QString> CardsViewModel::runCommand(CardCommand::Value command, QStringList keys,
+                                                std::optional<QString> value)
+{
+    if (keys.isEmpty())
+        co_return QStringLiteral("请先选择卡密");
+    const LifetimeToken alive = lifetime();
+    Working working(this);
+
+    QJsonObject body{{QStringLiteral("action"), CardCommand::rawValue(command)},
+                     {QStringLiteral("keys"), QJsonArray::fromStringList(keys)}};
+    if (value && CardCommand::takesValue(command))
+        body.insert(QStringLiteral("value"), *value);
+
+    QByteArray reply;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<QByteArray> send = APIClient::shared()->postJSON(kCommandPath, body);
+        reply = co_await std::move(send);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        co_return QString();
+    if (error) {
+        // A lost sign-in is told by the shell's own toast.
+        const QString text = isLostSignIn(error) ? QString() : describeError(error);
+        handle(error);
+        co_return text;
+    }
+
+    const std::optional<qint64> count = affectedCount(reply);
+    co_await reload();
+    if (!alive)
+        co_return QString();
+    if (m_isSelecting) {
+        setSelecting(false);
+        clearSelection();
+    }
+    const QString title = CardCommand::title(command);
+    if (count)
+        co_return title + QStringLiteral("成功，影响 ") + QString::number(*count) + QStringLiteral(" 张");
+    co_return title + QStringLiteral("成功");
+}
+
+QString CardsViewModel::batchToken(const QString &location)
+{
+    static const QString marker = QStringLiteral("batch_token=");
+    const qsizetype at = location.indexOf(marker);
+    if (at < 0)
+        return {};
+    const qsizetype begin = at + marker.size();
+    qsizetype end = begin;
+    while (end < location.size() && location[end] != u'&' && location[end] != u'#')
+        ++end;
+    return location.mid(begin, end - begin);
+}
+
+QStringList CardsViewModel::splitKeys(const QString &text)
+{
+    QStringList keys;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text[i] != u'\n' && text[i] != u'\r')
+            continue;
+        const QString key = trimmedSpaces(QStringView(text).mid(start, i - start));
+        if (!key.isEmpty())
+            keys.append(key);
+        if (i + 1 < n && text[i] == u'\r' && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return keys;
+}
+
+QCoro::Task<CardGenerateResult> CardsViewModel::generate(CardGenerateRequest request)
+{
+    const LifetimeToken alive = lifetime();
+    Working working(this);
+    APIClient *client = APIClient::shared();
+
+    bool created = false;
+    QString keysText;
+    std::exception_ptr error;
+    try {
+        APIClient::Fields fields = request.fields();
+        QCoro::Task<QString> tokenTask = client->csrfToken();
+        fields.insert(QStringLiteral("csrf_token"), co_await std::move(tokenTask));
+        QCoro::Task<APIClient::FormResponse> post = client->postForm(kBatchPath, fields, true);
+        const APIClient::FormResponse response = co_await std::move(post);
+        if (!alive)
+            co_return {};
+        if (response.status != 200 && response.status != 302 && response.status != 303) {
+            const QString message = APIError::extractMessage(response.body.toUtf8());
+            co_return CardGenerateResult{{}, message.isEmpty() ? QStringLiteral("生成失败") : message};
+        }
+        const QString token = batchToken(response.location.value_or(QString()));
+        if (token.isEmpty())
+            co_return CardGenerateResult{{}, QStringLiteral("创建成功但未拿到批次令牌，请刷新列表查看")};
+        created = true;
+        QCoro::Task<QString> fetchKeys = client->getText(QStringLiteral("/admin/card/batch_keys?token=") + token);
+        keysText = co_await std::move(fetchKeys);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        co_return {};
+
+    if (error) {
+        const QString description = describeError(error, QStringLiteral("生成失败"));
+        if (!created) {
+            handle(error);
+            co_return CardGenerateResult{{}, description};
+        }
+        // The batch exists: the list must show it, and the text must keep anyone from making it twice.
+        const bool lost = isLostSignIn(error);
+        if (!lost) {
+            co_await reload();
+            if (!alive)
+                co_return {};
+        }
+        const QString text = QStringLiteral("批次已创建，但卡密未能取回（%1），请刷新列表查看，不要重复生成").arg(description);
+        handle(error);
+        co_return CardGenerateResult{{}, text};
+    }
+
+    QStringList keys = splitKeys(keysText);
+    co_await reload();
+    if (!alive)
+        co_return {};
+    co_return CardGenerateResult{std::move(keys), std::nullopt};
+}
+
+QCoro::Task<CardPreviewResult> CardsViewModel::previewImport(CardImportRequest request)
+{
+    const LifetimeToken alive = lifetime();
+    Working working(this);
+    APIClient *client = APIClient::shared();
+
+    std::exception_ptr error;
+    APIClient::FormResponse response;
+    try {
+        APIClient::Fields fields = request.fields();
+        QCoro::Task<QString> tokenTask = client->csrfToken();
+        fields.insert(QStringLiteral("csrf_token"), co_await std::move(tokenTask));
+        fields.insert(QStringLiteral("action"), QStringLiteral("preview"));
+        QCoro::Task<APIClient::FormResponse> post = client->postMultipart(kImportPath, fields, {});
+        response = co_await std::move(post);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        co_return {};
+    if (error) {
+        const QString text = describeError(error, QStringLiteral("预览失败"));
+        handle(error);
+        co_return CardPreviewResult{QString(), text};
+    }
+    if (response.status >= 400) {
+        const QString message = APIError::extractMessage(response.body.toUtf8());
+        co_return CardPreviewResult{QString(), message.isEmpty() ? QStringLiteral("预览失败") : message};
+    }
+    const std::optional<QString> count =
+        HTMLScraper::firstMatch(QStringLiteral("确认导入\\s*(\\d+)\\s*条"), response.body);
+    if (count)
+        co_return CardPreviewResult{QStringLiteral("待导入 ") + *count + QStringLiteral(" 条卡密"), std::nullopt};
+    const QString message = HTMLScraper::plainMessage(response.body);
+    co_return CardPreviewResult{QString(), message.isEmpty() ? QStringLiteral("预览失败") : message};
+}
+
+QCoro::Task<CardImportResult> CardsViewModel::confirmImport(CardImportRequest request)
+{
+    const LifetimeToken alive = lifetime();
+    Working working(this);
+    APIClient *client = APIClient::shared();
+
+    std::exception_ptr error;
+    APIClient::FormResponse response;
+    try {
+        APIClient::Fields fields = request.fields();
+        QCoro::Task<QString> tokenTask = client->csrfToken();
+        fields.insert(QStringLiteral("csrf_token"), co_await std::move(tokenTask));
+        fields.insert(QStringLiteral("action"), QStringLiteral("confirm"));
+        QCoro::Task<APIClient::FormResponse> post = client->postForm(kImportPath, fields, true);
+        response = co_await std::move(post);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        co_return {};
+    if (error) {
+        const QString text = describeError(error, QStringLiteral("导入失败"));
+        handle(error);
+        co_return CardImportResult{false, text};
+    }
+    if (response.status >= 400) {
+        const QString message = APIError::extractMessage(response.body.toUtf8());
+        co_return CardImportResult{false, message.isEmpty() ? QStringLiteral("导入失败") : message};
+    }
+    co_await reload();
+    if (!alive)
+        co_return {};
+    co_return CardImportResult{true, QStringLiteral("已导入卡密")};
+}
+
+QCoro::QmlTask CardsViewModel::generateTask(const CardGenerateRequest &request)
+{
+    return [](CardsViewModel *self, CardGenerateRequest request) -> QCoro::Task<QVariant> {
+        QCoro::Task<CardGenerateResult> task = self->generate(std::move(request));
+        const CardGenerateResult result = co_await std::move(task);
+        co_return QVariantMap{{QStringLiteral("keys"), result.keys}, {QStringLiteral("error"), optionalText(result.error)}};
+    }(this, request);
+}
+
+QCoro::QmlTask CardsViewModel::previewImportTask(const CardImportRequest &request)
+{
+    return [](CardsViewModel *self, CardImportRequest request) -> QCoro::Task<QVariant> {
+        QCoro::Task<CardPreviewResult> task = self->previewImport(std::move(request));
+        const CardPreviewResult result = co_await std::move(task);
+        co_return QVariantMap{{QStringLiteral("preview"), result.preview},
+                              {QStringLiteral("error"), optionalText(result.error)}};
+    }(this, request);
+}
+
+QCoro::QmlTask CardsViewModel::confirmImportTask(const CardImportRequest &request)
+{
+    return [](CardsViewModel *self, CardImportRequest request) -> QCoro::Task<QVariant> {
+        QCoro::Task<CardImportResult> task = self->confirmImport(std::move(request));
+        const CardImportResult result = co_await std::move(task);
+        co_return QVariantMap{{QStringLiteral("ok"), result.ok}, {QStringLiteral("message"), result.message}};
+    }(this, request);
+}

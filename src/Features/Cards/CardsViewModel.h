@@ -1,0 +1,172 @@
+#pragma once
+
+#include "CardListModel.h"
+#include "CardModels.h"
+#include "LoadableViewModel.h"
+#include "Payloads.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <vector>
+
+/// What a batch generation gives the sheet: the new keys, or an error text (both may be empty).
+struct CardGenerateResult {
+    QStringList keys;
+    std::optional<QString> error;
+};
+
+/// What an import check gives the sheet: the verdict, or an error text.
+struct CardPreviewResult {
+    QString preview;
+    std::optional<QString> error;
+};
+
+/// What an import gives the sheet.
+struct CardImportResult {
+    bool ok = false;
+    QString message;
+};
+
+/**
+ * The card tab's screen model: the whole card list as the back end last sent it (by id, newest first), the
+ * server's counts, the status filter and search that narrow it to `filtered`, the selection (by card key),
+ * and the commands, batch generation and import. The rows on screen are `list`, a list model over
+ * `filtered`.
+ */
+class CardsViewModel : public LoadableViewModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(CardListModel *list READ list CONSTANT)
+    Q_PROPERTY(int cardCount READ cardCount NOTIFY cardsChanged)
+    Q_PROPERTY(int filteredCount READ filteredCount NOTIFY filteredChanged)
+    Q_PROPERTY(CardStatusCounts counts READ counts NOTIFY countsChanged)
+    Q_PROPERTY(CardStatus::Value status READ status WRITE setStatus NOTIFY statusChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
+    /// Every filtered card is selected (and there is at least one): the select-all button then clears.
+    Q_PROPERTY(bool allFilteredSelected READ allFilteredSelected NOTIFY selectAllStateChanged)
+    Q_PROPERTY(bool isSelecting READ isSelecting WRITE setSelecting NOTIFY isSelectingChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+
+public:
+    explicit CardsViewModel(QObject *parent = nullptr);
+    ~CardsViewModel() override;
+
+    [[nodiscard]] CardListModel *list() const { return m_list; }
+    [[nodiscard]] const QList<Card> &cards() const { return m_cards; }
+    [[nodiscard]] int cardCount() const { return int(m_cards.size()); }
+    [[nodiscard]] int filteredCount() const { return int(m_filtered.size()); }
+    /// The cards shown, in order.
+    [[nodiscard]] QList<Card> filtered() const;
+    [[nodiscard]] const Card &filteredCard(int row) const { return m_cards.at(m_filtered.at(size_t(row))); }
+    [[nodiscard]] CardStatusCounts counts() const { return m_counts; }
+
+    [[nodiscard]] CardStatus::Value status() const { return m_status; }
+    void setStatus(CardStatus::Value status);
+    [[nodiscard]] QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+
+    [[nodiscard]] const QSet<QString> &selection() const { return m_selection; }
+    void setSelection(const QSet<QString> &keys);
+    [[nodiscard]] int selectionCount() const { return int(m_selection.size()); }
+    [[nodiscard]] Q_INVOKABLE bool isSelected(const QString &key) const { return m_selection.contains(key); }
+    [[nodiscard]] bool allFilteredSelected() const;
+    [[nodiscard]] bool isSelecting() const { return m_isSelecting; }
+    void setSelecting(bool on);
+    [[nodiscard]] bool isWorking() const { return m_working > 0; }
+
+    Q_INVOKABLE void toggleSelection(const QString &key);
+    Q_INVOKABLE void clearSelection() { setSelection({}); }
+    /// The select-all button: clears when every filtered card is selected, else selects exactly the filtered cards.
+    Q_INVOKABLE void toggleSelectAll();
+    /// The selected keys as a list, in the set's order.
+    [[nodiscard]] Q_INVOKABLE QStringList selectedKeys() const;
+    /// The keys of the shown cards, in list order.
+    [[nodiscard]] Q_INVOKABLE QStringList filteredKeys() const;
+
+    /// The text to show after a command; "" after a lost sign-in (the shell shows its own toast).
+    QCoro::Task<QString> runCommand(CardCommand::Value command, QStringList keys, std::optional<QString> value);
+    QCoro::Task<CardGenerateResult> generate(CardGenerateRequest request);
+    QCoro::Task<CardPreviewResult> previewImport(CardImportRequest request);
+    QCoro::Task<CardImportResult> confirmImport(CardImportRequest request);
+
+    // For the sheets: the same operations, giving {"keys", "error"}, {"preview", "error"} and {"ok", "message"}
+    // ("error" is null when there is none).
+    Q_INVOKABLE QCoro::QmlTask generateTask(const CardGenerateRequest &request);
+    Q_INVOKABLE QCoro::QmlTask previewImportTask(const CardImportRequest &request);
+    Q_INVOKABLE QCoro::QmlTask confirmImportTask(const CardImportRequest &request);
+
+    /// Builds `filtered` from `cards`, the status and the search text (every keystroke and chip tap).
+    void rebuildFiltered();
+
+    /// Whether a card passes the status filter and the search query (already trimmed and lower-cased).
+    [[nodiscard]] static bool matches(const Card &card, CardStatus::Value status, const QString &query);
+    /// The batch token of a creation reply's "Location": the text after "batch_token=" up to "&" or "#".
+    [[nodiscard]] static QString batchToken(const QString &location);
+    /// The keys of a batch_keys reply: one a line, blanks around them trimmed, empty lines dropped.
+    [[nodiscard]] static QStringList splitKeys(const QString &text);
+    /// The affected count at "data" → "affected_count", when it is a whole number.
+    [[nodiscard]] static std::optional<qint64> affectedCount(const QByteArray &body);
+
+    /// Replaces the list as a load would (tests and benchmarks; the list is sorted here).
+    void publishCards(QList<Card> cards, const CardStatusCounts &counts);
+
+Q_SIGNALS:
+    void cardsChanged();
+    void filteredChanged();
+    void countsChanged();
+    void statusChanged();
+    void searchTextChanged();
+    void selectionChanged();
+    void selectAllStateChanged();
+    void isSelectingChanged();
+    void isWorkingChanged();
+
+protected:
+    QCoro::Task<Publish> fetch() override;
+
+private:
+    /// Counts the operations in flight: the indicator stays on until the last one ends.
+    class Working
+    {
+    public:
+        explicit Working(CardsViewModel *model);
+        ~Working();
+        Working(const Working &) = delete;
+        Working &operator=(const Working &) = delete;
+
+    private:
+        CardsViewModel *m_model;
+        LifetimeToken m_alive;
+    };
+
+    /// The lower-cased search text of each card, built once per load: key, instance, first IP (as sent),
+    /// remarks, separated by a character a query cannot hold after trimming.
+    void rebuildHaystacks();
+    void pruneSelection();
+    /// Fills m_filtered; the caller brackets it with the list's reset.
+    void computeFiltered();
+    void emitSelectionChanged(bool allBefore);
+
+    CardListModel *m_list = nullptr;
+    QList<Card> m_cards;
+    std::vector<QString> m_haystacks;
+    std::vector<CardStatus::Value> m_statuses;
+    std::vector<qsizetype> m_filtered;
+    CardStatusCounts m_counts;
+    CardStatus::Value m_status = CardStatus::All;
+    QString m_searchText;
+    QSet<QString> m_selection;
+    bool m_isSelecting = false;
+    int m_working = 0;
+
+    friend class CardListModel;
+};

@@ -1,0 +1,78 @@
+#include "DashboardActions.h"
+
+#include "VantrelAdminApp.h"
+
+#include <QCoreApplication>
+
+DashboardActions::DashboardActions(QObject *parent)
+    : QObject(parent)
+{
+    if (VantrelAdminApp *app = VantrelAdminApp::current()) {
+        setSession(app->session());
+        setToast(app->toast());
+    }
+}
+
+void DashboardActions::setSession(SessionStore *session)
+{
+    if (m_session == session)
+        return;
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    if (m_session)
+        connect(m_session, &SessionStore::checkingUpdateChanged, this, &DashboardActions::checkingUpdateChanged);
+    Q_EMIT sessionChanged();
+    Q_EMIT checkingUpdateChanged();
+}
+
+QString DashboardActions::appVersion() const
+{
+    return m_session ? m_session->appVersion() : QCoreApplication::applicationVersion();
+}
+
+void DashboardActions::setToast(ToastCenter *toast)
+{
+    if (m_toast == toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}
+
+QCoro::QmlTask DashboardActions::signOut()
+{
+    return signOutTask();
+}
+
+QCoro::QmlTask DashboardActions::checkForUpdate()
+{
+    return checkForUpdateTask();
+}
+
+ToastStyle::Value DashboardActions::updateToastStyle(const QString &text)
+{
+    return text.contains(QStringLiteral("失败")) ? ToastStyle::Error : ToastStyle::Success;
+}
+
+QCoro::Task<> DashboardActions::signOutTask()
+{
+    // This object goes with the tab shell when the phase changes; the store and the toast center stay.
+    const QPointer<SessionStore> session = m_session;
+    const QPointer<ToastCenter> toast = m_toast;
+    if (!session)
+        co_return;
+    co_await session->signOut();
+    if (toast)
+        toast->show(QString::fromUtf16(SignedOutText), ToastStyle::Info);
+}
+
+QCoro::Task<> DashboardActions::checkForUpdateTask()
+{
+    const QPointer<SessionStore> session = m_session;
+    const QPointer<ToastCenter> toast = m_toast;
+    if (!session)
+        co_return;
+    const std::optional<QString> text = co_await session->checkForUpdate(false);
+    if (text && toast)
+        toast->show(*text, updateToastStyle(*text));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "SessionStore.h"
+#include "ToastCenter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+
+/// The dashboard frame's two session actions, each answering in a toast: sign-out and the manual update check.
+class DashboardActions : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(SessionStore *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
+    /// The session's version text, for the footer.
+    Q_PROPERTY(QString appVersion READ appVersion NOTIFY sessionChanged)
+    /// True while an update check runs; the footer is disabled meanwhile.
+    Q_PROPERTY(bool checkingUpdate READ checkingUpdate NOTIFY checkingUpdateChanged)
+
+public:
+    static constexpr const char16_t *SignedOutText = u"已退出登录";
+
+    /// Starts with the application's session store and toast center, when there is an application.
+    explicit DashboardActions(QObject *parent = nullptr);
+
+    [[nodiscard]] SessionStore *session() const { return m_session; }
+    void setSession(SessionStore *session);
+    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
+    void setToast(ToastCenter *toast);
+    [[nodiscard]] QString appVersion() const;
+    [[nodiscard]] bool checkingUpdate() const { return m_session && m_session->checkingUpdate(); }
+
+    /// Ends the session without asking, then says so; the toast comes whatever the back end answered.
+    Q_INVOKABLE QCoro::QmlTask signOut();
+    /// Checks for an update; a text back becomes a toast, in the error style when it reports a failure.
+    Q_INVOKABLE QCoro::QmlTask checkForUpdate();
+
+    /// The style of the update check's text: error when it contains "失败".
+    [[nodiscard]] static ToastStyle::Value updateToastStyle(const QString &text);
+
+    QCoro::Task<> signOutTask();
+    QCoro::Task<> checkForUpdateTask();
+
+Q_SIGNALS:
+    void sessionChanged();
+    void toastChanged();
+    void checkingUpdateChanged();
+
+private:
+    QPointer<SessionStore> m_session;
+    QPointer<ToastCenter> m_toast;
+};

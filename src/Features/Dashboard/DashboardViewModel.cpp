@@ -1,0 +1,135 @@
+#include "DashboardViewModel.h"
+
+#include "APIClient.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <exception>
+
+namespace {
+
+QString path(const char *p)
+{
+    return QString::fromLatin1(p);
+}
+
+/// The profile, or none whatever went wrong: it only decides the super-administrator flag.
+QCoro::Task<std::optional<QJsonObject>> readProfile(APIClient *client)
+{
+    try {
+        const QByteArray body = co_await client->getData(path(DashboardViewModel::ProfilePath));
+        co_return DashboardViewModel::profileObject(body);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+/**
+ * Takes one required result in its turn. The first failure in turn aborts the requests still in flight, so
+ * every later result is awaited only until it has ended and is never reported: the failure handed on is the
+ * real one, not the abort of a sibling.
+ */
+template<typename T>
+QCoro::Task<std::optional<T>> take(QCoro::Task<T> task, std::exception_ptr &failure, RequestScope scope)
+{
+    std::optional<T> value;
+    try {
+        value.emplace(co_await std::move(task));
+    } catch (...) {
+        if (!failure) {
+            failure = std::current_exception();
+            scope.cancel();
+        }
+        value.reset();
+    }
+    if (failure)
+        value.reset();
+    co_return value;
+}
+
+} // namespace
+
+DashboardViewModel::DashboardViewModel(QObject *parent)
+    : LoadableViewModel(parent)
+{
+}
+
+DashboardViewModel::~DashboardViewModel()
+{
+    // The abort resumes the waiting load at once; it must find this model already gone.
+    endLifetime();
+    m_scope.cancel();
+}
+
+std::optional<QJsonObject> DashboardViewModel::profileObject(const QByteArray &body)
+{
+    if (!APIClient::looksLikeJSON(body))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+bool DashboardViewModel::isSuperadminProfile(const std::optional<QJsonObject> &profile)
+{
+    if (!profile)
+        return false;
+    const QJsonValue role = profile->value(QLatin1String("role"));
+    return role.isString() && role.toString() == QLatin1String("superadmin");
+}
+
+QCoro::Task<LoadableViewModel::Publish> DashboardViewModel::fetch()
+{
+    // A fresh scope for each load: the previous one may have been aborted.
+    m_scope = RequestScope();
+    const RequestScope scope = m_scope;
+    APIClient *client = APIClient::shared();
+
+    // All five are in flight before the first is awaited.
+    std::optional<RequestScope::Use> use(std::in_place, scope);
+    QCoro::Task<DashboardStats> statsTask = client->getJSON<DashboardStats>(path(StatsPath));
+    QCoro::Task<SubscriptionStatus> subscriptionTask = client->getJSON<SubscriptionStatus>(path(SubscriptionPath));
+    QCoro::Task<CardStatusCounts> countsTask = client->getJSON<CardStatusCounts>(path(CountsPath));
+    QCoro::Task<UnreadCount> unreadTask = client->getJSON<UnreadCount>(path(UnreadPath));
+    QCoro::Task<std::optional<QJsonObject>> profileTask = readProfile(client);
+    use.reset();
+
+    // Taken in this order, which decides the failure reported when several fail.
+    std::exception_ptr failure;
+    const std::optional<DashboardStats> stats = co_await take(std::move(statsTask), failure, scope);
+    const std::optional<SubscriptionStatus> subscription = co_await take(std::move(subscriptionTask), failure, scope);
+    const std::optional<CardStatusCounts> counts = co_await take(std::move(countsTask), failure, scope);
+    const std::optional<UnreadCount> unread = co_await take(std::move(unreadTask), failure, scope);
+    const std::optional<QJsonObject> profile = co_await std::move(profileTask);
+    if (failure)
+        std::rethrow_exception(failure);
+
+    const bool superadmin = isSuperadminProfile(profile);
+    // Run by the base only while this model lives, after it has cleared the error and marked the load.
+    co_return [this, stats = *stats, subscription = *subscription, counts = *counts, unread = unread->count,
+               superadmin] {
+        const bool statsChanged_ = !(m_stats == stats);
+        const bool subscriptionChanged_ = !(m_subscription == subscription);
+        const bool countsChanged_ = !(m_counts == counts);
+        const bool unreadChanged_ = m_unreadFeedback != unread;
+        const bool superadminChanged_ = m_isSuperadmin != superadmin;
+        m_stats = stats;
+        m_subscription = subscription;
+        m_counts = counts;
+        m_unreadFeedback = unread;
+        m_isSuperadmin = superadmin;
+        if (statsChanged_)
+            Q_EMIT statsChanged();
+        if (subscriptionChanged_)
+            Q_EMIT subscriptionChanged();
+        if (countsChanged_)
+            Q_EMIT countsChanged();
+        if (unreadChanged_)
+            Q_EMIT unreadFeedbackChanged();
+        if (superadminChanged_)
+            Q_EMIT isSuperadminChanged();
+    };
+}

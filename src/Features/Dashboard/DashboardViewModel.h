@@ -1,0 +1,70 @@
+#pragma once
+
+#include "BillingModels.h"
+#include "CardModels.h"
+#include "DashboardModels.h"
+#include "LoadableViewModel.h"
+#include "RequestScope.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+/**
+ * The dashboard's figures: statistics, subscription, card counts by status and unread feedback, loaded
+ * together and published together, plus whether the account is a super-administrator (from its profile,
+ * which may fail without harm).
+ */
+class DashboardViewModel : public LoadableViewModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(DashboardStats stats READ stats NOTIFY statsChanged)
+    Q_PROPERTY(SubscriptionStatus subscription READ subscription NOTIFY subscriptionChanged)
+    Q_PROPERTY(CardStatusCounts counts READ counts NOTIFY countsChanged)
+    Q_PROPERTY(qint64 unreadFeedback READ unreadFeedback NOTIFY unreadFeedbackChanged)
+    Q_PROPERTY(bool isSuperadmin READ isSuperadmin NOTIFY isSuperadminChanged)
+
+public:
+    static constexpr const char *StatsPath = "/admin/custom_dashboard/data";
+    static constexpr const char *SubscriptionPath = "/api/billing/status";
+    static constexpr const char *CountsPath = "/admin/card/status_counts";
+    static constexpr const char *UnreadPath = "/admin/feedback_unread_count";
+    static constexpr const char *ProfilePath = "/api/desktop/me";
+
+    explicit DashboardViewModel(QObject *parent = nullptr);
+    ~DashboardViewModel() override;
+
+    [[nodiscard]] DashboardStats stats() const { return m_stats; }
+    [[nodiscard]] SubscriptionStatus subscription() const { return m_subscription; }
+    [[nodiscard]] CardStatusCounts counts() const { return m_counts; }
+    [[nodiscard]] qint64 unreadFeedback() const { return m_unreadFeedback; }
+    [[nodiscard]] bool isSuperadmin() const { return m_isSuperadmin; }
+
+    /// The profile reply as a JSON object; none for anything else (a page, an array, bad JSON).
+    [[nodiscard]] static std::optional<QJsonObject> profileObject(const QByteArray &body);
+    /// True only for a profile whose "role" is the text "superadmin", exactly.
+    [[nodiscard]] static bool isSuperadminProfile(const std::optional<QJsonObject> &profile);
+
+Q_SIGNALS:
+    void statsChanged();
+    void subscriptionChanged();
+    void countsChanged();
+    void unreadFeedbackChanged();
+    void isSuperadminChanged();
+
+protected:
+    QCoro::Task<Publish> fetch() override;
+
+private:
+    DashboardStats m_stats;
+    SubscriptionStatus m_subscription = SubscriptionStatus::unknown();
+    CardStatusCounts m_counts;
+    qint64 m_unreadFeedback = 0;
+    bool m_isSuperadmin = false;
+    /// The requests of the load in flight; a failure, or this model going away, aborts what is left.
+    RequestScope m_scope;
+};

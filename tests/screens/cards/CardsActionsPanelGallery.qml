@@ -1,0 +1,3 @@
+CardsGalleryScreen {
+    setUp: function(view) { view.screenState.openActions() }
+}

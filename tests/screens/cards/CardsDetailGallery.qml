@@ -1,0 +1,3 @@
+CardsGalleryScreen {
+    setUp: function(view) { view.screenState.rowTapped(view.model.list.data(view.model.list.index(5, 0), 257)) }
+}

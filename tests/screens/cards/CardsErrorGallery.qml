@@ -1,0 +1,4 @@
+CardsGalleryScreen {
+    withCards: false
+    setUp: function(view) { screenFixtures.useBackEnd("refusing"); view.model.loadTask() }
+}

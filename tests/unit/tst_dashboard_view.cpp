@@ -1,0 +1,378 @@
+#include "APIClient.h"
+#include "AppTab.h"
+#include "DashboardActions.h"
+#include "DashboardViewModel.h"
+#include "QuickFind.h"
+#include "RunTask.h"
+#include "ToastCenter.h"
+#include "VantrelAdminApp.h"
+#include "tst_dashboard_replies.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(Reply)
+
+namespace {
+
+Settings settingsFor(const TlsTestServer &server)
+{
+    Settings s = testSettings(server);
+    s.keychainService = QStringLiteral("com.vantrel.test.dashboard.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    s.appVersion = QStringLiteral("1.8.1");
+    return s;
+}
+
+QString textOf(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+/// The real dashboard screen with its real model against the scripted server: what it shows in each state,
+/// where its actions lead, the two sheets and the two session actions.
+class TestDashboardView : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TlsTestServer> m_server;
+    std::unique_ptr<VantrelAdminApp> m_app;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_window;
+    QMap<QByteArray, Reply> m_replies;
+    Reply m_updateReply;
+    QStringList m_toasts;
+
+    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
+    QQuickItem *view() const { return quickfind::item(window(), QStringLiteral("dashboardView")); }
+    DashboardViewModel *model() const { return view()->property("model").value<DashboardViewModel *>(); }
+    QQuickItem *find(const QString &name) const { return quickfind::item(window(), name, true); }
+    QList<int> tabsAsked() const
+    {
+        QList<int> tabs;
+        for (const QVariant &v : m_window->property("tabs").toList())
+            tabs.append(v.toInt());
+        return tabs;
+    }
+
+    void show()
+    {
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(m_engine.get());
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Window
+            import Vantrel
+            Window {
+                width: 390; height: 844; visible: true
+                property var tabs: []
+                DashboardView {
+                    anchors.fill: parent
+                    goToTab: function(tab) { tabs = tabs.concat([tab]) }
+                }
+            })", QUrl());
+        m_window.reset(component.create());
+        QVERIFY2(m_window, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    /// The shell shows the tab and waits until the load has ended.
+    void showAndLoad()
+    {
+        show();
+        if (QTest::currentTestFailed())
+            return;
+        QMetaObject::invokeMethod(view(), "tabBecameCurrent");
+        QTRY_VERIFY(!model()->isLoading());
+    }
+
+    /// The screen a sheet's loader holds, or null while the sheet is closed.
+    QQuickItem *sheetScreen(const char *loader) const
+    {
+        QQuickItem *item = quickfind::item(window(), QString::fromLatin1(loader));
+        return item ? item->property("item").value<QQuickItem *>() : nullptr;
+    }
+
+    /// Scrolls the item into view, then taps it.
+    void tap(QQuickItem *target)
+    {
+        QQuickItem *scroll = find(QStringLiteral("dashboardScroll"));
+        const QPointF inContent = target->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
+        scroll->setProperty("contentY", qMax(0.0, inContent.y() - 200));
+        QTest::qWait(50);
+        quickfind::click(target);
+    }
+
+    void clickAction(const QString &title)
+    {
+        QQuickItem *button = find(QStringLiteral("dashboardAction-") + title);
+        QVERIFY2(button, qPrintable(title));
+        tap(button);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<TlsTestServer>();
+        QVERIFY2(m_server->isReady(), qPrintable(m_server->errorText()));
+        m_replies = dashboardReplies(1);
+        m_updateReply = Reply::json(R"({"has_update": false})");
+        m_server->setHandler([this](const RecordedRequest &request) {
+            if (request.path() == "/api/desktop/check-update")
+                return Reply(m_updateReply).after(200);
+            if (request.path() == "/admin/logout")
+                return Reply::redirect("/admin/login");
+            return m_replies.value(request.path(), Reply::json(R"({"msg": "unscripted"})", 500));
+        });
+        m_app = std::make_unique<VantrelAdminApp>(settingsFor(*m_server), UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
+        m_app->toast()->setHideDelay(600000);
+        m_toasts.clear();
+        connect(m_app->toast(), &ToastCenter::itemChanged, this, [this] {
+            if (m_app->toast()->isShown())
+                m_toasts.append(QString::number(int(m_app->toast()->style())) + ":" + m_app->toast()->text());
+        });
+        m_app->session()->setPhase(SessionStore::Phase::SignedIn);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        m_app.reset();
+        m_server.reset();
+    }
+
+    void loadingThenFigures()
+    {
+        for (Reply &reply : m_replies)
+            reply.after(300);
+        show();
+        if (QTest::currentTestFailed())
+            return;
+        // Before the first show nothing loads and the cards show the initial values.
+        QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(textOf(find("subscriptionTitle")), QStringLiteral("-"));
+        QCOMPARE(textOf(find("subscriptionPill")), QStringLiteral("已到期"));
+        QCOMPARE(textOf(find("scaffoldTitle")), QStringLiteral("数据面板"));
+        QVERIFY(find("scaffoldRefresh") && find("scaffoldSignOut"));
+
+        QMetaObject::invokeMethod(view(), "tabBecameCurrent");
+        QTRY_VERIFY(find("dashboardLoading"));
+        QCOMPARE(textOf(find("loadingText")), QStringLiteral("正在拉取面板数据"));
+        QVERIFY(!find("dashboardCards"));
+        QTRY_VERIFY(find("dashboardCards"));
+        QVERIFY(!find("dashboardLoading"));
+
+        QCOMPARE(textOf(find("subscriptionTitle")), QStringLiteral("年卡订阅"));
+        QCOMPARE(textOf(find("subscriptionDays")), QStringLiteral("1"));
+        QCOMPARE(textOf(find("subscriptionPill")), QStringLiteral("有效"));
+        QVERIFY(textOf(find("subscriptionExpiry")).startsWith(QStringLiteral("2027-01-01")));
+        QCOMPARE(textOf(quickfind::item(find("todayAccessCard"), "highlightValue")), QStringLiteral("61"));
+        QCOMPARE(textOf(quickfind::item(find("todayAccessCard"), "highlightCaption")), QStringLiteral("累计卡密 11 张 · 实例 4 个"));
+        QCOMPARE(textOf(quickfind::item(find("onlineCardsTile"), "statValue")), QStringLiteral("3"));
+        QCOMPARE(textOf(quickfind::item(find("totalUsersTile"), "statLabel")), QStringLiteral("用户总数"));
+        QCOMPARE(textOf(quickfind::item(find("statusRow-unused"), "statusPercent")), QStringLiteral("100.0%"));
+        QCOMPARE(textOf(quickfind::item(find("statusRow-banned"), "statusCount")), QStringLiteral("4"));
+        QCOMPARE(textOf(find("feedbackText")), QStringLiteral("有 1 条未读反馈待处理"));
+        QVERIFY(!find("superadminCard"));
+        QCOMPARE(textOf(find("versionFooterText")), QStringLiteral("v1.8.1 · 检查更新"));
+
+        // Shown again after a success: no second load.
+        QMetaObject::invokeMethod(view(), "tabBecameCurrent");
+        QTest::qWait(100);
+        QCOMPARE(m_server->requestCount(), 5);
+    }
+
+    // Before any success the error view shows and its retry loads; after one, a failure leaves the cards.
+    void errorViewAndRetry()
+    {
+        m_replies.insert(DashboardViewModel::StatsPath, Reply::json(R"({"msg": "统计服务不可用"})", 500));
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(find("dashboardError"));
+        QCOMPARE(textOf(find("errorMessage")), QStringLiteral("统计服务不可用"));
+        QVERIFY(!find("dashboardCards"));
+
+        m_replies = dashboardReplies(2, "superadmin");
+        quickfind::click(quickfind::item(find("retryButton"), "ghostButton"));
+        QTRY_VERIFY(find("dashboardCards"));
+        QVERIFY(!find("dashboardError"));
+        QVERIFY(find("superadminCard"));
+        QCOMPARE(textOf(quickfind::item(find("todayAccessCard"), "highlightValue")), QStringLiteral("62"));
+
+        // The refresh button fails part-way: same figures, no error view, no toast.
+        m_replies = dashboardReplies(3);
+        m_replies.insert(DashboardViewModel::UnreadPath, Reply::json(R"({"msg": "反馈服务不可用"})", 500));
+        quickfind::click(quickfind::item(find("scaffoldRefresh"), "iconButton"));
+        QTRY_VERIFY(model()->isLoading());
+        QTRY_VERIFY(!model()->isLoading());
+        QCOMPARE(model()->errorMessage(), QStringLiteral("反馈服务不可用"));
+        QVERIFY(find("dashboardCards"));
+        QVERIFY(!find("dashboardError"));
+        QVERIFY(find("superadminCard"));
+        QCOMPARE(textOf(quickfind::item(find("todayAccessCard"), "highlightValue")), QStringLiteral("62"));
+        QCOMPARE(m_toasts, QStringList());
+    }
+
+    void quickActionsSwitchTabs()
+    {
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QPair<QString, AppTab::Value>> rows{{"生成卡密", AppTab::Cards}, {"卡密管理", AppTab::Cards},
+                                                        {"实例维护", AppTab::Instances}, {"安全中心", AppTab::Security},
+                                                        {"续费充值", AppTab::Billing}};
+        QList<int> expected;
+        for (const auto &[title, tab] : rows) {
+            clickAction(title);
+            expected.append(int(tab));
+            QCOMPARE(tabsAsked(), expected);
+        }
+    }
+
+    void announcementSheetOpensAndCloses()
+    {
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        clickAction(QStringLiteral("发布公告"));
+        QVERIFY(view()->property("showAnnouncements").toBool());
+        QTRY_VERIFY(sheetScreen("announcementsLoader"));
+        QPointer<QQuickItem> screen = sheetScreen("announcementsLoader");
+        QVERIFY(screen->isVisible());
+        QJSValue close = screen->property("closeAction").value<QJSValue>();
+        QVERIFY(close.isCallable());
+        close.call();
+        QVERIFY(!view()->property("showAnnouncements").toBool());
+        QTRY_VERIFY(!screen);
+
+        // Opened again: a new list.
+        clickAction(QStringLiteral("发布公告"));
+        QTRY_VERIFY(sheetScreen("announcementsLoader"));
+        QVERIFY(sheetScreen("announcementsLoader") != nullptr);
+    }
+
+    void operationsCenterOpensAtItsSection()
+    {
+        m_replies = dashboardReplies(1, "superadmin");
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(find("superadminCard"));
+        const auto opsScreen = [this] { return sheetScreen("opsLoader"); };
+
+        clickAction(QStringLiteral("验证日志排障"));
+        QCOMPARE(view()->property("activeOpsTab").toString(), QStringLiteral("verifyLogs"));
+        QTRY_VERIFY(opsScreen());
+        QPointer<QQuickItem> first = opsScreen();
+        QCOMPARE(first->property("initialTab").toString(), QStringLiteral("verifyLogs"));
+        QCOMPARE(first->property("initialSuperadmin").toBool(), true);
+        QJSValue close = first->property("onClose").value<QJSValue>();
+        QVERIFY(close.isCallable());
+        close.call();
+        QCOMPARE(view()->property("activeOpsTab").toString(), QString());
+        QTRY_VERIFY(!first);
+
+        // A later load without the role: the next center is built anew with the flag of that moment.
+        m_replies = dashboardReplies(2);
+        QMetaObject::invokeMethod(view(), "reload");
+        QTRY_VERIFY(!model()->isSuperadmin());
+        QVERIFY(!find("superadminCard"));
+        clickAction(QStringLiteral("子账号管理"));
+        QTRY_VERIFY(opsScreen());
+        QCOMPARE(opsScreen()->property("initialTab").toString(), QStringLiteral("subAccounts"));
+        QCOMPARE(opsScreen()->property("initialSuperadmin").toBool(), false);
+
+        // Dismissed by a tap on the dimmed screen: the state follows.
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(195, 20));
+        QTRY_COMPARE(view()->property("activeOpsTab").toString(), QString());
+        QTRY_VERIFY(!opsScreen());
+    }
+
+    void superadminButtonsOpenTheirSections()
+    {
+        m_replies = dashboardReplies(1, "superadmin");
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QPair<QString, QString>> rows{{"订阅订单对账", "orders"}, {"租户管理", "tenants"},
+                                                  {"兑换码管理", "redemption"}, {"系统监控", "monitor"},
+                                                  {"全局设备黑名单", "deviceBlacklist"}};
+        for (const auto &[title, section] : rows) {
+            clickAction(title);
+            QCOMPARE(view()->property("activeOpsTab").toString(), section);
+            QTRY_VERIFY(sheetScreen("opsLoader"));
+            QPointer<QQuickItem> screen = sheetScreen("opsLoader");
+            QCOMPARE(screen->property("initialTab").toString(), section);
+            QCOMPARE(screen->property("initialSuperadmin").toBool(), true);
+            view()->setProperty("activeOpsTab", QString());
+            QTRY_VERIFY(!screen);
+        }
+    }
+
+    void updateCheckAnswersInAToast_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("up to date") << Reply::json(R"({"has_update": false})")
+                                    << QString::number(int(ToastStyle::Success)) + ":当前已是最新版本 v1.8.1";
+        QTest::newRow("refused") << Reply::json(R"({"msg": "更新服务失败"})", 500)
+                                 << QString::number(int(ToastStyle::Error)) + ":更新服务失败";
+        QTest::newRow("a text without the word") << Reply::json(R"({"msg": "维护中"})", 503)
+                                                 << QString::number(int(ToastStyle::Success)) + ":维护中";
+    }
+
+    void updateCheckAnswersInAToast()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, toast);
+        m_updateReply = reply;
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *footer = find("versionFooter");
+        QVERIFY(footer);
+        tap(footer);
+        QTRY_COMPARE(textOf(find("versionFooterText")), QStringLiteral("正在检查更新…"));
+        QVERIFY(!footer->isEnabled());
+        QTRY_COMPARE(textOf(find("versionFooterText")), QStringLiteral("v1.8.1 · 检查更新"));
+        QVERIFY(footer->isEnabled());
+        QCOMPARE(m_toasts, QStringList{toast});
+    }
+
+    void updateToastStyle()
+    {
+        QCOMPARE(DashboardActions::updateToastStyle(QStringLiteral("检查更新失败")), ToastStyle::Error);
+        QCOMPARE(DashboardActions::updateToastStyle(QStringLiteral("当前已是最新版本 v1.8.1")), ToastStyle::Success);
+        QCOMPARE(DashboardActions::updateToastStyle(QStringLiteral("网络连接已断开")), ToastStyle::Success);
+    }
+
+    void signOutSaysSo()
+    {
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        quickfind::click(quickfind::item(find("scaffoldSignOut"), "iconButton"));
+        QTRY_COMPARE(m_app->session()->phase(), SessionStore::Phase::SignedOut);
+        QTRY_COMPARE(m_toasts, QStringList{QString::number(int(ToastStyle::Info)) + ":已退出登录"});
+        bool loggedOut = false;
+        for (const RecordedRequest &r : m_server->requests())
+            loggedOut = loggedOut || r.path() == "/admin/logout";
+        QVERIFY(loggedOut);
+    }
+};
+
+QTEST_MAIN(TestDashboardView)
+#include "tst_dashboard_view.moc"
