@@ -151,6 +151,19 @@ private Q_SLOTS:
         QCOMPARE(model->selectedProvider(), std::optional(PaymentProvider::Wechat));
     }
 
+    // The first failure in the order status, catalog, orders is reported, and ends the requests after it.
+    void firstFailureEndsTheRest()
+    {
+        m_replies["/api/billing/status"] = Reply::json("{\"msg\": \"状态服务不可用\"}", 500).after(100);
+        m_replies["/api/billing/plans"] = Reply::json("{\"msg\": \"套餐服务不可用\"}", 503);
+        m_replies["/api/billing/orders"] = Reply::hang();
+        BillingViewModel model;
+        runTask(model.load(), 5000);
+        QCOMPARE(model.errorMessage(), QStringLiteral("状态服务不可用"));
+        QVERIFY(!model.isLoading());
+        QVERIFY(!model.hasLoadedOnce());
+    }
+
     void chosenChannelIsKeptValid_data()
     {
         QTest::addColumn<int>("chosen"); // -1: none

@@ -188,6 +188,17 @@ private Q_SLOTS:
         QVERIFY(!model.hasLoadedOnce());
     }
 
+    // A failed summary ends the incident request instead of waiting for it.
+    void failedSummaryEndsTheIncidentRequest()
+    {
+        m_summary = Reply::json(R"({"msg": "summary down"})", 502);
+        m_page = Reply::hang();
+        SecurityCenterViewModel model;
+        runTask(model.load(), 5000);
+        QCOMPARE(model.errorMessage(), QStringLiteral("summary down"));
+        QVERIFY(!model.isLoading());
+    }
+
     void brokenEnvelopeFailsTheLoad()
     {
         m_page = Reply::json(R"({"code": "0", "data": {"items": []}})");

@@ -4,6 +4,7 @@
 #include "Formatters.h"
 #include "Lenient.h"
 #include "LinkOpener.h"
+#include "RequestScope.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +61,22 @@ QByteArray postMethod()
 QJsonObject redeemBody(const QString &code)
 {
     return QJsonObject{{QStringLiteral("code"), code}};
+}
+
+struct LoadRequests {
+    QCoro::Task<SubscriptionStatus> status;
+    QCoro::Task<BillingCatalog> catalog;
+    QCoro::Task<OrdersEnvelope> orders;
+};
+
+/// The three reads of a load, started together under the scope.
+LoadRequests startLoad(APIClient *client, const RequestScope &scope)
+{
+    const RequestScope::Use use(scope);
+    QCoro::Task<SubscriptionStatus> status = client->getJSON<SubscriptionStatus>(StatusPath);
+    QCoro::Task<BillingCatalog> catalog = client->getJSON<BillingCatalog>(PlansPath);
+    QCoro::Task<OrdersEnvelope> orders = client->getJSON<OrdersEnvelope>(OrdersPath);
+    return {std::move(status), std::move(catalog), std::move(orders)};
 }
 
 void showToast(const QPointer<ToastCenter> &toast, const QString &text, ToastStyle::Value style)
@@ -225,11 +242,24 @@ void BillingViewModel::setQrPayload(const QString &payload)
 
 QCoro::Task<LoadableViewModel::Publish> BillingViewModel::fetch()
 {
-    APIClient *client = APIClient::shared();
-    auto [status, catalog, orders] = co_await awaitAll(client->getJSON<SubscriptionStatus>(StatusPath),
-                                                       client->getJSON<BillingCatalog>(PlansPath),
-                                                       client->getJSON<OrdersEnvelope>(OrdersPath));
-    co_return loadedStep(std::move(status), std::move(catalog), std::move(orders.orders));
+    // Waited for in this order; the first failure ends the requests not yet waited for, and is the one reported.
+    const RequestScope scope;
+    LoadRequests requests = startLoad(APIClient::shared(), scope);
+    loadable_detail::Outcome<SubscriptionStatus> status = co_await loadable_detail::settle(std::move(requests.status));
+    if (status.error) {
+        scope.cancel();
+        co_await loadable_detail::settle(std::move(requests.catalog));
+        co_await loadable_detail::settle(std::move(requests.orders));
+        std::rethrow_exception(status.error);
+    }
+    loadable_detail::Outcome<BillingCatalog> catalog = co_await loadable_detail::settle(std::move(requests.catalog));
+    if (catalog.error) {
+        scope.cancel();
+        co_await loadable_detail::settle(std::move(requests.orders));
+        std::rethrow_exception(catalog.error);
+    }
+    OrdersEnvelope orders = co_await std::move(requests.orders);
+    co_return loadedStep(std::move(*status.value), std::move(*catalog.value), std::move(orders.orders));
 }
 
 LoadableViewModel::Publish BillingViewModel::loadedStep(SubscriptionStatus status, BillingCatalog catalog,

@@ -1,6 +1,7 @@
 #include "SecurityCenterViewModel.h"
 
 #include "APIClient.h"
+#include "RequestScope.h"
 
 namespace {
 
@@ -18,6 +19,20 @@ APIClient::Query summaryQueryItems()
 APIClient::Query incidentQueryItems()
 {
     return {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("size"), QStringLiteral("20")}};
+}
+
+using Summary = SecurityEnvelope<SecuritySnapshot>;
+using Page = SecurityEnvelope<SecurityPage>;
+
+/// Both requests, started together under the scope.
+std::pair<QCoro::Task<Summary>, QCoro::Task<Page>> startRequests(APIClient *client, const RequestScope &scope)
+{
+    const RequestScope::Use use(scope);
+    QCoro::Task<Summary> summary = client->getJSON<Summary>(QString::fromLatin1(SecurityCenterViewModel::SummaryPath),
+                                                            summaryQueryItems());
+    QCoro::Task<Page> page = client->getJSON<Page>(QString::fromLatin1(SecurityCenterViewModel::IncidentsPath),
+                                                   incidentQueryItems());
+    return {std::move(summary), std::move(page)};
 }
 
 } // namespace
@@ -84,16 +99,18 @@ void SecurityCenterViewModel::refresh()
 
 QCoro::Task<LoadableViewModel::Publish> SecurityCenterViewModel::fetch()
 {
-    APIClient *client = APIClient::shared();
-    using Summary = SecurityEnvelope<SecuritySnapshot>;
-    using Page = SecurityEnvelope<SecurityPage>;
-    const APIClient::Query summaryQuery = summaryQueryItems();
-    const APIClient::Query pageQuery = incidentQueryItems();
+    const RequestScope scope;
+    auto [summaryTask, pageTask] = startRequests(APIClient::shared(), scope);
     try {
-        // Both in flight together; the summary's failure is the one reported when both fail.
-        auto [summary, page] = co_await awaitAll(client->getJSON<Summary>(QString::fromLatin1(SummaryPath), summaryQuery),
-                                                 client->getJSON<Page>(QString::fromLatin1(IncidentsPath), pageQuery));
-        co_return loadedStep(std::move(summary.data), std::move(page.data.items));
+        // The summary first: when it fails, the incident request is ended and only the summary's error counts.
+        loadable_detail::Outcome<Summary> summary = co_await loadable_detail::settle(std::move(summaryTask));
+        if (summary.error) {
+            scope.cancel();
+            co_await loadable_detail::settle(std::move(pageTask));
+            std::rethrow_exception(summary.error);
+        }
+        Page page = co_await std::move(pageTask);
+        co_return loadedStep(std::move(summary.value->data), std::move(page.data.items));
     } catch (const APIError &e) {
         // Not an error: the account may not see security events. It counts as loaded, earlier data kept.
         if (!isForbidden(e))
