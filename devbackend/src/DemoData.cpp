@@ -1,5 +1,6 @@
 #include "DemoData.h"
 
+#include "AdminOpsRoutes.h"
 #include "Crypto.h"
 
 #include <QRandomGenerator>
@@ -311,10 +312,15 @@ void seedVerifyLogs(Store &s, Dice &d, const QDateTime &now)
                                  {"ip_banned", "IP 已被封禁"},       {"signature_invalid", "签名校验失败"},
                                  {"maintenance", "实例维护中"}};
     const auto &cards = s.cards();
+    // The newest logs fall between local midnight and now, so "today" holds several pages at any hour.
+    constexpr int todays = 90;
+    const qint64 sinceMidnight = qMax<qint64>(1, localStart(QDate::currentDate()).secsTo(now));
+    const qint64 todaySpan = qMin<qint64>(sinceMidnight, qint64(todays) * 430);
     for (int n = 0; n < 600; ++n) {
         VerifyLog l;
         l.id = 600 - n;
-        l.at = now.addSecs(-qint64(n) * 430 - d.below(400));
+        l.at = n < todays ? now.addSecs(-(qint64(n) * todaySpan) / todays)
+                          : now.addSecs(-qint64(n) * 430 - d.below(400));
         l.success = d.chance(75);
         if (l.success) {
             l.reasonCode = QStringLiteral("ok");

@@ -18,7 +18,7 @@ Item {
     // The tab screens; each is replaced by its real screen as that lands.
     property Component dashboardTab: Component { DashboardView {} }
     property Component instancesTab: Component { InstancesView {} }
-    property Component cardsTab: Component { CardsView { toast: shell.toast } }
+    property Component cardsTab: Component { CardsView {} }
     property Component securityTab: Component { SecurityCenterView {} }
     property Component billingTab: Component { BillingView {} }
 

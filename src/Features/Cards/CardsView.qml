@@ -9,7 +9,7 @@ Item {
     id: root
     objectName: "cardsView"
 
-    property ToastCenter toast: null
+    property ToastCenter toast: VantrelAdminApp.toast
     property var goToTab: null
     readonly property alias model: viewModel
     readonly property alias screenState: screen
