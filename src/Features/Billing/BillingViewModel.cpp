@@ -180,10 +180,12 @@ QString BillingViewModel::shopButtonTitle() const
 
 void BillingViewModel::selectProvider(int provider)
 {
-    const std::optional<PaymentProvider::Value> next =
-        PaymentProvider::allCases().contains(PaymentProvider::Value(provider))
-            ? std::optional<PaymentProvider::Value>(PaymentProvider::Value(provider))
-            : std::nullopt;
+    // Compared as integers: an int outside the enumeration must never be cast to it.
+    std::optional<PaymentProvider::Value> next;
+    for (const PaymentProvider::Value p : PaymentProvider::allCases()) {
+        if (int(p) == provider)
+            next = p;
+    }
     if (next == m_selected)
         return;
     m_selected = next;
