@@ -31,23 +31,6 @@ QList<Value> allCases()
 
 namespace {
 
-// A nested list decodes as a whole: anything but a list of objects gives the empty list.
-template<typename T>
-QList<T> wholeListOrEmpty(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return {};
-    const QJsonArray array = value.toArray();
-    QList<T> list;
-    list.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return {};
-        list.append(T::fromJson(element));
-    }
-    return list;
-}
-
 template<typename T>
 QVariantList toVariantList(const QList<T> &list)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -54,4 +56,21 @@ template<typename Value, typename Cases, typename RawOf>
             return v;
     }
     return std::nullopt;
+}
+
+// A nested list decodes as a whole: anything but a list of objects gives the empty list.
+template<typename T>
+QList<T> wholeListOrEmpty(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return {};
+    const QJsonArray array = value.toArray();
+    QList<T> list;
+    list.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            return {};
+        list.append(T::fromJson(element));
+    }
+    return list;
 }

@@ -1,27 +1,12 @@
 #include "SecurityModels.h"
 
+#include "Lenient.h"
+
 #include <QJsonArray>
 #include <QMetaType>
 #include <QTextBoundaryFinder>
 
 namespace {
-
-// A nested list decodes as a whole: anything but a list of objects gives the empty list.
-template<typename T>
-QList<T> wholeListOrEmpty(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return {};
-    const QJsonArray array = value.toArray();
-    QList<T> list;
-    list.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return {};
-        list.append(T::fromJson(element));
-    }
-    return list;
-}
 
 /// The first `count` user-perceived characters of the text.
 QString leadingGraphemes(const QString &text, int count)
