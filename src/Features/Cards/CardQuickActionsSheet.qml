@@ -38,7 +38,7 @@ SheetFrame {
                     color: Palette.textPrimary
                     font.pixelSize: 13
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: Typography.mono
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 9
                     elide: Text.ElideRight

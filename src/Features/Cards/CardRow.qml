@@ -82,7 +82,7 @@ Item {
                         color: Palette.textPrimary
                         font.pixelSize: 13
                         font.weight: Font.Medium
-                        font.family: "monospace"
+                        font.family: Typography.mono
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 10
                         elide: Text.ElideRight
@@ -129,7 +129,7 @@ Item {
                         color: Palette.textTertiary
                         font.pixelSize: 10
                         font.weight: Font.Medium
-                        font.family: "monospace"
+                        font.family: Typography.mono
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }

@@ -220,7 +220,7 @@ Item {
                                     color: Palette.textSecondary
                                     font.pixelSize: 11
                                     font.weight: Font.Medium
-                                    font.family: "monospace"
+                                    font.family: Typography.mono
                                 }
                             }
                         }
@@ -332,7 +332,7 @@ Item {
                                             color: Palette.textPrimary
                                             font.pixelSize: 12
                                             font.weight: Font.Medium
-                                            font.family: "monospace"
+                                            font.family: Typography.mono
                                             elide: Text.ElideLeft
                                         }
                                         Text {
@@ -420,7 +420,7 @@ Item {
                             color: Palette.textTertiary
                             font.pixelSize: 11
                             font.weight: Font.Medium
-                            font.family: "monospace"
+                            font.family: Typography.mono
                         }
                         background: null
                         onClicked: actions.checkForUpdate()
@@ -483,7 +483,7 @@ Item {
             sourceComponent: AdminOpsView {
                 initialTab: root.opsInitialTab
                 initialSuperadmin: root.opsInitialSuperadmin
-                onClose: function() { root.activeOpsTab = "" }
+                onCloseRequested: root.activeOpsTab = ""
             }
         }
     }
