@@ -31,7 +31,7 @@ SheetFrame {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 5
-                Text {
+                FigureText {
                     objectName: "quickKey"
                     Layout.fillWidth: true
                     text: sheet.card ? sheet.card.key : ""
@@ -39,10 +39,7 @@ SheetFrame {
                     font.pixelSize: 13
                     font.weight: Font.Medium
                     font.family: Typography.mono
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 9
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    minimumScale: 9 / 13
                 }
                 RowLayout {
                     spacing: 6

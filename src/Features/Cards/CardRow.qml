@@ -75,7 +75,7 @@ Item {
                         size: 15
                         color: row.selected ? Palette.mint : Palette.textTertiary
                     }
-                    Text {
+                    FigureText {
                         objectName: "cardKey"
                         Layout.fillWidth: true
                         text: row.key
@@ -83,10 +83,7 @@ Item {
                         font.pixelSize: 13
                         font.weight: Font.Medium
                         font.family: Typography.mono
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 10
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        minimumScale: 10 / 13
                     }
                 }
                 RowLayout {

@@ -148,7 +148,7 @@ Item {
                                     }
                                     RowLayout {
                                         spacing: 5
-                                        Text {
+                                        FigureText {
                                             objectName: "subscriptionDays"
                                             Layout.alignment: Qt.AlignBaseline
                                             Layout.preferredWidth: Math.min(implicitWidth, daysColumn.room - 24)
@@ -156,9 +156,7 @@ Item {
                                             color: Palette.textPrimary
                                             font.pixelSize: 40
                                             font.weight: Font.DemiBold
-                                            fontSizeMode: Text.HorizontalFit
-                                            minimumPixelSize: 20
-                                            elide: Text.ElideRight
+                                            minimumScale: 0.5
                                         }
                                         Text {
                                             Layout.alignment: Qt.AlignBaseline
