@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Start-up benchmark: time to the first frame of the sign-in screen against a bare Qt Quick window, in Release,
-# in both configurations:
-#   default  build/release        (no extra CA file; the built-in back-end address)
-#   local    build/release-local  (VANTREL_EXTRA_CA_FILE set, as scripts/run builds it, against a running
-#                                  local back end on 127.0.0.1:$VANTREL_STARTUP_PORT, default 18443)
+# in both configurations, each against a local back end on 127.0.0.1:$VANTREL_STARTUP_PORT (default 18443), so
+# the session probe at launch costs the same local round trip every run:
+#   default  build/release        (no extra CA file: the probe fails on the untrusted certificate)
+#   local    build/release-local  (VANTREL_EXTRA_CA_FILE set, as scripts/run builds it: the probe is answered)
 # Each runs headless (offscreen, software renderer, as scripts/test) and, when xvfb-run is installed, under Xvfb
 # with the default scene-graph backend. Runs go inside a private D-Bus session with an unlocked keyring, as the
 # app reads secure storage before its sign-in screen.
@@ -21,15 +21,17 @@ if [ -z "${VANTREL_IN_BENCH_SESSION:-}" ]; then
   for config in "${configs[@]}"; do
     common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF ${VANTREL_CMAKE_ARGS:-})
     case $config in
-      default) build=build/release; extra=() ;;
+      default) build=build/release; extra=(-DVANTREL_BASE_URL="https://127.0.0.1:$port" -DVANTREL_EXTRA_CA_FILE=) ;;
       local) build=build/release-local
              extra=(-DVANTREL_BASE_URL="https://127.0.0.1:$port" -DVANTREL_EXTRA_CA_FILE="$PWD/$build/devbackend-cert.pem") ;;
       *) echo "unknown configuration: $config (default or local)" >&2; exit 2 ;;
     esac
     cmake -S . -B "$build" "${common[@]}" "${extra[@]}" >/dev/null
-    cmake --build "$build" --target vantrel-admin bench_startup bench_startup_bare \
-      $([ "$config" = local ] && echo vantrel-devbackend)
+    cmake --build "$build" --target vantrel-admin bench_startup bench_startup_bare
   done
+  cmake --build build/release-local --target vantrel-devbackend 2>/dev/null \
+    || { cmake -S . -B build/release-local -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF >/dev/null \
+         && cmake --build build/release-local --target vantrel-devbackend; }
   export VANTREL_IN_BENCH_SESSION=1
   exec dbus-run-session -- bash "$0" "${configs[@]}" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
@@ -60,19 +62,19 @@ run() { # build folder, label
   fi
 }
 
+# One back end for both; the local configuration trusts its certificate, the default one does not.
+local=build/release-local
+backend="$local/devbackend/vantrel-devbackend"
+"$backend" --make-cert --cert "$PWD/$local/devbackend-cert.pem" --key "$PWD/$local/devbackend-key.pem" >/dev/null
+"$backend" --port "$port" --cert "$local/devbackend-cert.pem" --key "$local/devbackend-key.pem" --no-update \
+  >"$local/bench-devbackend.log" 2>/dev/null &
+backend_pid=$!
+for _ in $(seq 1 100); do grep -q '^listening on ' "$local/bench-devbackend.log" && break; sleep 0.1; done
+grep -q '^listening on ' "$local/bench-devbackend.log" || { echo "the local back end did not start" >&2; exit 1; }
+
 for config in "${configs[@]}"; do
-  if [ "$config" = default ]; then
-    run build/release "default configuration"
-  else
-    build=build/release-local
-    backend="$build/devbackend/vantrel-devbackend"
-    "$backend" --make-cert --cert "$PWD/$build/devbackend-cert.pem" --key "$PWD/$build/devbackend-key.pem" >/dev/null
-    "$backend" --port "$port" --cert "$build/devbackend-cert.pem" --key "$build/devbackend-key.pem" --no-update \
-      >"$build/bench-devbackend.log" 2>/dev/null &
-    backend_pid=$!
-    for _ in $(seq 1 100); do grep -q '^listening on ' "$build/bench-devbackend.log" && break; sleep 0.1; done
-    run "$build" "local configuration (extra CA file, local back end)"
-    kill "$backend_pid" 2>/dev/null || true
-    backend_pid=
-  fi
+  case $config in
+    default) run build/release "default configuration (no extra CA file)" ;;
+    local) run "$local" "local configuration (extra CA file)" ;;
+  esac
 done

@@ -2,15 +2,15 @@ import Vantrel
 import QtQuick
 
 // The top of the view tree: the screen of the session phase, toasts above it, and the update prompt
-// above everything whenever an update is pending. Starts the session check once.
+// above everything whenever an update is pending. The composition root starts the session check.
 //
 // Each phase change builds the new screen afresh and fades it in while the old one leaves (the sign-in
 // screen slides down as it fades). A leaving tab shell takes no input, and when a new sign-in begins
 // before it has gone it is destroyed at once, so no screen of an ended session outlives into the next.
 //
 // Only the splash is part of this file's own load: the sign-in screen and the shell are built from their
-// files when first needed (the sign-in screen's file is read ahead while the session is checked), and the
-// update prompt when the first update is pending.
+// files when first needed (the sign-in screen's file is read ahead while the session is checked), the toast
+// overlay in the background after the first frame, and the update prompt when the first update is pending.
 Item {
     id: root
 
@@ -139,10 +139,14 @@ Item {
         clip: true
     }
 
-    ToastOverlay {
+    // Nothing shows a toast before the first screen is up; one shown earlier is taken when this completes.
+    Loader {
         objectName: "toastOverlay"
         anchors.fill: parent
-        center: root.toast
+        z: 1000
+        asynchronous: true
+        source: Qt.resolvedUrl("../Design/ToastOverlay.qml")
+        onLoaded: item.center = root.toast
     }
 
     // Kept while the sheet slides away after the update was cleared.
@@ -187,7 +191,5 @@ Item {
         if (session.phase === SessionStore.Checking)
             loginComponent = Qt.createComponent(loginUrl, Component.Asynchronous, root)
         showPhase()
-        if (session.phase === SessionStore.Checking)
-            session.bootstrapTask()
     }
 }

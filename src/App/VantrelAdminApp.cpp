@@ -65,8 +65,17 @@ QCoro::Task<> VantrelAdminApp::removeLegacyCredentials()
     Q_EMIT startupCleanupFinished();
 }
 
+void VantrelAdminApp::startSessionCheck()
+{
+    if (m_sessionCheckStarted)
+        return;
+    m_sessionCheckStarted = true;
+    m_session->bootstrap();
+}
+
 QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)
 {
+    startSessionCheck();
     // Qt 6.4 does not search the resource root of the app's QML module by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(m_session)},

@@ -6,6 +6,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +25,7 @@ void reportFirstSignInFrame(QQuickWindow *window, SessionStore *session)
         std::atomic_bool reported{false};
     };
     const auto state = std::make_shared<State>();
+    state->signInBuilt = session->phase() == SessionStore::Phase::SignedOut;
     // The root view builds the sign-in screen in the same phase change, before the next frame syncs.
     QObject::connect(session, &SessionStore::phaseChanged, window, [state, session] {
         if (session->phase() == SessionStore::Phase::SignedOut)
@@ -56,10 +58,16 @@ int main(int argc, char *argv[])
 
     VantrelAdminApp root(settings);
     QQmlApplicationEngine engine;
-    QQuickWindow *window = root.load(engine);
-    if (!window)
-        return 1;
-    if (qEnvironmentVariableIsSet("VANTREL_FIRST_FRAME_EXIT"))
-        reportFirstSignInFrame(window, root.session());
+    // The secure-storage reads go out as the event loop starts, so they are answered while the window loads.
+    root.startSessionCheck();
+    QTimer::singleShot(0, &app, [&] {
+        QQuickWindow *window = root.load(engine);
+        if (!window) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (qEnvironmentVariableIsSet("VANTREL_FIRST_FRAME_EXIT"))
+            reportFirstSignInFrame(window, root.session());
+    });
     return app.exec();
 }
