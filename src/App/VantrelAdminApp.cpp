@@ -67,7 +67,8 @@ QCoro::Task<> VantrelAdminApp::removeLegacyCredentials()
 
 void VantrelAdminApp::startSessionCheck()
 {
-    if (m_sessionCheckStarted)
+    // A session whose phase is already decided (a test's) has nothing to check.
+    if (m_sessionCheckStarted || m_session->phase() != SessionStore::Phase::Checking)
         return;
     m_sessionCheckStarted = true;
     m_session->bootstrap();
