@@ -22,4 +22,6 @@ Q_ENUM_NS(Value)
 [[nodiscard]] std::optional<Value> fromRaw(const QString &raw);
 [[nodiscard]] QString title(Value tab);
 [[nodiscard]] QString symbol(Value tab);
+/// The tab's screen, a QML file of the app's module given from the module's root.
+[[nodiscard]] QString page(Value tab);
 } // namespace AppTab

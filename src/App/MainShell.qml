@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Layouts
 
 // The signed-in shell: five tabs in a fixed order, each built the first time it is shown and told every
-// time it becomes current (StackLayout has no such signal). A tab screen may declare
+// time it becomes current (StackLayout has no such signal). A tab's screen is loaded from its file (the
+// tab table's page) only then, so the shell's own load reads none of them. A tab screen may declare
 //   property var goToTab          - receives the shell's tab-switching action
 //   function tabBecameCurrent()   - called each time its tab is selected, the first time right after it is built
 // A lost sign-in is handled by the controller, which lives exactly as long as this shell.
@@ -15,21 +16,18 @@ Item {
     property ToastCenter toast
     readonly property alias controller: controller
 
-    // The tab screens; each is replaced by its real screen as that lands.
-    property Component dashboardTab: Component { DashboardView {} }
-    property Component instancesTab: Component { InstancesView {} }
-    property Component cardsTab: Component { CardsView {} }
-    property Component securityTab: Component { SecurityCenterView {} }
-    property Component billingTab: Component { BillingView {} }
+    /// Screens shown instead of a tab's own, by the tab's raw value (tests put stand-ins here).
+    property var pageOverrides: ({})
 
-    function tabComponent(tab) {
-        switch (tab) {
-        case AppTab.Dashboard: return dashboardTab
-        case AppTab.Instances: return instancesTab
-        case AppTab.Cards: return cardsTab
-        case AppTab.Security: return securityTab
-        default: return billingTab
-        }
+    /// The component of a tab's screen, made from its file when the tab is first shown.
+    function tabComponent(entry) {
+        const override = pageOverrides[entry.raw]
+        if (override)
+            return override
+        const component = Qt.createComponent(Qt.resolvedUrl("../" + entry.page), Component.PreferSynchronous, shell)
+        if (component.status !== Component.Ready)
+            console.error(component.errorString())
+        return component
     }
 
     /// The loaded screen of a tab, or null before its first show.
@@ -68,7 +66,7 @@ Item {
                     required property int index
                     objectName: "tab-" + modelData.raw
                     active: controller.shownTabs.indexOf(index) >= 0
-                    sourceComponent: shell.tabComponent(modelData.tab)
+                    sourceComponent: active ? shell.tabComponent(modelData) : null
                     onLoaded: {
                         if ("goToTab" in item)
                             item.goToTab = function(tab) { controller.goToTab(tab) }

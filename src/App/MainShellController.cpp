@@ -47,7 +47,8 @@ QVariantList MainShellController::tabs() const
         list.append(QVariantMap{{QStringLiteral("tab"), int(tab)},
                                 {QStringLiteral("raw"), AppTab::rawValue(tab)},
                                 {QStringLiteral("title"), AppTab::title(tab)},
-                                {QStringLiteral("symbol"), AppTab::symbol(tab)}});
+                                {QStringLiteral("symbol"), AppTab::symbol(tab)},
+                                {QStringLiteral("page"), AppTab::page(tab)}});
     }
     return list;
 }

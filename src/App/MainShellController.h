@@ -26,7 +26,7 @@ class MainShellController : public QObject
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentTabChanged)
     /// Indices of the tabs shown at least once.
     Q_PROPERTY(QList<int> shownTabs READ shownTabs NOTIFY shownTabsChanged)
-    /// Each tab as {tab, raw, title, symbol}, in order.
+    /// Each tab as {tab, raw, title, symbol, page}, in order.
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
 
 public:

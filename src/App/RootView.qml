@@ -2,11 +2,15 @@ import Vantrel
 import QtQuick
 
 // The top of the view tree: the screen of the session phase, toasts above it, and the update prompt
-// above everything whenever an update is pending. Starts the session check once.
+// above everything whenever an update is pending. The composition root starts the session check.
 //
 // Each phase change builds the new screen afresh and fades it in while the old one leaves (the sign-in
 // screen slides down as it fades). A leaving tab shell takes no input, and when a new sign-in begins
 // before it has gone it is destroyed at once, so no screen of an ended session outlives into the next.
+//
+// Only the splash is part of this file's own load: the sign-in screen and the shell are built from their
+// files when first needed (the sign-in screen's file is read ahead while the session is checked), the toast
+// overlay in the background after the first frame, and the update prompt when the first update is pending.
 Item {
     id: root
 
@@ -18,11 +22,31 @@ Item {
     property int shownPhase: -1
     readonly property int transitionMs: 350
 
+    readonly property url loginUrl: Qt.resolvedUrl("../Features/Login/LoginView.qml")
+    readonly property url shellUrl: Qt.resolvedUrl("MainShell.qml")
+    property Component loginComponent: null
+    property Component shellComponent: null
+
+    /// A component of one of the phase screens; one still loading ahead is finished here.
+    function fileComponent(current, url) {
+        if (current && current.status === Component.Ready)
+            return current
+        const component = Qt.createComponent(url, Component.PreferSynchronous, root)
+        if (component.status !== Component.Ready)
+            console.error(component.errorString())
+        return component
+    }
+
     function componentFor(phase) {
         switch (phase) {
-        case SessionStore.Checking: return splashComponent
-        case SessionStore.SignedOut: return loginComponent
-        default: return shellComponent
+        case SessionStore.Checking:
+            return splashComponent
+        case SessionStore.SignedOut:
+            loginComponent = fileComponent(loginComponent, loginUrl)
+            return loginComponent
+        default:
+            shellComponent = fileComponent(shellComponent, shellUrl)
+            return shellComponent
         }
     }
 
@@ -43,11 +67,16 @@ Item {
             }
         }
 
-        const next = componentFor(phase).createObject(stage, {
+        const properties = {
             width: Qt.binding(() => stage.width),
             height: Qt.binding(() => stage.height),
             opacity: previous ? 0 : 1
-        })
+        }
+        if (phase !== SessionStore.Checking) {
+            properties.session = root.session
+            properties.toast = root.toast
+        }
+        const next = componentFor(phase).createObject(stage, properties)
         currentScreen = next
         if (previous) {
             fadeIn.createObject(root, { target: next }).start()
@@ -102,20 +131,6 @@ Item {
         id: splashComponent
         BootSplash {}
     }
-    Component {
-        id: loginComponent
-        LoginView {
-            session: root.session
-            toast: root.toast
-        }
-    }
-    Component {
-        id: shellComponent
-        MainShell {
-            session: root.session
-            toast: root.toast
-        }
-    }
 
     Item {
         id: stage
@@ -124,23 +139,37 @@ Item {
         clip: true
     }
 
-    ToastOverlay {
+    // Nothing shows a toast before the first screen is up; one shown earlier is taken when this completes.
+    Loader {
         objectName: "toastOverlay"
         anchors.fill: parent
-        center: root.toast
+        z: 1000
+        asynchronous: true
+        source: Qt.resolvedUrl("../Design/ToastOverlay.qml")
+        onLoaded: item.center = root.toast
     }
 
-    UpdatePromptSheet {
+    // Kept while the sheet slides away after the update was cleared.
+    property var promptInfo: null
+
+    Loader {
         id: updatePrompt
-        presented: root.session.hasPendingUpdate
-        // Kept while the sheet slides away after the update was cleared.
-        info: null
-        currentVersion: root.session.appVersion
-        toast: root.toast
-        onSkipRequested: root.session.skipUpdateVersion(info.latestVersion)
-        onDismissRequested: root.session.dismissUpdatePrompt()
+        objectName: "updatePromptLoader"
+        active: root.promptInfo !== null
+        source: Qt.resolvedUrl("UpdatePromptSheet.qml")
+        onLoaded: {
+            item.info = Qt.binding(() => root.promptInfo)
+            item.currentVersion = Qt.binding(() => root.session.appVersion)
+            item.toast = root.toast
+            item.presented = Qt.binding(() => root.session.hasPendingUpdate)
+        }
+    }
+    Connections {
+        target: updatePrompt.item
+        function onSkipRequested() { root.session.skipUpdateVersion(root.promptInfo.latestVersion) }
+        function onDismissRequested() { root.session.dismissUpdatePrompt() }
         // A swipe or a tap beside an optional prompt closes it without recording a skip.
-        onClosed: {
+        function onClosed() {
             if (root.session.hasPendingUpdate)
                 root.session.dismissUpdatePrompt()
         }
@@ -154,13 +183,13 @@ Item {
 
     function takePendingUpdate() {
         if (session.hasPendingUpdate)
-            updatePrompt.info = session.pendingUpdate
+            promptInfo = session.pendingUpdate
     }
 
     Component.onCompleted: {
         takePendingUpdate()
-        showPhase()
         if (session.phase === SessionStore.Checking)
-            session.bootstrapTask()
+            loginComponent = Qt.createComponent(loginUrl, Component.Asynchronous, root)
+        showPhase()
     }
 }

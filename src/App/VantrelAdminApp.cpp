@@ -65,8 +65,18 @@ QCoro::Task<> VantrelAdminApp::removeLegacyCredentials()
     Q_EMIT startupCleanupFinished();
 }
 
+void VantrelAdminApp::startSessionCheck()
+{
+    // A session whose phase is already decided (a test's) has nothing to check.
+    if (m_sessionCheckStarted || m_session->phase() != SessionStore::Phase::Checking)
+        return;
+    m_sessionCheckStarted = true;
+    m_session->bootstrap();
+}
+
 QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)
 {
+    startSessionCheck();
     // Qt 6.4 does not search the resource root of the app's QML module by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(m_session)},

@@ -43,7 +43,9 @@ public:
     /// Whether the start-up clean-up of secure storage has finished.
     [[nodiscard]] bool startupCleanupDone() const { return m_cleanupDone; }
 
-    /// Loads the application window into the engine; null when it does not load.
+    /// Starts the session check of this run once; load() does too, so a caller may start it earlier.
+    void startSessionCheck();
+    /// Starts the session check, then loads the application window into the engine; null when it does not load.
     QQuickWindow *load(QQmlApplicationEngine &engine);
 
     /// The app of this run (the last one made that still lives).
@@ -63,4 +65,5 @@ private:
     SessionStore *m_session = nullptr;
     ToastCenter *m_toast = nullptr;
     bool m_cleanupDone = false;
+    bool m_sessionCheckStarted = false;
 };

@@ -1,3 +1,4 @@
+#include "SessionStore.h"
 #include "Settings.h"
 #include "Typography.h"
 #include "VantrelAdminApp.h"
@@ -6,6 +7,46 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+/// For the start-up benchmark only (VANTREL_FIRST_FRAME_EXIT set): prints the steady-clock time in ns of the
+/// first frame that shows the sign-in screen, then quits. Frames are swapped on the render thread.
+void reportFirstSignInFrame(QQuickWindow *window, SessionStore *session)
+{
+    struct State {
+        std::atomic_bool signInBuilt{false};
+        std::atomic_bool signInSynced{false};
+        std::atomic_bool reported{false};
+    };
+    const auto state = std::make_shared<State>();
+    state->signInBuilt = session->phase() == SessionStore::Phase::SignedOut;
+    // The root view builds the sign-in screen in the same phase change, before the next frame syncs.
+    QObject::connect(session, &SessionStore::phaseChanged, window, [state, session] {
+        if (session->phase() == SessionStore::Phase::SignedOut)
+            state->signInBuilt = true;
+    });
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [state] {
+        if (state->signInBuilt)
+            state->signInSynced = true;
+    }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [state] {
+        if (!state->signInSynced || state->reported.exchange(true))
+            return;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("first-frame-ns %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+        std::fflush(stdout);
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -19,7 +60,16 @@ int main(int argc, char *argv[])
 
     VantrelAdminApp root(settings);
     QQmlApplicationEngine engine;
-    if (!root.load(engine))
-        return 1;
+    // The secure-storage reads go out as the event loop starts, so they are answered while the window loads.
+    root.startSessionCheck();
+    QTimer::singleShot(0, &app, [&] {
+        QQuickWindow *window = root.load(engine);
+        if (!window) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (qEnvironmentVariableIsSet("VANTREL_FIRST_FRAME_EXIT"))
+            reportFirstSignInFrame(window, root.session());
+    });
     return app.exec();
 }

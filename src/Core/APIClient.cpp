@@ -210,11 +210,9 @@ const QSslConfiguration &APIClient::ssl() const
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
         if (!m_settings.extraCaFile.isEmpty()) {
-            // Setting CA certificates turns off the on-demand system store, so name the system store explicitly.
-            static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-            QList<QSslCertificate> trusted = system;
-            trusted += QSslCertificate::fromPath(m_settings.extraCaFile, QSsl::Pem);
-            ssl.setCaCertificates(trusted);
+            // Only the file overload adds to the system store, which stays read on demand; setCaCertificates or
+            // addCaCertificate would replace it, and reading the whole system list up front costs over 100 ms.
+            ssl.addCaCertificates(m_settings.extraCaFile, QSsl::Pem);
         }
         m_ssl = std::make_shared<QSslConfiguration>(ssl);
     }

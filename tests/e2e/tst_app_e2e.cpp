@@ -68,7 +68,12 @@ public:
     [[nodiscard]] QQuickItem *find(const QString &name) const { return quickfind::item(screen(), name, true); }
     [[nodiscard]] SessionStore *session() const { return app.session(); }
     [[nodiscard]] QObject *updatePrompt() const { return rootView()->findChild<QObject *>(QStringLiteral("updatePrompt")); }
-    [[nodiscard]] bool promptOpen() const { return updatePrompt()->property("opened").toBool(); }
+    /// The prompt is built when the first update is pending.
+    [[nodiscard]] bool promptOpen() const
+    {
+        const QObject *prompt = updatePrompt();
+        return prompt && prompt->property("opened").toBool();
+    }
     /// An item inside the update prompt (it lives in the window's overlay layer).
     [[nodiscard]] QQuickItem *promptItem(const QString &name) const
     {

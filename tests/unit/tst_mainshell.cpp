@@ -97,10 +97,11 @@ private Q_SLOTS:
             import Vantrel
             MainShell {
                 width: 390; height: 844
-                dashboardTab: Component { Item { objectName: "fakeDashboard"; property var goToTab: null
-                                                 property int told: 0; function tabBecameCurrent() { told++ } } }
-                cardsTab: Component { Item { objectName: "fakeCards"
-                                             property int told: 0; function tabBecameCurrent() { told++ } } }
+                pageOverrides: ({ dashboard: fakeDashboard, cards: fakeCards })
+                Component { id: fakeDashboard; Item { objectName: "fakeDashboard"; property var goToTab: null
+                                                      property int told: 0; function tabBecameCurrent() { told++ } } }
+                Component { id: fakeCards; Item { objectName: "fakeCards"
+                                                  property int told: 0; function tabBecameCurrent() { told++ } } }
             })", QUrl());
         QScopedPointer<QObject> shell(component.createWithInitialProperties(
             {{QStringLiteral("session"), QVariant::fromValue(&f.session)},
@@ -112,7 +113,10 @@ private Q_SLOTS:
         QVERIFY(dashboard);
         QCOMPARE(dashboard->property("told").toInt(), 1);
         QVERIFY(!quickfind::item(root, QStringLiteral("fakeCards")));
-        QVERIFY(!quickfind::item(root, QStringLiteral("placeholderScaffold"))); // no other tab built
+        for (const char *raw : {"instances", "cards", "security", "billing"}) { // no other tab built
+            const QQuickItem *loader = quickfind::item(root, QStringLiteral("tab-") + QLatin1String(raw));
+            QVERIFY2(loader && !loader->property("item").value<QObject *>(), raw);
+        }
 
         // The dashboard switches tabs through the action it was handed.
         QJSValue goToTab = dashboard->property("goToTab").value<QJSValue>();
@@ -131,6 +135,17 @@ private Q_SLOTS:
         QCOMPARE(quickfind::item(root, QStringLiteral("fakeCards")), cards); // kept, not rebuilt
         QCOMPARE(cards->property("told").toInt(), 2);
         QCOMPARE(dashboard->property("told").toInt(), 2);
+    }
+
+    // The shell loads each tab's screen from the file the tab table names, only when it is first shown.
+    void everyTabPageIsAScreenOfTheModule()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        for (const AppTab::Value tab : AppTab::allCases()) {
+            QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/") + AppTab::page(tab)));
+            QVERIFY2(page.isReady(), qPrintable(AppTab::rawValue(tab) + u' ' + page.errorString()));
+        }
     }
 
     void expiryIsHandledOnce()
