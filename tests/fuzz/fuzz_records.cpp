@@ -12,7 +12,7 @@
 
 #include <array>
 
-/// The client's own reply pipeline, reached through the friend it declares.
+/// The client's parse of a reply body, reached through the friend it declares.
 class APIClientPrivate
 {
 public:
@@ -23,27 +23,6 @@ public:
         } catch (const APIError &) {
             return std::nullopt;
         }
-    }
-
-    /// What getJSONArray<T> returns for a parsed body, or none where it throws.
-    template<typename T>
-    static std::optional<QList<T>> decodeList(const QJsonValue &root)
-    {
-        if (root.isArray()) {
-            try {
-                return APIClient::decodeArray<T>(root.toArray());
-            } catch (const DecodingError &) {
-                return std::nullopt;
-            }
-        }
-        (void)APIClient::notAListDescription(root);
-        for (const QJsonArray &array : APIClient::nestedArrays(root)) {
-            try {
-                return APIClient::decodeArray<T>(array);
-            } catch (const DecodingError &) {
-            }
-        }
-        return std::nullopt;
     }
 };
 
@@ -82,19 +61,19 @@ void readRecord(const CardStatusCounts &counts)
 template<typename T>
 void decode(const QByteArray &body)
 {
-    const std::optional<QJsonValue> root = APIClientPrivate::parse(body);
-    if (!root)
-        return;
-    try {
-        const T record = T::fromJson(*root);
-        readRecord(record);
-        if constexpr (std::equality_comparable<T>)
-            FUZZ_CHECK(T::fromJson(*root) == record);
-    } catch (const DecodingError &) {
-    }
-    if (const auto list = APIClientPrivate::decodeList<T>(*root)) {
-        for (const T &record : *list)
+    if (const std::optional<QJsonValue> root = APIClientPrivate::parse(body)) {
+        try {
+            const T record = T::fromJson(*root);
             readRecord(record);
+            if constexpr (std::equality_comparable<T>)
+                FUZZ_CHECK(T::fromJson(*root) == record);
+        } catch (const DecodingError &) {
+        }
+    }
+    try {
+        for (const T &record : APIClient::decodeJSONArrayBody<T>(QStringLiteral("/fuzz"), body))
+            readRecord(record);
+    } catch (const APIError &) {
     }
 }
 
