@@ -283,6 +283,89 @@ std::optional<FieldMap> parseMultipart(const QByteArray &body, const QByteArray 
     }
 }
 
+RequestHead parseRequestHead(const QByteArray &head, const ServerLimits &lim)
+{
+    RequestHead result;
+    HttpRequest &request = result.request;
+    const auto refuse = [&result](int status, const QString &message) {
+        result.errorStatus = status;
+        result.errorMessage = message;
+        return result;
+    };
+    const QList<QByteArray> lines = head.split('\n');
+    QByteArray requestLine = lines.value(0);
+    if (requestLine.endsWith('\r'))
+        requestLine.chop(1);
+    const QList<QByteArray> parts = requestLine.split(' ');
+    if (parts.size() != 3)
+        return refuse(400, QStringLiteral("请求行格式错误"));
+    const QByteArray method = parts.at(0);
+    const QByteArray target = parts.at(1);
+    const QByteArray version = parts.at(2);
+    bool methodOk = !method.isEmpty() && method.size() <= 16;
+    for (char c : method)
+        methodOk = methodOk && c >= 'A' && c <= 'Z';
+    if (!methodOk || !target.startsWith('/') || target.size() > 8192)
+        return refuse(400, QStringLiteral("请求行格式错误"));
+    if (version != "HTTP/1.1" && version != "HTTP/1.0")
+        return refuse(505, QStringLiteral("不支持的 HTTP 版本"));
+    request.method = method;
+    request.version = version;
+
+    const qsizetype q = target.indexOf('?');
+    const QByteArray rawPath = q < 0 ? target : target.left(q);
+    request.rawQuery = q < 0 ? QByteArray() : target.mid(q + 1);
+    const auto path = decodeUtf8(QByteArray::fromPercentEncoding(rawPath));
+    if (!path || path->contains(QChar(0)))
+        return refuse(400, QStringLiteral("请求路径编码错误"));
+    request.path = *path;
+
+    if (lines.size() - 1 > lim.maxHeaderCount)
+        return refuse(431, QStringLiteral("请求头过多"));
+    qint64 contentLength = -1;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(' ') || line.startsWith('\t'))
+            return refuse(400, QStringLiteral("请求头格式错误"));
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return refuse(400, QStringLiteral("请求头格式错误"));
+        const QByteArray name = line.left(colon).toLower();
+        for (char c : name) {
+            if (c <= 0x20 || c >= 0x7f || c == '(' || c == ')' || c == ',' || c == '/' || c == ';' || c == '<'
+                || c == '>' || c == '=' || c == '@' || c == '[' || c == ']' || c == '{' || c == '}' || c == '"')
+                return refuse(400, QStringLiteral("请求头格式错误"));
+        }
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            bool ok = !value.isEmpty() && value.size() <= 18;
+            for (char c : value)
+                ok = ok && c >= '0' && c <= '9';
+            const qint64 n = ok ? value.toLongLong(&ok) : -1;
+            if (!ok || (contentLength >= 0 && contentLength != n))
+                return refuse(400, QStringLiteral("Content-Length 无效"));
+            contentLength = n;
+        } else if (name == "transfer-encoding") {
+            return refuse(501, QStringLiteral("不支持分块传输，请发送 Content-Length"));
+        }
+        request.headers.append({name, value});
+    }
+
+    const QByteArray connection = request.header("connection").toLower();
+    if (version == "HTTP/1.0")
+        result.keepAlive = connection.contains("keep-alive");
+    else
+        result.keepAlive = !connection.contains("close");
+
+    if (contentLength > lim.maxBodyBytes)
+        return refuse(413, QStringLiteral("请求体过大"));
+    result.bodyLength = contentLength < 0 ? 0 : contentLength;
+    result.expectsContinue = result.bodyLength > 0 && request.header("expect").toLower() == "100-continue";
+    return result;
+}
+
 QByteArray percentEncode(const QString &text)
 {
     return QUrl::toPercentEncoding(text);

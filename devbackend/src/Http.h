@@ -30,6 +30,28 @@ struct HttpRequest {
     [[nodiscard]] QMap<QByteArray, QByteArray> cookies() const;
 };
 
+struct ServerLimits {
+    qsizetype maxHeaderBytes = 16 * 1024;
+    int maxHeaderCount = 100;
+    // Fits the largest import: 100,000 keys of 64 characters, url-encoded with their line breaks.
+    qsizetype maxBodyBytes = 24 * 1024 * 1024;
+    int idleTimeoutMs = 30000;
+    int maxConnections = 256;
+};
+
+// A request head read by parseRequestHead. On a refusal, request holds what was read before it (for the log).
+struct RequestHead {
+    HttpRequest request; // method, path, rawQuery, version and headers; no body or peer
+    qsizetype bodyLength = 0;
+    bool keepAlive = true;
+    bool expectsContinue = false; // a body follows and the client waits for "100 Continue"
+    int errorStatus = 0;          // non-zero: the request is refused with this status and message
+    QString errorMessage;
+};
+
+// The request line and header lines, without the blank line that ends them.
+[[nodiscard]] RequestHead parseRequestHead(const QByteArray &head, const ServerLimits &limits);
+
 struct HttpResponse {
     int status = 200;
     QByteArray contentType;

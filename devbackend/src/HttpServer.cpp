@@ -119,10 +119,17 @@ void HttpConnection::process()
             }
             const QByteArray head = m_buffer.left(end);
             m_buffer.remove(0, end + 4);
-            m_request = HttpRequest();
+            RequestHead parsed = parseRequestHead(head, lim);
+            m_request = std::move(parsed.request);
             m_request.peer = m_socket->peerAddress();
-            if (!parseHead(head))
+            if (parsed.errorStatus != 0) {
+                fail(parsed.errorStatus, parsed.errorMessage);
                 return;
+            }
+            m_keepAlive = parsed.keepAlive;
+            m_bodyLength = parsed.bodyLength;
+            if (parsed.expectsContinue)
+                m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
             m_state = State::Body;
         }
         if (m_state == State::Body) {
@@ -135,105 +142,6 @@ void HttpConnection::process()
         }
         return;
     }
-}
-
-bool HttpConnection::parseHead(const QByteArray &head)
-{
-    const ServerLimits &lim = m_server->limits();
-    const QList<QByteArray> lines = head.split('\n');
-    QByteArray requestLine = lines.value(0);
-    if (requestLine.endsWith('\r'))
-        requestLine.chop(1);
-    const QList<QByteArray> parts = requestLine.split(' ');
-    if (parts.size() != 3) {
-        fail(400, QStringLiteral("请求行格式错误"));
-        return false;
-    }
-    const QByteArray method = parts.at(0);
-    const QByteArray target = parts.at(1);
-    const QByteArray version = parts.at(2);
-    bool methodOk = !method.isEmpty() && method.size() <= 16;
-    for (char c : method)
-        methodOk = methodOk && c >= 'A' && c <= 'Z';
-    if (!methodOk || !target.startsWith('/') || target.size() > 8192) {
-        fail(400, QStringLiteral("请求行格式错误"));
-        return false;
-    }
-    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-        fail(505, QStringLiteral("不支持的 HTTP 版本"));
-        return false;
-    }
-    m_request.method = method;
-    m_request.version = version;
-
-    const qsizetype q = target.indexOf('?');
-    const QByteArray rawPath = q < 0 ? target : target.left(q);
-    m_request.rawQuery = q < 0 ? QByteArray() : target.mid(q + 1);
-    const auto path = decodeUtf8(QByteArray::fromPercentEncoding(rawPath));
-    if (!path || path->contains(QChar(0))) {
-        fail(400, QStringLiteral("请求路径编码错误"));
-        return false;
-    }
-    m_request.path = *path;
-
-    if (lines.size() - 1 > lim.maxHeaderCount) {
-        fail(431, QStringLiteral("请求头过多"));
-        return false;
-    }
-    qint64 contentLength = -1;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines.at(i);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(' ') || line.startsWith('\t')) {
-            fail(400, QStringLiteral("请求头格式错误"));
-            return false;
-        }
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) {
-            fail(400, QStringLiteral("请求头格式错误"));
-            return false;
-        }
-        const QByteArray name = line.left(colon).toLower();
-        for (char c : name) {
-            if (c <= 0x20 || c >= 0x7f || c == '(' || c == ')' || c == ',' || c == '/' || c == ';' || c == '<'
-                || c == '>' || c == '=' || c == '@' || c == '[' || c == ']' || c == '{' || c == '}' || c == '"') {
-                fail(400, QStringLiteral("请求头格式错误"));
-                return false;
-            }
-        }
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length") {
-            bool ok = !value.isEmpty() && value.size() <= 18;
-            for (char c : value)
-                ok = ok && c >= '0' && c <= '9';
-            const qint64 n = ok ? value.toLongLong(&ok) : -1;
-            if (!ok || (contentLength >= 0 && contentLength != n)) {
-                fail(400, QStringLiteral("Content-Length 无效"));
-                return false;
-            }
-            contentLength = n;
-        } else if (name == "transfer-encoding") {
-            fail(501, QStringLiteral("不支持分块传输，请发送 Content-Length"));
-            return false;
-        }
-        m_request.headers.append({name, value});
-    }
-
-    const QByteArray connection = m_request.header("connection").toLower();
-    if (version == "HTTP/1.0")
-        m_keepAlive = connection.contains("keep-alive");
-    else
-        m_keepAlive = !connection.contains("close");
-
-    if (contentLength > lim.maxBodyBytes) {
-        fail(413, QStringLiteral("请求体过大"));
-        return false;
-    }
-    m_bodyLength = contentLength < 0 ? 0 : contentLength;
-    if (m_bodyLength > 0 && m_request.header("expect").toLower() == "100-continue")
-        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-    return true;
 }
 
 void HttpConnection::dispatch()

@@ -15,15 +15,6 @@ class QSslSocket;
 
 namespace devbackend {
 
-struct ServerLimits {
-    qsizetype maxHeaderBytes = 16 * 1024;
-    int maxHeaderCount = 100;
-    // Fits the largest import: 100,000 keys of 64 characters, url-encoded with their line breaks.
-    qsizetype maxBodyBytes = 24 * 1024 * 1024;
-    int idleTimeoutMs = 30000;
-    int maxConnections = 256;
-};
-
 using RequestHandler = std::function<HttpResponse(const HttpRequest &)>;
 
 class HttpServer : public QTcpServer
@@ -64,7 +55,6 @@ private:
 
     void onReadyRead();
     void process();
-    bool parseHead(const QByteArray &head);
     void dispatch();
     void reply(const QByteArray &method, const QString &path, const HttpResponse &response, bool close);
     void fail(int status, const QString &msg); // replies and closes

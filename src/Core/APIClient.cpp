@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -143,6 +144,17 @@ struct Attempt {
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
+}
+
+/// A saved expiry (seconds since 1970) as a UTC date, held to ±100 million days so that no cast overflows;
+/// none for NaN.
+std::optional<QDateTime> expiryDate(double seconds)
+{
+    if (std::isnan(seconds))
+        return std::nullopt;
+    constexpr double limitMs = 8.64e15;
+    const double ms = std::clamp(seconds * 1000.0, -limitMs, limitMs);
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms), QTimeZone::utc());
 }
 
 } // namespace
@@ -635,7 +647,8 @@ QCoro::Task<QString> APIClient::csrfTokenIn(Scope scope)
         co_return QString(*m_cachedCSRF);
     }
 
-    static const QString metaPattern = QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re");
+    static const QRegularExpression metaPattern =
+        HTMLScraper::compile(QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
     const std::shared_ptr<bool> alive = m_alive;
     for (const char *page : {"/admin/billing_center", "/admin/card/batch_create", "/admin/card/import", "/admin/card/list"}) {
         QString html;
@@ -706,13 +719,19 @@ void APIClient::restoreCookies(const QList<CookieSnapshot> &snapshots)
         static const QRegularExpression badValue(QStringLiteral(R"([;\x00-\x1f\x7f])"));
         if (snapshot.name.isEmpty() || snapshot.name.contains(badName) || snapshot.value.contains(badValue))
             continue;
+        // A lone surrogate has no UTF-8 form: the cookie would come back under another name or value.
+        if (!snapshot.name.isValidUtf16() || !snapshot.value.isValidUtf16())
+            continue;
+        const std::optional<QDateTime> expires = snapshot.expires ? expiryDate(*snapshot.expires) : std::nullopt;
+        if (snapshot.expires && !expires)
+            continue;
         QNetworkCookie cookie(snapshot.name.toUtf8(), snapshot.value.toUtf8());
         cookie.setDomain(host);
         cookie.setPath(QStringLiteral("/"));
         cookie.setSecure(true);
         cookie.setSameSitePolicy(QNetworkCookie::SameSite::Lax);
-        if (snapshot.expires)
-            cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(qint64(*snapshot.expires * 1000.0), QTimeZone::utc()));
+        if (expires)
+            cookie.setExpirationDate(*expires);
         m_cookies->insertCookie(cookie);
     }
 }

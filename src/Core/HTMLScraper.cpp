@@ -33,15 +33,24 @@ QString leftGraphemes(const QString &text, int count)
 
 namespace HTMLScraper {
 
-std::optional<QString> firstMatch(const QString &pattern, const QString &text)
+QRegularExpression compile(const QString &pattern)
 {
-    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption | Unicode);
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption | Unicode);
+}
+
+std::optional<QString> firstMatch(const QRegularExpression &re, const QString &text)
+{
     if (!re.isValid())
         return std::nullopt;
     const QRegularExpressionMatch match = re.match(text);
     if (!match.hasMatch() || match.lastCapturedIndex() < 1 || match.capturedStart(1) < 0)
         return std::nullopt;
     return match.captured(1);
+}
+
+std::optional<QString> firstMatch(const QString &pattern, const QString &text)
+{
+    return firstMatch(compile(pattern), text);
 }
 
 QString stripTags(const QString &html)
@@ -70,10 +79,12 @@ QString stripTags(const QString &html)
 
 QString plainMessage(const QString &html)
 {
-    static const QString alert = QStringLiteral(R"(<div[^>]*class="[^"]*alert[^"]*"[^>]*>([\s\S]{0,400}?)</div>)");
-    static const QString heading = QStringLiteral(R"(<h1[^>]*>([\s\S]{0,200}?)</h1>)");
-    for (const QString &pattern : {alert, heading}) {
-        if (const auto found = firstMatch(pattern, html)) {
+    // Compiled once: every failed reply goes through here.
+    static const QRegularExpression alert =
+        compile(QStringLiteral(R"(<div[^>]*class="[^"]*alert[^"]*"[^>]*>([\s\S]{0,400}?)</div>)"));
+    static const QRegularExpression heading = compile(QStringLiteral(R"(<h1[^>]*>([\s\S]{0,200}?)</h1>)"));
+    for (const QRegularExpression *pattern : {&alert, &heading}) {
+        if (const auto found = firstMatch(*pattern, html)) {
             const QString text = stripTags(*found);
             if (!text.isEmpty())
                 return text;

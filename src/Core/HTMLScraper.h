@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
@@ -9,6 +10,11 @@ namespace HTMLScraper {
 
 /// The first capture group of the first case-insensitive match, or none (also for a pattern that does not compile).
 [[nodiscard]] std::optional<QString> firstMatch(const QString &pattern, const QString &text);
+
+/// A pattern compiled the way firstMatch reads it, for a caller that matches it often.
+[[nodiscard]] QRegularExpression compile(const QString &pattern);
+/// The first capture group of the first match of a compiled pattern, or none.
+[[nodiscard]] std::optional<QString> firstMatch(const QRegularExpression &re, const QString &text);
 
 /// Visible text: styles, scripts, comments and tags blanked, the common entities decoded, white space collapsed.
 [[nodiscard]] QString stripTags(const QString &html);

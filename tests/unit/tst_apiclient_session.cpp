@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -293,6 +294,8 @@ private Q_SLOTS:
                                 {QString(), QStringLiteral("nameless"), std::nullopt},
                                 {QStringLiteral("bad;name"), QStringLiteral("x"), std::nullopt},
                                 {QStringLiteral("gone"), QStringLiteral("x"), past},
+                                {QStringLiteral("a") + QChar(0xD83D), QStringLiteral("x"), std::nullopt},
+                                {QStringLiteral("lone"), QString(QChar(0xDC00)), std::nullopt},
                                 {QStringLiteral("pref"), QStringLiteral("中文"), std::nullopt}});
         QCOMPARE(cookieChanges->count(), 1); // restoring posts nothing
 
@@ -310,6 +313,20 @@ private Q_SLOTS:
         const QByteArray sent = server->lastRequest().header("Cookie");
         QVERIFY2(sent.contains("sid=new") && sent.contains("pref=中文") && !sent.contains("gone"), sent.constData());
         QCOMPARE(cookieChanges->count(), 2);
+    }
+
+    void restoreHoldsExpiriesBeyondTheDateRange()
+    {
+        // Saved state can be altered outside the app: an expiry beyond any date neither overflows nor loses
+        // the cookie; one that is not a number forms none.
+        client->restoreCookies({{QStringLiteral("far"), QStringLiteral("x"), 1e300},
+                                {QStringLiteral("past"), QStringLiteral("x"), -1e300},
+                                {QStringLiteral("nan"), QStringLiteral("x"), std::nan("")}});
+        const QList<CookieSnapshot> snapshot = client->cookieSnapshot();
+        QCOMPARE(snapshot.size(), 1);
+        QCOMPARE(snapshot.at(0).name, QStringLiteral("far"));
+        QVERIFY(snapshot.at(0).expires && *snapshot.at(0).expires > 1e12);
+        QVERIFY(jarCookie("far").expirationDate() > QDateTime::currentDateTimeUtc().addYears(1000));
     }
 };
 

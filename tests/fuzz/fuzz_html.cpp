@@ -1,0 +1,21 @@
+// The page reader: visible text, the message of a failed page, and the CSRF meta tag the client looks for,
+// on any text.
+#include "FuzzSupport.h"
+
+#include "HTMLScraper.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString html = QString::fromUtf8(fuzzBytes(data, size));
+
+    const QString text = HTMLScraper::stripTags(html);
+    FUZZ_CHECK(text == text.trimmed());
+    FUZZ_CHECK(!text.contains(QLatin1String("  "))); // white space runs collapse to one blank
+    (void)HTMLScraper::plainMessage(html);
+
+    static const QRegularExpression csrfMeta =
+        HTMLScraper::compile(QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
+    if (const auto token = HTMLScraper::firstMatch(csrfMeta, html))
+        FUZZ_CHECK(!token->isEmpty() && !token->contains(u'"'));
+    return 0;
+}
