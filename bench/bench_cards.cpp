@@ -1,6 +1,8 @@
 // The card tab at 100,000 cards: decoding, sorting and publishing the export against parsing it alone, one
 // keystroke of search against a plain substring scan of the keys, and the memory the held list costs.
-// Run a Release build: build/rel/bench/bench_cards (the ratios print first, then the benchmarks).
+// Run a Release build: build/rel/bench/bench_cards (the ratios print first, then the benchmarks;
+// BENCH_CARDS_NO_RATIOS=1 leaves the ratios out, for profiling one benchmark).
+#include "APIClient.h"
 #include "CardModels.h"
 #include "CardsViewModel.h"
 
@@ -22,29 +24,32 @@ namespace {
 
 constexpr int kCards = 100000;
 
-/// The export as the back end writes it: 13 keys a card, ids ascending.
+/// The export as the back end writes it: 13 keys a card, ids ascending. Written as text, so that building it
+/// leaves nothing behind to raise the memory figures but the reply's own bytes.
 QByteArray cardExport(int count)
 {
     static const char *statuses[] = {"unused", "used", "expired", "banned"};
-    QJsonArray list;
+    QByteArray out;
+    out.reserve(qsizetype(count) * 300);
+    out.append('[');
     for (int i = 0; i < count; ++i) {
-        QJsonObject o;
-        o.insert(QStringLiteral("id"), i + 1);
-        o.insert(QStringLiteral("key"), QStringLiteral("VT-%1-ABCD-EFGH").arg(i, 8, 10, QLatin1Char('0')));
-        o.insert(QStringLiteral("status"), QString::fromLatin1(statuses[i % 4]));
-        o.insert(QStringLiteral("duration_unit"), QStringLiteral("day"));
-        o.insert(QStringLiteral("duration_value"), 30);
-        o.insert(QStringLiteral("unbind_count"), i % 3);
-        o.insert(QStringLiteral("hwid"), i % 2 ? QStringLiteral("none") : QStringLiteral("HW-%1").arg(i));
-        o.insert(QStringLiteral("expire_date"), QStringLiteral("2027-01-01 08:00:00"));
-        o.insert(QStringLiteral("first_ip"), QStringLiteral("203.0.113.%1").arg(i % 250));
-        o.insert(QStringLiteral("software"), QStringLiteral("演示软件 %1").arg(i % 7));
-        o.insert(QStringLiteral("last_seen_at"), QStringLiteral("2026-12-01 08:00:00"));
-        o.insert(QStringLiteral("remarks"), i % 5 ? QJsonValue(QJsonValue::Null) : QJsonValue(QStringLiteral("渠道 A")));
-        o.insert(QStringLiteral("banned_at"), QJsonValue::Null);
-        list.append(o);
+        if (i)
+            out.append(',');
+        out.append("{\"id\":").append(QByteArray::number(i + 1));
+        out.append(",\"key\":\"VT-").append(QByteArray::number(i).rightJustified(8, '0')).append("-ABCD-EFGH\"");
+        out.append(",\"status\":\"").append(statuses[i % 4]).append('"');
+        out.append(",\"duration_unit\":\"day\",\"duration_value\":30");
+        out.append(",\"unbind_count\":").append(QByteArray::number(i % 3));
+        out.append(",\"hwid\":\"").append(i % 2 ? QByteArray("none") : "HW-" + QByteArray::number(i)).append('"');
+        out.append(",\"expire_date\":\"2027-01-01 08:00:00\"");
+        out.append(",\"first_ip\":\"203.0.113.").append(QByteArray::number(i % 250)).append('"');
+        out.append(",\"software\":\"演示软件 ").append(QByteArray::number(i % 7)).append('"');
+        out.append(",\"last_seen_at\":\"2026-12-01 08:00:00\"");
+        out.append(",\"remarks\":").append(i % 5 ? QByteArray("null") : QByteArray("\"渠道 A\""));
+        out.append(",\"banned_at\":null}");
     }
-    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+    out.append(']');
+    return out;
 }
 
 const QByteArray &body()
@@ -53,15 +58,12 @@ const QByteArray &body()
     return bytes;
 }
 
-/// What the client does with the reply (parse, then decode every element), then the model's publication.
-void decodeAndPublish(CardsViewModel &model, const QByteArray &bytes)
+/// What the client does with the reply, then the model's publication.
+void decodeAndPublish(CardsViewModel &model, QByteArray bytes)
 {
-    const QJsonArray array = QJsonDocument::fromJson(bytes).array();
-    QList<Card> cards;
-    cards.reserve(array.size());
-    for (const QJsonValue &v : array)
-        cards.append(Card::fromJson(v));
-    model.publishCards(std::move(cards), CardStatusCounts{});
+    model.publishCards(
+        APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), std::move(bytes)),
+        CardStatusCounts{});
 }
 
 /// The baseline of one keystroke: a plain substring scan over the same lowercased keys.
@@ -101,10 +103,12 @@ qint64 statusKiB(const char *field)
 void printRatios()
 {
     // Memory first, before anything else raises the peak: idle, then the reply arrives and is published.
+    // The reply is the client's own copy, which the decoder consumes, as in the app.
     const qint64 idle = statusKiB("VmRSS:");
-    const qint64 replyKiB = body().size() / 1024;
+    QByteArray reply = cardExport(kCards);
+    const qint64 replyKiB = reply.size() / 1024;
     CardsViewModel held;
-    decodeAndPublish(held, body());
+    decodeAndPublish(held, std::move(reply));
     const qint64 peak = statusKiB("VmHWM:");
     const qint64 holding = statusKiB("VmRSS:");
     std::printf("memory: reply %lld KiB, idle %lld KiB, peak %lld KiB (%.2fx the reply above idle, target <= 3x), "
@@ -112,11 +116,19 @@ void printRatios()
                 (long long)replyKiB, (long long)idle, (long long)peak, double(peak - idle) / double(replyKiB),
                 (long long)holding);
 
+    std::printf("the export is read %s\n", Card::decodeExport(body()) ? "straight from its bytes" : "as a document");
     const double parse = medianMs(7, [] { benchmark::DoNotOptimize(QJsonDocument::fromJson(body())); });
+    // A first load fills an empty list; a reload decodes while the old list is still on screen, so its memory is
+    // new to the process, and this machine's page faults weigh on it.
+    const double firstLoad = medianMs(7, [] {
+        CardsViewModel fresh;
+        decodeAndPublish(fresh, body());
+    });
     CardsViewModel model;
-    const double publish = medianMs(7, [&model] { decodeAndPublish(model, body()); });
-    std::printf("decode+sort+publish: %.1f ms, fromJson alone: %.1f ms, ratio %.2f (target <= 2)\n", publish, parse,
-                publish / parse);
+    const double reload = medianMs(7, [&model] { decodeAndPublish(model, body()); });
+    std::printf("decode+sort+publish: first load %.1f ms, reload %.1f ms; fromJson alone: %.1f ms; ratios %.2f and "
+                "%.2f (target <= 2)\n",
+                firstLoad, reload, parse, firstLoad / parse, reload / parse);
 
     std::vector<QString> keys;
     keys.reserve(kCards);
@@ -147,11 +159,21 @@ BENCHMARK(BM_ParseExport)->Unit(benchmark::kMillisecond);
 void BM_DecodeSortPublish(benchmark::State &state)
 {
     CardsViewModel model;
+    body();
     for (auto _ : state)
         decodeAndPublish(model, body());
     state.SetBytesProcessed(state.iterations() * body().size());
 }
 BENCHMARK(BM_DecodeSortPublish)->Unit(benchmark::kMillisecond);
+
+/// The client's decoding alone, without the model.
+void BM_DecodeExport(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), body()));
+    state.SetBytesProcessed(state.iterations() * body().size());
+}
+BENCHMARK(BM_DecodeExport)->Unit(benchmark::kMillisecond);
 
 void BM_SearchKeystroke(benchmark::State &state)
 {
@@ -191,7 +213,8 @@ BENCHMARK(BM_StatusChip)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    printRatios();
+    if (!qEnvironmentVariableIsSet("BENCH_CARDS_NO_RATIOS"))
+        printRatios();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -34,7 +34,7 @@ Item {
 
     /// The loaded screen of a tab, or null before its first show.
     function tabItem(tab) {
-        const loader = pages.itemAt(tab)
+        const loader = pages.itemAt(tab) as Loader
         return loader ? loader.item : null
     }
 

@@ -70,7 +70,7 @@ SheetFrame {
                         color: Palette.textSecondary
                         font.pixelSize: 12
                         font.weight: Font.Medium
-                        font.family: "monospace"
+                        font.family: Typography.mono
                     }
                     StatusPill {
                         objectName: "updateForcedPill"
@@ -101,7 +101,15 @@ SheetFrame {
                 contentWidth: width
                 contentHeight: notesText.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: notesScroll.contentHeight > notesScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+                // In the box's right padding, so the indicator never covers the text.
+                ScrollBar.vertical: ScrollBar {
+                    parent: notesScroll.parent
+                    anchors.top: notesScroll.top
+                    anchors.bottom: notesScroll.bottom
+                    anchors.right: parent.right
+                    anchors.rightMargin: 1
+                    policy: notesScroll.contentHeight > notesScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
 
                 Text {
                     id: notesText

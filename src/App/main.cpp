@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "Typography.h"
 #include "VantrelAdminApp.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("VantrelAdmin"));
     QCoreApplication::setApplicationVersion(settings.appVersion);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Typography::apply();
 
     VantrelAdminApp root(settings);
     QQmlApplicationEngine engine;

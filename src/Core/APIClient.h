@@ -18,6 +18,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <concepts>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,12 @@ struct LoginResult {
     std::optional<QString> message; ///< none on success; the extracted message otherwise (may be "")
 };
 
+/// A record whose whole list can be read straight from a reply's bytes; none means "decode it the general way".
+template<typename T>
+concept DecodesWholeArray = requires(QByteArrayView body) {
+    { T::decodeExport(body) } -> std::same_as<std::optional<QList<T>>>;
+};
+
 /// The one client of the back end. Lives on the main thread; coroutines interleave only at co_await.
 class APIClient : public QObject
 {
@@ -92,6 +99,10 @@ public:
     /// A list of records, also found under "items", "data", "rows" or "list".
     template<typename T>
     QCoro::Task<QList<T>> getJSONArray(QString path, Query query = {});
+    /// What getJSONArray makes of a 2xx body; throws as it does. A record with a reader of its own for the
+    /// whole list (T::decodeExport) is read that way first.
+    template<typename T>
+    [[nodiscard]] static QList<T> decodeJSONArrayBody(const QString &path, QByteArray body);
     QCoro::Task<QList<QJsonObject>> getJSONDictionaryArray(QString path, Query query = {});
 
     // Writes: sent exactly once. Every call made inside a RequestScope::Use belongs to that scope.
@@ -204,13 +215,26 @@ QCoro::Task<T> APIClient::getJSON(QString path, Query query)
 template<typename T>
 QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
 {
-    const QByteArray body = co_await getData(path, std::move(query));
+    // The bytes go into the decoder, which frees them as soon as the list is built.
+    co_return decodeJSONArrayBody<T>(path, co_await getData(path, std::move(query)));
+}
+
+template<typename T>
+QList<T> APIClient::decodeJSONArrayBody(const QString &path, QByteArray body)
+{
+    if constexpr (DecodesWholeArray<T>) {
+        if (looksLikeJSON(body)) {
+            if (std::optional<QList<T>> list = T::decodeExport(body))
+                return std::move(*list);
+        }
+    }
     const QJsonValue root = parseJSONBody(path, body);
+    body = QByteArray();
     // The failure reported is that of the whole body, not of the nested lists tried after it.
     QString firstFailure;
     if (root.isArray()) {
         try {
-            co_return decodeArray<T>(root.toArray());
+            return decodeArray<T>(root.toArray());
         } catch (const DecodingError &e) {
             firstFailure = e.description();
         }
@@ -219,7 +243,7 @@ QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
         const QList<QJsonArray> nested = nestedArrays(root);
         for (const QJsonArray &array : nested) {
             try {
-                co_return decodeArray<T>(array);
+                return decodeArray<T>(array);
             } catch (const DecodingError &) {
                 // passed over: the next key may hold the list
             }

@@ -63,7 +63,7 @@ Flickable {
                         opacity: 0.7
                         font.pixelSize: 11
                         font.weight: Font.Medium
-                        font.family: "monospace"
+                        font.family: Typography.mono
                         Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.OutQuad } }
                     }
                 }

@@ -32,7 +32,7 @@ Control {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Text {
+                FigureText {
                     id: valueText
                     objectName: "highlightValue"
                     Layout.fillWidth: true
@@ -42,10 +42,7 @@ Control {
                     color: Palette.textPrimary
                     font.pixelSize: 34
                     font.weight: Font.DemiBold
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: Math.round(34 * 0.7)
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    minimumScale: 0.7
                 }
                 Text {
                     id: unitText

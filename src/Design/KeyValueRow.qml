@@ -34,7 +34,7 @@ RowLayout {
         selectedTextColor: Palette.textPrimary
         font.pixelSize: root.mono ? 12 : 13
         font.weight: Font.Medium
-        font.family: root.mono ? "monospace" : Qt.application.font.family
+        font.family: root.mono ? Typography.mono : Typography.family
         wrapMode: TextEdit.Wrap
     }
 }

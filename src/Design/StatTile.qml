@@ -29,29 +29,21 @@ Control {
                 color: root.tint
             }
         }
-        Text {
+        FigureText {
             objectName: "statValue"
             Layout.fillWidth: true
             text: root.value
             color: Palette.textPrimary
             font.pixelSize: 26
             font.weight: Font.DemiBold
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.round(26 * 0.6)
-            elide: Text.ElideRight
-            maximumLineCount: 1
         }
-        Text {
+        FigureText {
             objectName: "statLabel"
             Layout.fillWidth: true
             text: root.label
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.round(11 * 0.6)
-            elide: Text.ElideRight
-            maximumLineCount: 1
         }
     }
     background: Rectangle {

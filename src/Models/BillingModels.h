@@ -33,6 +33,8 @@ struct SubscriptionStatus
     Q_PROPERTY(QString plan MEMBER plan CONSTANT)
     Q_PROPERTY(QString expiresAt MEMBER expiresAt CONSTANT)
     Q_PROPERTY(qint64 daysLeft MEMBER daysLeft CONSTANT)
+    /// As text for the screen: a JavaScript number rounds values beyond 2^53.
+    Q_PROPERTY(QString daysLeftText READ daysLeftText CONSTANT)
 
 public:
     bool active = false;
@@ -40,6 +42,8 @@ public:
     QString plan; ///< "monthly", "quarterly", "yearly" or another word
     QString expiresAt;
     qint64 daysLeft = 0;
+
+    [[nodiscard]] QString daysLeftText() const { return QString::number(daysLeft); }
 
     /// The value before the first load (plan "-").
     [[nodiscard]] static SubscriptionStatus unknown();

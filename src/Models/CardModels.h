@@ -82,9 +82,14 @@ public:
     [[nodiscard]] QString durationLabel() const;
 
     [[nodiscard]] static Card fromJson(const QJsonValue &value);
+    /// The export's list read straight from the reply's bytes, as fromJson reads each element; none when the
+    /// body is not in the plain shape the back end writes, and the caller decodes it the general way.
+    [[nodiscard]] static std::optional<QList<Card>> decodeExport(QByteArrayView body);
     friend bool operator==(const Card &, const Card &) = default;
 };
 [[nodiscard]] size_t qHash(const Card &card, size_t seed = 0) noexcept;
+// Texts and numbers only: a list of 100,000 cards grows and sorts by moving bytes.
+Q_DECLARE_TYPEINFO(Card, Q_RELOCATABLE_TYPE);
 
 /// The number of cards in each state; read from "counts" when that is an object, else from the top level.
 struct CardStatusCounts

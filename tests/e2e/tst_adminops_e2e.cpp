@@ -34,7 +34,7 @@ SheetFrame {
     AdminOpsView {
         id: view
         anchors.fill: parent
-        onClose: function () { sheet.closes += 1; sheet.presented = false }
+        onCloseRequested: { sheet.closes += 1; sheet.presented = false }
     }
 }
 )";

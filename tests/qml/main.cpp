@@ -1,11 +1,14 @@
 #include <QtQuickTest/quicktest.h>
 #include <QQmlEngine>
 
+#include "Typography.h"
+
 // Runs every tests/qml/tst_*.qml against the app's QML module.
 class Setup : public QObject
 {
     Q_OBJECT
 public Q_SLOTS:
+    void applicationAvailable() { Typography::apply(); }
     // Qt 6.4 does not search the resource root of qt_add_qml_module by default.
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
 };

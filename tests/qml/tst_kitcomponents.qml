@@ -23,6 +23,8 @@ TestCase {
     Component { id: scaffoldComponent; ScreenScaffold { width: 390; height: 600; title: "卡密" } }
     Component { id: fieldComponent; DarkTextField { width: 300; placeholder: "请输入" } }
     Component { id: highlightComponent; HighlightStatCard { width: 350; title: "卡密总数"; value: "12,840"; icon: "key.fill" } }
+    Component { id: statComponent; StatTile { width: 120; label: "在线卡密"; icon: "bolt.fill" } }
+    Component { id: loginComponent; LoginView { width: 390; height: 844 } }
     Component { id: alertComponent; AlertDialog { title: "确认删除子账号"; message: "该操作不可撤销。"; confirmTitle: "删除"; destructive: true } }
     Component { id: pressComponent; Rectangle { width: 200; height: 80; property alias handler: handler; LongPressHandler { id: handler } } }
     Component { id: signalSpyComponent; SignalSpy {} }
@@ -231,6 +233,60 @@ TestCase {
         const full = make(highlightComponent, { unit: "张", caption: "较昨日 +128" })
         verify(child(full, "highlightUnit").visible)
         verify(child(full, "highlightCaption").visible)
+    }
+
+    // The Text that draws a figure, whether the figure is that Text or holds it.
+    function drawnText(item) {
+        return item.fontSizeMode !== undefined ? item : drawnText(item.children[0])
+    }
+
+    function test_shrunkFigureKeepsItsBaseline_data() {
+        return [
+            { tag: "tile", component: statComponent, name: "statValue", unit: "" },
+            { tag: "highlight card", component: highlightComponent, name: "highlightValue", unit: "次" }
+        ]
+    }
+
+    function test_shrunkFigureKeepsItsBaseline(data) {
+        const baseline = function (card, name) {
+            const text = drawnText(child(card, name))
+            return text.mapToItem(card, 0, text.baselineOffset).y
+        }
+        const props = function (value) { return data.unit ? { value: value, unit: data.unit } : { value: value } }
+        const fits = make(data.component, props("57"))
+        const shrunk = make(data.component, props("9223372036854775807"))
+        verify(drawnText(child(shrunk, data.name)).contentHeight < drawnText(child(fits, data.name)).contentHeight,
+               "the long figure is drawn smaller")
+        fuzzyCompare(baseline(shrunk, data.name), baseline(fits, data.name), 0.5)
+        if (data.unit)
+            fuzzyCompare(baseline(shrunk, "highlightUnit"), baseline(shrunk, data.name), 0.5)
+    }
+
+    function ancestor(item, name) {
+        let it = item.parent
+        while (it && it.objectName !== name)
+            it = it.parent
+        verify(it, "no " + name + " around " + item.objectName)
+        return it
+    }
+
+    // Where typed text starts, measured from the edge of the box drawn around the input.
+    function test_textStartsAtTheBoxInset_data() {
+        return [
+            { tag: "kit field", component: fieldComponent, props: {}, input: "fieldInput", box: "", inset: 14 },
+            { tag: "kit field, vertical", component: fieldComponent, props: { axis: Qt.Vertical }, input: "fieldArea", box: "", inset: 14 },
+            { tag: "sign-in account", component: loginComponent, props: {}, input: "usernameField", box: "loginInputBox", inset: 14 },
+            { tag: "sign-in password", component: loginComponent, props: {}, input: "passwordField", box: "loginInputBox", inset: 14 }
+        ]
+    }
+
+    function test_textStartsAtTheBoxInset(data) {
+        const root = make(data.component, data.props)
+        const input = child(root, data.input)
+        input.text = "abc"
+        input.cursorPosition = 0
+        const box = data.box ? ancestor(input, data.box) : root
+        compare(input.mapToItem(box, input.cursorRectangle.x, 0).x, data.inset)
     }
 
     function test_longPressAfterThresholdWithinTenPoints_data() {

@@ -8,6 +8,7 @@
 #include "ScreenBackend.h"
 
 #include "ScreenFixtures.h"
+#include "Typography.h"
 #include <QQmlContext>
 #include <QCommandLineParser>
 #include <QDir>
@@ -114,6 +115,7 @@ int main(int argc, char *argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication app(argc, argv);
+    Typography::apply();
     qmlRegisterType<ScreenBackend>("VantrelScreens", 1, 0, "ScreenBackend");
 
     QCommandLineParser parser;

@@ -279,9 +279,8 @@ private Q_SLOTS:
         QPointer<QQuickItem> first = opsScreen();
         QCOMPARE(first->property("initialTab").toString(), QStringLiteral("verifyLogs"));
         QCOMPARE(first->property("initialSuperadmin").toBool(), true);
-        QJSValue close = first->property("onClose").value<QJSValue>();
-        QVERIFY(close.isCallable());
-        close.call();
+        // What the center's close button sends.
+        QVERIFY(QMetaObject::invokeMethod(first, "closeRequested"));
         QCOMPARE(view()->property("activeOpsTab").toString(), QString());
         QTRY_VERIFY(!first);
 

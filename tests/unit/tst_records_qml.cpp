@@ -1,11 +1,14 @@
 #include "BillingModels.h"
 #include "CardModels.h"
 #include "InstanceModels.h"
+#include "SecurityModels.h"
 
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtTest>
+
+#include <limits>
 
 /// The records reach QML as value types: their properties, derived texts, enumerations and nested lists.
 class TestRecordsQml : public QObject
@@ -32,6 +35,11 @@ private Q_SLOTS:
                 readonly property int used: CardStatus.Used
                 readonly property int remarks: CardCommand.SetRemarks
                 readonly property string compact: Formatters.compact(12345)
+                property var snapshot
+                property var status
+                readonly property string counts: snapshot ? [snapshot.bannedIPsText, snapshot.bannedHWIDsText,
+                    snapshot.bannedCardsText, snapshot.incidentsWindowText, snapshot.incidents7dText].join("|") : ""
+                readonly property string daysLeft: status ? status.daysLeftText : ""
             })",
                            QUrl(QStringLiteral("qrc:/tst_records_qml.qml")));
         std::unique_ptr<QObject> root(component.create());
@@ -53,6 +61,20 @@ private Q_SLOTS:
         QCOMPARE(root->property("used").toInt(), int(CardStatus::Used));
         QCOMPARE(root->property("remarks").toInt(), int(CardCommand::SetRemarks));
         QCOMPARE(root->property("compact").toString(), QStringLiteral("1.2万"));
+
+        // Counts a JavaScript number cannot hold reach the screen digit for digit.
+        SecuritySnapshot snapshot;
+        snapshot.bannedIPs = 9007199254740993;
+        snapshot.bannedHWIDs = std::numeric_limits<qint64>::max();
+        snapshot.bannedCards = -1;
+        snapshot.incidentsWindow = 0;
+        snapshot.incidents7d = 12;
+        root->setProperty("snapshot", QVariant::fromValue(snapshot));
+        QCOMPARE(root->property("counts").toString(), QStringLiteral("9007199254740993|9223372036854775807|-1|0|12"));
+        SubscriptionStatus status;
+        status.daysLeft = std::numeric_limits<qint64>::min();
+        root->setProperty("status", QVariant::fromValue(status));
+        QCOMPARE(root->property("daysLeft").toString(), QStringLiteral("-9223372036854775808"));
     }
 };
 

@@ -13,12 +13,12 @@ Item {
     /// An AdminOpsTab raw value: the section to open first.
     property string initialTab: "subAccounts"
     property bool initialSuperadmin: false
-    /// Called by the header's close button.
-    property var onClose: null
+    /// The header's close button was pressed.
+    signal closeRequested()
 
     readonly property alias controller: controller
     /// The section on screen (null while it loads).
-    readonly property Item section: sectionLoader.item
+    readonly property Item section: sectionLoader.item as Item
 
     AdminOpsController {
         id: controller
@@ -53,13 +53,20 @@ Item {
         target: controller
         function onActiveTabChanged() {
             root.openSection()
-            Qt.callLater(root.revealActiveChip)
+            revealLater.restart()
         }
+    }
+
+    // The strip is laid out anew after the change; reveal the chip once it is.
+    Timer {
+        id: revealLater
+        interval: 0
+        onTriggered: root.revealActiveChip()
     }
 
     Component.onCompleted: {
         controller.start()
-        if (sectionLoader.source.toString() === "")
+        if (sectionLoader.status === Loader.Null)
             openSection()
     }
 
@@ -108,7 +115,7 @@ Item {
             IconAction {
                 objectName: "opsClose"
                 icon: "xmark"
-                onClicked: if (typeof root.onClose === "function") root.onClose()
+                onClicked: root.closeRequested()
             }
         }
 

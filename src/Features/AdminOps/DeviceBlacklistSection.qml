@@ -101,7 +101,7 @@ ListView {
                     color: Palette.textPrimary
                     font.pixelSize: 12
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: Typography.mono
                     elide: Text.ElideMiddle
                 }
                 Text {

@@ -9,7 +9,9 @@ RowLayout {
     property var page: 1
     property int pageSize: 30
     property var total: 0
-    property var onPageChange: null
+
+    /// The page the user asked for, one before or after `page`.
+    signal pageRequested(var page)
 
     readonly property bool canGoBack: OpsPager.canGoBack(page)
     readonly property bool canGoForward: OpsPager.canGoForward(page, total, pageSize)
@@ -22,7 +24,7 @@ RowLayout {
         label: "上一页"
         enabled: root.canGoBack
         opacity: enabled ? 1 : 0.45
-        onClicked: if (root.canGoBack && root.onPageChange) root.onPageChange(root.page - 1)
+        onClicked: if (root.canGoBack) root.pageRequested(root.page - 1)
     }
     Item { Layout.fillWidth: true }
     Text {
@@ -38,6 +40,6 @@ RowLayout {
         label: "下一页"
         enabled: root.canGoForward
         opacity: enabled ? 1 : 0.45
-        onClicked: if (root.canGoForward && root.onPageChange) root.onPageChange(root.page + 1)
+        onClicked: if (root.canGoForward) root.pageRequested(root.page + 1)
     }
 }

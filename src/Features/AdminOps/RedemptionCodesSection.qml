@@ -141,7 +141,7 @@ ListView {
                     color: Palette.textPrimary
                     font.pixelSize: 13
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: Typography.mono
                     elide: Text.ElideRight
                 }
                 StatusPill {

@@ -338,7 +338,7 @@ ListView {
                                 color: Palette.textPrimary
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
-                                font.family: "monospace"
+                                font.family: Typography.mono
                                 elide: Text.ElideRight
                             }
                             SymbolImage {
@@ -389,7 +389,7 @@ ListView {
             page: ops.page
             pageSize: ops.pageSize
             total: ops.total
-            onPageChange: function(p) { ops.page = p }
+            onPageRequested: (p) => ops.page = p
         }
     }
 }

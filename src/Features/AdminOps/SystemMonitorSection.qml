@@ -128,7 +128,7 @@ Flickable {
                                 color: Palette.textPrimary
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
-                                font.family: "monospace"
+                                font.family: Typography.mono
                             }
                         }
                     }

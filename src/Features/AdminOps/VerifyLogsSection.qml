@@ -167,7 +167,7 @@ ListView {
                     color: Palette.textTertiary
                     font.pixelSize: 10
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: Typography.mono
                 }
             }
             Text {
@@ -187,7 +187,7 @@ ListView {
                     color: Palette.textTertiary
                     font.pixelSize: 11
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: Typography.mono
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                 }
@@ -211,7 +211,7 @@ ListView {
             page: ops.page
             pageSize: ops.pageSize
             total: ops.total
-            onPageChange: function(p) { ops.page = p }
+            onPageRequested: (p) => ops.page = p
         }
     }
 }

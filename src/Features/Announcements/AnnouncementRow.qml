@@ -159,7 +159,7 @@ Rectangle {
                 color: Palette.textTertiary
                 font.pixelSize: 9
                 font.weight: Font.Medium
-                font.family: "monospace"
+                font.family: Typography.mono
             }
         }
     }

@@ -32,7 +32,11 @@ Item {
     function publish() { editorTarget = { announcement: null, draft: viewModel.newDraft() } }
     /// Runs the action 0.38 s from now, once the closing sheet has gone; nothing cancels it.
     function afterDismiss(action) {
-        const timer = delayed.createObject(root, { action: action })
+        const timer = delayed.createObject(root) as Timer
+        timer.triggered.connect(function() {
+            action()
+            timer.destroy()
+        })
         timer.start()
     }
 
@@ -40,14 +44,7 @@ Item {
 
     Component {
         id: delayed
-        Timer {
-            property var action
-            interval: 380
-            onTriggered: {
-                action()
-                destroy()
-            }
-        }
+        Timer { interval: 380 }
     }
 
     ScreenBackground {}

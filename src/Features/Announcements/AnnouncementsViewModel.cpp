@@ -29,9 +29,10 @@ AnnouncementDraft draftOf(const Announcement &a)
 } // namespace
 
 AnnouncementsViewModel::AnnouncementsViewModel(QObject *parent)
-    : LoadableViewModel(parent)
+    : RowActionsViewModel(parent)
     , m_rows(new AnnouncementListModel(this))
 {
+    connect(this, &RowActionsViewModel::busyIDChanged, this, [this] { m_rows->setBusyID(busyID()); });
 }
 
 AnnouncementsViewModel::~AnnouncementsViewModel()
@@ -49,28 +50,6 @@ int AnnouncementsViewModel::activeCount() const
 QString AnnouncementsViewModel::subtitle() const
 {
     return QStringLiteral("%1 条公告 \u00B7 %2 条启用中").arg(m_announcements.size()).arg(activeCount());
-}
-
-QVariant AnnouncementsViewModel::busyIDForQml() const
-{
-    return m_busyID ? QVariant::fromValue(*m_busyID) : QVariant();
-}
-
-void AnnouncementsViewModel::setToast(ToastCenter *toast)
-{
-    if (toast == m_toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
-}
-
-void AnnouncementsViewModel::setBusyID(std::optional<qint64> id)
-{
-    if (id == m_busyID)
-        return;
-    m_busyID = id;
-    m_rows->setBusyID(id);
-    Q_EMIT busyIDChanged();
 }
 
 AnnouncementDraft AnnouncementsViewModel::newDraft()
@@ -151,31 +130,10 @@ QCoro::Task<ActionResult> AnnouncementsViewModel::runRemove(const Announcement &
                     QStringLiteral("删除失败"));
 }
 
-QCoro::Task<ActionResult> AnnouncementsViewModel::runWrite(qint64 id, QString path, QJsonObject body, QString done,
-                                                           QString fallback)
+QCoro::Task<ActionResult> AnnouncementsViewModel::runWrite(qint64 id, const QString &path, const QJsonObject &body,
+                                                           const QString &done, const QString &fallback)
 {
-    const LifetimeToken alive = lifetime();
-    setBusyID(id);
-    std::exception_ptr error;
-    try {
-        co_await APIClient::shared()->sendJSON("POST", path, body);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        const ActionResult result{describeError(error, fallback), isSilentError(error)};
-        if (alive) {
-            setBusyID(std::nullopt);
-            handle(error); // last: an observer of the session may destroy this model
-        }
-        co_return result;
-    }
-    if (alive) {
-        co_await reload();
-        if (alive)
-            setBusyID(std::nullopt);
-    }
-    co_return ActionResult{done};
+    return runRowWrite(id, ignoringReply(APIClient::shared()->sendJSON("POST", path, body)), done, fallback);
 }
 
 std::optional<AnnouncementDraft> AnnouncementsViewModel::findDraft(qint64 id) const
@@ -200,12 +158,12 @@ QCoro::Task<std::optional<AnnouncementDraft>> AnnouncementsViewModel::detail(qin
 
 void AnnouncementsViewModel::confirmToggle(const Announcement &announcement)
 {
-    toastWhenDone(m_toast, runToggle(announcement));
+    toastWhenDone(runToggle(announcement));
 }
 
 void AnnouncementsViewModel::confirmDelete(const Announcement &announcement)
 {
-    toastWhenDone(m_toast, runRemove(announcement));
+    toastWhenDone(runRemove(announcement));
 }
 
 void AnnouncementsViewModel::copyAllTitles()
@@ -215,8 +173,8 @@ void AnnouncementsViewModel::copyAllTitles()
     for (const Announcement &a : std::as_const(m_announcements))
         titles.append(a.title);
     Pasteboard::copyText(titles.join(u'\n'));
-    if (m_toast)
-        m_toast->show(QStringLiteral("已复制 %1 条标题").arg(titles.size()), ToastStyle::Success);
+    if (ToastCenter *center = toast())
+        center->show(QStringLiteral("已复制 %1 条标题").arg(titles.size()), ToastStyle::Success);
 }
 
 void AnnouncementsViewModel::openEditor(const Announcement &announcement)

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "ActionToast.h"
 #include "AnnouncementListModel.h"
 #include "AnnouncementModels.h"
-#include "LoadableViewModel.h"
 #include "Payloads.h"
 #include "RequestScope.h"
-#include "ToastCenter.h"
+#include "RowActionsViewModel.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -20,7 +16,7 @@
  * The announcement screen's model: the announcements as the back end lists them and every operation on
  * them. Every change reloads the list instead of patching it; the operations never throw.
  */
-class AnnouncementsViewModel : public LoadableViewModel
+class AnnouncementsViewModel : public RowActionsViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -28,11 +24,8 @@ class AnnouncementsViewModel : public LoadableViewModel
     Q_PROPERTY(int activeCount READ activeCount NOTIFY announcementsChanged)
     /// "<n> 条公告 · <m> 条启用中".
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY announcementsChanged)
-    /// The id whose switch or deletion is in flight; undefined when none.
-    Q_PROPERTY(QVariant busyID READ busyIDForQml NOTIFY busyIDChanged)
     /// While the values of an announcement are fetched for its editor.
     Q_PROPERTY(bool isLoadingDraft READ isLoadingDraft NOTIFY isLoadingDraftChanged)
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
 
 public:
     explicit AnnouncementsViewModel(QObject *parent = nullptr);
@@ -42,11 +35,7 @@ public:
     [[nodiscard]] AnnouncementListModel *rows() const { return m_rows; }
     [[nodiscard]] int activeCount() const;
     [[nodiscard]] QString subtitle() const;
-    [[nodiscard]] std::optional<qint64> busyID() const { return m_busyID; }
-    [[nodiscard]] QVariant busyIDForQml() const;
     [[nodiscard]] bool isLoadingDraft() const { return m_isLoadingDraft; }
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
 
     /// None when published, else the error for the editor.
     QCoro::Task<std::optional<QString>> create(AnnouncementDraft draft);
@@ -71,9 +60,7 @@ public:
 
 Q_SIGNALS:
     void announcementsChanged();
-    void busyIDChanged();
     void isLoadingDraftChanged();
-    void toastChanged();
     /// The editor opens for the announcement with these starting values.
     void editorReady(const Announcement &announcement, const AnnouncementDraft &draft);
 
@@ -84,15 +71,13 @@ private:
     QCoro::Task<std::optional<QString>> save(QString path, QJsonObject body, QString fallback);
     QCoro::Task<ActionResult> runToggle(const Announcement &announcement);
     QCoro::Task<ActionResult> runRemove(const Announcement &announcement);
-    QCoro::Task<ActionResult> runWrite(qint64 id, QString path, QJsonObject body, QString done, QString fallback);
+    QCoro::Task<ActionResult> runWrite(qint64 id, const QString &path, const QJsonObject &body, const QString &done,
+                                       const QString &fallback);
     [[nodiscard]] std::optional<AnnouncementDraft> findDraft(qint64 id) const;
-    void setBusyID(std::optional<qint64> id);
 
     QList<Announcement> m_announcements;
-    std::optional<qint64> m_busyID;
     bool m_isLoadingDraft = false;
     AnnouncementListModel *m_rows = nullptr;
-    QPointer<ToastCenter> m_toast;
     /// The list reads; they end with the screen (the writes do not).
     RequestScope m_loads;
 };

@@ -71,7 +71,7 @@ GlassCard {
                             color: Palette.textSecondary
                             font.pixelSize: 10
                             font.weight: Font.Medium
-                            font.family: "monospace"
+                            font.family: Typography.mono
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
@@ -91,7 +91,7 @@ GlassCard {
                             color: Palette.textPrimary
                             font.pixelSize: 12
                             font.weight: Font.Medium
-                            font.family: "monospace"
+                            font.family: Typography.mono
                         }
                         StatusPill {
                             objectName: "orderStatus"

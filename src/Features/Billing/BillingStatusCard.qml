@@ -39,7 +39,7 @@ Rectangle {
                     Text {
                         objectName: "daysLeft"
                         Layout.alignment: Qt.AlignBaseline
-                        text: String(root.model.status.daysLeft)
+                        text: root.model.status.daysLeftText
                         color: Palette.textPrimary
                         font.pixelSize: 34
                         font.weight: Font.DemiBold
@@ -69,7 +69,7 @@ Rectangle {
                     color: Palette.textTertiary
                     font.pixelSize: 10
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: Typography.mono
                 }
             }
         }

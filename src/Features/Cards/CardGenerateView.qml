@@ -124,7 +124,7 @@ SheetFrame {
                                 color: Palette.textSecondary
                                 font.pixelSize: 11
                                 font.weight: Font.Medium
-                                font.family: "monospace"
+                                font.family: Typography.mono
                             }
                         }
                     }

@@ -31,18 +31,15 @@ SheetFrame {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 5
-                Text {
+                FigureText {
                     objectName: "quickKey"
                     Layout.fillWidth: true
                     text: sheet.card ? sheet.card.key : ""
                     color: Palette.textPrimary
                     font.pixelSize: 13
                     font.weight: Font.Medium
-                    font.family: "monospace"
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 9
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    font.family: Typography.mono
+                    minimumScale: 9 / 13
                 }
                 RowLayout {
                     spacing: 6

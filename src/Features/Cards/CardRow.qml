@@ -75,18 +75,15 @@ Item {
                         size: 15
                         color: row.selected ? Palette.mint : Palette.textTertiary
                     }
-                    Text {
+                    FigureText {
                         objectName: "cardKey"
                         Layout.fillWidth: true
                         text: row.key
                         color: Palette.textPrimary
                         font.pixelSize: 13
                         font.weight: Font.Medium
-                        font.family: "monospace"
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 10
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        font.family: Typography.mono
+                        minimumScale: 10 / 13
                     }
                 }
                 RowLayout {
@@ -129,7 +126,7 @@ Item {
                         color: Palette.textTertiary
                         font.pixelSize: 10
                         font.weight: Font.Medium
-                        font.family: "monospace"
+                        font.family: Typography.mono
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }

@@ -83,16 +83,12 @@ Item {
                             size: 12
                             color: Palette.textTertiary
                         }
-                        TextField {
+                        BareTextField {
                             id: searchField
                             objectName: "searchField"
                             Layout.fillWidth: true
-                            padding: 0
-                            background: null
                             text: viewModel.searchText
                             placeholderText: "搜索卡密 / 实例 / IP / 备注"
-                            placeholderTextColor: Palette.textTertiary
-                            color: Palette.textPrimary
                             font.pixelSize: 13
                             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhPreferUppercase
                             onTextEdited: viewModel.searchText = text

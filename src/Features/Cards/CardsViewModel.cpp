@@ -27,6 +27,26 @@ const QString kImportPath = QStringLiteral("/admin/card/import");
 // and a query that holds one is tested field by field.
 constexpr char16_t kFieldSeparator = u'\u0001';
 
+/// text.toLower() appended to out; plain ASCII, which keys and addresses are, is lowered here without the
+/// copy toLower makes.
+void appendLowered(QString &out, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out.append(text.toLower());
+            return;
+        }
+    }
+    const qsizetype start = out.size();
+    out.append(text);
+    QChar *data = out.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = data[i].unicode();
+        if (u >= u'A' && u <= u'Z')
+            data[i] = QChar(char16_t(u + (u'a' - u'A')));
+    }
+}
+
 bool isBlank(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
@@ -199,10 +219,12 @@ void CardsViewModel::rebuildHaystacks()
     for (const Card &card : std::as_const(m_cards)) {
         QString text;
         text.reserve(card.key.size() + card.softwareName.size() + card.firstIP.size() + card.remarks.size() + 3);
-        text.append(card.key.toLower()).append(QChar(kFieldSeparator));
-        text.append(card.softwareName.toLower()).append(QChar(kFieldSeparator));
+        appendLowered(text, card.key);
+        text.append(QChar(kFieldSeparator));
+        appendLowered(text, card.softwareName);
+        text.append(QChar(kFieldSeparator));
         text.append(card.firstIP).append(QChar(kFieldSeparator));
-        text.append(card.remarks.toLower());
+        appendLowered(text, card.remarks);
         m_haystacks.push_back(std::move(text));
         m_statuses.push_back(CardText::statusOf(card.status));
     }

@@ -148,7 +148,7 @@ Item {
                                     }
                                     RowLayout {
                                         spacing: 5
-                                        Text {
+                                        FigureText {
                                             objectName: "subscriptionDays"
                                             Layout.alignment: Qt.AlignBaseline
                                             Layout.preferredWidth: Math.min(implicitWidth, daysColumn.room - 24)
@@ -156,9 +156,7 @@ Item {
                                             color: Palette.textPrimary
                                             font.pixelSize: 40
                                             font.weight: Font.DemiBold
-                                            fontSizeMode: Text.HorizontalFit
-                                            minimumPixelSize: 20
-                                            elide: Text.ElideRight
+                                            minimumScale: 0.5
                                         }
                                         Text {
                                             Layout.alignment: Qt.AlignBaseline
@@ -220,7 +218,7 @@ Item {
                                     color: Palette.textSecondary
                                     font.pixelSize: 11
                                     font.weight: Font.Medium
-                                    font.family: "monospace"
+                                    font.family: Typography.mono
                                 }
                             }
                         }
@@ -332,7 +330,7 @@ Item {
                                             color: Palette.textPrimary
                                             font.pixelSize: 12
                                             font.weight: Font.Medium
-                                            font.family: "monospace"
+                                            font.family: Typography.mono
                                             elide: Text.ElideLeft
                                         }
                                         Text {
@@ -420,7 +418,7 @@ Item {
                             color: Palette.textTertiary
                             font.pixelSize: 11
                             font.weight: Font.Medium
-                            font.family: "monospace"
+                            font.family: Typography.mono
                         }
                         background: null
                         onClicked: actions.checkForUpdate()
@@ -483,7 +481,7 @@ Item {
             sourceComponent: AdminOpsView {
                 initialTab: root.opsInitialTab
                 initialSuperadmin: root.opsInitialSuperadmin
-                onClose: function() { root.activeOpsTab = "" }
+                onCloseRequested: root.activeOpsTab = ""
             }
         }
     }

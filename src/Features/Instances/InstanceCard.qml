@@ -70,7 +70,7 @@ GlassCard {
                         color: Palette.textTertiary
                         font.pixelSize: 11
                         font.weight: Font.Medium
-                        font.family: "monospace"
+                        font.family: Typography.mono
                         elide: Text.ElideRight
                     }
                     InstanceCopyChip {
@@ -96,7 +96,7 @@ GlassCard {
                     color: Palette.textTertiary
                     font.pixelSize: 10
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: Typography.mono
                 }
             }
         }
@@ -169,7 +169,7 @@ GlassCard {
                     color: Palette.textSecondary
                     font.pixelSize: 11
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: Typography.mono
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }

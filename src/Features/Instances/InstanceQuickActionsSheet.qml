@@ -57,7 +57,7 @@ SheetFrame {
                         color: Palette.textTertiary
                         font.pixelSize: 10
                         font.weight: Font.Medium
-                        font.family: "monospace"
+                        font.family: Typography.mono
                         elide: Text.ElideRight
                     }
                 }

@@ -42,20 +42,17 @@ Item {
     }
     /// Runs the action 0.38 s from now, once the closing sheet has gone; nothing cancels it.
     function afterDismiss(action) {
-        const timer = delayed.createObject(root, { action: action })
+        const timer = delayed.createObject(root) as Timer
+        timer.triggered.connect(function() {
+            action()
+            timer.destroy()
+        })
         timer.start()
     }
 
     Component {
         id: delayed
-        Timer {
-            property var action
-            interval: 380
-            onTriggered: {
-                action()
-                destroy()
-            }
-        }
+        Timer { interval: 380 }
     }
 
     ScreenBackground {}
@@ -94,18 +91,14 @@ Item {
                             size: 13
                             color: Palette.textTertiary
                         }
-                        TextField {
+                        BareTextField {
                             objectName: "searchField"
                             Layout.fillWidth: true
                             text: viewModel.searchText
                             onTextEdited: viewModel.searchText = text
                             placeholderText: "搜索实例名称或实例号"
-                            placeholderTextColor: Palette.textTertiary
-                            color: Palette.textPrimary
                             font.pixelSize: 14
                             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                            background: null
-                            padding: 0
                         }
                         AbstractButton {
                             objectName: "searchClear"

@@ -15,9 +15,10 @@ const QString ListPath = QStringLiteral("/admin/software/export/json");
 } // namespace
 
 InstancesViewModel::InstancesViewModel(QObject *parent)
-    : LoadableViewModel(parent)
+    : RowActionsViewModel(parent)
     , m_filtered(new InstanceListModel(this))
 {
+    connect(this, &RowActionsViewModel::busyIDChanged, this, [this] { m_filtered->setBusyID(busyID()); });
 }
 
 InstancesViewModel::~InstancesViewModel()
@@ -41,28 +42,6 @@ void InstancesViewModel::setSearchText(const QString &text)
     Q_EMIT searchTextChanged();
 }
 
-QVariant InstancesViewModel::busyIDForQml() const
-{
-    return m_busyID ? QVariant::fromValue(*m_busyID) : QVariant();
-}
-
-void InstancesViewModel::setToast(ToastCenter *toast)
-{
-    if (toast == m_toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
-}
-
-void InstancesViewModel::setBusyID(std::optional<qint64> id)
-{
-    if (id == m_busyID)
-        return;
-    m_busyID = id;
-    m_filtered->setBusyID(id);
-    Q_EMIT busyIDChanged();
-}
-
 QCoro::Task<LoadableViewModel::Publish> InstancesViewModel::fetch()
 {
     QCoro::Task<QList<Instance>> request = [this] {
@@ -79,75 +58,38 @@ QCoro::Task<LoadableViewModel::Publish> InstancesViewModel::fetch()
 
 QCoro::Task<QString> InstancesViewModel::toggleMaintenance(Instance instance, QString message)
 {
-    const ActionResult result = co_await runToggle(std::move(instance), std::move(message));
+    const ActionResult result = co_await runToggle(instance, message);
     co_return result.text;
 }
 
 QCoro::Task<QString> InstancesViewModel::remove(Instance instance)
 {
-    const ActionResult result = co_await runRemove(std::move(instance));
+    const ActionResult result = co_await runRemove(instance);
     co_return result.text;
 }
 
-QCoro::Task<ActionResult> InstancesViewModel::runToggle(Instance instance, QString message)
+QCoro::Task<ActionResult> InstancesViewModel::runToggle(const Instance &instance, const QString &message)
 {
-    const LifetimeToken alive = lifetime();
+    // The text follows the state before the request, not what the reload shows.
     const bool wasOn = instance.maintenanceMode;
-    setBusyID(instance.id);
-    std::exception_ptr error;
-    try {
-        const QJsonObject body{
-            {QStringLiteral("id"), instance.id},
-            {QStringLiteral("enabled"), !wasOn},
-            {QStringLiteral("message"), message},
-        };
-        co_await APIClient::shared()->sendJSON("POST", QStringLiteral("/admin/software/maintenance_toggle"), body);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    const QString done = wasOn ? QStringLiteral("已关闭维护模式") : QStringLiteral("已开启维护模式");
-    if (error) {
-        const ActionResult result{describeError(error, QStringLiteral("操作失败")), isSilentError(error)};
-        if (alive) {
-            setBusyID(std::nullopt);
-            handle(error); // last: an observer of the session may destroy this model
-        }
-        co_return result;
-    }
-    if (alive) {
-        co_await reload();
-        if (alive)
-            setBusyID(std::nullopt);
-    }
-    co_return ActionResult{done};
+    const QJsonObject body{
+        {QStringLiteral("id"), instance.id},
+        {QStringLiteral("enabled"), !wasOn},
+        {QStringLiteral("message"), message},
+    };
+    return runRowWrite(instance.id,
+                       ignoringReply(APIClient::shared()->sendJSON(
+                           "POST", QStringLiteral("/admin/software/maintenance_toggle"), body)),
+                       wasOn ? QStringLiteral("已关闭维护模式") : QStringLiteral("已开启维护模式"),
+                       QStringLiteral("操作失败"));
 }
 
-QCoro::Task<ActionResult> InstancesViewModel::runRemove(Instance instance)
+QCoro::Task<ActionResult> InstancesViewModel::runRemove(const Instance &instance)
 {
-    const LifetimeToken alive = lifetime();
-    setBusyID(instance.id);
-    std::exception_ptr error;
-    try {
-        co_await APIClient::shared()->deleteRequest(QStringLiteral("/admin/software/delete?pks=")
-                                                    + QString::number(instance.id));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    const QString done = QStringLiteral("已删除实例 ") + instance.name;
-    if (error) {
-        const ActionResult result{describeError(error, QStringLiteral("删除失败")), isSilentError(error)};
-        if (alive) {
-            setBusyID(std::nullopt);
-            handle(error); // last: an observer of the session may destroy this model
-        }
-        co_return result;
-    }
-    if (alive) {
-        co_await reload();
-        if (alive)
-            setBusyID(std::nullopt);
-    }
-    co_return ActionResult{done};
+    return runRowWrite(instance.id,
+                       ignoringReply(APIClient::shared()->deleteRequest(QStringLiteral("/admin/software/delete?pks=")
+                                                                        + QString::number(instance.id))),
+                       QStringLiteral("已删除实例 ") + instance.name, QStringLiteral("删除失败"));
 }
 
 QCoro::Task<std::optional<QString>> InstancesViewModel::create(InstanceDraft draft)
@@ -191,10 +133,10 @@ QCoro::Task<std::optional<QString>> InstancesViewModel::save(QString path, Insta
 
 void InstancesViewModel::confirmMaintenance(const Instance &instance, const QString &message)
 {
-    toastWhenDone(m_toast, runToggle(instance, message));
+    toastWhenDone(runToggle(instance, message));
 }
 
 void InstancesViewModel::confirmDelete(const Instance &instance)
 {
-    toastWhenDone(m_toast, runRemove(instance));
+    toastWhenDone(runRemove(instance));
 }

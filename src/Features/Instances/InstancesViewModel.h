@@ -1,17 +1,13 @@
 #pragma once
 
-#include "ActionToast.h"
 #include "InstanceListModel.h"
 #include "InstanceModels.h"
-#include "LoadableViewModel.h"
 #include "Payloads.h"
 #include "RequestScope.h"
-#include "ToastCenter.h"
+#include "RowActionsViewModel.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -21,7 +17,7 @@
  * instance operations. Every change reloads the list instead of patching it; the operations return what
  * the screen shows and never throw.
  */
-class InstancesViewModel : public LoadableViewModel
+class InstancesViewModel : public RowActionsViewModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -29,10 +25,6 @@ class InstancesViewModel : public LoadableViewModel
     Q_PROPERTY(int instanceCount READ instanceCount NOTIFY instancesChanged)
     Q_PROPERTY(int maintenanceCount READ maintenanceCount NOTIFY instancesChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    /// The id whose maintenance switch or deletion is in flight; undefined when none.
-    Q_PROPERTY(QVariant busyID READ busyIDForQml NOTIFY busyIDChanged)
-    /// Where the results of the row actions are shown.
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
 
 public:
     explicit InstancesViewModel(QObject *parent = nullptr);
@@ -44,10 +36,6 @@ public:
     [[nodiscard]] int maintenanceCount() const;
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
-    [[nodiscard]] std::optional<qint64> busyID() const { return m_busyID; }
-    [[nodiscard]] QVariant busyIDForQml() const;
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
 
     /// Switches the instance's maintenance to the opposite of what it shows; the text says how it went.
     QCoro::Task<QString> toggleMaintenance(Instance instance, QString message);
@@ -64,23 +52,18 @@ public:
 Q_SIGNALS:
     void instancesChanged();
     void searchTextChanged();
-    void busyIDChanged();
-    void toastChanged();
 
 protected:
     QCoro::Task<Publish> fetch() override;
 
 private:
-    QCoro::Task<ActionResult> runToggle(Instance instance, QString message);
-    QCoro::Task<ActionResult> runRemove(Instance instance);
+    QCoro::Task<ActionResult> runToggle(const Instance &instance, const QString &message);
+    QCoro::Task<ActionResult> runRemove(const Instance &instance);
     QCoro::Task<std::optional<QString>> save(QString path, InstanceDraft draft, QString fallback);
-    void setBusyID(std::optional<qint64> id);
 
     QList<Instance> m_instances;
     QString m_searchText;
-    std::optional<qint64> m_busyID;
     InstanceListModel *m_filtered = nullptr;
-    QPointer<ToastCenter> m_toast;
     /// The list reads; they end with the screen (the writes do not).
     RequestScope m_loads;
 };

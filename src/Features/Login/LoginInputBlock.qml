@@ -29,6 +29,7 @@ ColumnLayout {
     }
 
     Rectangle {
+        objectName: "loginInputBox"
         Layout.fillWidth: true
         implicitHeight: box.implicitHeight + 28
         radius: 16

@@ -80,20 +80,16 @@ Item {
                     title: "管理员账号"
                     icon: "person.crop.circle"
 
-                    TextField {
+                    BareTextField {
                         id: usernameField
                         objectName: "usernameField"
                         Layout.fillWidth: true
                         text: model.username
                         onTextEdited: model.username = text
                         placeholderText: "请输入账号"
-                        placeholderTextColor: Palette.textTertiary
-                        color: Palette.textPrimary
                         font.pixelSize: 15
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhPreferLatin
                         EnterKey.type: Qt.EnterKeyNext
-                        background: null
-                        padding: 0
                         onActiveFocusChanged: if (activeFocus) model.focusedField = LoginViewModel.Username
                         onAccepted: model.focusedField = LoginViewModel.Password
                     }
@@ -108,7 +104,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 10
 
-                        TextField {
+                        BareTextField {
                             id: passwordField
                             objectName: "passwordField"
                             Layout.fillWidth: true
@@ -116,13 +112,9 @@ Item {
                             onTextEdited: model.password = text
                             echoMode: model.showPassword ? TextInput.Normal : TextInput.Password
                             placeholderText: "请输入密码"
-                            placeholderTextColor: Palette.textTertiary
-                            color: Palette.textPrimary
                             font.pixelSize: 15
                             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                             EnterKey.type: Qt.EnterKeyGo
-                            background: null
-                            padding: 0
                             onActiveFocusChanged: if (activeFocus) model.focusedField = LoginViewModel.Password
                             onAccepted: model.submit()
                         }
@@ -209,7 +201,6 @@ Item {
                     anchors.margins: 12
                     spacing: 8
                     SymbolImage {
-                        Layout.alignment: Qt.AlignTop
                         name: "exclamationmark.circle.fill"
                         size: 13
                         color: Palette.coral

@@ -95,7 +95,7 @@ Rectangle {
                     color: Palette.textTertiary
                     font.pixelSize: 10
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: Typography.mono
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }

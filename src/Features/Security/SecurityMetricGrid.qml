@@ -17,7 +17,7 @@ GridLayout {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         label: "封禁 IP"
-        value: String(root.snapshot.bannedIPs)
+        value: root.snapshot.bannedIPsText
         icon: "network.slash"
         tint: Palette.coral
     }
@@ -26,7 +26,7 @@ GridLayout {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         label: "封禁机器码"
-        value: String(root.snapshot.bannedHWIDs)
+        value: root.snapshot.bannedHWIDsText
         icon: "desktopcomputer"
         tint: Palette.amber
     }
@@ -35,7 +35,7 @@ GridLayout {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         label: "封禁卡密"
-        value: String(root.snapshot.bannedCards)
+        value: root.snapshot.bannedCardsText
         icon: "key.slash.fill"
         tint: Palette.violet
     }
@@ -44,7 +44,7 @@ GridLayout {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         label: "近 7 天事件"
-        value: String(root.snapshot.incidents7d)
+        value: root.snapshot.incidents7dText
         icon: "waveform.path.ecg"
         tint: Palette.sky
     }

@@ -80,6 +80,12 @@ struct SecuritySnapshot
     Q_PROPERTY(qint64 incidentsCritical MEMBER incidentsCritical CONSTANT)
     Q_PROPERTY(qint64 incidents7d MEMBER incidents7d CONSTANT)
     Q_PROPERTY(qint64 windowHours MEMBER windowHours CONSTANT)
+    // The counts the screen shows, as text: a JavaScript number rounds counts beyond 2^53.
+    Q_PROPERTY(QString bannedIPsText READ bannedIPsText CONSTANT)
+    Q_PROPERTY(QString bannedHWIDsText READ bannedHWIDsText CONSTANT)
+    Q_PROPERTY(QString bannedCardsText READ bannedCardsText CONSTANT)
+    Q_PROPERTY(QString incidentsWindowText READ incidentsWindowText CONSTANT)
+    Q_PROPERTY(QString incidents7dText READ incidents7dText CONSTANT)
 
 public:
     qint64 bannedIPs = 0;
@@ -91,6 +97,12 @@ public:
     qint64 windowHours = 0;
     QList<SecurityReasonStat> topReasons;
     QList<SecurityIncidentItem> recent; ///< decoded, never shown
+
+    [[nodiscard]] QString bannedIPsText() const { return QString::number(bannedIPs); }
+    [[nodiscard]] QString bannedHWIDsText() const { return QString::number(bannedHWIDs); }
+    [[nodiscard]] QString bannedCardsText() const { return QString::number(bannedCards); }
+    [[nodiscard]] QString incidentsWindowText() const { return QString::number(incidentsWindow); }
+    [[nodiscard]] QString incidents7dText() const { return QString::number(incidents7d); }
 
     [[nodiscard]] static SecuritySnapshot fromJson(const QJsonValue &value);
     friend bool operator==(const SecuritySnapshot &, const SecuritySnapshot &) = default;

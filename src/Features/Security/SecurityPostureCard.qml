@@ -71,7 +71,7 @@ Rectangle {
             Text {
                 objectName: "postureCount"
                 Layout.alignment: Qt.AlignBaseline
-                text: String(root.model.snapshot.incidentsWindow)
+                text: root.model.snapshot.incidentsWindowText
                 color: Palette.textPrimary
                 font.pixelSize: 38
                 font.weight: Font.DemiBold

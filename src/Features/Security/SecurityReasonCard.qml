@@ -52,7 +52,7 @@ GlassCard {
                         color: Palette.textPrimary
                         font.pixelSize: 12
                         font.weight: Font.Medium
-                        font.family: "monospace"
+                        font.family: Typography.mono
                     }
                 }
                 Rectangle {

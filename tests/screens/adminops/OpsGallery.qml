@@ -33,7 +33,6 @@ Item {
             anchors.fill: parent
             initialTab: gallery.tab
             initialSuperadmin: gallery.superadmin
-            onClose: function () {}
             // The renderer's client reaches no back end: its own toasts stay off this picture.
             ToastOverlay { anchors.fill: parent; center: toasts; z: 2000 }
         }

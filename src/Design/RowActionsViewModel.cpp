@@ -1,0 +1,51 @@
+#include "RowActionsViewModel.h"
+
+#include "AppError.h"
+
+QVariant RowActionsViewModel::busyIDForQml() const
+{
+    return m_busyID ? QVariant::fromValue(*m_busyID) : QVariant();
+}
+
+void RowActionsViewModel::setToast(ToastCenter *toast)
+{
+    if (toast == m_toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}
+
+void RowActionsViewModel::setBusyID(std::optional<qint64> id)
+{
+    if (id == m_busyID)
+        return;
+    m_busyID = id;
+    Q_EMIT busyIDChanged();
+}
+
+QCoro::Task<ActionResult> RowActionsViewModel::runRowWrite(qint64 id, QCoro::Task<> write, QString done,
+                                                           QString fallback)
+{
+    const LifetimeToken alive = lifetime();
+    setBusyID(id);
+    std::exception_ptr error;
+    try {
+        co_await std::move(write);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        const ActionResult result{describeError(error, fallback), isSilentError(error)};
+        if (alive) {
+            setBusyID(std::nullopt);
+            handle(error); // last: an observer of the session may destroy this model
+        }
+        co_return result;
+    }
+    if (alive) {
+        co_await reload();
+        if (alive)
+            setBusyID(std::nullopt);
+    }
+    co_return ActionResult{done};
+}

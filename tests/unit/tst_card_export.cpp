@@ -1,0 +1,239 @@
+// The card export read straight from its bytes must give exactly what the general path (QJsonDocument, then
+// Card::fromJson for each element) gives, and must leave every other shape to the general path.
+#include "APIClient.h"
+#include "CardModels.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+/// The general path: the list, or none where it fails.
+std::optional<QList<Card>> generalDecode(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QList<Card> cards;
+    try {
+        for (const QJsonValue &v : doc.array())
+            cards.append(Card::fromJson(v));
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    }
+    return cards;
+}
+
+QByteArray card(const QByteArray &members)
+{
+    return "{\"id\":1,\"key\":\"K-1\",\"status\":\"unused\"" + (members.isEmpty() ? QByteArray() : "," + members)
+           + "}";
+}
+
+QByteArray list(const QList<QByteArray> &cards)
+{
+    return '[' + cards.toList().join(',') + ']';
+}
+
+QString describe(const Card &c)
+{
+    return QStringLiteral("{%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13}")
+        .arg(c.id)
+        .arg(c.key, c.status, c.durationUnit)
+        .arg(c.durationValue)
+        .arg(c.unbindCount)
+        .arg(c.hwid, c.expireDate, c.firstIP, c.softwareName, c.lastSeenAt, c.remarks, c.bannedAt);
+}
+
+} // namespace
+
+class TestCardExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsWhatTheGeneralPathReads_data();
+    void readsWhatTheGeneralPathReads();
+    void leavesOtherShapesToTheGeneralPath_data();
+    void leavesOtherShapesToTheGeneralPath();
+    void repeatedValuesStayPerField();
+    void mutatedExportsNeverDisagree();
+    void clientFallsBackWithTheGeneralPathsErrors();
+};
+
+void TestCardExport::readsWhatTheGeneralPathReads_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray full =
+        R"({"id":7,"key":"VT-0001","status":"used","duration_unit":"day","duration_value":30,"unbind_count":2,)"
+        R"("hwid":"HW-9","expire_date":"2027-01-01 08:00:00","first_ip":"203.0.113.1","software":"演示软件",)"
+        R"("last_seen_at":"2026-12-01 08:00:00","remarks":"渠道 A","banned_at":null})";
+    QTest::newRow("empty") << QByteArray(" [ ]\r\n");
+    QTest::newRow("every field") << list({full, full});
+    QTest::newRow("blanks between tokens") << QByteArray("\t[ {\n\"id\" : 3 ,\r\"key\":\"k\" } , { } ]  ");
+    QTest::newRow("missing and null fields") << list({"{}", R"({"id":null,"key":null,"duration_value":null})"});
+    QTest::newRow("escapes") << list({card(R"("remarks":"a\"b\\c\/d\be\ff\ng\rh\ti")")});
+    QTest::newRow("unicode escapes") << list({card(R"("software":"\u6f14\u793A \ud83d\ude00 \u0000 \u00e9")")});
+    QTest::newRow("raw UTF-8 of every length") << list({card("\"remarks\":\"é 演 😀 \xef\xbf\xbd\"")});
+    QTest::newRow("noncharacters") << list({card("\"remarks\":\"\xef\xbf\xbe\xef\xbf\xbf\\ufdd0\xf4\x8f\xbf\xbf\"")});
+    QTest::newRow("placeholders cleaned, key and status kept")
+        << list({R"({"id":1,"key":" none ","status":"NULL","hwid":"none","first_ip":" Nil ","software":"-",)"
+                 R"("remarks":"  渠道  ","expire_date":"\n2027\t","banned_at":"\u3000x\u3000"})"});
+    QTest::newRow("numbers where texts are read")
+        << list({R"({"id":2,"key":123,"status":-4,"remarks":0,"software":999999999999999})"});
+    QTest::newRow("texts where numbers are read")
+        << list({R"({"id":"12","duration_value":" 7 ","unbind_count":"1e2","key":"k"})",
+                 R"({"id":"abc","duration_value":"-3","unbind_count":"2.9"})"});
+    QTest::newRow("negative and zero integers") << list({R"({"id":-9,"duration_value":0,"unbind_count":-10})"});
+    QTest::newRow("unknown members of every scalar kind")
+        << list({card(R"("y":true,"z":false,"w":null,"v":"\u00e9","u":-0,"t":"s","n":12)")});
+    QTest::newRow("unknown member named like a known one in another case") << list({card(R"("ID":5,"Key":"x")")});
+}
+
+void TestCardExport::readsWhatTheGeneralPathReads()
+{
+    QFETCH(QByteArray, body);
+    const std::optional<QList<Card>> general = generalDecode(body);
+    QVERIFY2(general, "the fixture must be a valid export");
+    const std::optional<QList<Card>> fast = Card::decodeExport(body);
+    QVERIFY2(fast, "the plain shape must be read straight from the bytes");
+    QStringList got, want;
+    for (const Card &c : *fast)
+        got << describe(c);
+    for (const Card &c : *general)
+        want << describe(c);
+    QCOMPARE(got, want);
+    QCOMPARE(*fast, *general);
+}
+
+void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("an object around the list") << QByteArray(R"({"items":[{"id":1}]})");
+    QTest::newRow("an element that is not an object") << QByteArray("[{\"id\":1},2]");
+    QTest::newRow("a fraction") << list({card(R"("duration_value":1.5)")});
+    QTest::newRow("an exponent") << list({card(R"("unbind_count":1e2)")});
+    QTest::newRow("a whole number beyond a double's exact range") << list({card(R"("duration_value":12345678901234567)")});
+    QTest::newRow("a fraction in an unknown member") << list({card(R"("x":1.5e-3)")});
+    QTest::newRow("a bad literal in an unknown member") << list({card(R"("x":tru)")});
+    QTest::newRow("a boolean in a known field") << list({card(R"("remarks":true)")});
+    QTest::newRow("a nested value") << list({card(R"("extra":{"a":1})")});
+    QTest::newRow("a nested list") << list({card(R"("extra":[1])")});
+    QTest::newRow("a member given twice") << list({card(R"("key":"other")")});
+    QTest::newRow("an escaped member name") << QByteArray(R"([{"k\u0065y":"x"}])");
+    QTest::newRow("a member name outside ASCII") << QByteArray("[{\"键\":\"x\"}]");
+    QTest::newRow("a lone high surrogate") << list({card(R"("remarks":"\ud800x")")});
+    QTest::newRow("a lone low surrogate") << list({card(R"("remarks":"\udc00")")});
+    QTest::newRow("a surrogate pair cut short") << list({card(R"("remarks":"\ud83d\u0041")")});
+    QTest::newRow("a bad escape") << list({card(R"("remarks":"\x41")")});
+    QTest::newRow("a short unicode escape") << list({card(R"("remarks":"\u12")")});
+    QTest::newRow("bad UTF-8") << list({card("\"remarks\":\"\xff\"")});
+    QTest::newRow("overlong UTF-8") << list({card("\"remarks\":\"\xc0\xaf\"")});
+    QTest::newRow("an encoded surrogate") << list({card("\"remarks\":\"\xed\xa0\x80\"")});
+    QTest::newRow("a cut UTF-8 character") << list({card("\"remarks\":\"\xe6\xbc\"")});
+    QTest::newRow("a raw control character") << list({card("\"remarks\":\"a\nb\"")});
+    QTest::newRow("a leading zero") << list({card(R"("duration_value":01)")});
+    QTest::newRow("minus zero in a known field") << list({card(R"("duration_value":-0)")});
+    QTest::newRow("a trailing comma") << QByteArray("[{\"id\":1},]");
+    QTest::newRow("a trailing comma in an object") << QByteArray("[{\"id\":1,}]");
+    QTest::newRow("text after the list") << QByteArray("[] x");
+    QTest::newRow("an unclosed list") << QByteArray("[{\"id\":1}");
+    QTest::newRow("an unclosed text") << QByteArray("[{\"key\":\"abc}]");
+    QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf[]");
+    QTest::newRow("nothing") << QByteArray();
+}
+
+void TestCardExport::leavesOtherShapesToTheGeneralPath()
+{
+    QFETCH(QByteArray, body);
+    QCOMPARE(Card::decodeExport(body), std::nullopt);
+}
+
+// Equal bytes are shared within a field; the same bytes under another field are read by that field's rule, and
+// a value evicted from the shared set is read afresh.
+void TestCardExport::repeatedValuesStayPerField()
+{
+    QList<QByteArray> cards;
+    for (int i = 0; i < 30; ++i) {
+        cards << QByteArray(R"({"id":)") + QByteArray::number(i) + R"(,"key":"none","hwid":"none","software":"S)"
+                     + QByteArray::number(i % 11) + R"(","remarks":" none ","status":"used"})";
+    }
+    const QByteArray body = list(cards);
+    const std::optional<QList<Card>> fast = Card::decodeExport(body);
+    QVERIFY(fast);
+    QCOMPARE(*fast, *generalDecode(body));
+    QCOMPARE(fast->at(29).key, QStringLiteral("none"));
+    QCOMPARE(fast->at(29).hwid, QString());
+    QCOMPARE(fast->at(29).softwareName, QStringLiteral("S7"));
+}
+
+// Bytes changed at random in a valid export: whatever the reader takes, the general path takes too, alike.
+void TestCardExport::mutatedExportsNeverDisagree()
+{
+    const QByteArray seed = list({R"({"id":1,"key":"K\u00e9-1","status":"used","remarks":"演 \"x\"","x":true})",
+                                  R"({"id":"2","duration_value":30,"hwid":"none","first_ip":null,"software":"S"})"});
+    const QByteArray alphabet = QByteArray("\"\\u{}[]:,0123456789-.eEntf x\t\n", 31) + "\x80\xbf\xc3\xe6\xed\xf0\xff";
+    QRandomGenerator random(20261216);
+    int taken = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray body = seed;
+        const int edits = 1 + int(random.bounded(3));
+        for (int e = 0; e < edits; ++e) {
+            const qsizetype at = random.bounded(body.size() + 1);
+            const char byte = alphabet.at(random.bounded(alphabet.size()));
+            switch (random.bounded(3)) {
+            case 0:
+                if (at < body.size())
+                    body[at] = byte;
+                break;
+            case 1: body.insert(at, byte); break;
+            default:
+                if (at < body.size())
+                    body.remove(at, 1);
+            }
+        }
+        const std::optional<QList<Card>> fast = Card::decodeExport(body);
+        if (!fast)
+            continue;
+        ++taken;
+        const std::optional<QList<Card>> general = generalDecode(body);
+        QVERIFY2(general, body.constData());
+        QVERIFY2(*fast == *general, body.constData());
+    }
+    QVERIFY(taken > 100); // the mutations must reach the reader, not only its refusals
+}
+
+// A body the fast reader leaves alone still gets the general path's records or its error texts.
+void TestCardExport::clientFallsBackWithTheGeneralPathsErrors()
+{
+    const QString path = QStringLiteral("/admin/card/export/json");
+    const QList<Card> nested =
+        APIClient::decodeJSONArrayBody<Card>(path, R"({"items":[{"id":3,"key":"k","duration_value":1.0}]})");
+    QCOMPARE(nested.size(), 1);
+    QCOMPARE(nested.first().id, 3);
+    QCOMPARE(nested.first().durationValue, 1);
+
+    const QList<Card> fraction = APIClient::decodeJSONArrayBody<Card>(path, list({card(R"("unbind_count":2.7)")}));
+    QCOMPARE(fraction.first().unbindCount, 2);
+
+    try {
+        (void)APIClient::decodeJSONArrayBody<Card>(path, "[1]");
+        QFAIL("a list of numbers must not decode");
+    } catch (const APIError &e) {
+        QCOMPARE(e.kind(), APIError::Kind::Decoding);
+    }
+    try {
+        (void)APIClient::decodeJSONArrayBody<Card>(path, "<html></html>");
+        QFAIL("a page must not decode");
+    } catch (const APIError &e) {
+        QCOMPARE(e.kind(), APIError::Kind::Server);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCardExport)
+#include "tst_card_export.moc"
