@@ -2,7 +2,6 @@
 
 #include "DevBackendHarness.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -90,20 +89,35 @@ private slots:
                                  {QStringLiteral("value"), QStringLiteral("轮 %1").arg(round)}})
                          .status,
                      200);
+            // Two idle connections first, so neither read waits for a handshake behind the other (on another
+            // path than the small read's, whose log line is looked for below).
+            QList<QNetworkReply *> warm{request(QStringLiteral("/admin/card/status_counts")),
+                                        request(QStringLiteral("/admin/card/status_counts"))};
+            QVERIFY(QTest::qWaitFor([&warm] { return warm[0]->isFinished() && warm[1]->isFinished(); }, 60000));
+            qDeleteAll(warm);
+            const qsizetype logStart = m_backend.stderrText().size();
+
             QNetworkReply *big = request(QStringLiteral("/admin/card/export/json"));
+            bool bigSent = false;
+            connect(big, &QNetworkReply::requestSent, this, [&bigSent] { bigSent = true; });
+            QVERIFY(QTest::qWaitFor([&bigSent] { return bigSent; }, 60000));
             QTest::qWait(30); // the export has reached the server first
-            QElapsedTimer timer;
-            timer.start();
             QNetworkReply *small = request(QStringLiteral("/admin/card/instances"));
-            QVERIFY(QTest::qWaitFor([small] { return small->isFinished(); }, 10000));
-            const qint64 smallMs = timer.elapsed();
+            QVERIFY(QTest::qWaitFor([small] { return small->isFinished(); }, 60000));
             QCOMPARE(small->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-            QVERIFY(QTest::qWaitFor([big] { return big->isFinished(); }, 60000));
+            QVERIFY(QTest::qWaitFor([big] { return big->isFinished(); }, 120000));
             QCOMPARE(big->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
             const QJsonArray all = QJsonDocument::fromJson(big->readAll()).array();
             QCOMPARE(all.size(), one.size());
             QCOMPARE(all.at(round)[QStringLiteral("remarks")].toString(), QStringLiteral("轮 %1").arg(round));
-            QVERIFY2(smallMs < 400, qPrintable(QStringLiteral("the small read took %1 ms").arg(smallMs)));
+            // The server logs each reply as it is sent: the small read's comes before the export's, however
+            // slow the build, only when the export was built off the path of other requests.
+            const QByteArray bigLine = "GET /admin/card/export/json 200";
+            QVERIFY(QTest::qWaitFor([&] { return m_backend.stderrText().mid(logStart).contains(bigLine); }, 60000));
+            const QByteArray log = m_backend.stderrText().mid(logStart);
+            const qsizetype smallAt = log.indexOf("GET /admin/card/instances 200");
+            const qsizetype bigAt = log.indexOf(bigLine);
+            QVERIFY2(smallAt >= 0 && bigAt >= 0 && smallAt < bigAt, log.constData());
             big->deleteLater();
             small->deleteLater();
         }

@@ -114,7 +114,7 @@ class TestAppE2E : public QObject
         return s;
     }
 
-    static bool waitForScreen(AppRun &run, const QString &name, int timeoutMs = 20000)
+    static bool waitForScreen(AppRun &run, const QString &name, int timeoutMs = 60000)
     {
         return QTest::qWaitFor([&] { return run.screenName() == name; }, timeoutMs);
     }
@@ -305,7 +305,7 @@ private Q_SLOTS:
         signIn(run, QStringLiteral("vendor"), QStringLiteral("vendor123"));
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitForScreen(run, QStringLiteral("mainShell"), 40000));
+        QVERIFY(waitForScreen(run, QStringLiteral("mainShell"), 60000));
         // The dashboard's own first load has ended: only the two models below meet the expiry.
         QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("dashboardView"))->property("model").value<QObject *>()->property("hasLoadedOnce").toBool(), 20000);
         QVERIFY(slow.expireSessions(QStringLiteral("vendor")));

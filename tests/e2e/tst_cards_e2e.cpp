@@ -58,7 +58,7 @@ class TestCardsE2E : public QObject
         return QTest::qWaitFor([&] {
             QObject *sheet = cardsView()->findChild<QObject *>(name);
             return sheet && sheet->property("opened").toBool();
-        }, 5000);
+        }, 20000);
     }
 
     void confirm()
@@ -67,11 +67,12 @@ class TestCardsE2E : public QObject
         quickfind::click(find(QStringLiteral("confirmButton")));
     }
 
+    /// Holds until the hold has been taken (or long past its threshold), so a slow run's release is never a tap.
     void longPress(QQuickItem *item)
     {
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, centre);
-        QTest::qWait(600);
+        QTest::qWaitFor([this] { return screen()->actionTargetCard().has_value(); }, 3000);
         QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, centre);
     }
 

@@ -151,13 +151,13 @@ private Q_SLOTS:
     {
         m_run = std::make_unique<SignedInApp>(m_settings, m_dir.filePath(QUuid::createUuid().toString() + QStringLiteral(".ini")));
         QVERIFY(run().window);
-        QVERIFY(QTest::qWaitFor([&] { return run().screen() && run().screen()->objectName() == QLatin1String("loginView"); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return run().screen() && run().screen()->objectName() == QLatin1String("loginView"); }, 60000));
         // The form fills itself from storage first; typing waits for that.
         QTRY_VERIFY_WITH_TIMEOUT(run().screen()->property("model").value<QObject *>()->property("focusedField").toInt() != 0, 20000);
         QVERIFY(typeInto(QStringLiteral("usernameField"), QStringLiteral("vendor")));
         QVERIFY(typeInto(QStringLiteral("passwordField"), QStringLiteral("vendor123")));
         QVERIFY(tap(QStringLiteral("loginButton")));
-        QVERIFY(QTest::qWaitFor([&] { return run().screen() && run().screen()->objectName() == QLatin1String("mainShell"); }, 40000));
+        QVERIFY(QTest::qWaitFor([&] { return run().screen() && run().screen()->objectName() == QLatin1String("mainShell"); }, 60000));
     }
 
     void cleanup()

@@ -171,6 +171,12 @@ Reply &Reply::after(int ms)
     return *this;
 }
 
+Reply &Reply::untilReleased()
+{
+    held = true;
+    return *this;
+}
+
 // ---- TlsTestServer
 
 TlsTestServer::TlsTestServer(QObject *parent)
@@ -232,6 +238,13 @@ bool TlsTestServer::waitForRequests(int count, int timeoutMs)
     while (m_requests.size() < count && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return m_requests.size() >= count;
+}
+
+void TlsTestServer::releaseHeld()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto &act : held)
+        act();
 }
 
 void TlsTestServer::closeConnections()
@@ -345,7 +358,9 @@ void TlsTestServer::answer(QSslSocket *socket, const RecordedRequest &request)
             return;
         }
     };
-    if (reply.delayMs > 0)
+    if (reply.held)
+        m_held.append(act);
+    else if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, act);
     else
         act();

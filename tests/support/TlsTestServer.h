@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -41,7 +42,7 @@ struct RecordedRequest {
 /// What the server does with one request.
 struct Reply {
     enum class Action {
-        Respond, ///< send status, headers and body (after delayMs)
+        Respond, ///< send status, headers and body (after delayMs, or once released when held)
         Hang,    ///< never answer; the connection stays open
         Drop,    ///< close the connection without a reply (after delayMs)
         Raw      ///< write raw bytes as they are, then close
@@ -53,6 +54,7 @@ struct Reply {
     QByteArray body;
     QByteArray raw;
     int delayMs = 0;
+    bool held = false;
 
     static Reply json(const QByteArray &body, int status = 200);
     static Reply html(const QByteArray &body, int status = 200);
@@ -68,6 +70,8 @@ struct Reply {
     /// Adds a "Set-Cookie" header with this value, e.g. "sid=abc; Path=/; Secure; HttpOnly".
     Reply &withCookie(const QByteArray &setCookie);
     Reply &after(int ms);
+    /// Kept back until TlsTestServer::releaseHeld(): lets a test order events without guessing a delay.
+    Reply &untilReleased();
 };
 
 /**
@@ -107,6 +111,8 @@ public:
     void clearRequests() { m_requests.clear(); }
     /// Waits (running the event loop) until at least count requests have arrived.
     bool waitForRequests(int count, int timeoutMs = 5000);
+    /// Sends every held reply (see Reply::untilReleased), in the order they were held.
+    void releaseHeld();
     /// Closes every open connection (hanging ones included).
     void closeConnections();
 
@@ -131,8 +137,13 @@ private:
     Handler m_handler;
     QList<RecordedRequest> m_requests;
     QList<QSslSocket *> m_sockets;
+    QList<std::function<void()>> m_held;
     int m_connectionCount = 0;
 };
+
+/// An idle time-out for a test that lets requests time out: far longer than a new TLS connection takes in a
+/// sanitizer build on a loaded machine, so each attempt reaches the server before its time runs out.
+inline constexpr std::chrono::milliseconds TestTimeOut{2000};
 
 /// The build's settings, pointed at the server and trusting its certificate.
 [[nodiscard]] Settings testSettings(const TlsTestServer &server);

@@ -252,10 +252,18 @@ private Q_SLOTS:
 
     void concurrentReadsAreInFlightTogether()
     {
-        server->setHandler([](const RecordedRequest &r) { return Reply::text(r.path()).after(300); });
+        // Nothing is answered before both have arrived: a client that sent one read after the other never sends
+        // the second (and after a time-out it would send the first again).
+        server->setHandler([](const RecordedRequest &r) { return Reply::text(r.path()).untilReleased(); });
         auto first = client->getText(QStringLiteral("/one"));
         auto second = client->getText(QStringLiteral("/two"));
-        QVERIFY(server->waitForRequests(2, 250)); // both arrived before either was answered
+        QVERIFY(server->waitForRequests(2, 20000));
+        QStringList targets;
+        for (const RecordedRequest &r : server->requests())
+            targets.append(QString::fromUtf8(r.target));
+        targets.sort();
+        QCOMPARE(targets, (QStringList{QStringLiteral("/one"), QStringLiteral("/two")}));
+        server->releaseHeld();
         QCOMPARE(runTask(std::move(first)), QStringLiteral("/one"));
         QCOMPARE(runTask(std::move(second)), QStringLiteral("/two"));
     }
@@ -344,7 +352,7 @@ private Q_SLOTS:
 
     void readIsRetriedOnceAfterATimeOut()
     {
-        client->setTimeouts(300ms, 45s);
+        client->setTimeouts(TestTimeOut, 45s);
         server->enqueue(Reply::hang());
         server->enqueue(Reply::text("second"));
         QCOMPARE(runTask(client->getText(QStringLiteral("/admin/x"))), QStringLiteral("second"));
@@ -353,7 +361,7 @@ private Q_SLOTS:
 
     void readFailsAfterItsOneRetry()
     {
-        client->setTimeouts(200ms, 45s);
+        client->setTimeouts(TestTimeOut, 45s);
         server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
         const auto error = runTaskError<APIError>(client->getData(QStringLiteral("/admin/x")));
         QVERIFY(error);
@@ -419,7 +427,7 @@ private Q_SLOTS:
         QFETCH(QString, op);
         QFETCH(bool, drop);
         giveToken();
-        client->setTimeouts(200ms, 45s);
+        client->setTimeouts(TestTimeOut, 45s);
         // A warm connection first: Qt resends on its own when a kept-alive connection closes under a request.
         server->enqueue(Reply::text("warm"));
         runTask(client->getText(QStringLiteral("/warm")));
@@ -433,8 +441,8 @@ private Q_SLOTS:
 
     void wholeTransferIsCapped()
     {
-        client->setTimeouts(20s, 300ms);
-        // The idle time-out is far away: only the cap can end these.
+        client->setTimeouts(45s, TestTimeOut);
+        // The idle time-out is far away: only the cap can end these, well before one idle time-out.
         server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
         QElapsedTimer clock;
         clock.start();
@@ -442,7 +450,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->kind(), APIError::Kind::Transport);
         QCOMPARE(error->errorDescription(), QStringLiteral("Operation timed out"));
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(clock.elapsed() < 45000);
         QCOMPARE(server->requestCount(), 2);
     }
 

@@ -151,7 +151,8 @@ private Q_SLOTS:
         QFETCH(QStringList, pages);
         QFETCH(QString, outcome);
         QFETCH(QList<QByteArray>, read);
-        client->setTimeouts(200ms, 45s);
+        if (pages.contains(QStringLiteral("hang")))
+            client->setTimeouts(TestTimeOut, 45s);
         if (cookie != QLatin1String("-"))
             client->restoreCookies({{QStringLiteral("csrf_token"), cookie, std::nullopt}});
         server->setHandler([pages](const RecordedRequest &r) {
