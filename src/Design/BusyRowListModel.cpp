@@ -1,14 +1,9 @@
 #include "BusyRowListModel.h"
 
 BusyRowListModel::BusyRowListModel(int busyRole, QObject *parent)
-    : QAbstractListModel(parent)
+    : RowListModel(parent)
     , m_busyRole(busyRole)
 {
-}
-
-int BusyRowListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(size());
 }
 
 void BusyRowListModel::setBusyID(std::optional<qint64> id)
