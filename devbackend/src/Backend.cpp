@@ -133,7 +133,8 @@ HttpResponse Backend::handle(const HttpRequest &req)
     const auto csrfOk = [&](const QByteArray &token) {
         return !token.isEmpty() && constantTimeEquals(token, session->csrf);
     };
-    const HttpResponse csrfFailure = HttpResponse::message(403, QStringLiteral("CSRF 校验失败"));
+    // Refusals speak the route's own error style: the console shows a deletion's refusal body as it comes.
+    const HttpResponse csrfFailure = errorReply(route.errors, 403, QStringLiteral("CSRF 校验失败"));
     if (checkCsrf && (route.body == BodyKind::None || route.body == BodyKind::Json)) {
         if (!csrfOk(req.header("x-csrf-token")))
             return csrfFailure;
@@ -177,7 +178,7 @@ HttpResponse Backend::handle(const HttpRequest &req)
     }
 
     if (route.access == Access::Superadmin && !ctx.isSuperadmin())
-        return HttpResponse::message(403, QStringLiteral("需要超级管理员权限"));
+        return errorReply(route.errors, 403, QStringLiteral("需要超级管理员权限"));
     return run(route, ctx);
 }
 
