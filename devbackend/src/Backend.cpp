@@ -84,6 +84,19 @@ bool Backend::matches(const Route &route, const QStringList &segments, QList<qin
 
 HttpResponse Backend::handle(const HttpRequest &req)
 {
+    HttpResponse response = dispatch(req);
+    if (response.deferred || !m_store.heldPaths.contains(req.path))
+        return response;
+    // Worked out now, as any reply is; only its sending waits for the test's release.
+    HttpResponse held;
+    held.deferred = [this, response](std::function<void(const HttpResponse &)> send) {
+        m_store.heldReplies.append([send = std::move(send), response] { send(response); });
+    };
+    return held;
+}
+
+HttpResponse Backend::dispatch(const HttpRequest &req)
+{
     // Before a route is known, a deletion is still refused in plain text, the form the console shows as it comes.
     const ErrorStyle unrouted = req.method == "DELETE" ? ErrorStyle::Text : ErrorStyle::Json;
     const auto query = parseUrlEncoded(req.rawQuery);
