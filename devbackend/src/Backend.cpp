@@ -84,9 +84,24 @@ bool Backend::matches(const Route &route, const QStringList &segments, QList<qin
 
 HttpResponse Backend::handle(const HttpRequest &req)
 {
+    HttpResponse response = dispatch(req);
+    if (response.deferred || !m_store.heldPaths.contains(req.path))
+        return response;
+    // Worked out now, as any reply is; only its sending waits for the test's release.
+    HttpResponse held;
+    held.deferred = [this, response](std::function<void(const HttpResponse &)> send) {
+        m_store.heldReplies.append([send = std::move(send), response] { send(response); });
+    };
+    return held;
+}
+
+HttpResponse Backend::dispatch(const HttpRequest &req)
+{
+    // Before a route is known, a deletion is still refused in plain text, the form the console shows as it comes.
+    const ErrorStyle unrouted = req.method == "DELETE" ? ErrorStyle::Text : ErrorStyle::Json;
     const auto query = parseUrlEncoded(req.rawQuery);
     if (!query)
-        return HttpResponse::message(400, QStringLiteral("请求参数编码错误"));
+        return errorReply(unrouted, 400, QStringLiteral("请求参数编码错误"));
 
     const QStringList segments = req.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QString first = segments.value(0);
@@ -114,8 +129,8 @@ HttpResponse Backend::handle(const HttpRequest &req)
         if ((allowed.isEmpty() ? protectedPrefix : anyProtected) && !session)
             return unauthenticated(req.path);
         if (allowed.isEmpty())
-            return HttpResponse::message(404, QStringLiteral("接口不存在"));
-        HttpResponse r = HttpResponse::message(405, QStringLiteral("不支持的请求方法"));
+            return errorReply(unrouted, 404, QStringLiteral("接口不存在"));
+        HttpResponse r = errorReply(unrouted, 405, QStringLiteral("不支持的请求方法"));
         r.withHeader("Allow", allowed.join(", "));
         return r;
     }
@@ -133,7 +148,8 @@ HttpResponse Backend::handle(const HttpRequest &req)
     const auto csrfOk = [&](const QByteArray &token) {
         return !token.isEmpty() && constantTimeEquals(token, session->csrf);
     };
-    const HttpResponse csrfFailure = HttpResponse::message(403, QStringLiteral("CSRF 校验失败"));
+    // Refusals speak the route's own error style: the console shows a deletion's refusal body as it comes.
+    const HttpResponse csrfFailure = errorReply(route.errors, 403, QStringLiteral("CSRF 校验失败"));
     if (checkCsrf && (route.body == BodyKind::None || route.body == BodyKind::Json)) {
         if (!csrfOk(req.header("x-csrf-token")))
             return csrfFailure;
@@ -177,7 +193,7 @@ HttpResponse Backend::handle(const HttpRequest &req)
     }
 
     if (route.access == Access::Superadmin && !ctx.isSuperadmin())
-        return HttpResponse::message(403, QStringLiteral("需要超级管理员权限"));
+        return errorReply(route.errors, 403, QStringLiteral("需要超级管理员权限"));
     return run(route, ctx);
 }
 

@@ -82,6 +82,7 @@ private:
     };
     bool matches(const Route &route, const QStringList &segments, QList<qint64> *ids) const;
     HttpResponse run(const Route &route, Ctx &ctx);
+    HttpResponse dispatch(const HttpRequest &request);
 
     Options m_options;
     Store m_store;

@@ -208,6 +208,10 @@ public:
     int unreadFeedback = 0;
 
     UpdateMode updateMode = UpdateMode::Optional;
+
+    // Test hooks: replies to these paths wait, oldest first, until a test releases them.
+    QSet<QString> heldPaths;
+    QList<std::function<void()>> heldReplies;
     QString latestVersion = QStringLiteral("1.9.0");
 
     QDateTime startedAt = QDateTime::currentDateTimeUtc();

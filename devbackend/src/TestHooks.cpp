@@ -1,5 +1,6 @@
 // Test infrastructure, registered only with --test-hooks and answered only to loopback peers: end sessions
-// from outside (to exercise "session expired") and switch the offered update.
+// from outside (to exercise "session expired"), switch the offered update, and hold the replies to a path
+// until the test releases them (to order a reply after an event without guessing a delay).
 
 #include "Backend.h"
 #include "Routes.h"
@@ -69,6 +70,35 @@ void registerTestHooks(Backend &b)
                 else
                     throw RequestError{400, QStringLiteral("mode 须为 none、optional 或 force")};
                 return HttpResponse::ok();
+            },
+            false);
+    b.route("POST", QStringLiteral("/__test/hold"), Access::Public, BodyKind::None, ErrorStyle::Json,
+            [](Ctx &c) {
+                requireLoopback(c);
+                c.store.heldPaths.insert(jsonString(optionalBody(c), QStringLiteral("path"), QStringLiteral("path")));
+                return HttpResponse::ok();
+            },
+            false);
+    b.route("POST", QStringLiteral("/__test/held"), Access::Public, BodyKind::None, ErrorStyle::Json,
+            [](Ctx &c) {
+                requireLoopback(c);
+                return HttpResponse::ok(QStringLiteral("ok"), {{QStringLiteral("held"), int(c.store.heldReplies.size())}});
+            },
+            false);
+    b.route("POST", QStringLiteral("/__test/release"), Access::Public, BodyKind::None, ErrorStyle::Json,
+            [](Ctx &c) {
+                requireLoopback(c);
+                // {"count": n} sends the n oldest and keeps holding; without it every one goes and holding ends.
+                const std::optional<qint64> count =
+                    jsonOptInt(optionalBody(c), QStringLiteral("count"), QStringLiteral("count"), 0, 1 << 20);
+                if (!count)
+                    c.store.heldPaths.clear();
+                QList<std::function<void()>> due;
+                while (!c.store.heldReplies.isEmpty() && (!count || due.size() < *count))
+                    due.append(c.store.heldReplies.takeFirst());
+                for (const auto &send : due)
+                    send();
+                return HttpResponse::ok(QStringLiteral("ok"), {{QStringLiteral("released"), int(due.size())}});
             },
             false);
 }

@@ -229,10 +229,13 @@ private slots:
                    {{"Content-Type", "application/json"}, {"X-CSRF-Token", c.csrf() + "0"}},
                    QJsonDocument(body).toJson());
         QCOMPARE(r.status, 403);
-        QCOMPARE(c.del(QStringLiteral("/admin/software/delete?pks=4"), false).status, 403);
-        QCOMPARE(c.postForm(QStringLiteral("/admin/card/batch_create"), {{QStringLiteral("amount"), QStringLiteral("1")}},
-                            false).status,
-                 403);
+        r = c.del(QStringLiteral("/admin/software/delete?pks=4"), false);
+        QCOMPARE(r.status, 403);
+        QCOMPARE(r.text(), QStringLiteral("CSRF 校验失败")); // shown as it comes
+        r = c.postForm(QStringLiteral("/admin/card/batch_create"), {{QStringLiteral("amount"), QStringLiteral("1")}},
+                       false);
+        QCOMPARE(r.status, 403);
+        QVERIFY(r.text().contains(QStringLiteral("<div class=\"alert alert-danger\">CSRF 校验失败</div>")));
         // A token of another session is not this session's.
         Client other(m_backend);
         QVERIFY(other.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));

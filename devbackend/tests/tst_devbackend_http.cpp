@@ -111,9 +111,14 @@ private slots:
     {
         Client c(m_backend);
         QVERIFY(c.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
-        const Reply r = c.del(QStringLiteral("/admin/card/export/json"));
+        Reply r = c.del(QStringLiteral("/admin/card/export/json"));
         QCOMPARE(r.status, 405);
         QCOMPARE(r.header("Allow"), QByteArray("GET"));
+        // A deletion's refusal is shown as its body: plain text, also where no route matched.
+        QCOMPARE(r.text(), QStringLiteral("不支持的请求方法"));
+        r = c.del(QStringLiteral("/admin/software/delete/7"));
+        QCOMPARE(r.status, 404);
+        QCOMPARE(r.text(), QStringLiteral("接口不存在"));
         QCOMPARE(c.get(QStringLiteral("/admin/api/announcements/delete/1")).status, 405);
         // Unknown ids do not match a route.
         QCOMPARE(c.postJson(QStringLiteral("/admin/api/announcements/delete/abc"), {}).status, 404);

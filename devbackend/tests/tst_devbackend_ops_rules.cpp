@@ -87,7 +87,8 @@ private slots:
                             : method == "DELETE" ? client->del(path)
                                                  : client->sendJson(method, path, body);
             QCOMPARE(r.status, 403);
-            QCOMPARE(r.msg(), QStringLiteral("需要超级管理员权限"));
+            // A deletion's refusal is shown as its body, so it is the plain text.
+            QCOMPARE(method == "DELETE" ? r.text() : r.msg(), QStringLiteral("需要超级管理员权限"));
         }
         // Nothing changed: the vendor still signs in with its password and is still active.
         QVERIFY(Client(m_backend).signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));

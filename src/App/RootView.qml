@@ -10,7 +10,7 @@ import QtQuick
 //
 // Only the splash is part of this file's own load: the sign-in screen and the shell are built from their
 // files when first needed (the sign-in screen's file is read ahead while the session is checked), the toast
-// overlay in the background after the first frame, and the update prompt when the first update is pending.
+// overlay in the background once the splash has gone, and the update prompt when the first update is pending.
 Item {
     id: root
 
@@ -140,10 +140,12 @@ Item {
     }
 
     // Nothing shows a toast before the first screen is up; one shown earlier is taken when this completes.
+    // It loads once the splash has gone, in the background, so that it never delays that first screen.
     Loader {
         objectName: "toastOverlay"
         anchors.fill: parent
         z: 1000
+        active: root.shownPhase !== -1 && root.shownPhase !== SessionStore.Checking
         asynchronous: true
         source: Qt.resolvedUrl("../Design/ToastOverlay.qml")
         onLoaded: item.center = root.toast

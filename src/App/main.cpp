@@ -1,3 +1,4 @@
+#include "APIClient.h"
 #include "SessionStore.h"
 #include "Settings.h"
 #include "Typography.h"
@@ -51,17 +52,18 @@ void reportFirstSignInFrame(QQuickWindow *window, SessionStore *session)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    // The TLS library loads on a thread of its own while the rest starts.
+    APIClient::prepareTls();
     const Settings settings = Settings::fromBuild();
     QCoreApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QCoreApplication::setApplicationName(QStringLiteral("VantrelAdmin"));
     QCoreApplication::setApplicationVersion(settings.appVersion);
+    // The secure-storage reads start at once, on the keychain's own thread, and run while the window loads.
+    VantrelAdminApp root(settings);
+    root.startSessionCheck();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Typography::apply();
-
-    VantrelAdminApp root(settings);
     QQmlApplicationEngine engine;
-    // The secure-storage reads go out as the event loop starts, so they are answered while the window loads.
-    root.startSessionCheck();
     QTimer::singleShot(0, &app, [&] {
         QQuickWindow *window = root.load(engine);
         if (!window) {

@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -214,6 +216,19 @@ APIClient::APIClient(const Settings &settings, QObject *parent)
     QString osVersion = QSysInfo::productVersion();
     osVersion.replace(u'.', u'_');
     m_userAgent = (m_settings.uaProduct + QStringLiteral(" (iOS ") + osVersion + QStringLiteral("; Native)")).toUtf8();
+}
+
+void APIClient::prepareTls()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Never destroyed: the application's end joins it instead, rather than unloading the library under it.
+        static std::thread *const loader = new std::thread([] { QSslSocket::supportsSsl(); });
+        qAddPostRoutine([] {
+            if (loader->joinable())
+                loader->join();
+        });
+    });
 }
 
 const QSslConfiguration &APIClient::ssl() const

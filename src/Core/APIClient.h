@@ -85,6 +85,10 @@ public:
     [[nodiscard]] static APIClient *shared();
     static void setShared(APIClient *client);
 
+    /// Loads the TLS library on a thread of its own, once per process, so that the first request does not
+    /// wait for it on the main thread. Nothing depends on it having finished.
+    static void prepareTls();
+
     [[nodiscard]] const Settings &settings() const { return m_settings; }
     [[nodiscard]] QUrl baseURL() const { return m_settings.baseUrl; }
     [[nodiscard]] QNetworkAccessManager *network() const { return m_network; }

@@ -5,6 +5,7 @@
 #include "Utf8.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,10 +18,11 @@
 #include <QTimeZone>
 #include <QUuid>
 
-#include <QCoroSignal>
 
 #include <qt6keychain/keychain.h>
 
+#include <coroutine>
+#include <functional>
 #include <memory>
 
 #if defined(Q_OS_UNIX)
@@ -29,86 +31,172 @@
 
 namespace {
 
-/// Runs keychain jobs one at a time, in the order they were handed in.
-/// QtKeychain's jobs are asynchronous; without this a read could overtake the save before it.
+/// One secure-storage operation, as the keychain thread runs it.
+struct KeychainOp {
+    enum class Kind { Save, Read, Remove };
+    Kind kind;
+    QString service;
+    QString account;
+    QString text;
+};
+
+/// What the keychain thread hands back: the item's bytes for a read that found one.
+struct KeychainOutcome {
+    bool ok = false;
+    QByteArray data;
+};
+
+/// Runs keychain jobs one at a time, in the order they were handed in, on a thread of its own.
+/// QtKeychain's jobs are asynchronous; without the order a read could overtake the save before it. The thread
+/// keeps the Secret Service's first answer (loading its library, opening the D-Bus session: a hundred
+/// milliseconds and more) from waiting on the main thread, which is busy loading the window at start.
 class KeychainQueue : public QObject
 {
 public:
+    using Done = std::function<void(KeychainOutcome)>;
+
     static KeychainQueue &instance()
     {
-        static auto *queue = new KeychainQueue; // lives as long as the process, like its callers
+        // Lives as long as the process, like its callers; its thread is stopped as the application ends.
+        static KeychainQueue *const queue = [] {
+            auto *thread = new QThread;
+            thread->setObjectName(QStringLiteral("keychain"));
+            auto *made = new KeychainQueue;
+            made->moveToThread(thread);
+            thread->start();
+            qAddPostRoutine([] {
+                QThread *running = instance().thread();
+                running->quit();
+                running->wait(QDeadlineTimer(5000));
+            });
+            return made;
+        }();
         return *queue;
     }
 
-    /// The job starts on a later turn of the event loop, so its awaiter is connected before it can finish.
-    void enqueue(QKeychain::Job *job)
+    /// From any thread: runs the operation after those handed in before it, then calls done in the thread
+    /// of context, which must live until then.
+    void enqueue(KeychainOp op, QObject *context, Done done)
     {
-        m_pending.enqueue(job);
-        QMetaObject::invokeMethod(this, &KeychainQueue::startNext, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, op = std::move(op), context, done = std::move(done)]() mutable {
+            m_pending.enqueue(Pending{std::move(op), context, std::move(done)});
+            startNext();
+        }, Qt::QueuedConnection);
     }
 
 private:
+    struct Pending {
+        KeychainOp op;
+        QObject *context;
+        Done done;
+    };
+
+    static QKeychain::Job *makeJob(const KeychainOp &op)
+    {
+        QKeychain::Job *job = nullptr;
+        switch (op.kind) {
+        case KeychainOp::Kind::Save: {
+            // WritePasswordJob replaces the item in place; deleting first would lose the old text when the
+            // write fails.
+            auto *write = new QKeychain::WritePasswordJob(op.service);
+            write->setTextData(op.text);
+            job = write;
+            break;
+        }
+        case KeychainOp::Kind::Read:
+            job = new QKeychain::ReadPasswordJob(op.service);
+            break;
+        case KeychainOp::Kind::Remove:
+            job = new QKeychain::DeletePasswordJob(op.service);
+            break;
+        }
+        // Insecure fallback stays off (QtKeychain's default): without a secure store the job fails instead
+        // of writing the text to a plain file.
+        job->setAutoDelete(false);
+        job->setKey(op.account);
+        return job;
+    }
+
     void startNext()
     {
         if (m_running || m_pending.isEmpty())
             return;
-        m_running = m_pending.dequeue();
-        connect(m_running, &QKeychain::Job::finished, this, [this](QKeychain::Job *job) {
+        Pending next = m_pending.dequeue();
+        m_running = makeJob(next.op);
+        connect(m_running, &QKeychain::Job::finished, this, [this, next = std::move(next)](QKeychain::Job *job) {
             if (job != m_running)
                 return;
-            disconnect(job, nullptr, this, nullptr);
+            KeychainOutcome outcome;
+            outcome.ok = job->error() == QKeychain::NoError;
+            if (outcome.ok && next.op.kind == KeychainOp::Kind::Read)
+                outcome.data = static_cast<QKeychain::ReadPasswordJob *>(job)->binaryData();
             m_running = nullptr;
+            job->deleteLater();
+            QMetaObject::invokeMethod(next.context, [done = next.done, outcome] { done(outcome); },
+                                      Qt::QueuedConnection);
             startNext();
         });
         m_running->start();
     }
 
-    QQueue<QKeychain::Job *> m_pending;
+    QQueue<Pending> m_pending;
     QKeychain::Job *m_running = nullptr;
 };
 
 struct LaterDelete {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
-template<typename J>
-using JobPtr = std::unique_ptr<J, LaterDelete>;
 
-/// Queues the job and waits until it has finished. Insecure fallback stays off (QtKeychain's default):
-/// without a secure store the job fails instead of writing the text to a plain file.
-template<typename J>
-QCoro::Task<> runJob(J *job)
+/// Hands the operation to the keychain thread and resumes the awaiting coroutine in its own thread.
+/// QCoro may copy an awaiter, so every copy shares one state.
+class KeychainCall
 {
-    KeychainQueue::instance().enqueue(job);
-    co_await qCoro(static_cast<QKeychain::Job *>(job), &QKeychain::Job::finished);
-}
+public:
+    explicit KeychainCall(KeychainOp op) : m_state(std::make_shared<State>(std::move(op))) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        const std::shared_ptr<State> state = m_state;
+        KeychainQueue::instance().enqueue(std::move(state->op), state->context.get(),
+                                          [state, handle](KeychainOutcome outcome) {
+                                              state->outcome = std::move(outcome);
+                                              handle.resume();
+                                          });
+    }
+    KeychainOutcome await_resume() { return std::move(m_state->outcome); }
+
+private:
+    struct State {
+        explicit State(KeychainOp o) : op(std::move(o)) {}
+        KeychainOp op;
+        // In the awaiting thread, the outcome comes through its event queue. It stays while the coroutine
+        // waits, and goes later than the coroutine's frame, which may end inside that very delivery.
+        std::unique_ptr<QObject, LaterDelete> context{new QObject};
+        KeychainOutcome outcome;
+    };
+    std::shared_ptr<State> m_state;
+};
 
 QCoro::Task<> saveItem(QString service, QString text, QString account)
 {
-    // WritePasswordJob replaces the item in place; deleting first would lose the old text when the write fails.
-    JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(service));
-    job->setAutoDelete(false);
-    job->setKey(account);
-    job->setTextData(text);
-    co_await runJob(job.get());
+    KeychainCall call(KeychainOp{KeychainOp::Kind::Save, std::move(service), std::move(account), std::move(text)});
+    co_await call;
 }
 
 QCoro::Task<std::optional<QString>> readItem(QString service, QString account)
 {
-    JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(service));
-    job->setAutoDelete(false);
-    job->setKey(account);
-    co_await runJob(job.get());
-    if (job->error() != QKeychain::NoError)
+    KeychainCall call(KeychainOp{KeychainOp::Kind::Read, std::move(service), std::move(account), {}});
+    const KeychainOutcome outcome = co_await call;
+    if (!outcome.ok)
         co_return std::nullopt;
-    co_return decodeUtf8Strict(job->binaryData());
+    co_return decodeUtf8Strict(outcome.data);
 }
 
 QCoro::Task<> removeItem(QString service, QString account)
 {
-    JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(service));
-    job->setAutoDelete(false);
-    job->setKey(account);
-    co_await runJob(job.get());
+    KeychainCall call(KeychainOp{KeychainOp::Kind::Remove, std::move(service), std::move(account), {}});
+    co_await call;
 }
 
 QCoro::Task<std::optional<SavedCredentials>> loadCredentials(KeychainStore store)

@@ -24,7 +24,7 @@ Item {
     z: 1000
 
     function take() {
-        if (showing) {
+        if (center && center.shown) {
             shownText = center.text
             shownStyle = center.style
             if (card.state === "shown")
@@ -36,6 +36,8 @@ Item {
         target: root.center
         function onItemChanged() { root.take() }
     }
+    // The center may be handed over after this is built, with a toast already showing.
+    onCenterChanged: take()
     Component.onCompleted: take()
 
     Rectangle {

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 /// The real local back end, started on a free port with a certificate of its own in a temporary folder.
 class DevBackend
@@ -88,8 +89,9 @@ public:
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
     [[nodiscard]] QString certFile() const { return m_certFile; }
 
-    /// A test hook: POST /__test/<name> with a JSON body; gives the status (0 when it failed to arrive).
-    int hook(const QString &name, const QJsonObject &body = {})
+    /// A test hook: POST /__test/<name> with a JSON body; gives the status (0 when it failed to arrive) and
+    /// the reply's JSON object in *replyObject.
+    int hook(const QString &name, const QJsonObject &body = {}, QJsonObject *replyObject = nullptr)
     {
         QNetworkAccessManager network;
         QNetworkRequest request(m_baseUrl.resolved(QUrl(QStringLiteral("/__test/") + name)));
@@ -103,8 +105,32 @@ public:
         QTimer::singleShot(15000, &loop, &QEventLoop::quit);
         loop.exec();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (replyObject)
+            *replyObject = QJsonDocument::fromJson(reply->readAll()).object();
         reply->deleteLater();
         return status;
+    }
+
+    /// From now on the replies to this path wait until released (see release()), so a test can order a
+    /// reply after an event of its own.
+    bool hold(const QString &path) { return hook(QStringLiteral("hold"), {{QStringLiteral("path"), path}}) == 200; }
+
+    /// How many replies are waiting; -1 when the back end did not answer.
+    int heldCount()
+    {
+        QJsonObject reply;
+        if (hook(QStringLiteral("held"), {}, &reply) != 200)
+            return -1;
+        return reply.value(QStringLiteral("held")).toInt(-1);
+    }
+
+    /// Sends the count oldest waiting replies; with no count, every one, and holding ends.
+    bool release(std::optional<int> count = std::nullopt)
+    {
+        QJsonObject body;
+        if (count)
+            body.insert(QStringLiteral("count"), *count);
+        return hook(QStringLiteral("release"), body) == 200;
     }
 
     /// What the update check offers from now on: "none", "optional" or "force".

@@ -1,3 +1,4 @@
+#include "APIClient.h"
 #include "DevBackend.h"
 #include "QuickFind.h"
 #include "RunTask.h"
@@ -6,6 +7,8 @@
 #include "VantrelAdminApp.h"
 #include "Pasteboard.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -155,8 +160,8 @@ class TestAdminOpsE2E : public QObject
     }
     void click(QQuickItem *view, const QString &name)
     {
-        // Let the layouts settle first: an item that just appeared may not have its place yet.
-        QTest::qWait(60);
+        // Let the layouts and the sheet settle first: an item that just appeared may not have its place yet.
+        QTRY_VERIFY_WITH_TIMEOUT(quickfind::atRest(m_window), 20000);
         QQuickItem *target = nullptr;
         QTRY_VERIFY2((target = onScreen(view, name)) != nullptr, qPrintable(name));
         quickfind::click(target);
@@ -172,6 +177,12 @@ class TestAdminOpsE2E : public QObject
         click(view, QStringLiteral("opsTab-") + raw);
         QTRY_COMPARE(controller(view)->property("activeTab").toString(), raw);
         QTRY_VERIFY_WITH_TIMEOUT(loaded(view), 20000);
+    }
+    /// No request of the client is in flight.
+    static bool clientIdle()
+    {
+        const QList<QNetworkReply *> replies = APIClient::shared()->network()->findChildren<QNetworkReply *>();
+        return std::none_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isRunning(); });
     }
     void waitToast(const QString &text)
     {
@@ -268,7 +279,9 @@ private Q_SLOTS:
         QTRY_VERIFY(loaded(view));
         QCOMPARE(section(view)->objectName(), QStringLiteral("subAccountsSection"));
         QCOMPARE(rowCount(view, "items"), 3);
-        QTest::qWait(300);
+        // Every reply is back, the superseded one too: it has had its chance to speak.
+        QTRY_VERIFY_WITH_TIMEOUT(clientIdle(), 20000);
+        QCoreApplication::processEvents();
         QCOMPARE(m_toasts.size(), toastsBefore);
 
         click(view, QStringLiteral("opsClose"));

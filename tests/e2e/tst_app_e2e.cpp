@@ -9,6 +9,8 @@
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -25,12 +27,13 @@ class ProbeModel : public LoadableViewModel
 {
 public:
     using LoadableViewModel::LoadableViewModel;
+    static constexpr const char *Path = "/admin/custom_dashboard/data";
     int published = 0;
 
 protected:
     QCoro::Task<Publish> fetch() override
     {
-        co_await APIClient::shared()->getData(QStringLiteral("/admin/custom_dashboard/data"));
+        co_await APIClient::shared()->getData(QString::fromLatin1(Path));
         co_return [this] { ++published; };
     }
 };
@@ -172,6 +175,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        m_backend.release();
         const KeychainStore keychain(m_settings.keychainService);
         for (const char *item : {SessionStore::CookiesKey, SessionStore::AccountKey, CredentialVault::ItemName})
             runTask(keychain.remove(QString::fromLatin1(item)));
@@ -296,36 +300,46 @@ private Q_SLOTS:
     // report it would have made never reaches the next session.
     void requestInFlightOutlivesItsScreen()
     {
-        DevBackend slow;
-        QString error;
-        QVERIFY2(slow.start({QStringLiteral("--latency-ms"), QStringLiteral("1500"), QStringLiteral("--no-update")}, &error),
-                 qPrintable(error));
-        m_settings = settingsFor(slow);
         AppRun run(m_settings, m_defaults);
         signIn(run, QStringLiteral("vendor"), QStringLiteral("vendor123"));
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitForScreen(run, QStringLiteral("mainShell"), 60000));
-        // The dashboard's own first load has ended: only the two models below meet the expiry.
+        QVERIFY(waitForScreen(run, QStringLiteral("mainShell")));
+        // The sign-in has said so and the dashboard's own first load has ended: only the two models below
+        // meet the expiry.
+        QTRY_VERIFY_WITH_TIMEOUT(run.toasts.contains(QStringLiteral("登录成功")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("dashboardView"))->property("model").value<QObject *>()->property("hasLoadedOnce").toBool(), 20000);
-        QVERIFY(slow.expireSessions(QStringLiteral("vendor")));
+        QVERIFY(m_backend.expireSessions(QStringLiteral("vendor")));
+        QVERIFY(m_backend.hold(ProbeModel::Path));
 
         QQuickItem *dashboard = run.find(QStringLiteral("tab-dashboard"));
-        QPointer<ProbeModel> early = new ProbeModel(dashboard);
-        QPointer<ProbeModel> late = new ProbeModel(dashboard);
-        early->load();
-        QTest::qWait(900);
-        bool lateAnswered = false;
-        connect(late, &LoadableViewModel::isLoadingChanged, this, [&lateAnswered, late] {
-            if (late && !late->isLoading())
-                lateAnswered = true;
+        QPointer<ProbeModel> first = new ProbeModel(dashboard);
+        QPointer<ProbeModel> second = new ProbeModel(dashboard);
+        const auto answered = std::make_shared<int>(0);
+        for (ProbeModel *model : {first.data(), second.data()}) {
+            connect(model, &LoadableViewModel::isLoadingChanged, model, [answered, model] {
+                if (!model->isLoading())
+                    ++*answered;
+            });
+        }
+        first->load();
+        second->load();
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.heldCount(), 2, 20000);
+        const auto landed = std::make_shared<int>(0);
+        QObject context;
+        connect(APIClient::shared()->network(), &QNetworkAccessManager::finished, &context, [landed](QNetworkReply *reply) {
+            if (reply->url().path() == QLatin1String(ProbeModel::Path))
+                ++*landed;
         });
-        late->load(); // its reply comes ~900 ms after the first, when the shell is gone
 
+        // One reply reports the lost sign-in; the other stays with the back end until the shell is gone.
+        QVERIFY(m_backend.release(1));
         QVERIFY(waitForScreen(run, QStringLiteral("loginView")));
-        QTRY_VERIFY(!late);
-        QVERIFY2(!lateAnswered, "the second request was answered before its screen went; nothing was in flight");
-        QTest::qWait(1500); // the late reply lands on nothing
+        QTRY_VERIFY(!first && !second);
+        QCOMPARE(*answered, 1);
+        QVERIFY(m_backend.release());
+        QTRY_COMPARE_WITH_TIMEOUT(*landed, 2, 20000); // the late reply lands on nothing
+        QCoreApplication::processEvents();
         QCOMPARE(run.toasts.count(QStringLiteral("会话已过期，请重新登录")), 1);
         QCOMPARE(run.session()->phase(), SessionStore::Phase::SignedOut);
     }
@@ -366,14 +380,15 @@ private Q_SLOTS:
         QVERIFY(m_backend.setUpdateMode(QStringLiteral("force")));
         AppRun run(m_settings, m_defaults);
         QTRY_VERIFY_WITH_TIMEOUT(run.promptOpen(), 20000);
-        QTest::qWait(500); // let it finish sliding in
         QCOMPARE(run.promptItem(QStringLiteral("updateTitle"))->property("text").toString(), QStringLiteral("发现重要更新"));
         QVERIFY(run.promptItem(QStringLiteral("updateForcedPill")));
         QVERIFY(run.promptItem(QStringLiteral("updateForcedNotice")));
         QVERIFY(!run.promptItem(QStringLiteral("updateSkip")));
         QVERIFY(!run.promptItem(QStringLiteral("updateLater")));
 
-        // Escape, a tap on the dimmed screen above it, a swipe down, and the store's own dismissal.
+        // Escape, a tap on the dimmed screen above it, a swipe down, and the store's own dismissal: each would
+        // start the slide-out at once, from its own event.
+        QSignalSpy hides(run.updatePrompt(), SIGNAL(aboutToHide()));
         QTest::keyClick(run.window, Qt::Key_Escape);
         QTest::mouseClick(run.window, Qt::LeftButton, Qt::NoModifier, QPoint(195, 40));
         QTest::mousePress(run.window, Qt::LeftButton, Qt::NoModifier, QPoint(195, 560));
@@ -381,7 +396,8 @@ private Q_SLOTS:
             QTest::mouseMove(run.window, QPoint(195, y), 10);
         QTest::mouseRelease(run.window, Qt::LeftButton, Qt::NoModifier, QPoint(195, 840));
         run.session()->dismissUpdatePrompt();
-        QTest::qWait(600);
+        QCoreApplication::processEvents();
+        QCOMPARE(hides.count(), 0);
         QVERIFY(run.promptOpen());
         QVERIFY(run.session()->hasPendingUpdate());
     }

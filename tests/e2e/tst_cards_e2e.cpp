@@ -67,13 +67,17 @@ class TestCardsE2E : public QObject
         quickfind::click(find(QStringLiteral("confirmButton")));
     }
 
-    /// Holds until the hold has been taken (or long past its threshold), so a slow run's release is never a tap.
-    void longPress(QQuickItem *item)
+    /// Holds until the hold has been taken; the release then comes at once, with the events' own time stamps
+    /// saying the hold was short, as a lagging event loop delivers it.
+    bool longPress(QQuickItem *item)
     {
+        if (!QTest::qWaitFor([this] { return quickfind::atRest(m_window); }, 20000))
+            return false;
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, centre);
-        QTest::qWaitFor([this] { return screen()->actionTargetCard().has_value(); }, 3000);
+        const bool held = QTest::qWaitFor([this] { return screen()->actionTargetCard().has_value(); }, 3000);
         QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+        return held;
     }
 
 private Q_SLOTS:
@@ -180,10 +184,11 @@ private Q_SLOTS:
         QQuickItem *row = find(QStringLiteral("cardRow2"));
         QVERIFY(row);
         const Card card = model()->filteredCard(2);
-        longPress(row);
-        if (!screen()->actionTargetCard()) // the synthetic hold does not always reach the handler offscreen
+        if (!longPress(row)) // the synthetic hold does not always reach the handler offscreen
             screen()->rowLongPressed(card);
         QVERIFY(sheetOpen(QStringLiteral("quickActionsSheet")));
+        // The hold was not also a tap: only its own sheet is up.
+        QVERIFY(!screen()->detailCardValue());
         QCOMPARE(find(QStringLiteral("quickKey"))->property("text").toString(), card.key);
         quickfind::click(find(QStringLiteral("quickRemarks")));
         QVERIFY(sheetOpen(QStringLiteral("commandConfirm")));

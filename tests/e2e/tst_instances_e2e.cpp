@@ -11,6 +11,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -76,7 +77,7 @@ class TestInstancesE2E : public QObject
 
     SignedInApp &run() { return *m_run; }
 
-    /// Clicks the named visible item; fails the test when it is not there.
+    /// Clicks the named visible item once no sheet is sliding; fails the test when it is not there.
     bool tap(const QString &name)
     {
         QQuickItem *item = nullptr;
@@ -84,7 +85,8 @@ class TestInstancesE2E : public QObject
             qWarning("no visible item %s", qPrintable(name));
             return false;
         }
-        QTest::qWait(50);
+        if (!settle())
+            return false;
         quickfind::click(item);
         return true;
     }
@@ -100,6 +102,8 @@ class TestInstancesE2E : public QObject
             input = quickfind::item(holder, QStringLiteral("fieldArea"), true);
         if (!input)
             input = holder;
+        if (!settle())
+            return false;
         quickfind::click(input);
         if (!QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 5000))
             return false;
@@ -117,8 +121,14 @@ class TestInstancesE2E : public QObject
         return item ? item->property("text").toString() : QString();
     }
 
-    /// Waits for a sheet's slide to end.
-    static void settle() { QTest::qWait(450); }
+    /// Waits until no sheet is sliding in or out.
+    bool settle()
+    {
+        if (QTest::qWaitFor([this] { return quickfind::atRest(m_run->window); }, 20000))
+            return true;
+        qWarning("a sheet is still sliding");
+        return false;
+    }
 
     QQuickItem *instancesView() const { return quickfind::item(m_run->window, QStringLiteral("instancesView")); }
     InstancesViewModel *instancesModel() const
@@ -184,7 +194,7 @@ private Q_SLOTS:
 
         // A refused creation keeps the form and shows the back end's message.
         QVERIFY(tap(QStringLiteral("newInstanceButton")));
-        settle();
+        QVERIFY(settle());
         QVERIFY(typeInto(QStringLiteral("editorName"), QStringLiteral("Halo")));
         QVERIFY(tap(QStringLiteral("encryptToggleSwitch")));
         QVERIFY(typeInto(QStringLiteral("editorKey"), QStringLiteral("abc")));
@@ -206,7 +216,7 @@ private Q_SLOTS:
 
         // Edit without a new key, then with one; the key of blanks-only is never sent.
         quickfind::click(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("editAction")));
-        settle();
+        QVERIFY(settle());
         QVERIFY(typeInto(QStringLiteral("editorVersion"), QStringLiteral("2.0.0")));
         QVERIFY(tap(QStringLiteral("editorSave")));
         QVERIFY(waitForToast(QStringLiteral("实例已更新")));
@@ -224,7 +234,7 @@ private Q_SLOTS:
 
         // Maintenance on with a message, then off again.
         quickfind::click(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("maintenanceAction")));
-        settle();
+        QVERIFY(settle());
         QCOMPARE(textOf(QStringLiteral("maintenanceTitle")), QStringLiteral("开启维护模式"));
         QVERIFY(typeInto(QStringLiteral("maintenanceMessage"), QStringLiteral("back soon")));
         QVERIFY(tap(QStringLiteral("maintenanceConfirm")));
@@ -233,30 +243,32 @@ private Q_SLOTS:
         QCOMPARE(halo().maintenanceMessage, QStringLiteral("back soon"));
         QTRY_COMPARE(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("statusPill"))->property("text").toString(),
                      QStringLiteral("维护中"));
-        settle();
+        QVERIFY(settle());
         quickfind::click(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("maintenanceAction")));
-        settle();
+        QVERIFY(settle());
         QCOMPARE(textOf(QStringLiteral("maintenanceTitle")), QStringLiteral("关闭维护模式"));
         QVERIFY(tap(QStringLiteral("maintenanceConfirm")));
         QVERIFY(waitForToast(QStringLiteral("已关闭维护模式")));
         QTRY_VERIFY(!halo().maintenanceMode);
-        settle();
+        QVERIFY(settle());
 
         // Quick actions: a long press, then the copy row.
         QQuickItem *card = cardNamed(QStringLiteral("Halo"));
         const QPoint centre = card->mapToScene(QPointF(card->width() / 2, 30)).toPoint();
         QTest::mousePress(run().window, Qt::LeftButton, Qt::NoModifier, centre);
-        QTest::qWait(600);
+        // Held until the sheet comes up, so a slow run's release is never a tap.
+        const bool held = QTest::qWaitFor([this] { return run().find(QStringLiteral("quickCopyNumber")) != nullptr; }, 20000);
         QTest::mouseRelease(run().window, Qt::LeftButton, Qt::NoModifier, centre);
-        settle();
+        QVERIFY(held);
+        QVERIFY(settle());
         QVERIFY(tap(QStringLiteral("quickCopyNumber")));
         QVERIFY(waitForToast(QStringLiteral("已复制")));
         QCOMPARE(m_copied.value(m_copied.size() - 1), halo().instanceID);
-        settle();
+        QVERIFY(settle());
 
         // Delete after its confirmation.
         quickfind::click(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("deleteAction")));
-        settle();
+        QVERIFY(settle());
         QVERIFY(tap(QStringLiteral("confirmButton")));
         QVERIFY(waitForToast(QStringLiteral("已删除实例 Halo")));
         QTRY_VERIFY(!cardNamed(QStringLiteral("Halo")));
@@ -268,12 +280,14 @@ private Q_SLOTS:
         QVERIFY(tap(QStringLiteral("tabButton-instances")));
         QTRY_VERIFY_WITH_TIMEOUT(instancesModel() && instancesModel()->hasLoadedOnce(), 15000);
         QVERIFY(tap(QStringLiteral("newInstanceButton")));
-        settle();
+        QVERIFY(settle());
         QVERIFY(typeInto(QStringLiteral("editorName"), QStringLiteral("Late")));
         QVERIFY(m_backend.expireSessions(QStringLiteral("vendor")));
         QVERIFY(tap(QStringLiteral("editorSave")));
+        QPointer<QQuickItem> view = instancesView();
         QTRY_COMPARE_WITH_TIMEOUT(run().app.session()->phase(), SessionStore::Phase::SignedOut, 15000);
-        QTest::qWait(300);
+        // Once the tab is gone, nothing of its save can speak any more.
+        QTRY_VERIFY_WITH_TIMEOUT(!view, 20000);
         QCOMPARE(run().lastToast(), QStringLiteral("会话已过期，请重新登录"));
     }
 
@@ -299,14 +313,14 @@ private Q_SLOTS:
 
         // Publish for one instance through the editor, the instance picked in its picker.
         QVERIFY(tap(QStringLiteral("publishButton")));
-        settle();
+        QVERIFY(settle());
         QVERIFY(typeInto(QStringLiteral("editorTitle"), QStringLiteral("Maintenance window")));
         QVERIFY(typeInto(QStringLiteral("editorContent"), QStringLiteral("<p>Sunday</p>")));
         QVERIFY(!run().find(QStringLiteral("editorSubmit"))->isEnabled());
         QVERIFY(tap(QStringLiteral("editorInstance")));
-        settle();
+        QVERIFY(settle());
         QVERIFY(tap(QStringLiteral("option0")));
-        settle();
+        QVERIFY(settle());
         QTRY_VERIFY(run().find(QStringLiteral("editorSubmit"))->isEnabled());
         QVERIFY(tap(QStringLiteral("editorSubmit")));
         QVERIFY(waitForToast(QStringLiteral("公告已发布")));
@@ -315,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(published.title, QStringLiteral("Maintenance window"));
         QVERIFY(published.softwareID.has_value());
         QVERIFY(!published.softwareName.isEmpty());
-        settle();
+        QVERIFY(settle());
 
         // One for all instances: a draft without an instance (the model's own rule; the editor asks for one).
         AnnouncementDraft forAll = AnnouncementsViewModel::newDraft();
@@ -332,14 +346,14 @@ private Q_SLOTS:
         const QPoint top = row->mapToScene(QPointF(row->width() / 2, 20)).toPoint();
         QTest::mouseClick(run().window, Qt::LeftButton, Qt::NoModifier, top);
         QTRY_VERIFY(run().find(QStringLiteral("editorSubmit")));
-        settle();
+        QVERIFY(settle());
         QCOMPARE(quickfind::item(run().find(QStringLiteral("editorContent")), QStringLiteral("fieldArea"))->property("text").toString(),
                  QStringLiteral("<p>Sunday</p>"));
         QVERIFY(typeInto(QStringLiteral("editorTitle"), QStringLiteral("Window moved")));
         QVERIFY(tap(QStringLiteral("editorSubmit")));
         QVERIFY(waitForToast(QStringLiteral("公告已保存")));
         QTRY_COMPARE(model->announcements().value(1).title, QStringLiteral("Window moved"));
-        settle();
+        QVERIFY(settle());
 
         // Switch off and on from the row, then copy the titles.
         row = withText(view.get(), QStringLiteral("announcementRow"), QStringLiteral("announcementTitle"), QStringLiteral("Window moved"));
@@ -356,7 +370,7 @@ private Q_SLOTS:
         // Delete after the confirmation.
         row = withText(view.get(), QStringLiteral("announcementRow"), QStringLiteral("announcementTitle"), QStringLiteral("Window moved"));
         quickfind::click(quickfind::item(row, QStringLiteral("deleteButton")));
-        settle();
+        QVERIFY(settle());
         QVERIFY(tap(QStringLiteral("confirmButton")));
         QVERIFY(waitForToast(QStringLiteral("已删除公告")));
         QTRY_COMPARE(int(model->announcements().size()), before + 1);

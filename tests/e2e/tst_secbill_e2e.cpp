@@ -200,11 +200,12 @@ private Q_SLOTS:
         QCOMPARE(code->property("payload").toString(), model->qrPayload());
         QVERIFY(code->property("valid").toBool());
         QTRY_VERIFY(quickfind::item(&screen.view, QStringLiteral("qrClose"), true));
-        QTest::qWait(400); // the sheet's slide-in
+        QTRY_VERIFY_WITH_TIMEOUT(quickfind::atRest(&screen.view), 20000); // the sheet's slide-in
         quickfind::click(quickfind::item(&screen.view, QStringLiteral("qrClose"), true));
         QTRY_COMPARE(model->qrPayload(), QString());
         QTRY_VERIFY(!quickfind::item(&screen.view, QStringLiteral("qrCode"), true));
-        QTest::qWait(400); // the sheet's slide-out, whose dimming takes the taps until it ends
+        // The sheet's slide-out, whose dimming takes the taps until it ends.
+        QTRY_VERIFY_WITH_TIMEOUT(quickfind::atRest(&screen.view), 20000);
 
         // Alipay answers with a web payment page on the service's host: opened, then the success toast.
         quickfind::click(screen.find(QStringLiteral("providerChip-alipay")));

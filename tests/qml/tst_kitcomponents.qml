@@ -291,22 +291,27 @@ TestCase {
 
     function test_longPressAfterThresholdWithinTenPoints_data() {
         return [
-            { tag: "held", hold: 500, move: 0, longPress: true, tap: false },
-            { tag: "held, moved a little", hold: 500, move: 6, longPress: true, tap: false },
-            { tag: "short", hold: 100, move: 0, longPress: false, tap: true },
-            { tag: "moved too far", hold: 500, move: 30, longPress: false, tap: false }
+            { tag: "held", hold: 500, lag: 0, move: 0, longPress: true, tap: false },
+            { tag: "held, moved a little", hold: 500, lag: 0, move: 6, longPress: true, tap: false },
+            { tag: "short", hold: 100, lag: 0, move: 0, longPress: false, tap: true },
+            { tag: "moved too far", hold: 500, lag: 0, move: 30, longPress: false, tap: false },
+            // The clock passes the threshold while the events' own time stamps say the hold was short, as
+            // when a busy event loop delivers the release late.
+            { tag: "held while the events lag", hold: 0, lag: 500, move: 0, longPress: true, tap: false }
         ]
     }
 
     function test_longPressAfterThresholdWithinTenPoints(data) {
         const area = make(pressComponent)
         const longPresses = spy(area.handler, "longPressed")
-        const taps = spy(area.handler, "tapped")
+        const taps = spy(area.handler, "tap")
         compare(area.handler.longPressThreshold, 0.35)
         waitForRendering(area)
         mousePress(area, 50, 40)
         if (data.move > 0)
             mouseMove(area, 50 + data.move, 40)
+        if (data.lag > 0)
+            wait(data.lag)
         // The delay both waits and advances the event time stamps, which the handler reads.
         mouseRelease(area, 50 + data.move, 40, Qt.LeftButton, Qt.NoModifier, data.hold)
         compare(longPresses.count, data.longPress ? 1 : 0)

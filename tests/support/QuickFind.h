@@ -5,6 +5,9 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
 
 /// Finding and pressing items of a loaded QML scene in tests. Items made by a Loader or a Repeater are not
 /// QObject children of what holds them, so the search walks the visual tree.
@@ -42,6 +45,34 @@ inline QList<QQuickItem *> all(QQuickItem *root, const QString &name)
     for (QQuickItem *child : children)
         found += all(child, name);
     return found;
+}
+
+namespace detail {
+
+inline bool itemsAtRest(const QQuickItem *item)
+{
+    // A popup is a plain QObject child of the item that declares it; its own item sits in the overlay.
+    for (const QObject *child : item->children()) {
+        if (child->inherits("QQuickPopup") && child->property("visible").toBool() != child->property("opened").toBool())
+            return false;
+    }
+    if (item->inherits("QQuickFlickable") && item->property("moving").toBool())
+        return false;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::all_of(children.begin(), children.end(), [](const QQuickItem *c) { return itemsAtRest(c); });
+}
+
+} // namespace detail
+
+/// True when nothing in the window still moves on its own: no popup (sheet, dialog) is sliding in or out,
+/// no list is flicking or settling, and no layout waits for its polish. A tap before that may land on a
+/// dimmer or on a row that is still on its way.
+inline bool atRest(const QQuickWindow *window)
+{
+    if (!window || QQuickTest::qIsPolishScheduled(window))
+        return false;
+    const QQuickItem *root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    return detail::itemsAtRest(root);
 }
 
 /// A left click at the item's centre.

@@ -3,6 +3,7 @@
 #include "QuickFind.h"
 #include "RunTask.h"
 #include "SessionStore.h"
+#include "ToastCenter.h"
 #include "VantrelAdminApp.h"
 
 #include <QPointer>
@@ -103,6 +104,24 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!secondShell, 3000);
         const auto stage = quickfind::item(window, QStringLiteral("phaseStage"));
         QTRY_COMPARE(stage->childItems().size(), 1);
+    }
+
+    // The toast overlay is built only once the splash has gone; a toast shown before then still appears.
+    void toastShownDuringTheSplashAppearsWithTheFirstScreen()
+    {
+        QTemporaryDir dir;
+        VantrelAdminApp app(testSettings(), UserDefaults(dir.filePath(QStringLiteral("d.ini"))));
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = app.load(engine);
+        QVERIFY(window);
+        QCOMPARE(currentName(window), QStringLiteral("bootSplash"));
+        app.toast()->show(QStringLiteral("会话已过期，请重新登录"), ToastStyle::Error);
+
+        app.session()->setPhase(SessionStore::Phase::SignedOut);
+        QCOMPARE(currentName(window), QStringLiteral("loginView"));
+        QTRY_VERIFY(quickfind::item(window, QStringLiteral("toastText")));
+        QCOMPARE(quickfind::item(window, QStringLiteral("toastText"))->property("text").toString(),
+                 QStringLiteral("会话已过期，请重新登录"));
     }
 };
 

@@ -7,7 +7,10 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUuid>
+
+#include <atomic>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -66,6 +69,19 @@ QStringList filesContaining(const QString &folder, const QByteArray &text)
     return found;
 }
 
+/// Saves, reads and removes one item, noting the thread that each step resumes in.
+QCoro::Task<> roundTrip(KeychainStore store, QString account, QList<QThread *> *resumedIn,
+                        std::optional<QString> *read, std::atomic_bool *done)
+{
+    co_await store.save(QStringLiteral("text"), account);
+    resumedIn->append(QThread::currentThread());
+    *read = co_await store.read(account);
+    resumedIn->append(QThread::currentThread());
+    co_await store.remove(account);
+    resumedIn->append(QThread::currentThread());
+    *done = true;
+}
+
 } // namespace
 
 /// Secure storage against the real Secret Service that the test runner starts.
@@ -97,6 +113,41 @@ private Q_SLOTS:
         QCOMPARE(runTask(std::move(afterSaves)), std::optional<QString>(QStringLiteral("two")));
         QCOMPARE(runTask(std::move(afterRemoval)), std::optional<QString>());
         QCOMPARE(runTask(std::move(afterThird)), std::optional<QString>(QStringLiteral("three")));
+    }
+
+    // The keychain runs on a thread of its own; each caller still resumes in the thread that awaited, be it
+    // the main thread or another one with an event loop.
+    void operationsResumeInTheCallersThread_data()
+    {
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("main thread") << false;
+        QTest::newRow("worker thread") << true;
+    }
+    void operationsResumeInTheCallersThread()
+    {
+        QFETCH(bool, onWorker);
+        KeychainStore store(freshService());
+        QList<QThread *> resumedIn;
+        std::optional<QString> read;
+        std::atomic_bool done{false};
+        QObject context;
+        QThread worker;
+        const auto stopWorker = qScopeGuard([&worker] {
+            worker.quit();
+            worker.wait();
+        });
+        QThread *caller = QThread::currentThread();
+        if (onWorker) {
+            worker.start();
+            context.moveToThread(&worker);
+            caller = &worker;
+        }
+        QMetaObject::invokeMethod(&context, [&] {
+            roundTrip(store, QStringLiteral("last-account"), &resumedIn, &read, &done);
+        }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QCOMPARE(resumedIn, QList<QThread *>(3, caller));
+        QCOMPARE(read, std::optional<QString>(QStringLiteral("text")));
     }
 
     void itemsAreKeptPerAccountAndService()

@@ -28,7 +28,7 @@ Rectangle {
     border.color: Palette.stroke
 
     LongPressHandler {
-        onTapped: row.editRequested()
+        onTap: row.editRequested()
         onLongPressed: row.quickActionsRequested()
     }
 

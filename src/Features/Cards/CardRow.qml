@@ -41,7 +41,7 @@ Item {
         border.color: row.selected ? Palette.withOpacity(Palette.mint, 0.5) : Palette.stroke
 
         LongPressHandler {
-            onTapped: row.tapped()
+            onTap: row.tapped()
             onLongPressed: row.longPressed()
         }
 
