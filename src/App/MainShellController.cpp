@@ -85,19 +85,6 @@ void MainShellController::start()
     Q_EMIT tabBecameCurrent(m_current);
 }
 
-void MainShellController::signOut()
-{
-    SessionStore *session = m_session;
-    if (!session)
-        return;
-    // The shell and its screens go when the phase changes; the toast center outlives them.
-    [](QPointer<SessionStore> session, QPointer<ToastCenter> toast) -> QCoro::Task<> {
-        co_await session->signOut();
-        if (toast)
-            toast->show(QString::fromUtf16(SignedOutText), ToastStyle::Info);
-    }(session, m_toast);
-}
-
 void MainShellController::onPhaseChanged()
 {
     if (m_session && m_session->phase() != SessionStore::Phase::SignedIn)

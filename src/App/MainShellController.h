@@ -31,7 +31,6 @@ class MainShellController : public QObject
 
 public:
     static constexpr const char16_t *ExpiredText = u"会话已过期，请重新登录";
-    static constexpr const char16_t *SignedOutText = u"已退出登录";
 
     explicit MainShellController(QObject *parent = nullptr);
     ~MainShellController() override;
@@ -52,9 +51,6 @@ public:
     [[nodiscard]] Q_INVOKABLE bool wasShown(AppTab::Value tab) const;
     /// The shell is on screen: the first tab counts as shown and is told it became current.
     Q_INVOKABLE void start();
-
-    /// The dashboard frame's sign-out: ends the session, then tells the user (the shell is gone by then).
-    Q_INVOKABLE void signOut();
 
     /// Ends a lost session: only while signed in, so it runs once however many requests report it, and
     /// never for a shell whose session has already ended.

@@ -268,11 +268,6 @@ void SessionStore::dismissUpdatePrompt()
     Q_EMIT pendingUpdateChanged();
 }
 
-QCoro::QmlTask SessionStore::bootstrapTask()
-{
-    return bootstrap();
-}
-
 QCoro::QmlTask SessionStore::signInTask(const QString &username, const QString &password)
 {
     return optionalTextAsVariant(signIn(username, password));

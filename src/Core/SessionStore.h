@@ -73,7 +73,6 @@ public:
     Q_INVOKABLE void dismissUpdatePrompt();
 
     // For QML: the same operations as tasks (a text result arrives as a string, none as undefined).
-    Q_INVOKABLE QCoro::QmlTask bootstrapTask();
     Q_INVOKABLE QCoro::QmlTask signInTask(const QString &username, const QString &password);
     Q_INVOKABLE QCoro::QmlTask signOutTask();
     Q_INVOKABLE QCoro::QmlTask checkForUpdateTask(bool silent);

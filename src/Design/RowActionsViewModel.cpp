@@ -1,6 +1,20 @@
 #include "RowActionsViewModel.h"
 
 #include "AppError.h"
+#include "BusyRowListModel.h"
+
+RowActionsViewModel::~RowActionsViewModel()
+{
+    // The lifetime ends first: the cancellation resumes the waiting load at once, and it must find the
+    // screen gone (the subclass's members are already).
+    endLifetime();
+    m_loads.cancel();
+}
+
+void RowActionsViewModel::showBusyRowIn(BusyRowListModel *rows)
+{
+    connect(this, &RowActionsViewModel::busyIDChanged, rows, [this, rows] { rows->setBusyID(m_busyID); });
+}
 
 QVariant RowActionsViewModel::busyIDForQml() const
 {

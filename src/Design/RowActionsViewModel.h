@@ -1,9 +1,12 @@
 #pragma once
 
+#include "APIClient.h"
 #include "ActionToast.h"
 #include "LoadableViewModel.h"
+#include "RequestScope.h"
 #include "ToastCenter.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -13,9 +16,12 @@
 
 #include <optional>
 
+class BusyRowListModel;
+
 /**
  * A list screen's model whose rows carry actions (a switch, a deletion): the row whose write is in flight,
- * where the results are shown, and the one way such a write runs.
+ * where the results are shown, the one way such a write runs, and the list reads, which end with the
+ * screen (the writes do not).
  */
 class RowActionsViewModel : public LoadableViewModel
 {
@@ -29,6 +35,7 @@ class RowActionsViewModel : public LoadableViewModel
 
 public:
     using LoadableViewModel::LoadableViewModel;
+    ~RowActionsViewModel() override;
 
     [[nodiscard]] std::optional<qint64> busyID() const { return m_busyID; }
     [[nodiscard]] QVariant busyIDForQml() const;
@@ -40,6 +47,18 @@ Q_SIGNALS:
     void toastChanged();
 
 protected:
+    /// The list that shows the busy row.
+    void showBusyRowIn(BusyRowListModel *rows);
+
+    /// Reads the screen's list; the read is cancelled when the screen goes.
+    template<typename T>
+    QCoro::Task<QList<T>> readList(const QString &path)
+    {
+        // The client's calls are eager: the request joins the scope here, while the Use lives.
+        const RequestScope::Use use(m_loads);
+        return APIClient::shared()->getJSONArray<T>(path);
+    }
+
     /**
      * Runs the row's write: the row is busy until the write failed or the list reloaded after it. A failure
      * goes to handle() and is described with the fallback; a lost sign-in or a cancellation is silent.
@@ -60,4 +79,5 @@ private:
 
     std::optional<qint64> m_busyID;
     QPointer<ToastCenter> m_toast;
+    RequestScope m_loads;
 };

@@ -3,6 +3,7 @@
 #include "APIClient.h"
 #include "CookieStore.h"
 #include "Notifications.h"
+#include "Pasteboard.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
 
@@ -19,7 +20,7 @@
 #include <memory>
 
 /// A scripted back end for one operations-center test: per path a reply (or a queue of them), the shared
-/// client pointed at it, and every toast shown.
+/// client pointed at it, every toast shown and every text copied.
 class AdminOpsFixture
 {
 public:
@@ -48,10 +49,12 @@ public:
         csrf.setDomain(server->baseUrl().host());
         csrf.setPath(QStringLiteral("/"));
         client->cookieStore()->insertCookie(csrf);
+        Pasteboard::setWriter([this](const QString &text) { copied.append(text); });
     }
 
     ~AdminOpsFixture()
     {
+        Pasteboard::setWriter({});
         APIClient::setShared(nullptr);
         client.reset();
         server.reset();
@@ -62,6 +65,16 @@ public:
         replies.insert(methodPath, Reply::json(body, status));
     }
     void queue(const QByteArray &methodPath, const Reply &reply) { queues[methodPath].append(reply); }
+
+    /// A section showing its toasts here, started.
+    template<typename Section>
+    std::unique_ptr<Section> started()
+    {
+        auto s = std::make_unique<Section>();
+        s->setToast(&toast);
+        s->start();
+        return s;
+    }
 
     /// The requests of one method and path, in order.
     [[nodiscard]] QList<RecordedRequest> sent(const QByteArray &methodPath) const
@@ -90,6 +103,7 @@ public:
     std::unique_ptr<APIClient> client;
     ToastCenter toast;
     QStringList toasts;
+    QStringList copied;
     QMap<QByteArray, Reply> replies;
     QMap<QByteArray, QList<Reply>> queues;
 };

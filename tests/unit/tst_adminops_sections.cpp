@@ -1,5 +1,4 @@
 #include "AdminOpsFixture.h"
-#include "Pasteboard.h"
 #include "SubAccountsSectionModel.h"
 #include "VerifyLogsSectionModel.h"
 
@@ -31,36 +30,20 @@ class TestAdminOpsSections : public QObject
     Q_OBJECT
 
     std::unique_ptr<AdminOpsFixture> f;
-    QStringList copied;
-
-    template<typename Section>
-    std::unique_ptr<Section> started()
-    {
-        auto s = std::make_unique<Section>();
-        s->setToast(&f->toast);
-        s->start();
-        return s;
-    }
 
 private Q_SLOTS:
     void init()
     {
         f = std::make_unique<AdminOpsFixture>();
         QVERIFY2(f->server->isReady(), qPrintable(f->server->errorText()));
-        copied.clear();
-        Pasteboard::setWriter([this](const QString &text) { copied.append(text); });
     }
 
-    void cleanup()
-    {
-        Pasteboard::setWriter({});
-        f.reset();
-    }
+    void cleanup() { f.reset(); }
 
     void verifyLogsFirstLoadAndRows()
     {
         f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
-        auto s = started<VerifyLogsSectionModel>();
+        auto s = f->started<VerifyLogsSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0-0--today-1"));
         QVERIFY(s->loading());
         QTRY_VERIFY(!s->loading());
@@ -81,14 +64,14 @@ private Q_SLOTS:
         QCOMPARE(rows->value(1, "keyLine").toString(), QStringLiteral("卡: · IP:"));
 
         s->copyIp(1);
-        QCOMPARE(copied, QStringList{QString()});
+        QCOMPARE(f->copied, QStringList{QString()});
         QCOMPARE(f->toasts, QStringList{QStringLiteral("S:已复制 IP")});
     }
 
     void verifyLogsReloadKey()
     {
         f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
-        auto s = started<VerifyLogsSectionModel>();
+        auto s = f->started<VerifyLogsSectionModel>();
         QTRY_VERIFY(!s->loading());
 
         // Typing loads nothing; the next load sends the field as typed, blanks included.
@@ -144,7 +127,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, status);
         QFETCH(QByteArray, body);
         f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
-        auto s = started<VerifyLogsSectionModel>();
+        auto s = f->started<VerifyLogsSectionModel>();
         QTRY_VERIFY(!s->loading());
         f->json(kLogs, body, status.toInt());
         s->search();
@@ -160,7 +143,7 @@ private Q_SLOTS:
     {
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
         f->json(kLogs, "{}", 401);
-        auto s = started<VerifyLogsSectionModel>();
+        auto s = f->started<VerifyLogsSectionModel>();
         QTRY_VERIFY(!s->loading());
         QCOMPARE(expired.size(), 1);
         QVERIFY(f->toasts.isEmpty());
@@ -171,7 +154,7 @@ private Q_SLOTS:
         // The first load's reply comes late and would be an error; the second comes first.
         f->queue(kLogs, Reply::json("{\"msg\":\"过时的失败\"}", 500).after(400));
         f->queue(kLogs, Reply::json(logsReply(QStringLiteral("9.9.9.9"))).after(150));
-        auto s = started<VerifyLogsSectionModel>();
+        auto s = f->started<VerifyLogsSectionModel>();
         QVERIFY(f->server->waitForRequests(1));
         s->setResultFilter(QStringLiteral("success"));
         QVERIFY(s->loading());
@@ -198,7 +181,7 @@ private Q_SLOTS:
     {
         f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
         f->replies[kLogs].delayMs = 200;
-        auto s = started<VerifyLogsSectionModel>();
+        auto s = f->started<VerifyLogsSectionModel>();
         QVERIFY(f->server->waitForRequests(1));
         s.reset();
         QTest::qWait(400);
@@ -210,7 +193,7 @@ private Q_SLOTS:
         f->json(kSubs, R"([{"id":4,"username":"agent_a","is_active":1},{"id":"5","username":"agent_b","is_active":"yes "},
                            {"id":6,"username":"agent_c","is_active":false}])");
         f->json(kSoftware, R"({"items":[{"id":7,"name":"剪辑大师"},{"id":9,"name":"记账本"}]})");
-        auto s = started<SubAccountsSectionModel>();
+        auto s = f->started<SubAccountsSectionModel>();
         QCOMPARE(s->headerTitle(), QStringLiteral("子账号列表 (0)"));
         QTRY_VERIFY(!s->loading());
         QCOMPARE(s->headerTitle(), QStringLiteral("子账号列表 (3)"));
@@ -249,7 +232,7 @@ private Q_SLOTS:
     {
         f->json(kSubs, "[]");
         f->json(kSoftware, R"([{"id":7,"name":"剪辑大师"},{"id":9,"name":"记账本"}])");
-        auto s = started<SubAccountsSectionModel>();
+        auto s = f->started<SubAccountsSectionModel>();
         QTRY_VERIFY(!s->loading());
         s->toggleInstance(1);
         s->toggleCreate();
@@ -308,7 +291,7 @@ private Q_SLOTS:
     {
         f->json(kSubs, R"([{"id":4,"username":"agent_a","is_active":true},{"username":"noid","is_active":"0"}])");
         f->json(kSoftware, "[]");
-        auto s = started<SubAccountsSectionModel>();
+        auto s = f->started<SubAccountsSectionModel>();
         QTRY_VERIFY(!s->loading());
         s->toggleActive(0);
         s->toggleActive(1);
@@ -346,7 +329,7 @@ private Q_SLOTS:
         f->json(kSubs, R"([{"id":4,"username":"agent_a","is_active":true}])");
         f->json(kSoftware, "[]");
         f->replies.insert("PUT /api/desktop/sub-accounts/4", Reply::json("{}").after(200));
-        auto s = started<SubAccountsSectionModel>();
+        auto s = f->started<SubAccountsSectionModel>();
         QTRY_VERIFY(!s->loading());
         s->toggleActive(0);
         QVERIFY(f->server->waitForRequests(3));

@@ -1,6 +1,5 @@
 #include "AdminOpsFixture.h"
 #include "DeviceBlacklistSectionModel.h"
-#include "Pasteboard.h"
 #include "RedemptionCodesSectionModel.h"
 #include "SubscriptionOrdersSectionModel.h"
 #include "SystemMonitorSectionModel.h"
@@ -48,36 +47,20 @@ class TestAdminOpsSuperadmin : public QObject
     Q_OBJECT
 
     std::unique_ptr<AdminOpsFixture> f;
-    QStringList copied;
-
-    template<typename Section>
-    std::unique_ptr<Section> started()
-    {
-        auto s = std::make_unique<Section>();
-        s->setToast(&f->toast);
-        s->start();
-        return s;
-    }
 
 private Q_SLOTS:
     void init()
     {
         f = std::make_unique<AdminOpsFixture>();
         QVERIFY2(f->server->isReady(), qPrintable(f->server->errorText()));
-        copied.clear();
-        Pasteboard::setWriter([this](const QString &text) { copied.append(text); });
     }
 
-    void cleanup()
-    {
-        Pasteboard::setWriter({});
-        f.reset();
-    }
+    void cleanup() { f.reset(); }
 
     void ordersSummaryRowsAndQuery()
     {
         f->json(kOrders, kOrdersReply);
-        auto s = started<SubscriptionOrdersSectionModel>();
+        auto s = f->started<SubscriptionOrdersSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0-0----1"));
         QTRY_VERIFY(!s->loading());
         QCOMPARE(AdminOpsFixture::query(f->sent(kOrders).first()), (QMap<QString, QString>{{"page", "1"}, {"page_size", "40"}}));
@@ -96,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(rows->value(2, "statusKind").toString(), QString());
 
         s->copyTradeNo(0);
-        QCOMPARE(copied, QStringList{"T7"});
+        QCOMPARE(f->copied, QStringList{"T7"});
         QCOMPARE(f->toasts, QStringList{"S:已复制订单号"});
 
         // No summary at all: the fallbacks.
@@ -113,7 +96,7 @@ private Q_SLOTS:
     void ordersBenchmarksAndFilters()
     {
         f->json(kOrders, kOrdersReply);
-        auto s = started<SubscriptionOrdersSectionModel>();
+        auto s = f->started<SubscriptionOrdersSectionModel>();
         QTRY_VERIFY(!s->loading());
         s->setPage(2);
         QTRY_COMPARE(f->sent(kOrders).size(), 2);
@@ -150,7 +133,7 @@ private Q_SLOTS:
     void ordersResetAlwaysReloads()
     {
         f->json(kOrders, kOrdersReply);
-        auto s = started<SubscriptionOrdersSectionModel>();
+        auto s = f->started<SubscriptionOrdersSectionModel>();
         QTRY_VERIFY(!s->loading());
         QVERIFY(!s->showReset());
         s->setQ(QStringLiteral("  vendor"));
@@ -170,7 +153,7 @@ private Q_SLOTS:
     void ordersSelectionAndCommands()
     {
         f->json(kOrders, kOrdersReply);
-        auto s = started<SubscriptionOrdersSectionModel>();
+        auto s = f->started<SubscriptionOrdersSectionModel>();
         QTRY_VERIFY(!s->loading());
         // Orders without an integer id share the id 0.
         s->toggleSelected(1);
@@ -241,7 +224,7 @@ private Q_SLOTS:
         users[2].insert("software_limit", 0);
         users[2].insert("daily_card_limit", 1);
         f->json(kUsers, listOf(users));
-        auto s = started<TenantsManageSectionModel>();
+        auto s = f->started<TenantsManageSectionModel>();
         QTRY_VERIFY(!s->loading());
         QCOMPARE(f->sent(kUsers).first().query(), QByteArray());
         QCOMPARE(s->headerTitle(), QStringLiteral("租户管理 (75)"));
@@ -268,7 +251,7 @@ private Q_SLOTS:
     void tenantsSettingsPanel()
     {
         f->json(kUsers, listOf({tenant(4, "a"), tenant(5, "b", {{"software_limit", 8}, {"daily_card_limit", "300"}})}));
-        auto s = started<TenantsManageSectionModel>();
+        auto s = f->started<TenantsManageSectionModel>();
         QTRY_VERIFY(!s->loading());
         s->toggleSettings(0);
         QVERIFY(s->tenants()->value(0, "editing").toBool());
@@ -311,7 +294,7 @@ private Q_SLOTS:
     {
         f->json(kUsers, listOf({tenant(4, "a"), tenant(5, "b", {{"is_active", false}})}));
         f->replies.insert("POST /api/desktop/users/4/adjust-sub-days", Reply::json("{}").after(200));
-        auto s = started<TenantsManageSectionModel>();
+        auto s = f->started<TenantsManageSectionModel>();
         QTRY_VERIFY(!s->loading());
         QCOMPARE(s->customDaysInput(), QStringLiteral("30"));
         for (const QString &bad : {QStringLiteral("0"), QString(), QStringLiteral("abc"), QStringLiteral("1.5"), QStringLiteral("-")}) {
@@ -405,7 +388,7 @@ private Q_SLOTS:
     {
         f->json(kCodes, R"({"items":[{"id":3,"code":"C3","status":"used"},{"code":"C0","status":"Used"},{"id":1,"code":"C1"}]})");
         f->replies.insert(kGenerate, Reply::json(R"({"codes":["A","B","C"]})").after(200));
-        auto s = started<RedemptionCodesSectionModel>();
+        auto s = f->started<RedemptionCodesSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0-0-"));
         QTRY_VERIFY(!s->loading());
         QCOMPARE(AdminOpsFixture::query(f->sent(kCodes).first()), (QMap<QString, QString>{{"page_size", "50"}}));
@@ -424,7 +407,7 @@ private Q_SLOTS:
         QVERIFY(s->generating());
         QTRY_COMPARE(f->toasts, QStringList{"S:已生成 3 个兑换码并复制"});
         QCOMPARE(f->sent(kGenerate).size(), 1);
-        QCOMPARE(copied, QStringList{"A\nB\nC"});
+        QCOMPARE(f->copied, QStringList{"A\nB\nC"});
         QVERIFY(!s->generating());
         QTRY_COMPARE(f->sent(kCodes).size(), 3);
 
@@ -433,7 +416,7 @@ private Q_SLOTS:
         s->generate();
         QTRY_COMPARE(f->sent(kCodes).size(), 4);
         QCOMPARE(f->toasts.size(), 1);
-        QCOMPARE(copied.size(), 1);
+        QCOMPARE(f->copied.size(), 1);
         QTRY_VERIFY(!s->loading());
         f->replies.insert(kGenerate, Reply::json(R"({"msg":"套餐无效"})", 400));
         s->generate();
@@ -442,7 +425,7 @@ private Q_SLOTS:
         QCOMPARE(f->sent(kCodes).size(), 4);
 
         s->copy(1);
-        QCOMPARE(copied.last(), QStringLiteral("C0"));
+        QCOMPARE(f->copied.last(), QStringLiteral("C0"));
         QCOMPARE(f->toasts.last(), QStringLiteral("S:已复制兑换码"));
         s->remove(1);
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:已删除兑换码"));
@@ -455,7 +438,7 @@ private Q_SLOTS:
         f->json(kMonitor, R"({"uptime_str":"3天","cpu_percent":12.5,"ram_percent":40,"ram_used_mb":"512","ram_total_mb":1024,
                               "disk_percent":1,"disk_used_gb":81.9,"disk_total_gb":200,
                               "db_stats":{"cards":10,"Zeta":1,"card":"2","éclair":3,"𝔸":4,"\uFF21":5}})");
-        auto s = started<SystemMonitorSectionModel>();
+        auto s = f->started<SystemMonitorSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0"));
         QTRY_VERIFY(!s->loading());
         QCOMPARE(f->sent(kMonitor).first().query(), QByteArray());
@@ -491,7 +474,7 @@ private Q_SLOTS:
     void blacklistAddAndRemove()
     {
         f->json(kBlacklist, R"({"items":[{"id":5,"device_fp":"fp5","reason":"撞库"},{"device_fp":"fp0"}]})");
-        auto s = started<DeviceBlacklistSectionModel>();
+        auto s = f->started<DeviceBlacklistSectionModel>();
         QTRY_VERIFY(!s->loading());
         QCOMPARE(s->headerTitle(), QStringLiteral("全局设备指纹黑名单 (2)"));
         QCOMPARE(s->items()->value(1, "reasonLine").toString(), QStringLiteral("原因："));

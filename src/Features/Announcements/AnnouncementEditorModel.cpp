@@ -4,14 +4,17 @@
 #include "AnnouncementsViewModel.h"
 #include "Lenient.h"
 
-AnnouncementEditorModel::AnnouncementEditorModel(QObject *parent) : QObject(parent)
+AnnouncementEditorModel::AnnouncementEditorModel(QObject *parent)
+    : EditorFormModel(parent)
 {
     m_draft = AnnouncementsViewModel::newDraft();
+    // No submission while one runs.
+    connect(this, &EditorFormModel::isSavingChanged, this, &AnnouncementEditorModel::canSubmitChanged);
 }
 
 AnnouncementEditorModel::~AnnouncementEditorModel()
 {
-    m_lifetime.end(); // first: the cancellation resumes the waiting lookup at once
+    endLifetime(); // first: the cancellation resumes the waiting lookup at once
     m_lookup.cancel();
 }
 
@@ -21,14 +24,6 @@ void AnnouncementEditorModel::setScreenModel(AnnouncementsViewModel *model)
         return;
     m_screen = model;
     Q_EMIT screenModelChanged();
-}
-
-void AnnouncementEditorModel::setToast(ToastCenter *toast)
-{
-    if (toast == m_toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
 }
 
 QVariant AnnouncementEditorModel::announcementForQml() const
@@ -63,7 +58,7 @@ QString AnnouncementEditorModel::navigationTitle() const
 
 QString AnnouncementEditorModel::submitTitle() const
 {
-    if (m_isSaving)
+    if (isSaving())
         return QStringLiteral("提交中…");
     return isEditing() ? QStringLiteral("保存公告") : QStringLiteral("发布公告");
 }
@@ -131,7 +126,7 @@ QString AnnouncementEditorModel::selectedInstanceName() const
 bool AnnouncementEditorModel::canSubmit() const
 {
     return !trimmedBlanks(m_draft.title).isEmpty() && !trimmedWhitespace(m_draft.content).isEmpty()
-        && m_draft.softwareID.has_value() && !m_isSaving;
+        && m_draft.softwareID.has_value() && !isSaving();
 }
 
 void AnnouncementEditorModel::loadInstances()
@@ -141,7 +136,7 @@ void AnnouncementEditorModel::loadInstances()
 
 QCoro::Task<> AnnouncementEditorModel::loadInstancesTask()
 {
-    const LifetimeToken alive = m_lifetime.token();
+    const LifetimeToken alive = lifetime();
     InstanceLookupResponse response;
     try {
         QCoro::Task<InstanceLookupResponse> request = [this] {
@@ -170,43 +165,14 @@ QCoro::Task<> AnnouncementEditorModel::submitTask()
 {
     if (!canSubmit())
         co_return;
-    const bool hadError = !m_errorText.isEmpty();
-    m_isSaving = true;
-    m_errorText.clear();
-    Q_EMIT isSavingChanged();
-    Q_EMIT canSubmitChanged();
-    if (hadError)
-        Q_EMIT errorTextChanged();
-
-    // What the submission needs after it returns, held here: the sheet may be closed meanwhile.
-    const LifetimeToken alive = m_lifetime.token();
-    const QPointer<ToastCenter> toast = m_toast;
-    const QString success = successText();
-    const AnnouncementDraft draft = m_draft;
-    std::optional<QString> failure;
-    if (m_submit) {
-        failure = co_await m_submit(draft);
-    } else if (QPointer<AnnouncementsViewModel> screen = m_screen) {
-        if (m_announcement)
-            failure = co_await screen->update(draft, m_announcement->id);
-        else
-            failure = co_await screen->create(draft);
-    } else {
-        failure = QStringLiteral("操作失败");
-    }
-
-    const bool failed = failure && !failure->isEmpty();
-    if (!failed && toast)
-        toast->show(success, ToastStyle::Success);
-    if (!alive)
-        co_return;
-    m_isSaving = false;
-    if (failed)
-        m_errorText = *failure;
-    Q_EMIT isSavingChanged();
-    Q_EMIT canSubmitChanged();
-    if (failed)
-        Q_EMIT errorTextChanged();
-    else
-        Q_EMIT finished();
+    co_await runSubmission(
+        [this]() -> Submission {
+            const AnnouncementDraft draft = m_draft;
+            if (m_submit)
+                return m_submit(draft);
+            if (m_screen)
+                return m_announcement ? m_screen->update(draft, m_announcement->id) : m_screen->create(draft);
+            return failing(QStringLiteral("操作失败"));
+        },
+        successText());
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "AnnouncementModels.h"
+#include "AnnouncementsViewModel.h"
+#include "EditorFormModel.h"
 #include "InstanceModels.h"
-#include "LoadableViewModel.h"
 #include "Payloads.h"
 #include "RequestScope.h"
-#include "ToastCenter.h"
 
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -19,19 +18,15 @@
 #include <functional>
 #include <optional>
 
-#include "AnnouncementsViewModel.h"
-
 /**
  * The announcement editor's form: the draft, the instance choices it fetches itself, when it may be
- * submitted, and the submission. A submission outlives the sheet: its success toast shows even when the
- * sheet was closed meanwhile.
+ * submitted, and the submission.
  */
-class AnnouncementEditorModel : public QObject
+class AnnouncementEditorModel : public EditorFormModel
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AnnouncementsViewModel *screenModel READ screenModel WRITE setScreenModel NOTIFY screenModelChanged)
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     /// The announcement being edited, or undefined for a new one; set once, with the starting draft.
     Q_PROPERTY(QVariant announcement READ announcementForQml WRITE setAnnouncementForQml NOTIFY modeChanged)
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY modeChanged)
@@ -48,21 +43,16 @@ class AnnouncementEditorModel : public QObject
     Q_PROPERTY(QVariantList instances READ instancesForQml NOTIFY instancesChanged)
 
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
-    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     Q_PROPERTY(QString submitTitle READ submitTitle NOTIFY isSavingChanged)
-    /// "" while there is no error to show.
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    using Submit = std::function<QCoro::Task<std::optional<QString>>(AnnouncementDraft)>;
+    using Submit = std::function<Submission(AnnouncementDraft)>;
 
     explicit AnnouncementEditorModel(QObject *parent = nullptr);
     ~AnnouncementEditorModel() override;
 
     [[nodiscard]] AnnouncementsViewModel *screenModel() const { return m_screen; }
     void setScreenModel(AnnouncementsViewModel *model);
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
     [[nodiscard]] QVariant announcementForQml() const;
     void setAnnouncementForQml(const QVariant &value);
     void setAnnouncement(const std::optional<Announcement> &announcement);
@@ -91,8 +81,6 @@ public:
     [[nodiscard]] QString selectedInstanceName() const;
 
     [[nodiscard]] bool canSubmit() const;
-    [[nodiscard]] bool isSaving() const { return m_isSaving; }
-    [[nodiscard]] QString errorText() const { return m_errorText; }
 
     /// Fetches the instance choices; a failure of any kind is dropped.
     Q_INVOKABLE void loadInstances();
@@ -105,30 +93,21 @@ public:
 
 Q_SIGNALS:
     void screenModelChanged();
-    void toastChanged();
     void modeChanged();
     void draftChanged();
     void selectionTextChanged();
     void instancesChanged();
     void canSubmitChanged();
-    void isSavingChanged();
-    void errorTextChanged();
-    /// The submission succeeded: the sheet closes.
-    void finished();
 
 private:
     /// Runs an edit and emits what it changed.
     void edit(const std::function<void()> &change);
 
-    LifetimeGuard m_lifetime;
     QPointer<AnnouncementsViewModel> m_screen;
-    QPointer<ToastCenter> m_toast;
     Submit m_submit;
     std::optional<Announcement> m_announcement;
     AnnouncementDraft m_draft;
     QList<InstanceRef> m_instances;
     /// The instance lookup; it ends with the editor.
     RequestScope m_lookup;
-    bool m_isSaving = false;
-    QString m_errorText;
 };

@@ -1,20 +1,17 @@
 #pragma once
 
 #include "AnnouncementModels.h"
+#include "BusyRowListModel.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
-#include <optional>
-
 /// The announcement rows, in the order of the back end's reply.
-class AnnouncementListModel : public QAbstractListModel
+class AnnouncementListModel : public BusyRowListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The announcement screen model owns its list")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     enum Role {
@@ -30,19 +27,17 @@ public:
 
     explicit AnnouncementListModel(QObject *parent = nullptr);
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    void setRows(const QList<Announcement> &rows);
-    void setBusyID(std::optional<qint64> id);
+    void setRows(const QList<Announcement> &rows) { replaceRows(m_rows, rows); }
     [[nodiscard]] const QList<Announcement> &rows() const { return m_rows; }
     [[nodiscard]] Q_INVOKABLE Announcement at(int row) const;
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    [[nodiscard]] qsizetype size() const override { return m_rows.size(); }
+    [[nodiscard]] qint64 idAt(int row) const override { return m_rows.at(row).id; }
 
 private:
     QList<Announcement> m_rows;
-    std::optional<qint64> m_busyID;
 };

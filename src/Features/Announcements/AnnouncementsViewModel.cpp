@@ -32,13 +32,7 @@ AnnouncementsViewModel::AnnouncementsViewModel(QObject *parent)
     : RowActionsViewModel(parent)
     , m_rows(new AnnouncementListModel(this))
 {
-    connect(this, &RowActionsViewModel::busyIDChanged, this, [this] { m_rows->setBusyID(busyID()); });
-}
-
-AnnouncementsViewModel::~AnnouncementsViewModel()
-{
-    endLifetime(); // first: the cancellation resumes the waiting load at once
-    m_loads.cancel();
+    showBusyRowIn(m_rows);
 }
 
 int AnnouncementsViewModel::activeCount() const
@@ -61,10 +55,7 @@ AnnouncementDraft AnnouncementsViewModel::newDraft()
 
 QCoro::Task<LoadableViewModel::Publish> AnnouncementsViewModel::fetch()
 {
-    QCoro::Task<QList<Announcement>> request = [this] {
-        RequestScope::Use use(m_loads);
-        return APIClient::shared()->getJSONArray<Announcement>(QStringLiteral("/admin/api/announcements"));
-    }();
+    QCoro::Task<QList<Announcement>> request = readList<Announcement>(QStringLiteral("/admin/api/announcements"));
     QList<Announcement> list = co_await std::move(request);
     co_return [this, list = std::move(list)] {
         m_announcements = list;

@@ -3,7 +3,6 @@
 #include "AnnouncementListModel.h"
 #include "AnnouncementModels.h"
 #include "Payloads.h"
-#include "RequestScope.h"
 #include "RowActionsViewModel.h"
 
 #include <QList>
@@ -29,7 +28,6 @@ class AnnouncementsViewModel : public RowActionsViewModel
 
 public:
     explicit AnnouncementsViewModel(QObject *parent = nullptr);
-    ~AnnouncementsViewModel() override;
 
     [[nodiscard]] const QList<Announcement> &announcements() const { return m_announcements; }
     [[nodiscard]] AnnouncementListModel *rows() const { return m_rows; }
@@ -78,6 +76,4 @@ private:
     QList<Announcement> m_announcements;
     bool m_isLoadingDraft = false;
     AnnouncementListModel *m_rows = nullptr;
-    /// The list reads; they end with the screen (the writes do not).
-    RequestScope m_loads;
 };

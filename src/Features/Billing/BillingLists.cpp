@@ -8,11 +8,6 @@ QString yuanText(qint64 fen)
     return QString::asprintf("¥%.2f", double(fen) / 100.0);
 }
 
-int BillingPlanListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
-
 QString BillingPlanListModel::perDayText(const BillingPlan &plan)
 {
     if (plan.days < 1)
@@ -41,21 +36,6 @@ QHash<int, QByteArray> BillingPlanListModel::roleNames() const
     return {{PlanRole, "plan"},           {LabelRole, "label"},
             {TagRole, "tag"},             {PriceTextRole, "priceText"},
             {ValidityTextRole, "validityText"}, {PerDayTextRole, "perDayText"}};
-}
-
-void BillingPlanListModel::setItems(const QList<BillingPlan> &items)
-{
-    const bool countChanges = items.size() != m_items.size();
-    beginResetModel();
-    m_items = items;
-    endResetModel();
-    if (countChanges)
-        Q_EMIT countChanged();
-}
-
-int BillingOrderListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(std::min<qsizetype>(m_orders.size(), ShownRows));
 }
 
 QString BillingOrderListModel::statusTone(const QString &status)
@@ -93,14 +73,4 @@ QHash<int, QByteArray> BillingOrderListModel::roleNames() const
     return {{OutTradeNoRole, "outTradeNo"},   {CreatedTextRole, "createdText"},
             {AmountTextRole, "amountText"},   {StatusLabelRole, "statusLabel"},
             {StatusToneRole, "statusTone"},   {ShowsDividerRole, "showsDivider"}};
-}
-
-void BillingOrderListModel::setOrders(const QList<BillingOrder> &orders)
-{
-    const int before = rowCount();
-    beginResetModel();
-    m_orders = orders;
-    endResetModel();
-    if (rowCount() != before)
-        Q_EMIT countChanged();
 }

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "BillingModels.h"
+#include "RowListModel.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
+
+#include <algorithm>
 
 /// "¥%.2f" of an amount in fen.
 [[nodiscard]] QString yuanText(qint64 fen);
 
 /// The catalog's plans, in its order, with the texts of their cards.
-class BillingPlanListModel : public QAbstractListModel
+class BillingPlanListModel : public RowListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by BillingViewModel")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     enum Role {
@@ -27,31 +28,32 @@ public:
     };
     Q_ENUM(Role)
 
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] const QList<BillingPlan> &items() const { return m_items; }
-    void setItems(const QList<BillingPlan> &items);
+    void setItems(const QList<BillingPlan> &items)
+    {
+        resetRows([&] { m_items = items; });
+    }
 
     [[nodiscard]] static QString perDayText(const BillingPlan &plan);
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    [[nodiscard]] qsizetype size() const override { return m_items.size(); }
 
 private:
     QList<BillingPlan> m_items;
 };
 
 /// The rows of the orders section: the first eight orders of the last reply, in its order.
-class BillingOrderListModel : public QAbstractListModel
+class BillingOrderListModel : public RowListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by BillingViewModel")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     static constexpr int ShownRows = 8;
@@ -66,21 +68,23 @@ public:
     };
     Q_ENUM(Role)
 
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     /// Every order of the reply (the count and the pending count read all of them).
     [[nodiscard]] const QList<BillingOrder> &orders() const { return m_orders; }
-    void setOrders(const QList<BillingOrder> &orders);
+    void setOrders(const QList<BillingOrder> &orders)
+    {
+        resetRows([&] { m_orders = orders; });
+    }
 
     /// "mint" for paid; "amber" for pending, created and unpaid; "textTertiary" for anything else.
     [[nodiscard]] static QString statusTone(const QString &status);
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    [[nodiscard]] qsizetype size() const override { return std::min<qsizetype>(m_orders.size(), ShownRows); }
 
 private:
     QList<BillingOrder> m_orders;

@@ -482,10 +482,11 @@ QCoro::Task<CardGenerateResult> CardsViewModel::generate(CardGenerateRequest req
     co_return CardGenerateResult{std::move(keys), std::nullopt};
 }
 
-QCoro::Task<CardPreviewResult> CardsViewModel::previewImport(CardImportRequest request)
+QCoro::Task<std::optional<CardsViewModel::ImportReply>> CardsViewModel::sendImport(CardImportRequest request,
+                                                                                   QString action, QString fallback,
+                                                                                   ImportPost post)
 {
     const LifetimeToken alive = lifetime();
-    Working working(this);
     APIClient *client = APIClient::shared();
 
     std::exception_ptr error;
@@ -494,60 +495,57 @@ QCoro::Task<CardPreviewResult> CardsViewModel::previewImport(CardImportRequest r
         APIClient::Fields fields = request.fields();
         QCoro::Task<QString> tokenTask = client->csrfToken();
         fields.insert(QStringLiteral("csrf_token"), co_await std::move(tokenTask));
-        fields.insert(QStringLiteral("action"), QStringLiteral("preview"));
-        QCoro::Task<APIClient::FormResponse> post = client->postMultipart(kImportPath, fields, {});
-        response = co_await std::move(post);
+        fields.insert(QStringLiteral("action"), action);
+        QCoro::Task<APIClient::FormResponse> sent = post(client, std::move(fields));
+        response = co_await std::move(sent);
     } catch (...) {
         error = std::current_exception();
     }
     if (!alive)
-        co_return {};
+        co_return std::nullopt;
     if (error) {
-        const QString text = describeError(error, QStringLiteral("预览失败"));
+        const QString text = describeError(error, fallback);
         handle(error);
-        co_return CardPreviewResult{QString(), text};
+        co_return ImportReply{QString(), text};
     }
     if (response.status >= 400) {
         const QString message = APIError::extractMessage(response.body.toUtf8());
-        co_return CardPreviewResult{QString(), message.isEmpty() ? QStringLiteral("预览失败") : message};
+        co_return ImportReply{QString(), message.isEmpty() ? fallback : message};
     }
-    const std::optional<QString> count =
-        HTMLScraper::firstMatch(QStringLiteral("确认导入\\s*(\\d+)\\s*条"), response.body);
-    if (count)
+    co_return ImportReply{response.body, std::nullopt};
+}
+
+QCoro::Task<CardPreviewResult> CardsViewModel::previewImport(CardImportRequest request)
+{
+    static const QRegularExpression countPattern = HTMLScraper::compile(QStringLiteral("确认导入\\s*(\\d+)\\s*条"));
+    const QString fallback = QStringLiteral("预览失败");
+    Working working(this);
+    QCoro::Task<std::optional<ImportReply>> sent = sendImport(
+        std::move(request), QStringLiteral("preview"), fallback,
+        [](APIClient *client, APIClient::Fields fields) { return client->postMultipart(kImportPath, std::move(fields), {}); });
+    const std::optional<ImportReply> reply = co_await std::move(sent);
+    if (!reply)
+        co_return {};
+    if (reply->failure)
+        co_return CardPreviewResult{QString(), *reply->failure};
+    if (const std::optional<QString> count = HTMLScraper::firstMatch(countPattern, reply->page))
         co_return CardPreviewResult{QStringLiteral("待导入 ") + *count + QStringLiteral(" 条卡密"), std::nullopt};
-    const QString message = HTMLScraper::plainMessage(response.body);
-    co_return CardPreviewResult{QString(), message.isEmpty() ? QStringLiteral("预览失败") : message};
+    const QString message = HTMLScraper::plainMessage(reply->page);
+    co_return CardPreviewResult{QString(), message.isEmpty() ? fallback : message};
 }
 
 QCoro::Task<CardImportResult> CardsViewModel::confirmImport(CardImportRequest request)
 {
     const LifetimeToken alive = lifetime();
     Working working(this);
-    APIClient *client = APIClient::shared();
-
-    std::exception_ptr error;
-    APIClient::FormResponse response;
-    try {
-        APIClient::Fields fields = request.fields();
-        QCoro::Task<QString> tokenTask = client->csrfToken();
-        fields.insert(QStringLiteral("csrf_token"), co_await std::move(tokenTask));
-        fields.insert(QStringLiteral("action"), QStringLiteral("confirm"));
-        QCoro::Task<APIClient::FormResponse> post = client->postForm(kImportPath, fields, true);
-        response = co_await std::move(post);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!alive)
+    QCoro::Task<std::optional<ImportReply>> sent = sendImport(
+        std::move(request), QStringLiteral("confirm"), QStringLiteral("导入失败"),
+        [](APIClient *client, APIClient::Fields fields) { return client->postForm(kImportPath, std::move(fields), true); });
+    const std::optional<ImportReply> reply = co_await std::move(sent);
+    if (!reply)
         co_return {};
-    if (error) {
-        const QString text = describeError(error, QStringLiteral("导入失败"));
-        handle(error);
-        co_return CardImportResult{false, text};
-    }
-    if (response.status >= 400) {
-        const QString message = APIError::extractMessage(response.body.toUtf8());
-        co_return CardImportResult{false, message.isEmpty() ? QStringLiteral("导入失败") : message};
-    }
+    if (reply->failure)
+        co_return CardImportResult{false, *reply->failure};
     co_await reload();
     if (!alive)
         co_return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "APIClient.h"
 #include "CardListModel.h"
 #include "CardModels.h"
 #include "LoadableViewModel.h"
@@ -13,6 +14,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -147,6 +149,19 @@ private:
         CardsViewModel *m_model;
         LifetimeToken m_alive;
     };
+
+    /// The import page's reply, or the text to show for its failure.
+    struct ImportReply {
+        QString page;
+        std::optional<QString> failure;
+    };
+    using ImportPost = std::function<QCoro::Task<APIClient::FormResponse>(APIClient *, APIClient::Fields)>;
+    /**
+     * Posts the import form with its action and the CSRF token: none when the screen went meanwhile; a
+     * failure to send has gone to handle(), a refused form is described with the fallback.
+     */
+    QCoro::Task<std::optional<ImportReply>> sendImport(CardImportRequest request, QString action, QString fallback,
+                                                       ImportPost post);
 
     /// The lower-cased search text of each card, built once per load: key, instance, first IP (as sent),
     /// remarks, separated by a character a query cannot hold after trimming.

@@ -3,14 +3,10 @@
 #include "InstancesViewModel.h"
 #include "Lenient.h"
 
-InstanceEditorModel::InstanceEditorModel(QObject *parent) : QObject(parent)
+InstanceEditorModel::InstanceEditorModel(QObject *parent)
+    : EditorFormModel(parent)
 {
     setInstance(std::nullopt);
-}
-
-InstanceEditorModel::~InstanceEditorModel()
-{
-    m_lifetime.end();
 }
 
 void InstanceEditorModel::setScreenModel(InstancesViewModel *model)
@@ -19,14 +15,6 @@ void InstanceEditorModel::setScreenModel(InstancesViewModel *model)
         return;
     m_screen = model;
     Q_EMIT screenModelChanged();
-}
-
-void InstanceEditorModel::setToast(ToastCenter *toast)
-{
-    if (toast == m_toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
 }
 
 QVariant InstanceEditorModel::instanceForQml() const
@@ -111,46 +99,16 @@ void InstanceEditorModel::save()
 
 QCoro::Task<> InstanceEditorModel::saveTask()
 {
-    if (m_isSaving || !canSave())
+    if (isSaving() || !canSave())
         co_return;
-    const bool hadError = !m_errorText.isEmpty();
-    m_isSaving = true;
-    m_errorText.clear();
-    Q_EMIT isSavingChanged();
-    if (hadError)
-        Q_EMIT errorTextChanged();
-
-    // What the save needs after it returns, held here: the sheet may be closed meanwhile.
-    const LifetimeToken alive = m_lifetime.token();
-    const QPointer<ToastCenter> toast = m_toast;
-    const QString success = successText();
-    const InstanceDraft draft = submission();
-    std::optional<QString> failure;
-    if (m_submit) {
-        failure = co_await m_submit(draft);
-    } else if (QPointer<InstancesViewModel> screen = m_screen) {
-        if (m_instance)
-            failure = co_await screen->update(draft, *m_instance);
-        else
-            failure = co_await screen->create(draft);
-    } else {
-        failure = QStringLiteral("操作失败");
-    }
-
-    if (failure && !failure->isEmpty()) {
-        if (!alive)
-            co_return;
-        m_isSaving = false;
-        m_errorText = *failure;
-        Q_EMIT isSavingChanged();
-        Q_EMIT errorTextChanged();
-        co_return;
-    }
-    if (toast)
-        toast->show(success, ToastStyle::Success);
-    if (!alive)
-        co_return;
-    m_isSaving = false;
-    Q_EMIT isSavingChanged();
-    Q_EMIT finished();
+    co_await runSubmission(
+        [this]() -> Submission {
+            const InstanceDraft draft = submission();
+            if (m_submit)
+                return m_submit(draft);
+            if (m_screen)
+                return m_instance ? m_screen->update(draft, *m_instance) : m_screen->create(draft);
+            return failing(QStringLiteral("操作失败"));
+        },
+        successText());
 }

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "EditorFormModel.h"
 #include "InstanceModels.h"
 #include "InstancesViewModel.h"
-#include "LoadableViewModel.h"
 #include "Payloads.h"
-#include "ToastCenter.h"
 
-#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -19,15 +17,14 @@
 
 /**
  * The instance editor's form: the draft, when saving is allowed, and the save itself. One editor per
- * opening; a save outlives it, so its success toast shows even when the sheet was closed meanwhile.
+ * opening.
  */
-class InstanceEditorModel : public QObject
+class InstanceEditorModel : public EditorFormModel
 {
     Q_OBJECT
     QML_ELEMENT
     /// Saves go to this screen model: create without an instance, update with one.
     Q_PROPERTY(InstancesViewModel *screenModel READ screenModel WRITE setScreenModel NOTIFY screenModelChanged)
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     /// The instance being edited (an Instance value), or undefined to create one. Set once, before editing.
     Q_PROPERTY(QVariant instance READ instanceForQml WRITE setInstanceForQml NOTIFY modeChanged)
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY modeChanged)
@@ -45,20 +42,14 @@ class InstanceEditorModel : public QObject
     Q_PROPERTY(QString maintenanceMessage READ maintenanceMessage WRITE setMaintenanceMessage NOTIFY draftChanged)
 
     Q_PROPERTY(bool canSave READ canSave NOTIFY draftChanged)
-    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
-    /// "" while there is no error to show.
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    using Submit = std::function<QCoro::Task<std::optional<QString>>(InstanceDraft)>;
+    using Submit = std::function<Submission(InstanceDraft)>;
 
     explicit InstanceEditorModel(QObject *parent = nullptr);
-    ~InstanceEditorModel() override;
 
     [[nodiscard]] InstancesViewModel *screenModel() const { return m_screen; }
     void setScreenModel(InstancesViewModel *model);
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
     [[nodiscard]] QVariant instanceForQml() const;
     void setInstanceForQml(const QVariant &value);
     /// Starts the form from the instance (none: create mode).
@@ -92,8 +83,6 @@ public:
     /// or (editing) no key at all, which keeps the stored one.
     [[nodiscard]] bool canSave() const;
     [[nodiscard]] bool isValidEncryptKey() const;
-    [[nodiscard]] bool isSaving() const { return m_isSaving; }
-    [[nodiscard]] QString errorText() const { return m_errorText; }
 
     /// What goes to the back end: the draft as typed, except that a key of blanks while editing is left
     /// out, so it keeps the stored key as the field's placeholder promises.
@@ -107,13 +96,8 @@ public:
 
 Q_SIGNALS:
     void screenModelChanged();
-    void toastChanged();
     void modeChanged();
     void draftChanged();
-    void isSavingChanged();
-    void errorTextChanged();
-    /// The save succeeded: the sheet closes.
-    void finished();
 
 private:
     template<typename T>
@@ -125,12 +109,8 @@ private:
         Q_EMIT draftChanged();
     }
 
-    LifetimeGuard m_lifetime;
     QPointer<InstancesViewModel> m_screen;
-    QPointer<ToastCenter> m_toast;
     Submit m_submit;
     std::optional<Instance> m_instance;
     InstanceDraft m_draft;
-    bool m_isSaving = false;
-    QString m_errorText;
 };

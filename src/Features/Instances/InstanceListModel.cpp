@@ -5,11 +5,9 @@
 
 #include <QTextBoundaryFinder>
 
-InstanceListModel::InstanceListModel(QObject *parent) : QAbstractListModel(parent) {}
-
-int InstanceListModel::rowCount(const QModelIndex &parent) const
+InstanceListModel::InstanceListModel(QObject *parent)
+    : BusyRowListModel(BusyRole, parent)
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant InstanceListModel::data(const QModelIndex &index, int role) const
@@ -30,7 +28,7 @@ QVariant InstanceListModel::data(const QModelIndex &index, int role) const
     case EncryptedRole: return i.encryptEnabled;
     case SecretKeyRole: return i.secretKey;
     case MaskedKeyRole: return maskedKey(i.secretKey);
-    case BusyRole: return m_busyID && *m_busyID == i.id;
+    case BusyRole: return isBusy(i.id);
     default: return {};
     }
 }
@@ -51,32 +49,6 @@ QHash<int, QByteArray> InstanceListModel::roleNames() const
         {MaskedKeyRole, "maskedKey"},
         {BusyRole, "busy"},
     };
-}
-
-void InstanceListModel::setSource(const QList<Instance> &instances, const QString &searchText)
-{
-    QList<Instance> next = matching(instances, searchText);
-    if (next == m_rows)
-        return;
-    const bool countChanges = next.size() != m_rows.size();
-    beginResetModel();
-    m_rows = std::move(next);
-    endResetModel();
-    if (countChanges)
-        Q_EMIT countChanged();
-}
-
-void InstanceListModel::setBusyID(std::optional<qint64> id)
-{
-    if (id == m_busyID)
-        return;
-    const std::optional<qint64> before = m_busyID;
-    m_busyID = id;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        const qint64 rowId = m_rows.at(row).id;
-        if ((before && *before == rowId) || (id && *id == rowId))
-            Q_EMIT dataChanged(index(row), index(row), {BusyRole});
-    }
 }
 
 Instance InstanceListModel::at(int row) const

@@ -1,21 +1,18 @@
 #pragma once
 
+#include "BusyRowListModel.h"
 #include "InstanceModels.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <optional>
-
 /// The instance cards on screen: the loaded instances that match the search text, in the reply's order.
-class InstanceListModel : public QAbstractListModel
+class InstanceListModel : public BusyRowListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The instance screen model owns its list")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     enum Role {
@@ -36,13 +33,14 @@ public:
 
     explicit InstanceListModel(QObject *parent = nullptr);
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     /// The loaded list and the search text; the rows are the instances that match.
-    void setSource(const QList<Instance> &instances, const QString &searchText);
-    void setBusyID(std::optional<qint64> id);
+    void setSource(const QList<Instance> &instances, const QString &searchText)
+    {
+        replaceRows(m_rows, matching(instances, searchText));
+    }
 
     [[nodiscard]] const QList<Instance> &rows() const { return m_rows; }
     [[nodiscard]] Q_INVOKABLE Instance at(int row) const;
@@ -55,10 +53,10 @@ public:
     /// "v" and the version, "v-" without one.
     [[nodiscard]] static QString versionText(const QString &version);
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    [[nodiscard]] qsizetype size() const override { return m_rows.size(); }
+    [[nodiscard]] qint64 idAt(int row) const override { return m_rows.at(row).id; }
 
 private:
     QList<Instance> m_rows;
-    std::optional<qint64> m_busyID;
 };

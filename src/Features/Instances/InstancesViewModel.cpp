@@ -18,13 +18,7 @@ InstancesViewModel::InstancesViewModel(QObject *parent)
     : RowActionsViewModel(parent)
     , m_filtered(new InstanceListModel(this))
 {
-    connect(this, &RowActionsViewModel::busyIDChanged, this, [this] { m_filtered->setBusyID(busyID()); });
-}
-
-InstancesViewModel::~InstancesViewModel()
-{
-    endLifetime(); // first: the cancellation resumes the waiting load at once
-    m_loads.cancel();
+    showBusyRowIn(m_filtered);
 }
 
 int InstancesViewModel::maintenanceCount() const
@@ -44,10 +38,7 @@ void InstancesViewModel::setSearchText(const QString &text)
 
 QCoro::Task<LoadableViewModel::Publish> InstancesViewModel::fetch()
 {
-    QCoro::Task<QList<Instance>> request = [this] {
-        RequestScope::Use use(m_loads);
-        return APIClient::shared()->getJSONArray<Instance>(ListPath);
-    }();
+    QCoro::Task<QList<Instance>> request = readList<Instance>(ListPath);
     QList<Instance> list = co_await std::move(request);
     co_return [this, list = std::move(list)] {
         m_instances = list;

@@ -3,7 +3,6 @@
 #include "InstanceListModel.h"
 #include "InstanceModels.h"
 #include "Payloads.h"
-#include "RequestScope.h"
 #include "RowActionsViewModel.h"
 
 #include <QList>
@@ -28,7 +27,6 @@ class InstancesViewModel : public RowActionsViewModel
 
 public:
     explicit InstancesViewModel(QObject *parent = nullptr);
-    ~InstancesViewModel() override;
 
     [[nodiscard]] const QList<Instance> &instances() const { return m_instances; }
     [[nodiscard]] InstanceListModel *filtered() const { return m_filtered; }
@@ -64,6 +62,4 @@ private:
     QList<Instance> m_instances;
     QString m_searchText;
     InstanceListModel *m_filtered = nullptr;
-    /// The list reads; they end with the screen (the writes do not).
-    RequestScope m_loads;
 };

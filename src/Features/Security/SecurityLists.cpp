@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-int SecurityIncidentListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
-
 QVariant SecurityIncidentListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -36,21 +31,6 @@ QHash<int, QByteArray> SecurityIncidentListModel::roleNames() const
             {MachineTextRole, "machineText"}, {SoftwareNameRole, "softwareName"}};
 }
 
-void SecurityIncidentListModel::setItems(const QList<SecurityIncidentItem> &items)
-{
-    const bool countChanges = items.size() != m_items.size();
-    beginResetModel();
-    m_items = items;
-    endResetModel();
-    if (countChanges)
-        Q_EMIT countChanged();
-}
-
-int SecurityReasonListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
-
 QVariant SecurityReasonListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -78,13 +58,10 @@ double SecurityReasonListModel::share(qint64 count) const
 
 void SecurityReasonListModel::setItems(const QList<SecurityReasonStat> &items)
 {
-    const bool countChanges = items.size() != m_items.size();
-    beginResetModel();
-    m_items = items;
-    m_max = 1;
-    for (const SecurityReasonStat &r : items)
-        m_max = std::max(m_max, r.count);
-    endResetModel();
-    if (countChanges)
-        Q_EMIT countChanged();
+    resetRows([&] {
+        m_items = items;
+        m_max = 1;
+        for (const SecurityReasonStat &r : items)
+            m_max = std::max(m_max, r.count);
+    });
 }

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "RowListModel.h"
 #include "SecurityModels.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 /// The incidents of the security center's first page, in the order of the reply.
-class SecurityIncidentListModel : public QAbstractListModel
+class SecurityIncidentListModel : public RowListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by SecurityCenterViewModel")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     enum Role {
@@ -28,29 +27,30 @@ public:
     };
     Q_ENUM(Role)
 
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] const QList<SecurityIncidentItem> &items() const { return m_items; }
-    void setItems(const QList<SecurityIncidentItem> &items);
+    void setItems(const QList<SecurityIncidentItem> &items)
+    {
+        resetRows([&] { m_items = items; });
+    }
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    [[nodiscard]] qsizetype size() const override { return m_items.size(); }
 
 private:
     QList<SecurityIncidentItem> m_items;
 };
 
 /// The most frequent blocking reasons, each with its bar's share of the track.
-class SecurityReasonListModel : public QAbstractListModel
+class SecurityReasonListModel : public RowListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by SecurityCenterViewModel")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     enum Role {
@@ -61,9 +61,8 @@ public:
     };
     Q_ENUM(Role)
 
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
@@ -72,8 +71,8 @@ public:
     /// The bar's share of the track for one count.
     [[nodiscard]] double share(qint64 count) const;
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    [[nodiscard]] qsizetype size() const override { return m_items.size(); }
 
 private:
     QList<SecurityReasonStat> m_items;

@@ -1,4 +1,5 @@
 import Vantrel
+import VantrelScreens
 import QtQuick
 
 // The card tab with demo cards, for the card galleries. `setUp` runs once the screen is built.
@@ -21,6 +22,9 @@ Item {
         { id: 7, key: "VT-POIU-YTRE-0099", status: "unknown-word", software: "演示软件", duration_unit: "day", duration_value: 1, expire_date: "2026-12-16 09:00:00" }
     ])
     readonly property string demoCounts: JSON.stringify({ counts: { all: 1280, unused: 452, used: 610, expired: 131, banned: 87 } })
+
+    // First: the card tab reads the application's toast center as it is built.
+    ScreenBackend {}
 
     CardsView {
         id: cards

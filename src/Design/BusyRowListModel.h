@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RowListModel.h"
+
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <utility>
+
+/// The base of a list whose rows carry actions: the row whose write is in flight shows as busy (its busy role).
+class BusyRowListModel : public RowListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("BusyRowListModel is the base of the lists with row actions")
+
+public:
+    /// busyRole is the role that tells whether a row is busy.
+    explicit BusyRowListModel(int busyRole, QObject *parent = nullptr);
+
+    /// The row with this id is busy (none: no row is); only the rows whose state changed are reported.
+    void setBusyID(std::optional<qint64> id);
+    [[nodiscard]] bool isBusy(qint64 id) const { return m_busyID && *m_busyID == id; }
+
+protected:
+    [[nodiscard]] virtual qint64 idAt(int row) const = 0;
+
+    /// Replaces the rows when they differ.
+    template<typename List>
+    void replaceRows(List &rows, List next)
+    {
+        if (next != rows)
+            resetRows([&] { rows = std::move(next); });
+    }
+
+private:
+    int m_busyRole;
+    std::optional<qint64> m_busyID;
+};

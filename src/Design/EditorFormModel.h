@@ -1,0 +1,68 @@
+#pragma once
+
+#include "LoadableViewModel.h"
+#include "ToastCenter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+/**
+ * The base of an editor sheet's form: where its success is shown, whether a submission runs, the error
+ * banner, and the one way a submission runs. A submission outlives the sheet: its success toast shows
+ * even when the sheet was closed meanwhile.
+ */
+class EditorFormModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("EditorFormModel is the base of the editor forms")
+    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    /// "" while there is no error to show.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+
+public:
+    /// None or "" when it succeeded, else the error to show.
+    using Submission = QCoro::Task<std::optional<QString>>;
+
+    using QObject::QObject;
+    ~EditorFormModel() override;
+
+    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
+    void setToast(ToastCenter *toast);
+    [[nodiscard]] bool isSaving() const { return m_isSaving; }
+    [[nodiscard]] QString errorText() const { return m_errorText; }
+
+Q_SIGNALS:
+    void toastChanged();
+    void isSavingChanged();
+    void errorTextChanged();
+    /// The submission succeeded: the sheet closes.
+    void finished();
+
+protected:
+    /**
+     * Clears the error and runs the submission that start() begins once isSaving is published. Success
+     * shows the text as a success toast and emits finished(); a failure becomes errorText.
+     */
+    QCoro::Task<> runSubmission(std::function<Submission()> start, QString success);
+    /// A submission that fails at once with the text (the form has nowhere to send to).
+    static Submission failing(QString text);
+
+    [[nodiscard]] LifetimeToken lifetime() const { return m_lifetime.token(); }
+    /// For a subclass destructor that does work (aborting requests, say): call it first.
+    void endLifetime() { m_lifetime.end(); }
+
+private:
+    LifetimeGuard m_lifetime;
+    QPointer<ToastCenter> m_toast;
+    bool m_isSaving = false;
+    QString m_errorText;
+};
