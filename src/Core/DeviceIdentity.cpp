@@ -1,5 +1,6 @@
 #include "DeviceIdentity.h"
 
+#include "APIError.h"
 #include "Crypto.h"
 #include "Lenient.h"
 #include "Utf8.h"
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMutex>
 #include <QObject>
 #include <QQueue>
 #include <QScreen>
@@ -18,12 +20,13 @@
 #include <QTimeZone>
 #include <QUuid>
 
-
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <coroutine>
-#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -34,7 +37,7 @@ namespace {
 /// One secure-storage operation, as the keychain thread runs it.
 struct KeychainOp {
     enum class Kind { Save, Read, Remove };
-    Kind kind;
+    Kind kind = Kind::Read;
     QString service;
     QString account;
     QString text;
@@ -46,6 +49,21 @@ struct KeychainOutcome {
     QByteArray data;
 };
 
+struct LaterDelete {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+/// A coroutine waiting on one keychain operation. It is resumed once: with the outcome, or with none when the
+/// application ends first.
+struct Waiter {
+    std::coroutine_handle<> handle;
+    // The outcome reaches the awaiting thread through this object's events. It goes later than the coroutine's
+    // frame, which may end inside that very delivery.
+    std::unique_ptr<QObject, LaterDelete> context{new QObject};
+    std::optional<KeychainOutcome> outcome;
+};
+using WaiterPtr = std::shared_ptr<Waiter>;
+
 /// Runs keychain jobs one at a time, in the order they were handed in, on a thread of its own.
 /// QtKeychain's jobs are asynchronous; without the order a read could overtake the save before it. The thread
 /// keeps the Secret Service's first answer (loading its library, opening the D-Bus session: a hundred
@@ -53,8 +71,6 @@ struct KeychainOutcome {
 class KeychainQueue : public QObject
 {
 public:
-    using Done = std::function<void(KeychainOutcome)>;
-
     static KeychainQueue &instance()
     {
         // Lives as long as the process, like its callers; its thread is stopped as the application ends.
@@ -64,31 +80,33 @@ public:
             auto *made = new KeychainQueue;
             made->moveToThread(thread);
             thread->start();
-            qAddPostRoutine([] {
-                QThread *running = instance().thread();
-                running->quit();
-                running->wait(QDeadlineTimer(5000));
-            });
+            qAddPostRoutine([] { instance().stop(); });
             return made;
         }();
         return *queue;
     }
 
-    /// From any thread: runs the operation after those handed in before it, then calls done in the thread
-    /// of context, which must live until then.
-    void enqueue(KeychainOp op, QObject *context, Done done)
+    /// From any thread: runs the operation after those handed in before it, then resumes the waiter in the
+    /// thread of its context. False once the application has ended: nothing runs and the waiter goes on at once.
+    bool enqueue(KeychainOp op, const WaiterPtr &waiter)
     {
-        QMetaObject::invokeMethod(this, [this, op = std::move(op), context, done = std::move(done)]() mutable {
-            m_pending.enqueue(Pending{std::move(op), context, std::move(done)});
+        {
+            QMutexLocker lock(&m_lock);
+            if (m_stopped)
+                return false;
+            m_waiting.push_back(waiter);
+        }
+        QMetaObject::invokeMethod(this, [this, op = std::move(op), waiter = std::weak_ptr<Waiter>(waiter)]() mutable {
+            m_pending.enqueue(Pending{std::move(op), std::move(waiter)});
             startNext();
         }, Qt::QueuedConnection);
+        return true;
     }
 
 private:
     struct Pending {
         KeychainOp op;
-        QObject *context;
-        Done done;
+        std::weak_ptr<Waiter> waiter;
     };
 
     static QKeychain::Job *makeJob(const KeychainOp &op)
@@ -121,61 +139,100 @@ private:
     {
         if (m_running || m_pending.isEmpty())
             return;
-        Pending next = m_pending.dequeue();
-        m_running = makeJob(next.op);
-        connect(m_running, &QKeychain::Job::finished, this, [this, next = std::move(next)](QKeychain::Job *job) {
+        m_current = m_pending.dequeue();
+        m_running = makeJob(m_current.op);
+        connect(m_running, &QKeychain::Job::finished, this, [this](QKeychain::Job *job) {
             if (job != m_running)
                 return;
             KeychainOutcome outcome;
             outcome.ok = job->error() == QKeychain::NoError;
-            if (outcome.ok && next.op.kind == KeychainOp::Kind::Read)
+            if (outcome.ok && m_current.op.kind == KeychainOp::Kind::Read)
                 outcome.data = static_cast<QKeychain::ReadPasswordJob *>(job)->binaryData();
             m_running = nullptr;
             job->deleteLater();
-            QMetaObject::invokeMethod(next.context, [done = next.done, outcome] { done(outcome); },
-                                      Qt::QueuedConnection);
+            if (const WaiterPtr waiter = m_current.waiter.lock()) {
+                QMetaObject::invokeMethod(waiter->context.get(), [weak = m_current.waiter, outcome] {
+                    if (const WaiterPtr target = weak.lock())
+                        instance().settle(target, outcome);
+                }, Qt::QueuedConnection);
+            }
+            m_current = {};
             startNext();
         });
         m_running->start();
     }
 
-    QQueue<Pending> m_pending;
-    QKeychain::Job *m_running = nullptr;
-};
+    /// In the waiter's thread: resumes it, unless the end of the application already has.
+    void settle(const WaiterPtr &waiter, std::optional<KeychainOutcome> outcome)
+    {
+        {
+            QMutexLocker lock(&m_lock);
+            const auto found = std::find(m_waiting.begin(), m_waiting.end(), waiter);
+            if (found == m_waiting.end())
+                return;
+            m_waiting.erase(found);
+        }
+        waiter->outcome = std::move(outcome);
+        waiter->handle.resume();
+    }
 
-struct LaterDelete {
-    void operator()(QObject *object) const { object->deleteLater(); }
+    /// As the application ends (in its thread): stops the thread and resumes every waiter without an outcome,
+    /// so no coroutine stays suspended with what its frame holds.
+    void stop()
+    {
+        std::vector<WaiterPtr> waiting;
+        {
+            QMutexLocker lock(&m_lock);
+            m_stopped = true;
+            waiting.swap(m_waiting);
+        }
+        QThread *running = thread();
+        running->quit();
+        running->wait(QDeadlineTimer(5000));
+        for (const WaiterPtr &waiter : waiting) {
+            if (waiter->context->thread() != QThread::currentThread()) {
+                QMetaObject::invokeMethod(waiter->context.get(), [waiter] { waiter->handle.resume(); },
+                                          Qt::QueuedConnection);
+                continue;
+            }
+            // No event loop runs from here on, so the context goes now, with any outcome still queued for it.
+            const std::unique_ptr<QObject> context(waiter->context.release());
+            waiter->handle.resume();
+        }
+    }
+
+    QMutex m_lock;
+    bool m_stopped = false;                 ///< under m_lock
+    std::vector<WaiterPtr> m_waiting;       ///< under m_lock: handed in and not yet resumed
+    QQueue<Pending> m_pending;              ///< keychain thread only
+    Pending m_current;                      ///< keychain thread only: the running job's
+    QKeychain::Job *m_running = nullptr;    ///< keychain thread only
 };
 
 /// Hands the operation to the keychain thread and resumes the awaiting coroutine in its own thread.
-/// QCoro may copy an awaiter, so every copy shares one state.
+/// QCoro may copy an awaiter, so every copy shares one waiter.
 class KeychainCall
 {
 public:
-    explicit KeychainCall(KeychainOp op) : m_state(std::make_shared<State>(std::move(op))) {}
+    explicit KeychainCall(KeychainOp op) : m_op(std::move(op)), m_waiter(std::make_shared<Waiter>()) {}
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
+    bool await_suspend(std::coroutine_handle<> handle)
     {
-        const std::shared_ptr<State> state = m_state;
-        KeychainQueue::instance().enqueue(std::move(state->op), state->context.get(),
-                                          [state, handle](KeychainOutcome outcome) {
-                                              state->outcome = std::move(outcome);
-                                              handle.resume();
-                                          });
+        m_waiter->handle = handle;
+        return KeychainQueue::instance().enqueue(std::move(m_op), m_waiter);
     }
-    KeychainOutcome await_resume() { return std::move(m_state->outcome); }
+    /// Throws the silent cancellation when the application ended first, so nothing after the call runs.
+    KeychainOutcome await_resume()
+    {
+        if (!m_waiter->outcome)
+            throw APIError::cancelled();
+        return std::move(*m_waiter->outcome);
+    }
 
 private:
-    struct State {
-        explicit State(KeychainOp o) : op(std::move(o)) {}
-        KeychainOp op;
-        // In the awaiting thread, the outcome comes through its event queue. It stays while the coroutine
-        // waits, and goes later than the coroutine's frame, which may end inside that very delivery.
-        std::unique_ptr<QObject, LaterDelete> context{new QObject};
-        KeychainOutcome outcome;
-    };
-    std::shared_ptr<State> m_state;
+    KeychainOp m_op;
+    WaiterPtr m_waiter;
 };
 
 QCoro::Task<> saveItem(QString service, QString text, QString account)

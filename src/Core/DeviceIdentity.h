@@ -11,7 +11,9 @@
  * one service identifier. Never falls back to insecure storage; every failure is silent.
  *
  * Operations of all stores in the process run one at a time in the order they were called, so a read
- * issued after a save sees the saved value even when the save's task was not awaited.
+ * issued after a save sees the saved value even when the save's task was not awaited. A call still waiting
+ * when the application ends throws APIError::cancelled(), like a request whose scope ended, and so does one
+ * made after.
  */
 class KeychainStore
 {

@@ -300,6 +300,22 @@ private Q_SLOTS:
         QVERIFY(runTask(DeviceIdentity(KeychainStore(freshService())).fingerprint()) != fingerprint);
     }
 
+    // The application can end with calls still waiting: each is resumed with the cancellation, so its frame
+    // and what the frame holds are freed, and a call made afterwards fails at once instead of waiting for ever.
+    void endingTheApplicationResumesWaitingCalls()
+    {
+        QProcess probe;
+        probe.start(QStringLiteral(VANTREL_KEYCHAIN_EXIT_PROBE), {freshService()});
+        QVERIFY(probe.waitForFinished(60000));
+        const QString report = QString::fromUtf8(probe.readAllStandardOutput());
+        QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+                 qPrintable(QString::fromUtf8(probe.readAllStandardError())));
+        QCOMPARE(report.split(u'\n', Qt::SkipEmptyParts),
+                 QStringList({QStringLiteral("read 0"), QStringLiteral("cancelled 1"), QStringLiteral("cancelled 2"),
+                              QStringLiteral("cancelled 3"), QStringLiteral("cancelled 4"),
+                              QStringLiteral("freed 5 of 5")}));
+    }
+
     void nothingReachesPlainFiles()
     {
         const QByteArray marker = "secret-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
