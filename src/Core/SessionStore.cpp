@@ -13,12 +13,6 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-QCoro::Task<QVariant> optionalTextAsVariant(QCoro::Task<std::optional<QString>> task)
-{
-    const std::optional<QString> text = co_await std::move(task);
-    co_return text ? QVariant(*text) : QVariant();
-}
-
 /// The error's own text; "检查更新失败" for an error that carries none.
 QString updateCheckFailure(const std::exception_ptr &error)
 {
@@ -266,19 +260,4 @@ void SessionStore::dismissUpdatePrompt()
         return;
     m_pendingUpdate.reset();
     Q_EMIT pendingUpdateChanged();
-}
-
-QCoro::QmlTask SessionStore::signInTask(const QString &username, const QString &password)
-{
-    return optionalTextAsVariant(signIn(username, password));
-}
-
-QCoro::QmlTask SessionStore::signOutTask()
-{
-    return signOut();
-}
-
-QCoro::QmlTask SessionStore::checkForUpdateTask(bool silent)
-{
-    return optionalTextAsVariant(checkForUpdate(silent));
 }

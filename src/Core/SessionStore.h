@@ -10,7 +10,6 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 
 #include <optional>
@@ -71,11 +70,6 @@ public:
     Q_INVOKABLE void skipUpdateVersion(const QString &version);
     /// A forced update stays.
     Q_INVOKABLE void dismissUpdatePrompt();
-
-    // For QML: the same operations as tasks (a text result arrives as a string, none as undefined).
-    Q_INVOKABLE QCoro::QmlTask signInTask(const QString &username, const QString &password);
-    Q_INVOKABLE QCoro::QmlTask signOutTask();
-    Q_INVOKABLE QCoro::QmlTask checkForUpdateTask(bool silent);
 
 Q_SIGNALS:
     void phaseChanged();
