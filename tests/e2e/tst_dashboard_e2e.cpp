@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int LatencyMs = 1000;
-
 /// The whole application signed in on the back end, on a keychain service of its own.
 class SignedInRun
 {
@@ -90,27 +88,25 @@ public:
     QStringList toasts;
 };
 
-/// Start and end of every load of the model, as the wall clock saw them.
-struct LoadClock {
-    QElapsedTimer clock;
-    QList<qint64> durations;
-    qint64 started = -1;
+/// Counts the loads of the model that started after watch() and have ended.
+struct LoadCount {
+    int ended = 0;
+    bool started = false;
 
     void watch(DashboardViewModel *model)
     {
-        clock.start();
         QObject::connect(model, &LoadableViewModel::isLoadingChanged, model, [this, model] {
             if (model->isLoading())
-                started = clock.elapsed();
-            else if (started >= 0)
-                durations.append(clock.elapsed() - started);
+                started = true;
+            else if (started)
+                ++ended;
         });
     }
 };
 
 } // namespace
 
-/// The dashboard through the real screen against the real back end with a reply latency: the five reads
+/// The dashboard through the real screen against the real back end: the five reads
 /// overlap, the figures follow the other screens' writes, and a load failing part-way keeps what was shown.
 class TestDashboardE2E : public QObject
 {
@@ -146,7 +142,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_backend.start({QStringLiteral("--latency-ms"), QString::number(LatencyMs), QStringLiteral("--no-update")}, &error),
+        QVERIFY2(m_backend.start({QStringLiteral("--no-update")}, &error),
                  qPrintable(error));
     }
 
@@ -164,7 +160,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         DashboardViewModel *model = run.model();
-        LoadClock loads;
+        LoadCount loads;
         loads.watch(model);
 
         // The first load fails on its fourth read: the error view with the back end's text.
@@ -172,14 +168,17 @@ private Q_SLOTS:
         QCOMPARE(run.text(QStringLiteral("errorMessage")), QStringLiteral("反馈服务不可用"));
         QVERIFY(!run.find(QStringLiteral("dashboardCards")));
 
-        // Retry: the five reads overlap, so the load takes about one reply's time, not five.
+        // Retry: the five reads overlap. Their replies are held back, and all five are waiting at once.
         QVERIFY(failDashboardPath(DashboardViewModel::UnreadPath));
+        for (const char *path : {DashboardViewModel::StatsPath, DashboardViewModel::SubscriptionPath, DashboardViewModel::CountsPath,
+                                 DashboardViewModel::UnreadPath, DashboardViewModel::ProfilePath})
+            QVERIFY(m_backend.hold(QString::fromLatin1(path)));
         quickfind::click(quickfind::item(run.find(QStringLiteral("retryButton")), QStringLiteral("ghostButton")));
         QTRY_VERIFY(run.find(QStringLiteral("dashboardLoading")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.heldCount(), 5, 20000);
+        QVERIFY(m_backend.release());
         QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("dashboardCards")), 20000);
-        QCOMPARE(loads.durations.size(), 1);
-        QVERIFY2(loads.durations.last() >= LatencyMs && loads.durations.last() < LatencyMs * 19 / 10,
-                 qPrintable(QStringLiteral("the load took %1 ms with %2 ms per reply").arg(loads.durations.last()).arg(LatencyMs)));
+        QCOMPARE(loads.ended, 1);
         QVERIFY(!run.find(QStringLiteral("superadminCard")));
         QCOMPARE(run.text(QStringLiteral("feedbackText")), QStringLiteral("有 3 条未读反馈待处理"));
         QCOMPARE(run.text(QStringLiteral("subscriptionPill")), model->subscription().active ? QStringLiteral("有效") : QStringLiteral("已到期"));
@@ -196,7 +195,7 @@ private Q_SLOTS:
                                              {QStringLiteral("keys"), QJsonArray{cards.first().value(QStringLiteral("key"))}}}),
                 30000);
         quickfind::click(quickfind::item(run.find(QStringLiteral("scaffoldRefresh")), QStringLiteral("iconButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(loads.durations.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.ended, 2, 20000);
         QCOMPARE(model->stats().totalCards, totalBefore - 1);
         QCOMPARE(model->counts().all, allBefore - 1);
         QVERIFY(quickfind::item(run.find(QStringLiteral("todayAccessCard")), QStringLiteral("highlightCaption"))
@@ -206,7 +205,7 @@ private Q_SLOTS:
         const QString shown = run.figures();
         QVERIFY(failDashboardPath(DashboardViewModel::StatsPath, 503, QStringLiteral("统计服务维护中")));
         quickfind::click(quickfind::item(run.find(QStringLiteral("scaffoldRefresh")), QStringLiteral("iconButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(loads.durations.size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.ended, 3, 20000);
         QCOMPARE(model->errorMessage(), QStringLiteral("统计服务维护中"));
         QCOMPARE(run.figures(), shown);
         QVERIFY(run.find(QStringLiteral("dashboardCards")));
