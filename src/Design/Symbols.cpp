@@ -1,9 +1,14 @@
 #include "Symbols.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QtEndian>
+
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -106,7 +111,69 @@ const QString &placeholderLigature()
     return p;
 }
 
+/// The text as a name-table string: one byte a character for the Macintosh platform (1), UTF-16BE otherwise.
+QByteArray nameText(const char *latin, quint16 platform)
+{
+    if (platform == 1)
+        return QByteArray(latin);
+    QByteArray wide;
+    for (const char *c = latin; *c; ++c)
+        wide.append('\0').append(*c);
+    return wide;
+}
+
 } // namespace
+
+QByteArray Symbols::withOwnFamily(QByteArray font)
+{
+    // Names of the same length replace the old ones in place, so no offset in the font moves.
+    static constexpr std::array<std::pair<const char *, const char *>, 2> renames{{
+        {"Material Icons", "Vantrel Glyphs"},
+        {"MaterialIcons", "VantrelGlyphs"},
+    }};
+    const auto u16 = [&font](qsizetype at) -> quint32 {
+        return at >= 0 && at + 2 <= font.size() ? qFromBigEndian<quint16>(font.constData() + at) : 0;
+    };
+    const auto u32 = [&font](qsizetype at) -> quint32 {
+        return at >= 0 && at + 4 <= font.size() ? qFromBigEndian<quint32>(font.constData() + at) : 0;
+    };
+    const quint32 tables = u16(4);
+    for (quint32 i = 0; i < tables; ++i) {
+        const qsizetype entry = 12 + 16 * qsizetype(i);
+        if (entry + 16 > font.size() || font.mid(entry, 4) != "name")
+            continue;
+        const qsizetype start = u32(entry + 8);
+        const qsizetype end = start + qsizetype(u32(entry + 12));
+        if (end > font.size())
+            return font;
+        const quint32 count = u16(start + 2);
+        const qsizetype strings = start + u16(start + 4);
+        for (quint32 n = 0; n < count; ++n) {
+            const qsizetype record = start + 6 + 12 * qsizetype(n);
+            if (record + 12 > end)
+                break;
+            const quint16 platform = quint16(u16(record));
+            const qsizetype at = strings + u16(record + 10);
+            const qsizetype length = u16(record + 8);
+            if (at + length > end)
+                continue;
+            QByteArray text = font.mid(at, length);
+            for (const auto &[from, to] : renames)
+                text.replace(nameText(from, platform), nameText(to, platform));
+            font.replace(at, length, text);
+        }
+        // The table's checksum: the sum of its big-endian words, the last one padded with zeros.
+        quint32 sum = 0;
+        for (qsizetype at = start; at < end; at += 4) {
+            quint32 word = 0;
+            for (qsizetype b = 0; b < 4; ++b)
+                word = (word << 8) | (at + b < end ? quint8(font.at(at + b)) : 0);
+            sum += word;
+        }
+        qToBigEndian<quint32>(sum, font.data() + entry + 4);
+    }
+    return font;
+}
 
 Symbols::Symbols(QObject *parent)
     : QObject(parent)
@@ -134,7 +201,8 @@ QStringList Symbols::names()
 QString Symbols::ensureFontLoaded()
 {
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        const int id = file.open(QIODevice::ReadOnly) ? QFontDatabase::addApplicationFontFromData(withOwnFamily(file.readAll())) : -1;
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             qWarning("Symbols: the bundled icon font could not be loaded");

@@ -5,7 +5,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-/// The platform symbol names the screens use, each mapped to a ligature of the bundled Material Icons font.
+/// The platform symbol names the screens use, each mapped to a ligature of the bundled Material Icons font
+/// (under the family "Vantrel Glyphs").
 /// `SymbolImage` draws through this map; an unmapped name draws a visible placeholder and warns once.
 class Symbols : public QObject
 {
@@ -24,8 +25,13 @@ public:
     /// Every mapped symbol name.
     [[nodiscard]] static QStringList names();
 
-    /// Loads the bundled font once; returns its family (empty when it cannot be loaded).
+    /// Loads the bundled font once; returns its family (empty when it cannot be loaded). Adding a font drops
+    /// every font already loaded, so this runs before the first text is laid out.
     [[nodiscard]] static QString ensureFontLoaded();
+    /// The font file with its family renamed to one of this app's own. A desktop system may carry the same
+    /// family, and Qt would draw with the system's copy instead (Debian's, as WOFF2, takes about 10 ms to
+    /// open); a file without those names comes back unchanged.
+    [[nodiscard]] static QByteArray withOwnFamily(QByteArray font);
 
     [[nodiscard]] QString fontFamily() const { return m_family; }
     /// The ligature to draw for `name`; unmapped names fall back to a question mark glyph.

@@ -1,5 +1,7 @@
 #include "Typography.h"
 
+#include "Symbols.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -33,6 +35,8 @@ QString Typography::monoFamily()
 
 void Typography::apply()
 {
+    // Adding a font drops every font already loaded: the icon font goes in before any text is laid out.
+    (void)Symbols::ensureFontLoaded();
     QFont font = QGuiApplication::font();
     font.setFamilies({textFamily()});
     QGuiApplication::setFont(font);

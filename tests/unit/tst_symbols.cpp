@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QtTest>
@@ -107,6 +109,39 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(!Symbols::ensureFontLoaded().isEmpty(), "the icon font is not in the resources");
+    }
+
+    // The system may carry the same icon family (Debian does, as WOFF2); what is drawn is still the bundled file.
+    void theBundledFontIsTheOneDrawn()
+    {
+        const QString family = Symbols::ensureFontLoaded();
+        QCOMPARE(family, QStringLiteral("Vantrel Glyphs"));
+        QFont font(family);
+        font.setPixelSize(24);
+        QCOMPARE(QFontInfo(font).family(), family);
+        const QByteArray names = QRawFont::fromFont(font).fontTable("name");
+        QVERIFY(names.contains(QByteArray("\0V\0a\0n\0t\0r\0e\0l\0 \0G\0l\0y\0p\0h\0s", 28)));
+        QVERIFY(!names.contains("Material"));
+    }
+
+    void renamingLeavesOtherFilesAlone_data()
+    {
+        QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray font = file.readAll();
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a font") << QByteArray("Material Icons, but no tables");
+        // The table directory still names a name table, and the file ends inside it.
+        const qsizetype entry = font.indexOf("name");
+        QVERIFY(entry > 0 && entry < 12 + 16 * 64);
+        const qsizetype nameTable = qFromBigEndian<quint32>(font.constData() + entry + 8);
+        QTest::newRow("cut short") << font.left(nameTable + 40);
+    }
+    void renamingLeavesOtherFilesAlone()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(Symbols::withOwnFamily(bytes), bytes);
     }
 
     // A ligature the font does not know would be drawn as its letters.
