@@ -1,9 +1,8 @@
 import Vantrel
 import QtQuick
-import QtQuick.Controls
 
 // The full-width main button. `loading` shows a spinner in place of the icon; loading or disabled, the
-// button is greyed to 0.4 and ignores taps.
+// button is greyed to 0.4 and ignores taps. Drawn without Qt Quick Controls, as the sign-in screen uses it.
 Item {
     id: root
 
@@ -18,56 +17,59 @@ Item {
     implicitWidth: button.implicitWidth
     implicitHeight: button.implicitHeight
 
-    Button {
+    Accessible.role: Accessible.Button
+    Accessible.name: root.title
+    Accessible.onPressAction: if (root.interactive) root.clicked()
+
+    Rectangle {
         id: button
         objectName: "primaryButton"
         anchors.fill: parent
         enabled: !root.loading
-        opacity: root.interactive ? (down ? 0.8 : 1) : 0.4
-        padding: 0
-        topPadding: 14
-        bottomPadding: 14
-        leftPadding: 16
-        rightPadding: 16
+        opacity: root.interactive ? (tap.pressed ? 0.8 : 1) : 0.4
+        radius: 12
+        color: root.tint
+        implicitWidth: row.implicitWidth + 32
+        implicitHeight: row.implicitHeight + 28
 
-        contentItem: Item {
-            implicitWidth: row.implicitWidth
-            implicitHeight: row.implicitHeight
-            Row {
-                id: row
-                anchors.centerIn: parent
-                spacing: 8
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
 
-                ActivitySpinner {
-                    objectName: "primarySpinner"
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: root.loading
-                    color: Palette.onPrimary
-                    width: 16
-                    height: 16
-                }
-                SymbolImage {
-                    objectName: "primaryIcon"
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: !root.loading && root.icon.length > 0
-                    name: root.icon
-                    size: 13
-                    weight: Font.DemiBold
-                    color: Palette.onPrimary
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.title
-                    color: Palette.onPrimary
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                }
+            ActivitySpinner {
+                objectName: "primarySpinner"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.loading
+                color: Palette.onPrimary
+                width: 16
+                height: 16
+            }
+            SymbolImage {
+                objectName: "primaryIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !root.loading && root.icon.length > 0
+                name: root.icon
+                size: 13
+                weight: Font.DemiBold
+                color: Palette.onPrimary
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.title
+                color: Palette.onPrimary
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
             }
         }
-        background: Rectangle {
-            radius: 12
-            color: root.tint
+
+        // Like a button, it takes the press for itself and the focus with it, so nothing under it sees the
+        // press and an input being edited lets go of the keyboard.
+        MouseArea {
+            id: tap
+            anchors.fill: parent
+            onPressed: root.forceActiveFocus(Qt.MouseFocusReason)
+            onClicked: root.clicked()
         }
-        onClicked: root.clicked()
     }
 }

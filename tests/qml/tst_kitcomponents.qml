@@ -28,6 +28,29 @@ TestCase {
     Component { id: alertComponent; AlertDialog { title: "确认删除子账号"; message: "该操作不可撤销。"; confirmTitle: "删除"; destructive: true } }
     Component { id: pressComponent; Rectangle { width: 200; height: 80; property alias handler: handler; LongPressHandler { id: handler } } }
     Component { id: signalSpyComponent; SignalSpy {} }
+    Component { id: bareFieldComponent; BareTextField { width: 200; placeholderText: "请输入账号" } }
+    Component {
+        id: buttonAfterFieldComponent
+        Column {
+            width: 300
+            property alias field: field
+            property alias button: button
+            BareTextField { id: field; width: 300 }
+            PrimaryActionButton { id: button; width: 300; title: "进入控制台" }
+        }
+    }
+    Component {
+        id: scrollComponent
+        Item {
+            width: 200
+            height: 300
+            property alias flick: flick
+            property alias bar: bar
+            property real contentTall: 200
+            Flickable { id: flick; anchors.fill: parent; contentHeight: parent.contentTall }
+            ScrollIndicatorBar { id: bar; flickable: flick }
+        }
+    }
 
     function make(component, props) {
         const item = createTemporaryObject(component, stage, props || {})
@@ -63,6 +86,54 @@ TestCase {
         compare(child(button, "primarySpinner").visible, data.spinner)
         compare(child(button, "primaryIcon").visible, data.icon)
         compare(child(button, "primaryButton").opacity, data.opacity)
+    }
+
+    // The press goes to the button alone and takes the focus, so an input being edited lets go of the keyboard.
+    function test_primaryButtonPressTakesTheFocus() {
+        const column = make(buttonAfterFieldComponent)
+        const clicks = spy(column.button, "clicked")
+        column.field.forceActiveFocus()
+        verify(column.field.activeFocus)
+        waitForRendering(column)
+        mouseClick(column.button)
+        compare(clicks.count, 1)
+        verify(!column.field.activeFocus)
+    }
+
+    function test_bareFieldPlaceholderShowsOnlyWhenEmpty_data() {
+        return [
+            { tag: "empty", text: "", shown: true },
+            { tag: "typed", text: "vendor", shown: false },
+            { tag: "blank typed", text: " ", shown: false }
+        ]
+    }
+
+    function test_bareFieldPlaceholderShowsOnlyWhenEmpty(data) {
+        const field = make(bareFieldComponent, { text: data.text })
+        const placeholder = child(field, "placeholder")
+        compare(placeholder.visible, data.shown)
+        compare(placeholder.text, "请输入账号")
+        compare(placeholder.font.pixelSize, field.font.pixelSize)
+    }
+
+    function test_scrollIndicatorOnlyForTallContentWhileMoving() {
+        const fits = make(scrollComponent)
+        verify(!fits.bar.visible)
+
+        const tall = make(scrollComponent, { contentTall: 1200 })
+        verify(tall.bar.visible)
+        compare(tall.bar.opacity, 0)
+        compare(tall.bar.height, 75)
+        tall.flick.contentY = 450
+        compare(tall.bar.y, 112.5)
+        waitForRendering(tall)
+        mousePress(tall.flick, 100, 250)
+        for (let y = 240; y >= 100; y -= 20)
+            mouseMove(tall.flick, 100, y, 16)
+        verify(tall.flick.moving)
+        tryVerify(() => tall.bar.opacity > 0.5)
+        mouseRelease(tall.flick, 100, 100)
+        tryVerify(() => !tall.flick.moving && tall.bar.opacity === 0, 5000)
     }
 
     function test_buttonsWithoutIconShowTheTitleAlone() {

@@ -1,6 +1,5 @@
 import Vantrel
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 
 // The sign-in screen. Every rule lives in LoginViewModel; this file lays it out and keeps the keyboard
@@ -37,13 +36,17 @@ Item {
         color: Palette.canvas
     }
 
+    ScrollIndicatorBar {
+        objectName: "loginScrollIndicator"
+        flickable: scroll
+    }
+
     Flickable {
         id: scroll
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 64 + 40
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
         // Dragging the form puts the keyboard away.
         onMovementStarted: if (model.focusedField !== LoginViewModel.None) model.focusedField = LoginViewModel.None
 
