@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QJSEngine>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 
 namespace {
@@ -74,16 +75,53 @@ void VantrelAdminApp::startSessionCheck()
     m_session->bootstrap();
 }
 
+namespace {
+const QUrl &windowUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/qt/qml/Vantrel/App/AppWindow.qml"));
+    return url;
+}
+} // namespace
+
+QVariantMap VantrelAdminApp::windowProperties() const
+{
+    return {{QStringLiteral("session"), QVariant::fromValue(m_session)},
+            {QStringLiteral("toast"), QVariant::fromValue(m_toast)}};
+}
+
 QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)
 {
     startSessionCheck();
     // Qt 6.4 does not search the resource root of the app's QML module by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.setInitialProperties({{QStringLiteral("session"), QVariant::fromValue(m_session)},
-                                 {QStringLiteral("toast"), QVariant::fromValue(m_toast)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/AppWindow.qml")));
+    engine.setInitialProperties(windowProperties());
+    engine.load(windowUrl());
     const QList<QObject *> roots = engine.rootObjects();
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constLast());
+}
+
+void VantrelAdminApp::loadAsync(QQmlEngine &engine, std::function<void(std::unique_ptr<QQuickWindow>)> ready)
+{
+    startSessionCheck();
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto *component = new QQmlComponent(&engine, windowUrl(), QQmlComponent::Asynchronous, &engine);
+    const QPointer<VantrelAdminApp> self(this);
+    auto finish = [self, component, ready = std::move(ready)] {
+        component->deleteLater();
+        std::unique_ptr<QObject> made;
+        if (self && component->isReady())
+            made.reset(component->createWithInitialProperties(self->windowProperties()));
+        for (const QQmlError &error : component->errors())
+            qWarning().noquote() << error.toString();
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(made.get()));
+        if (window)
+            made.release();
+        ready(std::move(window));
+    };
+    if (component->isLoading())
+        connect(component, &QQmlComponent::statusChanged, component, std::move(finish), Qt::SingleShotConnection);
+    else
+        QMetaObject::invokeMethod(component, std::move(finish), Qt::QueuedConnection);
 }
 
 VantrelAdminApp *VantrelAdminApp::current()

@@ -7,9 +7,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
+
+#include <functional>
+#include <memory>
 
 class APIClient;
 class QJSEngine;
@@ -47,6 +51,10 @@ public:
     void startSessionCheck();
     /// Starts the session check, then loads the application window into the engine; null when it does not load.
     QQuickWindow *load(QQmlApplicationEngine &engine);
+    /// As load(), but the window's QML compiles on the engine's loader thread while the caller goes on. From
+    /// the event loop, never before this returns, `ready` gets the window (null when it does not load) and
+    /// owns it; it must go before the engine does.
+    void loadAsync(QQmlEngine &engine, std::function<void(std::unique_ptr<QQuickWindow>)> ready);
 
     /// The app of this run (the last one made that still lives).
     [[nodiscard]] static VantrelAdminApp *current();
@@ -57,6 +65,7 @@ Q_SIGNALS:
     void startupCleanupFinished();
 
 private:
+    [[nodiscard]] QVariantMap windowProperties() const;
     /// An older sign-in item that still holds a password is deleted before anything reads it.
     QCoro::Task<> removeLegacyCredentials();
 

@@ -8,7 +8,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -62,16 +61,19 @@ int main(int argc, char *argv[])
     VantrelAdminApp root(settings);
     root.startSessionCheck();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    Typography::apply();
     QQmlApplicationEngine engine;
-    QTimer::singleShot(0, &app, [&] {
-        QQuickWindow *window = root.load(engine);
+    std::unique_ptr<QQuickWindow> window; // goes before the engine
+    // The window compiles on the engine's loader thread while the fonts load here; it is made from the event
+    // loop, so after them.
+    root.loadAsync(engine, [&](std::unique_ptr<QQuickWindow> made) {
+        window = std::move(made);
         if (!window) {
             QCoreApplication::exit(1);
             return;
         }
         if (qEnvironmentVariableIsSet("VANTREL_FIRST_FRAME_EXIT"))
-            reportFirstSignInFrame(window, root.session());
+            reportFirstSignInFrame(window.get(), root.session());
     });
+    Typography::apply();
     return app.exec();
 }

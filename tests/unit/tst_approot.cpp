@@ -106,6 +106,31 @@ private Q_SLOTS:
         QTRY_COMPARE(stage->childItems().size(), 1);
     }
 
+    // The window compiled on the loader thread is made from the event loop, never inside the call, and shows
+    // the same screens as one loaded at once.
+    void asynchronousLoadHandsOverTheWindowLater()
+    {
+        QTemporaryDir dir;
+        VantrelAdminApp app(testSettings(), UserDefaults(dir.filePath(QStringLiteral("d.ini"))));
+        app.session()->setPhase(SessionStore::Phase::SignedOut); // decided: no bootstrap runs
+        QQmlApplicationEngine engine;
+        std::unique_ptr<QQuickWindow> window;
+        bool called = false;
+        app.loadAsync(engine, [&](std::unique_ptr<QQuickWindow> made) {
+            called = true;
+            window = std::move(made);
+        });
+        QVERIFY(!called);
+        QTRY_VERIFY(called);
+        QVERIFY(window);
+        QCOMPARE(window->property("session").value<SessionStore *>(), app.session());
+        QCOMPARE(window->property("toast").value<ToastCenter *>(), app.toast());
+        QCOMPARE(currentName(window.get()), QStringLiteral("loginView"));
+        app.session()->setPhase(SessionStore::Phase::SignedIn);
+        QCOMPARE(currentName(window.get()), QStringLiteral("mainShell"));
+        window.reset();
+    }
+
     // The toast overlay is built only once the splash has gone; a toast shown before then still appears.
     void toastShownDuringTheSplashAppearsWithTheFirstScreen()
     {
