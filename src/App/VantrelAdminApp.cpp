@@ -89,11 +89,16 @@ QVariantMap VantrelAdminApp::windowProperties() const
             {QStringLiteral("toast"), QVariant::fromValue(m_toast)}};
 }
 
-QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)
+void VantrelAdminApp::prepare(QQmlEngine &engine)
 {
     startSessionCheck();
     // Qt 6.4 does not search the resource root of the app's QML module by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)
+{
+    prepare(engine);
     engine.setInitialProperties(windowProperties());
     engine.load(windowUrl());
     const QList<QObject *> roots = engine.rootObjects();
@@ -102,21 +107,19 @@ QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)
 
 void VantrelAdminApp::loadAsync(QQmlEngine &engine, std::function<void(std::unique_ptr<QQuickWindow>)> ready)
 {
-    startSessionCheck();
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    prepare(engine);
     auto *component = new QQmlComponent(&engine, windowUrl(), QQmlComponent::Asynchronous, &engine);
     const QPointer<VantrelAdminApp> self(this);
     auto finish = [self, component, ready = std::move(ready)] {
         component->deleteLater();
-        std::unique_ptr<QObject> made;
-        if (self && component->isReady())
-            made.reset(component->createWithInitialProperties(self->windowProperties()));
+        QObject *made = self && component->isReady() ? component->createWithInitialProperties(self->windowProperties())
+                                                     : nullptr;
         for (const QQmlError &error : component->errors())
             qWarning().noquote() << error.toString();
-        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(made.get()));
-        if (window)
-            made.release();
-        ready(std::move(window));
+        auto *window = qobject_cast<QQuickWindow *>(made);
+        if (!window)
+            delete made;
+        ready(std::unique_ptr<QQuickWindow>(window));
     };
     if (component->isLoading())
         connect(component, &QQmlComponent::statusChanged, component, std::move(finish), Qt::SingleShotConnection);

@@ -65,6 +65,8 @@ Q_SIGNALS:
     void startupCleanupFinished();
 
 private:
+    /// What both loads do first: the session check, and the import path of the app's module.
+    void prepare(QQmlEngine &engine);
     [[nodiscard]] QVariantMap windowProperties() const;
     /// An older sign-in item that still holds a password is deleted before anything reads it.
     QCoro::Task<> removeLegacyCredentials();

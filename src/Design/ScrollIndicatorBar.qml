@@ -2,7 +2,8 @@ import Vantrel
 import QtQuick
 
 // A thin scroll indicator for a Flickable, drawn without Qt Quick Controls: shown while the content moves
-// and only when it is taller than the view, then fading out.
+// and only when it is taller than the view, then fading out. It goes beside the Flickable, in a parent that
+// the Flickable fills.
 Rectangle {
     id: bar
 
