@@ -4,8 +4,8 @@ import QtQuick
 // The top of the view tree: the screen of the session phase, toasts above it, and the update prompt
 // above everything whenever an update is pending. The composition root starts the session check.
 //
-// Each phase change builds the new screen afresh and fades it in while the old one leaves (the sign-in
-// screen slides down as it fades). A leaving tab shell takes no input, and when a new sign-in begins
+// The first screen is always the splash. Each phase change builds the new screen afresh and fades it in
+// while the old one leaves (the sign-in screen slides down as it fades). A leaving tab shell takes no input, and when a new sign-in begins
 // before it has gone it is destroyed at once, so no screen of an ended session outlives into the next.
 //
 // Only the splash is part of this file's own load: the sign-in screen and the shell are built from their
@@ -50,8 +50,7 @@ Item {
         }
     }
 
-    function showPhase() {
-        const phase = session.phase
+    function showPhase(phase) {
         if (phase === shownPhase)
             return
         const previous = currentScreen
@@ -179,7 +178,7 @@ Item {
 
     Connections {
         target: root.session
-        function onPhaseChanged() { root.showPhase() }
+        function onPhaseChanged() { root.showPhase(root.session.phase) }
         function onPendingUpdateChanged() { root.takePendingUpdate() }
     }
 
@@ -192,6 +191,9 @@ Item {
         takePendingUpdate()
         if (session.phase === SessionStore.Checking)
             loginComponent = Qt.createComponent(loginUrl, Component.Asynchronous, root)
-        showPhase()
+        // A launch starts on the splash even when the check ended before the window was made, and fades
+        // from it into the screen of the phase.
+        showPhase(SessionStore.Checking)
+        showPhase(session.phase)
     }
 }

@@ -81,6 +81,13 @@ const QUrl &windowUrl()
     static const QUrl url(QStringLiteral("qrc:/qt/qml/Vantrel/App/AppWindow.qml"));
     return url;
 }
+
+/// The sign-in screen, which the root view builds from this file when the check fails.
+const QUrl &signInUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/qt/qml/Vantrel/Features/Login/LoginView.qml"));
+    return url;
+}
 } // namespace
 
 QVariantMap VantrelAdminApp::windowProperties() const
@@ -110,8 +117,12 @@ void VantrelAdminApp::loadAsync(QQmlEngine &engine, std::function<void(std::uniq
     prepare(engine);
     auto *component = new QQmlComponent(&engine, windowUrl(), QQmlComponent::Asynchronous, &engine);
     const QPointer<VantrelAdminApp> self(this);
-    auto finish = [self, component, ready = std::move(ready)] {
+    auto finish = [self, component, ready = std::move(ready), &engine] {
         component->deleteLater();
+        // The check can end before the window is made; the sign-in screen's file then compiles on the loader
+        // thread while the window is made here, rather than after, on this thread. The engine keeps it.
+        if (component->isReady())
+            (void)new QQmlComponent(&engine, signInUrl(), QQmlComponent::Asynchronous, &engine);
         QObject *made = self && component->isReady() ? component->createWithInitialProperties(self->windowProperties())
                                                      : nullptr;
         for (const QQmlError &error : component->errors())

@@ -50,10 +50,12 @@ void reportFirstSignInFrame(QQuickWindow *window, SessionStore *session)
 
 int main(int argc, char *argv[])
 {
+    // The font configuration loads on a thread of its own while the rest starts.
+    Typography::prepare();
     QGuiApplication app(argc, argv);
-    // The TLS library loads on a thread of its own while the rest starts.
-    APIClient::prepareTls();
     const Settings settings = Settings::fromBuild();
+    // The TLS library and configuration load on a thread of their own while the rest starts.
+    APIClient::prepareTls(settings.extraCaFile);
     QCoreApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QCoreApplication::setApplicationName(QStringLiteral("VantrelAdmin"));
     QCoreApplication::setApplicationVersion(settings.appVersion);
@@ -75,5 +77,8 @@ int main(int argc, char *argv[])
             reportFirstSignInFrame(window.get(), root.session());
     });
     Typography::apply();
+    // Also while the window compiles: the connection for the session check, and the faces of the first screens.
+    root.client()->preconnect();
+    Typography::openFaces();
     return app.exec();
 }

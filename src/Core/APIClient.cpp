@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <future>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -218,12 +219,44 @@ APIClient::APIClient(const Settings &settings, QObject *parent)
     m_userAgent = (m_settings.uaProduct + QStringLiteral(" (iOS ") + osVersion + QStringLiteral("; Native)")).toUtf8();
 }
 
-void APIClient::prepareTls()
+namespace {
+/// Verifies the peer against the system's authorities and, when set, those of the extra file.
+QSslConfiguration makeSsl(const QString &extraCaFile)
+{
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!extraCaFile.isEmpty()) {
+        // Only the file overload adds to the system store, which stays read on demand; setCaCertificates or
+        // addCaCertificate would replace it, and reading the whole system list up front costs over 100 ms.
+        ssl.addCaCertificates(extraCaFile, QSsl::Pem);
+    }
+    return ssl;
+}
+
+/// The configuration prepareTls builds ahead, for the extra file it was given.
+struct PreparedTls {
+    QString extraCaFile;
+    std::shared_future<QSslConfiguration> config;
+};
+
+PreparedTls &preparedTls()
+{
+    static PreparedTls prepared;
+    return prepared;
+}
+} // namespace
+
+void APIClient::prepareTls(const QString &extraCaFile)
 {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [&extraCaFile] {
+        std::packaged_task<QSslConfiguration()> task([extraCaFile] {
+            QSslSocket::supportsSsl();
+            return makeSsl(extraCaFile);
+        });
+        preparedTls() = {extraCaFile, task.get_future().share()};
         // Never destroyed: the application's end joins it instead, rather than unloading the library under it.
-        static std::thread *const loader = new std::thread([] { QSslSocket::supportsSsl(); });
+        static std::thread *const loader = new std::thread(std::move(task));
         qAddPostRoutine([] {
             if (loader->joinable())
                 loader->join();
@@ -234,16 +267,22 @@ void APIClient::prepareTls()
 const QSslConfiguration &APIClient::ssl() const
 {
     if (!m_ssl) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!m_settings.extraCaFile.isEmpty()) {
-            // Only the file overload adds to the system store, which stays read on demand; setCaCertificates or
-            // addCaCertificate would replace it, and reading the whole system list up front costs over 100 ms.
-            ssl.addCaCertificates(m_settings.extraCaFile, QSsl::Pem);
-        }
-        m_ssl = std::make_shared<QSslConfiguration>(ssl);
+        const PreparedTls &prepared = preparedTls();
+        const bool ahead = prepared.config.valid() && prepared.extraCaFile == m_settings.extraCaFile;
+        m_ssl = std::make_shared<QSslConfiguration>(ahead ? prepared.config.get() : makeSsl(m_settings.extraCaFile));
     }
     return *m_ssl;
+}
+
+void APIClient::preconnect()
+{
+    const QUrl &base = m_settings.baseUrl;
+    if (base.scheme() != QLatin1String("https"))
+        return;
+    // Requests offer HTTP/2 as well; a connection that offered less would not be theirs to share.
+    QSslConfiguration config = ssl();
+    config.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+    m_network->connectToHostEncrypted(base.host(), quint16(base.port(443)), config);
 }
 
 APIClient::~APIClient()

@@ -85,9 +85,14 @@ public:
     [[nodiscard]] static APIClient *shared();
     static void setShared(APIClient *client);
 
-    /// Loads the TLS library on a thread of its own, once per process, so that the first request does not
-    /// wait for it on the main thread. Nothing depends on it having finished.
-    static void prepareTls();
+    /// Loads the TLS library and builds the TLS configuration for `extraCaFile` (the settings' extra
+    /// authorities) on a thread of its own, once per process, so that the first request does not wait for
+    /// them on the main thread. A client whose settings name another file builds its own.
+    static void prepareTls(const QString &extraCaFile);
+
+    /// Opens the TLS connection to the back end ahead of the first request, which then goes out on it at
+    /// once. The peer is verified as for any request; nothing is sent.
+    void preconnect();
 
     [[nodiscard]] const Settings &settings() const { return m_settings; }
     [[nodiscard]] QUrl baseURL() const { return m_settings.baseUrl; }

@@ -22,9 +22,17 @@ public:
     [[nodiscard]] static QString textFamily();
     [[nodiscard]] static QString monoFamily();
 
+    /// Starts reading the system's font configuration on a thread of its own, so that it is done by the
+    /// time the first text needs it. Call first thing at start-up; without it, apply() reads it itself.
+    static void prepare();
+
     /// Makes the text family the application's default font, which every Text and control inherits.
     /// Call once the application object exists and before a QML engine loads.
     static void apply();
+
+    /// Opens the text family's regular and semibold faces, which the first screens draw with, so that
+    /// making them does not wait for it. Call after apply(), while the main thread would otherwise wait.
+    static void openFaces();
 
     [[nodiscard]] QString family() const { return textFamily(); }
     [[nodiscard]] QString mono() const { return monoFamily(); }

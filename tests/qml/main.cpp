@@ -8,7 +8,12 @@ class Setup : public QObject
 {
     Q_OBJECT
 public Q_SLOTS:
-    void applicationAvailable() { Typography::apply(); }
+    // As the app starts: the font configuration loads ahead of the default font.
+    void applicationAvailable()
+    {
+        Typography::prepare();
+        Typography::apply();
+    }
     // Qt 6.4 does not search the resource root of qt_add_qml_module by default.
     void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
 };

@@ -107,6 +107,8 @@ public:
 
     [[nodiscard]] QList<RecordedRequest> requests() const { return m_requests; }
     [[nodiscard]] int requestCount() const { return int(m_requests.size()); }
+    /// TLS connections accepted so far.
+    [[nodiscard]] int connectionCount() const { return m_connectionCount; }
     [[nodiscard]] RecordedRequest lastRequest() const;
     void clearRequests() { m_requests.clear(); }
     /// Waits (running the event loop) until at least count requests have arrived.

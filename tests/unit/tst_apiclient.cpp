@@ -3,6 +3,7 @@
 #include "TlsTestServer.h"
 
 #include <QtTest>
+#include <QNetworkAccessManager>
 
 #include <functional>
 #include <memory>
@@ -243,6 +244,50 @@ private Q_SLOTS:
         Settings settings = testSettings(*server);
         settings.extraCaFile.clear();
         APIClient stranger(settings);
+        server->setHandler([](const RecordedRequest &) { return Reply::text("should not arrive"); });
+        const auto error = runTaskError<APIError>(stranger.getText(QStringLiteral("/x")));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), APIError::Kind::Transport);
+        QCOMPARE(server->requestCount(), 0);
+    }
+
+    void configurationPreparedAheadServesOnlyItsOwnAuthorities()
+    {
+        // Once per process, and only here: prepared ahead for this server's authority.
+        APIClient::prepareTls(server->caFile());
+        server->setHandler([](const RecordedRequest &) { return Reply::text("ok"); });
+        QCOMPARE(runTask(client->getText(QStringLiteral("/x"))), QStringLiteral("ok"));
+
+        Settings settings = testSettings(*server);
+        settings.extraCaFile.clear();
+        APIClient stranger(settings);
+        const auto error = runTaskError<APIError>(stranger.getText(QStringLiteral("/y")));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), APIError::Kind::Transport);
+        QCOMPARE(server->requestCount(), 1);
+    }
+
+    void preconnectedConnectionCarriesTheNextRead()
+    {
+        // Once it is open and idle; a read sent while it still connects may open another.
+        QSignalSpy opened(client->network(), &QNetworkAccessManager::finished);
+        client->preconnect();
+        QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(server->connectionCount(), 1);
+        QCOMPARE(server->requestCount(), 0);
+        server->setHandler([](const RecordedRequest &) { return Reply::text("ok"); });
+        QCOMPARE(runTask(client->getText(QStringLiteral("/x"))), QStringLiteral("ok"));
+        QCOMPARE(server->connectionCount(), 1);
+        QCOMPARE(server->lastRequest().connection, 1);
+    }
+
+    void preconnectToAnUntrustedServerLetsNoRequestThrough()
+    {
+        Settings settings = testSettings(*server);
+        settings.extraCaFile.clear();
+        APIClient stranger(settings);
+        stranger.preconnect();
+        QTRY_COMPARE(server->connectionCount(), 1);
         server->setHandler([](const RecordedRequest &) { return Reply::text("should not arrive"); });
         const auto error = runTaskError<APIError>(stranger.getText(QStringLiteral("/x")));
         QVERIFY(error);

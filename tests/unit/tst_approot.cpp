@@ -106,6 +106,34 @@ private Q_SLOTS:
         QTRY_COMPARE(stage->childItems().size(), 1);
     }
 
+    // A check that ended before the window was made: the launch still starts on the splash and fades from it.
+    void launchStartsOnTheSplashWhenThePhaseIsDecided_data()
+    {
+        QTest::addColumn<SessionStore::Phase>("phase");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("signed out") << SessionStore::Phase::SignedOut << QStringLiteral("loginView");
+        QTest::newRow("signed in") << SessionStore::Phase::SignedIn << QStringLiteral("mainShell");
+    }
+
+    void launchStartsOnTheSplashWhenThePhaseIsDecided()
+    {
+        QFETCH(SessionStore::Phase, phase);
+        QFETCH(QString, screen);
+        QTemporaryDir dir;
+        VantrelAdminApp app(testSettings(), UserDefaults(dir.filePath(QStringLiteral("d.ini"))));
+        app.session()->setPhase(phase);
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = app.load(engine);
+        QVERIFY(window);
+        QCOMPARE(currentName(window), screen);
+        QPointer<QQuickItem> splash = quickfind::item(window, QStringLiteral("bootSplash"));
+        QVERIFY(splash);
+        QVERIFY(!splash->isEnabled());
+        QCOMPARE(currentScreen(window)->opacity(), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!splash, 3000);
+        QTRY_COMPARE(currentScreen(window)->opacity(), 1.0);
+    }
+
     // The window compiled on the loader thread is made from the event loop, never inside the call, and shows
     // the same screens as one loaded at once.
     void asynchronousLoadHandsOverTheWindowLater()
