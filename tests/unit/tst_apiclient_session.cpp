@@ -84,7 +84,7 @@ class TestAPIClientSession : public QObject
             if (c.name() == name)
                 return c;
         }
-        return {};
+        return QNetworkCookie(); // its default constructor is explicit
     }
 
 private Q_SLOTS:
