@@ -5,8 +5,9 @@ import QtQuick
 // above everything whenever an update is pending. The composition root starts the session check.
 //
 // The first screen is always the splash. Each phase change builds the new screen afresh and fades it in
-// while the old one leaves (the sign-in screen slides down as it fades). A leaving tab shell takes no input, and when a new sign-in begins
-// before it has gone it is destroyed at once, so no screen of an ended session outlives into the next.
+// while the old one leaves (the sign-in screen slides down as it fades). A leaving tab shell takes no
+// input, and when a new sign-in begins before it has gone it is destroyed at once, so no screen of an
+// ended session outlives into the next.
 //
 // Only the splash is part of this file's own load: the sign-in screen and the shell are built from their
 // files when first needed (the sign-in screen's file is read ahead while the session is checked), the toast

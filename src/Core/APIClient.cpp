@@ -27,8 +27,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <future>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <thread>
 

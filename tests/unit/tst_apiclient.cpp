@@ -2,8 +2,8 @@
 #include "RunTask.h"
 #include "TlsTestServer.h"
 
-#include <QtTest>
 #include <QNetworkAccessManager>
+#include <QtTest>
 
 #include <functional>
 #include <memory>
