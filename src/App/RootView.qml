@@ -10,7 +10,7 @@ import QtQuick
 // ended session outlives into the next.
 //
 // Only the splash is part of this file's own load: the sign-in screen and the shell are built from their
-// files when first needed (the sign-in screen's file is read ahead while the session is checked), the toast
+// files when first needed (the composition root has the sign-in screen's file compiled ahead), the toast
 // overlay in the background once the splash has gone, and the update prompt when the first update is pending.
 Item {
     id: root
@@ -28,7 +28,7 @@ Item {
     property Component loginComponent: null
     property Component shellComponent: null
 
-    /// A component of one of the phase screens; one still loading ahead is finished here.
+    /// A component of one of the phase screens; a file still compiling ahead is finished here.
     function fileComponent(current, url) {
         if (current && current.status === Component.Ready)
             return current
@@ -190,8 +190,6 @@ Item {
 
     Component.onCompleted: {
         takePendingUpdate()
-        if (session.phase === SessionStore.Checking)
-            loginComponent = Qt.createComponent(loginUrl, Component.Asynchronous, root)
         // A launch starts on the splash even when the check ended before the window was made, and fades
         // from it into the screen of the phase.
         showPhase(SessionStore.Checking)

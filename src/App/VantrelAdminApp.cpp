@@ -88,6 +88,13 @@ const QUrl &signInUrl()
     static const QUrl url(QStringLiteral("qrc:/qt/qml/Vantrel/Features/Login/LoginView.qml"));
     return url;
 }
+
+/// Compiles the sign-in screen's file on the engine's loader thread, so that the root view finds it ready
+/// when the check fails. The engine keeps the compiled file.
+void compileSignInAhead(QQmlEngine &engine)
+{
+    (void)new QQmlComponent(&engine, signInUrl(), QQmlComponent::Asynchronous, &engine);
+}
 } // namespace
 
 QVariantMap VantrelAdminApp::windowProperties() const
@@ -108,6 +115,7 @@ QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)
     prepare(engine);
     engine.setInitialProperties(windowProperties());
     engine.load(windowUrl());
+    compileSignInAhead(engine);
     const QList<QObject *> roots = engine.rootObjects();
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constLast());
 }
@@ -119,10 +127,10 @@ void VantrelAdminApp::loadAsync(QQmlEngine &engine, std::function<void(std::uniq
     const QPointer<VantrelAdminApp> self(this);
     auto finish = [self, component, ready = std::move(ready), &engine] {
         component->deleteLater();
-        // The check can end before the window is made; the sign-in screen's file then compiles on the loader
-        // thread while the window is made here, rather than after, on this thread. The engine keeps it.
+        // Before the window is made: the check can end first, and the root view would then compile the file
+        // here as it is made.
         if (component->isReady())
-            (void)new QQmlComponent(&engine, signInUrl(), QQmlComponent::Asynchronous, &engine);
+            compileSignInAhead(engine);
         QObject *made = self && component->isReady() ? component->createWithInitialProperties(self->windowProperties())
                                                      : nullptr;
         for (const QQmlError &error : component->errors())

@@ -16,6 +16,7 @@ namespace {
 // Debian's fonts-noto-cjk; both carry Latin glyphs drawn to match their Chinese ones.
 constexpr auto Text = "Noto Sans CJK SC";
 constexpr auto Mono = "Noto Sans Mono CJK SC";
+
 /// The thread that reads the font configuration; joined before any font is used, or at exit.
 struct ConfigLoader {
     std::thread thread;

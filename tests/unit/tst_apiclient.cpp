@@ -239,11 +239,24 @@ private Q_SLOTS:
         QCOMPARE(server->requestCount(), 0);
     }
 
+    // Opened ahead or by the read itself, a connection to a server it does not trust carries nothing.
+    void untrustedCertificateIsRefused_data()
+    {
+        QTest::addColumn<bool>("preconnected");
+        QTest::newRow("by the read") << false;
+        QTest::newRow("ahead") << true;
+    }
+
     void untrustedCertificateIsRefused()
     {
+        QFETCH(bool, preconnected);
         Settings settings = testSettings(*server);
         settings.extraCaFile.clear();
         APIClient stranger(settings);
+        if (preconnected) {
+            stranger.preconnect();
+            QTRY_COMPARE(server->connectionCount(), 1);
+        }
         server->setHandler([](const RecordedRequest &) { return Reply::text("should not arrive"); });
         const auto error = runTaskError<APIError>(stranger.getText(QStringLiteral("/x")));
         QVERIFY(error);
@@ -279,20 +292,6 @@ private Q_SLOTS:
         QCOMPARE(runTask(client->getText(QStringLiteral("/x"))), QStringLiteral("ok"));
         QCOMPARE(server->connectionCount(), 1);
         QCOMPARE(server->lastRequest().connection, 1);
-    }
-
-    void preconnectToAnUntrustedServerLetsNoRequestThrough()
-    {
-        Settings settings = testSettings(*server);
-        settings.extraCaFile.clear();
-        APIClient stranger(settings);
-        stranger.preconnect();
-        QTRY_COMPARE(server->connectionCount(), 1);
-        server->setHandler([](const RecordedRequest &) { return Reply::text("should not arrive"); });
-        const auto error = runTaskError<APIError>(stranger.getText(QStringLiteral("/x")));
-        QVERIFY(error);
-        QCOMPARE(error->kind(), APIError::Kind::Transport);
-        QCOMPARE(server->requestCount(), 0);
     }
 
     void concurrentReadsAreInFlightTogether()
