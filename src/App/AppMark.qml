@@ -3,7 +3,7 @@ import QtQuick
 
 // The app's mark in the primary text colour of the current scheme, scaled to fit its frame.
 Image {
-    source: Palette.dark ? "qrc:/assets/AppMark-dark.png" : "qrc:/assets/AppMark.png"
+    source: Palette.dark ? "image://appmark/dark" : "image://appmark/light"
     fillMode: Image.PreserveAspectFit
     sourceSize.width: 264
     sourceSize.height: 264

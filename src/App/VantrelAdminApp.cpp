@@ -1,6 +1,7 @@
 #include "VantrelAdminApp.h"
 
 #include "APIClient.h"
+#include "AppMarkImages.h"
 #include "DeviceIdentity.h"
 #include "LinkOpener.h"
 #include "SafeLink.h"
@@ -108,6 +109,7 @@ void VantrelAdminApp::prepare(QQmlEngine &engine)
     startSessionCheck();
     // Qt 6.4 does not search the resource root of the app's QML module by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    AppMarkImages::install(engine);
 }
 
 QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)

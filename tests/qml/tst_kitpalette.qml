@@ -9,6 +9,7 @@ TestCase {
 
     Rectangle { id: swatch; color: Palette.canvas }
     Text { id: label; color: Palette.textSecondary }
+    AppMark { id: mark; width: 88; height: 88 }
 
     function cleanup() {
         Palette.forcedScheme = ""
@@ -67,6 +68,16 @@ TestCase {
         Palette.forcedScheme = "light"
         compare(String(swatch.color), "#f5f5f7")
         compare(String(label.color), "#6b6b70")
+    }
+
+    // The mark is served in any engine that imports the module, in the current scheme's colours.
+    function test_markFollowsTheScheme() {
+        for (const scheme of ["light", "dark"]) {
+            Palette.forcedScheme = scheme
+            compare(mark.source, "image://appmark/" + scheme)
+            tryCompare(mark, "status", Image.Ready)
+            compare(mark.implicitWidth, 264)
+        }
     }
 
     function test_unknownSchemeFollowsThePlatform() {

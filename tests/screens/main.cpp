@@ -5,6 +5,7 @@
 // Each line of the list is "<name> <qml file relative to the list> [settle ms]"; '#' starts a comment.
 // Names given on the command line pick a subset. Prints the path of every PNG it writes.
 
+#include "AppMarkImages.h"
 #include "ScreenBackend.h"
 
 #include "ScreenFixtures.h"
@@ -82,6 +83,7 @@ bool render(const Entry &entry, const QString &scheme, const QString &outPath, Q
     qputenv("VANTREL_COLOR_SCHEME", scheme.toUtf8());
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    AppMarkImages::install(engine);
     ScreenFixtures fixtures;
     engine.rootContext()->setContextProperty(QStringLiteral("screenFixtures"), &fixtures);
     QQuickView view(&engine, nullptr);

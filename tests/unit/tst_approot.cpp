@@ -1,4 +1,5 @@
 #include "APIClient.h"
+#include "AppMarkImages.h"
 #include "DeviceIdentity.h"
 #include "QuickFind.h"
 #include "RunTask.h"
@@ -69,6 +70,46 @@ private Q_SLOTS:
         const std::optional<QString> after = runTask(keychain.read(credentialsItem));
         QCOMPARE(after, kept ? std::optional<QString>(stored) : std::nullopt);
         runTask(keychain.remove(credentialsItem));
+    }
+
+    // The mark decoded ahead is the file's own image, in the form a texture is made from.
+    void markImagesServeTheFilesOfEachScheme_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("expected");
+        const QString light = QStringLiteral(":/assets/AppMark.png");
+        const QString dark = QStringLiteral(":/assets/AppMark-dark.png");
+        QTest::newRow("light, as stored") << "light" << QSize() << light << QSize(264, 264);
+        QTest::newRow("dark, at its own size") << "dark" << QSize(264, 264) << dark << QSize(264, 264);
+        QTest::newRow("dark, scaled to fit") << "dark" << QSize(100, 50) << dark << QSize(50, 50);
+        QTest::newRow("unknown scheme") << "sepia" << QSize() << QString() << QSize(0, 0);
+    }
+    void markImagesServeTheFilesOfEachScheme()
+    {
+        QFETCH(QString, id);
+        QFETCH(QSize, requested);
+        QFETCH(QString, file);
+        QFETCH(QSize, expected);
+        AppMarkImages::prepare();
+        AppMarkImages provider;
+        QSize size(-2, -2);
+        const QImage image = provider.requestImage(id, &size, requested);
+        QCOMPARE(size, expected);
+        QCOMPARE(image.size(), expected);
+        if (file.isEmpty()) {
+            QVERIFY(image.isNull());
+            return;
+        }
+        QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+        QImage stored(file);
+        QVERIFY(!stored.isNull());
+        stored = stored.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (expected == stored.size())
+            QCOMPARE(image, stored);
+        else
+            QCOMPARE(image, stored.scaled(expected, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
 
     // Each phase builds its screen afresh; a shell still fading out is gone before the next one appears.

@@ -91,7 +91,10 @@ Item {
                         onTextEdited: model.username = text
                         placeholderText: "请输入账号"
                         font.pixelSize: 15
-                        inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhPreferLatin
+                        // The hints are distinct bits, so adding them is "|". Qt 6.4 compiles "+" ahead but not
+                        // "|", and its run-time lookup of a Qt enum first copies the whole Qt namespace (over a
+                        // millisecond, on the way to this screen's first frame).
+                        inputMethodHints: Qt.ImhNoAutoUppercase + Qt.ImhNoPredictiveText + Qt.ImhPreferLatin
                         EnterKey.type: Qt.EnterKeyNext
                         onActiveFocusChanged: if (activeFocus) model.focusedField = LoginViewModel.Username
                         onAccepted: model.focusedField = LoginViewModel.Password
@@ -116,7 +119,7 @@ Item {
                             echoMode: model.showPassword ? TextInput.Normal : TextInput.Password
                             placeholderText: "请输入密码"
                             font.pixelSize: 15
-                            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
+                            inputMethodHints: Qt.ImhNoAutoUppercase + Qt.ImhNoPredictiveText + Qt.ImhSensitiveData
                             EnterKey.type: Qt.EnterKeyGo
                             onActiveFocusChanged: if (activeFocus) model.focusedField = LoginViewModel.Password
                             onAccepted: model.submit()
