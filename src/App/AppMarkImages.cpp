@@ -1,17 +1,11 @@
 #include "AppMarkImages.h"
 
+#include <QHash>
 #include <QImageReader>
+#include <QMutex>
 #include <QQmlEngine>
 
-#include <future>
-#include <mutex>
-
 namespace {
-struct Marks {
-    QImage light;
-    QImage dark;
-};
-
 QImage decode(const QString &path)
 {
     // The format is known, so no image plugin is asked to identify the file.
@@ -20,10 +14,24 @@ QImage decode(const QString &path)
     return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-std::shared_future<Marks> &marks()
+/// Each scheme's mark, decoded on first use and kept for every engine.
+QImage mark(const QString &id)
 {
-    static std::shared_future<Marks> decoded;
-    return decoded;
+    static QMutex lock;
+    static QHash<QString, QImage> decoded;
+    const QMutexLocker locked(&lock);
+    const auto found = decoded.constFind(id);
+    if (found != decoded.constEnd())
+        return *found;
+    QImage image;
+    if (id == QLatin1String("light"))
+        image = decode(QStringLiteral(":/assets/AppMark.png"));
+    else if (id == QLatin1String("dark"))
+        image = decode(QStringLiteral(":/assets/AppMark-dark.png"));
+    else
+        return image;
+    decoded.insert(id, image);
+    return image;
 }
 } // namespace
 
@@ -32,30 +40,14 @@ AppMarkImages::AppMarkImages()
 {
 }
 
-void AppMarkImages::prepare()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        marks() = std::async(std::launch::async, [] {
-                      return Marks{decode(QStringLiteral(":/assets/AppMark.png")), decode(QStringLiteral(":/assets/AppMark-dark.png"))};
-                  }).share();
-    });
-}
-
 void AppMarkImages::install(QQmlEngine &engine)
 {
-    prepare();
     engine.addImageProvider(QStringLiteral("appmark"), new AppMarkImages);
 }
 
 QImage AppMarkImages::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    prepare();
-    QImage image;
-    if (id == QLatin1String("light"))
-        image = marks().get().light;
-    else if (id == QLatin1String("dark"))
-        image = marks().get().dark;
+    QImage image = mark(id);
     if (!image.isNull() && requestedSize.isValid() && requestedSize != image.size())
         image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (size)

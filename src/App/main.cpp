@@ -1,5 +1,4 @@
 #include "APIClient.h"
-#include "AppMarkImages.h"
 #include "SessionStore.h"
 #include "Settings.h"
 #include "Typography.h"
@@ -57,8 +56,6 @@ int main(int argc, char *argv[])
     const Settings settings = Settings::fromBuild();
     // The TLS library and configuration load on a thread of their own while the rest starts.
     APIClient::prepareTls(settings.extraCaFile);
-    // And the app's mark, for the splash.
-    AppMarkImages::prepare();
     QCoreApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QCoreApplication::setApplicationName(QStringLiteral("VantrelAdmin"));
     QCoreApplication::setApplicationVersion(settings.appVersion);

@@ -72,7 +72,7 @@ private Q_SLOTS:
         runTask(keychain.remove(credentialsItem));
     }
 
-    // The mark decoded ahead is the file's own image, in the form a texture is made from.
+    // The mark served is the file's own image, in the form a texture is made from.
     void markImagesServeTheFilesOfEachScheme_data()
     {
         QTest::addColumn<QString>("id");
@@ -92,7 +92,6 @@ private Q_SLOTS:
         QFETCH(QSize, requested);
         QFETCH(QString, file);
         QFETCH(QSize, expected);
-        AppMarkImages::prepare();
         AppMarkImages provider;
         QSize size(-2, -2);
         const QImage image = provider.requestImage(id, &size, requested);
