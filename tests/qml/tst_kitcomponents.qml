@@ -360,6 +360,18 @@ TestCase {
         compare(input.mapToItem(box, input.cursorRectangle.x, 0).x, data.inset)
     }
 
+    // Neither sign-in field capitalises or predicts; the account prefers Latin, the password is sensitive.
+    function test_signInFieldHints_data() {
+        return [
+            { tag: "account", input: "usernameField", hints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhPreferLatin },
+            { tag: "password", input: "passwordField", hints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData }
+        ]
+    }
+
+    function test_signInFieldHints(data) {
+        compare(child(make(loginComponent, {}), data.input).inputMethodHints, data.hints)
+    }
+
     function test_longPressAfterThresholdWithinTenPoints_data() {
         return [
             { tag: "held", hold: 500, lag: 0, move: 0, longPress: true, tap: false },
