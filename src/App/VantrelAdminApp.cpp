@@ -107,6 +107,11 @@ QVariantMap VantrelAdminApp::windowProperties() const
 void VantrelAdminApp::prepare(QQmlEngine &engine)
 {
     startSessionCheck();
+    setUpEngine(engine);
+}
+
+void VantrelAdminApp::setUpEngine(QQmlEngine &engine)
+{
     // Qt 6.4 does not search the resource root of the app's QML module by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     AppMarkImages::install(engine);

@@ -56,6 +56,9 @@ public:
     /// owns it; it must go before the engine does.
     void loadAsync(QQmlEngine &engine, std::function<void(std::unique_ptr<QQuickWindow>)> ready);
 
+    /// What every engine that loads the app's module needs: the module's import path and the mark's images.
+    static void setUpEngine(QQmlEngine &engine);
+
     /// The app of this run (the last one made that still lives).
     [[nodiscard]] static VantrelAdminApp *current();
     /// For QML: the current app; QML never owns it.
@@ -65,7 +68,7 @@ Q_SIGNALS:
     void startupCleanupFinished();
 
 private:
-    /// What both loads do first: the session check, and the import path of the app's module.
+    /// What both loads do first: the session check, and setUpEngine.
     void prepare(QQmlEngine &engine);
     [[nodiscard]] QVariantMap windowProperties() const;
     /// An older sign-in item that still holds a password is deleted before anything reads it.

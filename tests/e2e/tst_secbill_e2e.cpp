@@ -68,7 +68,7 @@ class TestSecBillE2E : public QObject
 
         Screen(const QByteArray &qml, const QVariantMap &properties = {})
         {
-            view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            VantrelAdminApp::setUpEngine(*view.engine());
             view.resize(390, 1900);
             QQmlComponent component(view.engine());
             component.setData("import QtQuick\nimport Vantrel\n" + qml, QUrl());

@@ -1,8 +1,8 @@
 #include <QtQuickTest/quicktest.h>
 #include <QQmlEngine>
 
-#include "AppMarkImages.h"
 #include "Typography.h"
+#include "VantrelAdminApp.h"
 
 // Runs every tests/qml/tst_*.qml against the app's QML module.
 class Setup : public QObject
@@ -15,13 +15,7 @@ public Q_SLOTS:
         Typography::prepare();
         Typography::apply();
     }
-    // Qt 6.4 does not search the resource root of qt_add_qml_module by default. The app's mark is served as
-    // in the app.
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        AppMarkImages::install(*engine);
-    }
+    void qmlEngineAvailable(QQmlEngine *engine) { VantrelAdminApp::setUpEngine(*engine); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vantrel_qml, Setup)

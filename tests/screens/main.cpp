@@ -5,11 +5,11 @@
 // Each line of the list is "<name> <qml file relative to the list> [settle ms]"; '#' starts a comment.
 // Names given on the command line pick a subset. Prints the path of every PNG it writes.
 
-#include "AppMarkImages.h"
 #include "ScreenBackend.h"
 
 #include "ScreenFixtures.h"
 #include "Typography.h"
+#include "VantrelAdminApp.h"
 #include <QQmlContext>
 #include <QCommandLineParser>
 #include <QDir>
@@ -82,8 +82,7 @@ bool render(const Entry &entry, const QString &scheme, const QString &outPath, Q
     // Palette reads the forced scheme when each engine creates it.
     qputenv("VANTREL_COLOR_SCHEME", scheme.toUtf8());
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    AppMarkImages::install(engine);
+    VantrelAdminApp::setUpEngine(engine);
     ScreenFixtures fixtures;
     engine.rootContext()->setContextProperty(QStringLiteral("screenFixtures"), &fixtures);
     QQuickView view(&engine, nullptr);

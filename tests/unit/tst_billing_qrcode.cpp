@@ -1,4 +1,5 @@
 #include "QRCodeView.h"
+#include "VantrelAdminApp.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -47,7 +48,7 @@ struct SheetScene {
 
     explicit SheetScene(const QString &payload, int codeSide = 232)
     {
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        VantrelAdminApp::setUpEngine(*view.engine());
         view.resize(390, 844);
         QQmlComponent component(view.engine());
         component.setData(QByteArray(R"(

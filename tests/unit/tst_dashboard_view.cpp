@@ -68,7 +68,7 @@ class TestDashboardView : public QObject
     void show()
     {
         m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        VantrelAdminApp::setUpEngine(*m_engine);
         QQmlComponent component(m_engine.get());
         component.setData(R"(
             import QtQuick

@@ -1,6 +1,7 @@
 #include "APIClient.h"
 #include "DeviceIdentity.h"
 #include "MainShellController.h"
+#include "VantrelAdminApp.h"
 #include "QuickFind.h"
 #include "Notifications.h"
 #include "RunTask.h"
@@ -90,7 +91,7 @@ private Q_SLOTS:
     {
         Fixture f;
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        VantrelAdminApp::setUpEngine(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
@@ -141,7 +142,7 @@ private Q_SLOTS:
     void everyTabPageIsAScreenOfTheModule()
     {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        VantrelAdminApp::setUpEngine(engine);
         for (const AppTab::Value tab : AppTab::allCases()) {
             QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/") + AppTab::page(tab)));
             QVERIFY2(page.isReady(), qPrintable(AppTab::rawValue(tab) + u' ' + page.errorString()));
