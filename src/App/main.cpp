@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <atomic>
@@ -62,7 +61,8 @@ int main(int argc, char *argv[])
     // The secure-storage reads start at once, on the keychain's own thread, and run while the window loads.
     VantrelAdminApp root(settings);
     root.startSessionCheck();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // What QQuickStyle::setStyle would set, without linking the controls' library into the program.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QQmlApplicationEngine engine;
     std::unique_ptr<QQuickWindow> window; // goes before the engine
     // The window compiles on the engine's loader thread while the fonts load here; it is made from the event

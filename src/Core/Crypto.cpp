@@ -10,25 +10,98 @@
 #include <openssl/rsa.h>
 
 #include <bit>
+#include <string>
+
+#include <dlfcn.h>
 
 namespace {
+
+/// The few libcrypto functions the sign-in uses, looked up when the first key is imported. Loading the library
+/// with the program costs every launch several milliseconds before main(); the TLS layer loads the same one on
+/// its own thread at launch, so by the first sign-in it is usually there already.
+struct LibCrypto {
+    decltype(&::BN_bin2bn) BN_bin2bn = nullptr;
+    decltype(&::BN_free) BN_free = nullptr;
+    decltype(&::BN_is_zero) BN_is_zero = nullptr;
+    decltype(&::ERR_clear_error) ERR_clear_error = nullptr;
+    decltype(&::EVP_PKEY_CTX_free) EVP_PKEY_CTX_free = nullptr;
+    decltype(&::EVP_PKEY_CTX_new_from_name) EVP_PKEY_CTX_new_from_name = nullptr;
+    decltype(&::EVP_PKEY_CTX_new_from_pkey) EVP_PKEY_CTX_new_from_pkey = nullptr;
+    decltype(&::EVP_PKEY_CTX_set_rsa_mgf1_md) EVP_PKEY_CTX_set_rsa_mgf1_md = nullptr;
+    decltype(&::EVP_PKEY_CTX_set_rsa_oaep_md) EVP_PKEY_CTX_set_rsa_oaep_md = nullptr;
+    decltype(&::EVP_PKEY_CTX_set_rsa_padding) EVP_PKEY_CTX_set_rsa_padding = nullptr;
+    decltype(&::EVP_PKEY_encrypt) EVP_PKEY_encrypt = nullptr;
+    decltype(&::EVP_PKEY_encrypt_init) EVP_PKEY_encrypt_init = nullptr;
+    decltype(&::EVP_PKEY_free) EVP_PKEY_free = nullptr;
+    decltype(&::EVP_PKEY_fromdata) EVP_PKEY_fromdata = nullptr;
+    decltype(&::EVP_PKEY_fromdata_init) EVP_PKEY_fromdata_init = nullptr;
+    decltype(&::EVP_PKEY_get_bits) EVP_PKEY_get_bits = nullptr;
+    decltype(&::EVP_sha256) EVP_sha256 = nullptr;
+    decltype(&::OSSL_PARAM_BLD_free) OSSL_PARAM_BLD_free = nullptr;
+    decltype(&::OSSL_PARAM_BLD_new) OSSL_PARAM_BLD_new = nullptr;
+    decltype(&::OSSL_PARAM_BLD_push_BN) OSSL_PARAM_BLD_push_BN = nullptr;
+    decltype(&::OSSL_PARAM_BLD_to_param) OSSL_PARAM_BLD_to_param = nullptr;
+    decltype(&::OSSL_PARAM_free) OSSL_PARAM_free = nullptr;
+
+    /// The loaded functions, or null when the library or one of them is missing (then every use fails).
+    static const LibCrypto *get()
+    {
+        static const LibCrypto *const loaded = load();
+        return loaded;
+    }
+
+private:
+    template<typename F>
+    static bool resolve(void *handle, const char *name, F &function)
+    {
+        function = reinterpret_cast<F>(dlsym(handle, name));
+        return function != nullptr;
+    }
+
+    static const LibCrypto *load()
+    {
+        // The major version the headers are of; its library keeps the same interface. The handle stays open
+        // for the life of the process, as a linked library's would.
+        const std::string soname = "libcrypto.so." + std::to_string(OPENSSL_VERSION_MAJOR);
+        void *handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        static LibCrypto f;
+#define VANTREL_RESOLVE(name) resolve(handle, #name, f.name)
+        const bool complete = VANTREL_RESOLVE(BN_bin2bn) && VANTREL_RESOLVE(BN_free) && VANTREL_RESOLVE(BN_is_zero)
+            && VANTREL_RESOLVE(ERR_clear_error) && VANTREL_RESOLVE(EVP_PKEY_CTX_free)
+            && VANTREL_RESOLVE(EVP_PKEY_CTX_new_from_name) && VANTREL_RESOLVE(EVP_PKEY_CTX_new_from_pkey)
+            && VANTREL_RESOLVE(EVP_PKEY_CTX_set_rsa_mgf1_md) && VANTREL_RESOLVE(EVP_PKEY_CTX_set_rsa_oaep_md)
+            && VANTREL_RESOLVE(EVP_PKEY_CTX_set_rsa_padding) && VANTREL_RESOLVE(EVP_PKEY_encrypt)
+            && VANTREL_RESOLVE(EVP_PKEY_encrypt_init) && VANTREL_RESOLVE(EVP_PKEY_free)
+            && VANTREL_RESOLVE(EVP_PKEY_fromdata) && VANTREL_RESOLVE(EVP_PKEY_fromdata_init)
+            && VANTREL_RESOLVE(EVP_PKEY_get_bits) && VANTREL_RESOLVE(EVP_sha256)
+            && VANTREL_RESOLVE(OSSL_PARAM_BLD_free) && VANTREL_RESOLVE(OSSL_PARAM_BLD_new)
+            && VANTREL_RESOLVE(OSSL_PARAM_BLD_push_BN) && VANTREL_RESOLVE(OSSL_PARAM_BLD_to_param)
+            && VANTREL_RESOLVE(OSSL_PARAM_free);
+#undef VANTREL_RESOLVE
+        return complete ? &f : nullptr;
+    }
+};
 
 constexpr quint8 TagSequence = 0x30;
 constexpr quint8 TagInteger = 0x02;
 constexpr quint8 TagBitString = 0x03;
 
-template<typename T, void (*F)(T *)>
+// Each owner frees through the loaded library, which is there whenever one of them holds something.
+template<typename T, auto LibCrypto::*Free>
 struct Deleter {
-    void operator()(T *p) const { F(p); }
+    void operator()(T *p) const { (LibCrypto::get()->*Free)(p); }
 };
-using BigNum = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using ParamBuilder = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>>;
-using Params = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM, OSSL_PARAM_free>>;
-using KeyContext = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
+using BigNum = std::unique_ptr<BIGNUM, Deleter<BIGNUM, &LibCrypto::BN_free>>;
+using ParamBuilder = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD, &LibCrypto::OSSL_PARAM_BLD_free>>;
+using Params = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM, &LibCrypto::OSSL_PARAM_free>>;
+using KeyContext = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX, &LibCrypto::EVP_PKEY_CTX_free>>;
 
-BigNum toBigNum(const QByteArray &bytes)
+BigNum toBigNum(const LibCrypto &crypto, const QByteArray &bytes)
 {
-    return BigNum(BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), nullptr));
+    return BigNum(
+        crypto.BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), nullptr));
 }
 
 /// Modulus and exponent of a PKCS #1 RSAPublicKey: SEQUENCE { INTEGER n, INTEGER e }.
@@ -48,15 +121,21 @@ std::optional<std::pair<QByteArray, QByteArray>> modulusAndExponent(const QByteA
     return std::make_pair(modulus->content, exponent->content);
 }
 
+void clearErrors()
+{
+    if (const LibCrypto *crypto = LibCrypto::get())
+        crypto->ERR_clear_error();
+}
+
 [[noreturn]] void failImport()
 {
-    ERR_clear_error();
+    clearErrors();
     throw CryptoError::keyImportFailed(-1);
 }
 
 [[noreturn]] void failEncryption()
 {
-    ERR_clear_error();
+    clearErrors();
     throw CryptoError::encryptionFailed(-1);
 }
 
@@ -105,7 +184,7 @@ std::optional<DERReader::Element> DERReader::next()
 
 void RSAPublicKey::Free::operator()(evp_pkey_st *key) const
 {
-    EVP_PKEY_free(key);
+    LibCrypto::get()->EVP_PKEY_free(key);
 }
 
 std::optional<int> RSACrypto::modulusBitLength(const QByteArray &pkcs1)
@@ -146,47 +225,53 @@ RSAPublicKey RSACrypto::publicKey(const QByteArray &spkiDER)
     const int expectedBits = modulusBitLength(keyBytes).value_or(int(keyBytes.size()) * 8);
 
     const auto parts = modulusAndExponent(keyBytes);
-    if (!parts)
+    const LibCrypto *crypto = LibCrypto::get();
+    if (!parts || !crypto)
         failImport();
-    const BigNum n = toBigNum(parts->first);
-    const BigNum e = toBigNum(parts->second);
-    if (!n || !e || BN_is_zero(n.get()) || BN_is_zero(e.get()))
+    const BigNum n = toBigNum(*crypto, parts->first);
+    const BigNum e = toBigNum(*crypto, parts->second);
+    if (!n || !e || crypto->BN_is_zero(n.get()) || crypto->BN_is_zero(e.get()))
         failImport();
 
-    const ParamBuilder builder(OSSL_PARAM_BLD_new());
-    if (!builder || !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, n.get())
-        || !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, e.get()))
+    const ParamBuilder builder(crypto->OSSL_PARAM_BLD_new());
+    if (!builder || !crypto->OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, n.get())
+        || !crypto->OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, e.get()))
         failImport();
-    const Params params(OSSL_PARAM_BLD_to_param(builder.get()));
-    const KeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
-    if (!params || !context || EVP_PKEY_fromdata_init(context.get()) <= 0)
+    const Params params(crypto->OSSL_PARAM_BLD_to_param(builder.get()));
+    const KeyContext context(crypto->EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    if (!params || !context || crypto->EVP_PKEY_fromdata_init(context.get()) <= 0)
         failImport();
     EVP_PKEY *key = nullptr;
-    if (EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) <= 0 || !key)
+    if (crypto->EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) <= 0 || !key)
         failImport();
     RSAPublicKey result(key);
     // The key must be the size its own modulus says (a zero modulus falls back to the byte count and fails here).
-    if (EVP_PKEY_get_bits(key) != expectedBits)
+    if (crypto->EVP_PKEY_get_bits(key) != expectedBits)
         failImport();
     return result;
 }
 
 QByteArray RSACrypto::encryptOAEPSHA256(const RSAPublicKey &key, const QByteArray &plaintext)
 {
-    const KeyContext context(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
-    if (!context || EVP_PKEY_encrypt_init(context.get()) <= 0
-        || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_OAEP_PADDING) <= 0
-        || EVP_PKEY_CTX_set_rsa_oaep_md(context.get(), EVP_sha256()) <= 0
-        || EVP_PKEY_CTX_set_rsa_mgf1_md(context.get(), EVP_sha256()) <= 0)
+    // A key exists only once the library is loaded.
+    const LibCrypto *crypto = LibCrypto::get();
+    if (!crypto)
+        failEncryption();
+    const KeyContext context(crypto->EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    if (!context || crypto->EVP_PKEY_encrypt_init(context.get()) <= 0
+        || crypto->EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_OAEP_PADDING) <= 0
+        || crypto->EVP_PKEY_CTX_set_rsa_oaep_md(context.get(), crypto->EVP_sha256()) <= 0
+        || crypto->EVP_PKEY_CTX_set_rsa_mgf1_md(context.get(), crypto->EVP_sha256()) <= 0)
         failEncryption();
 
     const auto *in = reinterpret_cast<const unsigned char *>(plaintext.constData());
     size_t outLength = 0;
-    if (EVP_PKEY_encrypt(context.get(), nullptr, &outLength, in, size_t(plaintext.size())) <= 0 || outLength == 0)
+    if (crypto->EVP_PKEY_encrypt(context.get(), nullptr, &outLength, in, size_t(plaintext.size())) <= 0
+        || outLength == 0)
         failEncryption();
     QByteArray out(qsizetype(outLength), Qt::Uninitialized);
-    if (EVP_PKEY_encrypt(context.get(), reinterpret_cast<unsigned char *>(out.data()), &outLength, in,
-                         size_t(plaintext.size()))
+    if (crypto->EVP_PKEY_encrypt(context.get(), reinterpret_cast<unsigned char *>(out.data()), &outLength, in,
+                                 size_t(plaintext.size()))
         <= 0)
         failEncryption();
     out.truncate(qsizetype(outLength));

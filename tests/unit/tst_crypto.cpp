@@ -1,6 +1,7 @@
 #include "Crypto.h"
 #include "TestRsaKey.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <functional>
@@ -114,6 +115,25 @@ private Q_SLOTS:
         QCOMPARE(m_key.decrypt(first), std::optional<QByteArray>(payload));
         // OAEP is randomised: the same text never gives the same ciphertext twice.
         QVERIFY(RSACrypto::encryptOAEPSHA256(key, payload) != first);
+    }
+
+    // The app does not link libcrypto, so that it does not load with every launch: the first key import loads
+    // it, and what a program without the link encrypts is what the private key decrypts.
+    void encryptsInAProgramThatDoesNotLinkTheLibrary()
+    {
+        const QByteArray payload = QByteArrayLiteral("{\"p\":\"secret\",\"ts\":1700000000}");
+        QProcess probe;
+        probe.start(QStringLiteral(VANTREL_CRYPTO_LOAD_PROBE),
+                    {QString::fromLatin1(m_key.spkiDER().toHex()), QString::fromLatin1(payload.toHex())});
+        QVERIFY(probe.waitForFinished(30000));
+        QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+                 qPrintable(QString::fromUtf8(probe.readAllStandardError())));
+        const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QByteArrayLiteral("loaded at start: no"));
+        QCOMPARE(lines.at(1), QByteArrayLiteral("loaded after: yes"));
+        QVERIFY2(lines.at(2).startsWith("ciphertext: "), lines.at(2).constData());
+        QCOMPARE(m_key.decrypt(QByteArray::fromHex(lines.at(2).mid(12))), std::optional<QByteArray>(payload));
     }
 
     void algorithmIdentifierIsNotExamined()
