@@ -33,8 +33,8 @@ VantrelAdminApp::VantrelAdminApp(const Settings &settings, UserDefaults defaults
     APIClient::setShared(m_client);
 
     const KeychainStore keychain(settings.keychainService);
-    // Its read is queued ahead of every other; the sign-in screen, shown only after the session probe,
-    // applies the same rule itself should it still find such an item.
+    // Its read is queued ahead of every other but the session check's; the sign-in screen, shown only after
+    // the session probe, applies the same rule itself should it still find such an item.
     removeLegacyCredentials();
     m_session = new SessionStore(m_client, keychain, std::move(defaults), this);
     m_toast = new ToastCenter(this);

@@ -41,6 +41,13 @@ struct KeychainOp {
     QString service;
     QString account;
     QString text;
+    /// Goes ahead of the operations waiting on other items (see KeychainStore::readFirst).
+    bool first = false;
+
+    [[nodiscard]] bool sameItem(const KeychainOp &other) const
+    {
+        return service == other.service && account == other.account;
+    }
 };
 
 /// What the keychain thread hands back: the item's bytes for a read that found one.
@@ -64,7 +71,8 @@ struct Waiter {
 };
 using WaiterPtr = std::shared_ptr<Waiter>;
 
-/// Runs keychain jobs one at a time, in the order they were handed in, on a thread of its own.
+/// Runs keychain jobs one at a time, in the order they were handed in (a read wanted first aside), on a thread
+/// of its own.
 /// QtKeychain's jobs are asynchronous; without the order a read could overtake the save before it. The thread
 /// keeps the Secret Service's first answer (loading its library, opening the D-Bus session: a hundred
 /// milliseconds and more) from waiting on the main thread, which is busy loading the window at start.
@@ -86,7 +94,8 @@ public:
         return *queue;
     }
 
-    /// From any thread: runs the operation after those handed in before it, then resumes the waiter in the
+    /// From any thread: runs the operation after those handed in before it (or, wanted first, after those on its
+    /// own item and the earlier ones wanted first), then resumes the waiter in the
     /// thread of its context. False once the application has ended: nothing runs and the waiter goes on at once.
     bool enqueue(KeychainOp op, const WaiterPtr &waiter)
     {
@@ -97,7 +106,19 @@ public:
             m_waiting.push_back(waiter);
         }
         QMetaObject::invokeMethod(this, [this, op = std::move(op), waiter = std::weak_ptr<Waiter>(waiter)]() mutable {
-            m_pending.enqueue(Pending{std::move(op), std::move(waiter)});
+            qsizetype at = m_pending.size();
+            if (op.first) {
+                // Behind every operation on its own item, so it still sees the saves handed in before it, and
+                // behind the earlier ones wanted first; ahead of the rest.
+                at = 0;
+                for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
+                    if (m_pending.at(i).op.first || m_pending.at(i).op.sameItem(op)) {
+                        at = i + 1;
+                        break;
+                    }
+                }
+            }
+            m_pending.insert(at, Pending{std::move(op), std::move(waiter)});
             startNext();
         }, Qt::QueuedConnection);
         return true;
@@ -241,9 +262,9 @@ QCoro::Task<> saveItem(QString service, QString text, QString account)
     co_await call;
 }
 
-QCoro::Task<std::optional<QString>> readItem(QString service, QString account)
+QCoro::Task<std::optional<QString>> readItem(QString service, QString account, bool first = false)
 {
-    KeychainCall call(KeychainOp{KeychainOp::Kind::Read, std::move(service), std::move(account), {}});
+    KeychainCall call(KeychainOp{KeychainOp::Kind::Read, std::move(service), std::move(account), {}, first});
     const KeychainOutcome outcome = co_await call;
     if (!outcome.ok)
         co_return std::nullopt;
@@ -308,6 +329,11 @@ QCoro::Task<> KeychainStore::save(QString text, QString account) const
 QCoro::Task<std::optional<QString>> KeychainStore::read(QString account) const
 {
     return readItem(m_service, std::move(account));
+}
+
+QCoro::Task<std::optional<QString>> KeychainStore::readFirst(QString account) const
+{
+    return readItem(m_service, std::move(account), true);
 }
 
 QCoro::Task<> KeychainStore::remove(QString account) const

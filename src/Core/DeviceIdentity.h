@@ -11,7 +11,8 @@
  * one service identifier. Never falls back to insecure storage; every failure is silent.
  *
  * Operations of all stores in the process run one at a time in the order they were called, so a read
- * issued after a save sees the saved value even when the save's task was not awaited. A call still waiting
+ * issued after a save sees the saved value even when the save's task was not awaited; only readFirst goes
+ * ahead, and never of an operation on its own item. A call still waiting
  * when the application ends throws APIError::cancelled(), like a request whose scope ended, and so does one
  * made after.
  */
@@ -26,6 +27,9 @@ public:
     QCoro::Task<> save(QString text, QString account) const;
     /// The item's text; none when it is missing, unreadable or not valid UTF-8.
     QCoro::Task<std::optional<QString>> read(QString account) const;
+    /// As read, but ahead of the operations still waiting on other items (behind those on this item, and
+    /// behind earlier readFirst calls): for the one read that the first screen waits on.
+    QCoro::Task<std::optional<QString>> readFirst(QString account) const;
     /// Deletes the item; "delete" is a keyword.
     QCoro::Task<> remove(QString account) const;
 

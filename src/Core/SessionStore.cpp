@@ -98,7 +98,8 @@ QCoro::Task<> SessionStore::bootstrap()
 
     setPhase(Phase::Checking);
 
-    const std::optional<QString> saved = co_await keychain.read(key(CookiesKey));
+    // The first screen waits on this read, the other reads of the launch on nothing.
+    const std::optional<QString> saved = co_await keychain.readFirst(key(CookiesKey));
     if (!alive)
         co_return;
     if (saved) {

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -82,6 +83,20 @@ QCoro::Task<> roundTrip(KeychainStore store, QString account, QList<QThread *> *
     *done = true;
 }
 
+/// Awaits one operation handed in already and notes its label, and a read's text, when it ends.
+QCoro::Task<> noteWhenDone(QCoro::Task<std::optional<QString>> read, QString label, QStringList *ended,
+                           QMap<QString, std::optional<QString>> *texts)
+{
+    texts->insert(label, co_await std::move(read));
+    ended->append(label);
+}
+
+QCoro::Task<> noteWhenDone(QCoro::Task<> operation, QString label, QStringList *ended)
+{
+    co_await std::move(operation);
+    ended->append(label);
+}
+
 } // namespace
 
 /// Secure storage against the real Secret Service that the test runner starts.
@@ -113,6 +128,53 @@ private Q_SLOTS:
         QCOMPARE(runTask(std::move(afterSaves)), std::optional<QString>(QStringLiteral("two")));
         QCOMPARE(runTask(std::move(afterRemoval)), std::optional<QString>());
         QCOMPARE(runTask(std::move(afterThird)), std::optional<QString>(QStringLiteral("three")));
+    }
+
+    // The session check's read goes ahead of the reads and saves of other items still waiting, but never ahead
+    // of one on its own item (it sees the save before it), nor of the operation already running.
+    void aReadWantedFirstOvertakesOnlyOtherItems_data()
+    {
+        QTest::addColumn<QStringList>("handedIn");
+        QTest::addColumn<QStringList>("endOrder");
+        QTest::addColumn<std::optional<QString>>("firstRead");
+
+        QTest::newRow("ahead of other items")
+            << QStringList{"save a", "save b", "read b", "first mine"}
+            << QStringList{"save a", "first mine", "save b", "read b"} << std::optional<QString>(QStringLiteral("old"));
+        QTest::newRow("behind a save of its own item")
+            << QStringList{"save a", "save mine", "read a", "first mine"}
+            << QStringList{"save a", "save mine", "first mine", "read a"} << std::optional<QString>(QStringLiteral("new"));
+        QTest::newRow("behind an earlier one wanted first")
+            << QStringList{"save a", "save b", "first c", "first mine"}
+            << QStringList{"save a", "first c", "first mine", "save b"} << std::optional<QString>(QStringLiteral("old"));
+    }
+
+    void aReadWantedFirstOvertakesOnlyOtherItems()
+    {
+        QFETCH(QStringList, handedIn);
+        QFETCH(QStringList, endOrder);
+        QFETCH(std::optional<QString>, firstRead);
+
+        KeychainStore store(freshService());
+        runTask(store.save(QStringLiteral("old"), QStringLiteral("mine")));
+        QStringList ended;
+        QMap<QString, std::optional<QString>> texts;
+        std::vector<QCoro::Task<>> waits;
+        // Handed in together: the first one is running by the time the others are queued behind it.
+        for (const QString &step : handedIn) {
+            const QString kind = step.section(u' ', 0, 0);
+            const QString account = step.section(u' ', 1);
+            if (kind == QLatin1String("save"))
+                waits.push_back(noteWhenDone(store.save(QStringLiteral("new"), account), step, &ended));
+            else if (kind == QLatin1String("read"))
+                waits.push_back(noteWhenDone(store.read(account), step, &ended, &texts));
+            else
+                waits.push_back(noteWhenDone(store.readFirst(account), step, &ended, &texts));
+        }
+        for (QCoro::Task<> &wait : waits)
+            runTask(std::move(wait));
+        QCOMPARE(ended, endOrder);
+        QCOMPARE(texts.value(QStringLiteral("first mine")), firstRead);
     }
 
     // The keychain runs on a thread of its own; each caller still resumes in the thread that awaited, be it
