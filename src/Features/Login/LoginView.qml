@@ -91,9 +91,9 @@ Item {
                         onTextEdited: model.username = text
                         placeholderText: "请输入账号"
                         font.pixelSize: 15
-                        // The hints are distinct bits, so adding them is "|". Qt 6.4 compiles "+" ahead but not
-                        // "|", and its run-time lookup of a Qt enum first copies the whole Qt namespace (over a
-                        // millisecond, on the way to this screen's first frame).
+                        // The hints are distinct bits, so their sum is the same value as "|" of them. Qt 6.4
+                        // compiles "+" ahead but not "|", and its run-time lookup of a Qt enum first copies the
+                        // whole Qt namespace (over a millisecond, on the way to this screen's first frame).
                         inputMethodHints: Qt.ImhNoAutoUppercase + Qt.ImhNoPredictiveText + Qt.ImhPreferLatin
                         EnterKey.type: Qt.EnterKeyNext
                         onActiveFocusChanged: if (activeFocus) model.focusedField = LoginViewModel.Username
