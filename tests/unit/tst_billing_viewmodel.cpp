@@ -460,6 +460,8 @@ private Q_SLOTS:
     void shopLink()
     {
         BillingViewModel model;
+        ToastCenter toasts;
+        model.setToast(&toasts);
         const auto withShop = [&](const QJsonObject &shop) {
             model.showReplies(QJsonObject(), QJsonObject{{QStringLiteral("shop"), shop}}, QJsonObject());
         };
@@ -469,13 +471,24 @@ private Q_SLOTS:
         QVERIFY(!model.shopVisible());
         withShop({{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QStringLiteral("https://evil.example/")},
                   {QStringLiteral("label"), QStringLiteral("店铺")}});
-        QVERIFY(model.shopVisible()); // shown, but the tap opens nothing
+        QVERIFY(model.shopVisible()); // shown, but the tap opens nothing and says so
         QCOMPARE(model.shopRowTitle(), QStringLiteral("店铺"));
         model.openShop();
         QVERIFY(m_opened.isEmpty());
+        QCOMPARE(toasts.text(), QStringLiteral("店铺链接不在允许的域名内，未打开"));
+        QCOMPARE(toasts.style(), ToastStyle::Error);
+
+        ToastCenter quiet;
+        model.setToast(&quiet);
         withShop({{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QStringLiteral("https://shop.alipay.com/")}});
         model.openShop();
         QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://shop.alipay.com/"))});
+        QVERIFY(!quiet.isShown());
+
+        LinkOpener::setOpener([](const QUrl &) { return false; });
+        model.openShop();
+        QCOMPARE(quiet.text(), QStringLiteral("无法打开店铺页面"));
+        QCOMPARE(quiet.style(), ToastStyle::Error);
     }
 };
 

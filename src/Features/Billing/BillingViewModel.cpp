@@ -423,8 +423,14 @@ void BillingViewModel::closeQr()
 
 void BillingViewModel::openShop()
 {
-    if (shopVisible())
-        LinkOpener::openUrl(QUrl(m_catalog.shop.url, QUrl::StrictMode));
+    if (!shopVisible())
+        return;
+    // As with a payment page: a refused or failed link says so rather than doing nothing.
+    const QUrl url(m_catalog.shop.url, QUrl::StrictMode);
+    if (!LinkOpener::isAllowed(url))
+        showToast(m_toast, text(RefusedShopText), ToastStyle::Error);
+    else if (!LinkOpener::openUrl(url))
+        showToast(m_toast, text(ShopOpenFailedText), ToastStyle::Error);
 }
 
 void BillingViewModel::refresh()

@@ -67,6 +67,8 @@ public:
     static constexpr const char16_t *NoLinkText = u"下单失败，请稍后重试";
     static constexpr const char16_t *RefusedLinkText = u"支付链接不在允许的域名内，未打开";
     static constexpr const char16_t *OpenFailedText = u"无法打开支付页面";
+    static constexpr const char16_t *RefusedShopText = u"店铺链接不在允许的域名内，未打开";
+    static constexpr const char16_t *ShopOpenFailedText = u"无法打开店铺页面";
 
     explicit BillingViewModel(QObject *parent = nullptr);
     ~BillingViewModel() override;
