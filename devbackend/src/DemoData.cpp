@@ -134,8 +134,11 @@ void seedInstances(Store &s, Dice &d, const QDateTime &now)
         i.maintenanceMode = seed.maintenance;
         i.maintenanceMessage = seed.maintenance ? QStringLiteral("服务器升级中，预计 2 小时后恢复") : QString();
         i.encryptEnabled = seed.encrypt;
-        i.encryptKey = seed.encrypt ? d.hex(32) : QString();
-        i.secretKey = d.hex(32);
+        // Two draws for an encrypted seed and one for the others, so the rest of the seeded data stays as it was.
+        if (seed.encrypt)
+            (void)d.hex(32);
+        const QString key = d.hex(32);
+        i.secretKey = seed.encrypt ? key : QString();
         i.accessCount = seed.access;
         i.updateContent = QStringLiteral("v%1\n- 优化启动速度\n- 修复已知问题").arg(i.version);
         i.createdAt = now.addDays(-200 + int(i.id) * 30);

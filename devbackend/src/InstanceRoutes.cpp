@@ -78,11 +78,11 @@ void applyForm(Ctx &c, Instance &target, qint64 selfId)
     target.maintenanceMode = maintenance;
     target.encryptEnabled = encrypt;
     if (!encrypt)
-        target.encryptKey.clear();
+        target.secretKey.clear();
     else if (!key.isEmpty())
-        target.encryptKey = key;
-    else if (target.encryptKey.isEmpty())
-        target.encryptKey = QString::fromLatin1(randomHex(16));
+        target.secretKey = key;
+    else if (target.secretKey.isEmpty())
+        target.secretKey = QString::fromLatin1(randomHex(16));
 }
 
 HttpResponse create(Ctx &c)
@@ -91,7 +91,6 @@ HttpResponse create(Ctx &c)
     applyForm(c, i, 0);
     i.id = c.store.nextInstanceId++;
     i.instanceId = QString::fromLatin1(randomHex(8));
-    i.secretKey = QString::fromLatin1(randomHex(16));
     i.createdAt = QDateTime::currentDateTimeUtc();
     c.store.instances.append(i);
     return HttpResponse::redirect("/admin/software/list");

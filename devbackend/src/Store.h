@@ -51,9 +51,8 @@ struct Instance {
     QString strategy; // "general" or "file_distribution"
     bool maintenanceMode = false;
     QString maintenanceMessage;
-    QString secretKey;
+    QString secretKey; // the encryption key the editor sets; empty while encryption is off
     bool encryptEnabled = false;
-    QString encryptKey;
     QString updateContent;
     QDateTime createdAt;
 };

@@ -78,7 +78,8 @@ private slots:
         QCOMPARE(i.value(QStringLiteral("update_content")).toString(), QStringLiteral("第一行\n第二行"));
         QCOMPARE(i.value(QStringLiteral("encrypt_enabled")).toBool(), true);
         QCOMPARE(i.value(QStringLiteral("instance_id")).toString().size(), 16);
-        QVERIFY(!i.value(QStringLiteral("secret_key")).toString().isEmpty());
+        // The key the editor set is the one the instance hands out.
+        QCOMPARE(i.value(QStringLiteral("secret_key")).toString(), QStringLiteral("k3y-for-files"));
         const int id = i.value(QStringLiteral("id")).toInt();
 
         // The editor leaves out empty texts: an edit without "update_content" clears it.
@@ -95,6 +96,7 @@ private slots:
         QCOMPARE(i.value(QStringLiteral("update_content")).toString(), QString());
         QCOMPARE(i.value(QStringLiteral("maintenance_mode")).toBool(), true);
         QCOMPARE(i.value(QStringLiteral("maintenance_message")).toString(), QStringLiteral("维护中"));
+        QCOMPARE(i.value(QStringLiteral("secret_key")).toString(), QString()); // encryption off: no key
         QVERIFY(instanceNamed(QStringLiteral("新实例")).isEmpty());
 
         // Cards of a deleted instance go with it.
