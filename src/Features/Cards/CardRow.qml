@@ -86,20 +86,34 @@ Item {
                         minimumScale: 10 / 13
                     }
                 }
+                // Only the instance name gives way to a narrow row: the validity and the expiry stay whole.
                 RowLayout {
+                    objectName: "cardDetail"
                     Layout.fillWidth: true
-                    spacing: 5
+                    spacing: 0
                     Text {
-                        objectName: "cardDetail"
+                        objectName: "cardSoftware"
                         Layout.fillWidth: true
-                        text: row.softwareLabel + "  ·  " + row.durationLabel
-                              + (row.expiryText.length > 0 ? "  ·  " + row.expiryText : "")
+                        Layout.maximumWidth: implicitWidth
+                        text: row.softwareLabel
+                        textFormat: Text.PlainText
                         color: Palette.textTertiary
                         font.pixelSize: 10
                         font.weight: Font.Medium
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
+                    Text {
+                        objectName: "cardValidity"
+                        Layout.minimumWidth: implicitWidth
+                        text: "  ·  " + row.durationLabel + (row.expiryText.length > 0 ? "  ·  " + row.expiryText : "")
+                        textFormat: Text.PlainText
+                        color: Palette.textTertiary
+                        font.pixelSize: 10
+                        font.weight: Font.Medium
+                        maximumLineCount: 1
+                    }
+                    Item { Layout.fillWidth: true }
                 }
                 RowLayout {
                     objectName: "cardExtra"
@@ -112,6 +126,7 @@ Item {
                         Layout.fillWidth: row.ipText.length === 0
                         Layout.preferredWidth: row.ipText.length > 0 ? Math.min(implicitWidth, parent.width * 0.6) : -1
                         text: row.remarks
+                        textFormat: Text.PlainText
                         color: Palette.withOpacity(Palette.amber, 0.9)
                         font.pixelSize: 10
                         font.weight: Font.Medium
@@ -123,6 +138,7 @@ Item {
                         visible: row.ipText.length > 0
                         Layout.fillWidth: true
                         text: row.ipText
+                        textFormat: Text.PlainText
                         color: Palette.textTertiary
                         font.pixelSize: 10
                         font.weight: Font.Medium
@@ -163,6 +179,7 @@ Item {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "复制"
+                            textFormat: Text.PlainText
                             color: Palette.mint
                             font.pixelSize: 10
                             font.weight: Font.Medium
