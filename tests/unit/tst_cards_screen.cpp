@@ -34,6 +34,8 @@ bool eventually(const std::function<bool()> &condition, int ms = 2000)
 } // namespace
 
 /// The card tab's view state and the two form sheets, without the QML.
+Q_DECLARE_METATYPE(CardGenerateResult)
+
 class TestCardsScreen : public QObject
 {
     Q_OBJECT
@@ -431,23 +433,40 @@ private Q_SLOTS:
         QCOMPARE(form.errorText(), QStringLiteral("格式不对"));
     }
 
-    // A request of an earlier opening changes nothing on the reopened sheet.
+    // A request of an earlier opening changes nothing on the reopened sheet, but still says how it ended.
+    void resetDropsOlderResults_data()
+    {
+        QTest::addColumn<CardGenerateResult>("result");
+        QTest::addColumn<QString>("toastText");
+        QTest::addColumn<int>("toastStyle");
+        QTest::newRow("keys") << CardGenerateResult{{"OLD1", "OLD2"}, std::nullopt} << QStringLiteral("生成 2 张卡密")
+                              << int(ToastStyle::Success);
+        QTest::newRow("error") << CardGenerateResult{{}, QStringLiteral("生成失败")} << QStringLiteral("生成失败")
+                               << int(ToastStyle::Error);
+    }
+
     void resetDropsOlderResults()
     {
+        QFETCH(CardGenerateResult, result);
+        QFETCH(QString, toastText);
+        QFETCH(int, toastStyle);
         CardGenerateForm form;
+        ToastCenter toast;
+        form.setToast(&toast);
         form.setSelectedInstance(1);
-        bool release = false;
-        form.setSubmit([&release](CardGenerateRequest) -> QCoro::Task<CardGenerateResult> {
+        form.setSubmit([result](CardGenerateRequest) -> QCoro::Task<CardGenerateResult> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(30));
-            Q_UNUSED(release)
-            co_return CardGenerateResult{{"OLD"}, std::nullopt};
+            co_return result;
         });
         QCoro::Task<> running = form.generateTask();
         form.reset();
         runTask(std::move(running));
         QVERIFY(form.generated().isEmpty());
         QVERIFY(!form.isWorking());
+        QVERIFY(form.errorText().isEmpty());
         QCOMPARE(form.amountText(), QStringLiteral("1"));
+        QCOMPARE(toast.text(), toastText);
+        QCOMPARE(int(toast.style()), toastStyle);
     }
 };
 

@@ -303,6 +303,13 @@ CardGenerateRequest CardGenerateForm::request() const
     return r;
 }
 
+namespace {
+QString generatedText(qsizetype count)
+{
+    return QStringLiteral("生成 %1 张卡密").arg(count);
+}
+} // namespace
+
 void CardGenerateForm::generate()
 {
     generateTask();
@@ -326,12 +333,21 @@ QCoro::Task<> CardGenerateForm::generateTask()
     }
     const LifetimeToken alive = lifetime();
     const quint64 opening = epoch();
+    const QPointer<ToastCenter> toast = this->toast();
     setWorking(true);
     setError(std::nullopt);
     QCoro::Task<CardGenerateResult> task = submit(request());
     const CardGenerateResult result = co_await std::move(task);
-    if (!alive || opening != epoch())
+    if (!alive || opening != epoch()) {
+        // Closing does not cancel the batch: a sheet closed or opened again meanwhile still says how it ended.
+        if (toast) {
+            if (result.error && !result.error->isEmpty())
+                toast->show(*result.error, ToastStyle::Error);
+            else if (!result.keys.isEmpty())
+                toast->show(generatedText(result.keys.size()), ToastStyle::Success);
+        }
         co_return;
+    }
     setWorking(false);
     if (result.error && !result.error->isEmpty()) {
         setError(result.error);
@@ -343,7 +359,7 @@ QCoro::Task<> CardGenerateForm::generateTask()
         m_generated = result.keys;
         setError(std::nullopt);
         Q_EMIT generatedChanged();
-        showToast(QStringLiteral("生成 %1 张卡密").arg(result.keys.size()), ToastStyle::Success);
+        showToast(generatedText(result.keys.size()), ToastStyle::Success);
     } else {
         setError(QStringLiteral("生成已完成但未取回卡密，请关闭后刷新列表确认"));
     }
