@@ -183,9 +183,12 @@ private Q_SLOTS:
         QVERIFY(s->confirmDestructive());
         QCOMPARE(s->confirmMessage(), QStringLiteral("确定删除所选 2 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）"));
 
-        // A failed command keeps the list and the selection.
+        // A failed command keeps the list and the selection. The closing alert keeps its texts meanwhile.
         f->json(kCommand, R"({"msg":"请先选择订单"})", 400);
         s->confirmPending();
+        QVERIFY(!s->confirming());
+        QVERIFY(s->confirmDestructive());
+        QCOMPARE(s->confirmTitle(), QStringLiteral("确认清理未付/过期订单"));
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("E:请先选择订单"));
         QCOMPARE(s->selectionCount(), 2);
         QCOMPARE(f->sent(kOrders).size(), 2);

@@ -265,6 +265,8 @@ void SubscriptionOrdersSectionModel::setPending(std::optional<QString> action)
 {
     if (m_pending == action)
         return;
+    if (action)
+        m_shownPending = *action;
     m_pending = std::move(action);
     Q_EMIT pendingChanged();
 }

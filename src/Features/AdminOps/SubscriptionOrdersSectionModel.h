@@ -77,7 +77,7 @@ public:
     [[nodiscard]] bool confirming() const { return m_pending.has_value(); }
     [[nodiscard]] QString confirmTitle() const;
     [[nodiscard]] QString confirmMessage() const;
-    [[nodiscard]] bool confirmDestructive() const { return m_pending == QLatin1String("delete_unpaid"); }
+    [[nodiscard]] bool confirmDestructive() const { return m_shownPending == QLatin1String("delete_unpaid"); }
 
     [[nodiscard]] APIClient::Query query() const;
 
@@ -133,4 +133,6 @@ private:
     qint64 m_page = 1;
     qint64 m_total = 0;
     std::optional<QString> m_pending;
+    // The alert's texts follow the last action asked for, so they stay as they were while it fades out.
+    QString m_shownPending;
 };
