@@ -6,7 +6,7 @@ import QtQuick.Layouts
 // The full-height sheet of the forms (editors): a bar on the surface colour with the inline title and one
 // text button at its leading end, then a scrolling column on the canvas padded 20 (40 more at the bottom).
 // `leadingTitle` names the button ("取消" or "关闭"); it closes the sheet. Children stack in the column with
-// `formSpacing` between them.
+// `formSpacing` between them. A stray tap on the strip above does not close it and lose what was typed.
 SheetFrame {
     id: sheet
 
@@ -17,6 +17,7 @@ SheetFrame {
     readonly property Flickable scroller: scroll
 
     detentHeight: 0
+    tapOutsideCloses: false
     showsGrabber: false
     leftPadding: 0
     rightPadding: 0

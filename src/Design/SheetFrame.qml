@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The one bottom sheet of the app: a fixed-height panel on the canvas colour with its own grabber,
-// padded 20 left and right and 24 at the bottom; a swipe down (or a tap on the dimmed screen) closes it
-// unless `interactiveDismiss` is false. `detentHeight` 0 makes a full-height sheet; `showsGrabber` false
+// padded 20 left and right and 24 at the bottom; a swipe down (or, unless `tapOutsideCloses` is false, a tap
+// on the dimmed screen) closes it unless `interactiveDismiss` is false. `detentHeight` 0 makes a full-height sheet; `showsGrabber` false
 // leaves the grabber out (a form sheet draws its own bar).
 //
 // Presenting: bind `presented` to the screen's state, and clear that state in onClosed. The frame
@@ -16,6 +16,7 @@ Popup {
     property bool presented: false
     property real detentHeight: 400
     property bool interactiveDismiss: true
+    property bool tapOutsideCloses: true
     property real grabberGap: 20
     property bool showsGrabber: true
     property real fullHeightTopGap: 44
@@ -34,7 +35,8 @@ Popup {
     modal: true
     dim: true
     focus: true
-    closePolicy: interactiveDismiss ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    closePolicy: !interactiveDismiss ? Popup.NoAutoClose
+                 : tapOutsideCloses ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
     padding: 0
     leftPadding: 20
     rightPadding: 20

@@ -72,7 +72,7 @@ SheetFrame {
         }
         GhostButton {
             objectName: "maintenanceCancel"
-            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignHCenter
             title: "取消"
             tint: Palette.textSecondary
             onClicked: sheet.close()
