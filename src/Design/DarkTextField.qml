@@ -20,7 +20,9 @@ FocusScope {
     signal edited(string text)
     signal accepted()
 
-    readonly property int hints: keyboard | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+    // No automatic capitals, unless `keyboard` asks for upper case: the hint for none would override it.
+    readonly property int hints: keyboard | Qt.ImhNoPredictiveText
+                                 | ((keyboard & (Qt.ImhPreferUppercase | Qt.ImhUppercaseOnly)) ? 0 : Qt.ImhNoAutoUppercase)
                                  | (secure ? Qt.ImhSensitiveData | Qt.ImhHiddenText : 0)
 
     implicitWidth: 200

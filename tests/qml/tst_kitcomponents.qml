@@ -372,6 +372,20 @@ TestCase {
         compare(child(make(loginComponent, {}), data.input).inputMethodHints, data.hints)
     }
 
+    // A form field never predicts; it capitalises only when asked for upper case, as the redemption code is.
+    function test_formFieldHints_data() {
+        return [
+            { tag: "plain", props: {}, hints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase },
+            { tag: "upper case", props: { keyboard: Qt.ImhUppercaseOnly }, hints: Qt.ImhNoPredictiveText | Qt.ImhUppercaseOnly },
+            { tag: "digits, secure", props: { keyboard: Qt.ImhDigitsOnly, secure: true },
+              hints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData | Qt.ImhHiddenText }
+        ]
+    }
+
+    function test_formFieldHints(data) {
+        compare(child(make(fieldComponent, data.props), "fieldInput").inputMethodHints, data.hints)
+    }
+
     function test_longPressAfterThresholdWithinTenPoints_data() {
         return [
             { tag: "held", hold: 500, lag: 0, move: 0, longPress: true, tap: false },

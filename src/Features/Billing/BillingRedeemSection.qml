@@ -25,6 +25,7 @@ GlassCard {
                     onClicked: root.model.showRedeemField = !root.model.showRedeemField
                     contentItem: Text {
                         text: root.model.showRedeemField ? "收起" : "展开"
+                        textFormat: Text.PlainText
                         color: Palette.mint
                         font.pixelSize: 11
                         font.weight: Font.Medium
@@ -38,6 +39,7 @@ GlassCard {
             Layout.fillWidth: true
             visible: !root.model.showRedeemField
             text: "有兑换码？展开后输入即可延长订阅"
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium
@@ -53,7 +55,8 @@ GlassCard {
                 objectName: "redeemField"
                 Layout.fillWidth: true
                 placeholder: "VANTREL-XXXX-XXXX-XXXX"
-                keyboard: Qt.ImhPreferUppercase
+                // Every letter capitalised as it is typed.
+                keyboard: Qt.ImhUppercaseOnly
                 text: root.model.redeemCode
                 onEdited: (text) => root.model.redeemCode = text
                 onAccepted: root.model.redeemField()
@@ -85,6 +88,7 @@ GlassCard {
             Layout.fillWidth: true
             visible: root.model.showRedeemField
             text: "兑换成功后订阅时长会自动累加"
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 10
             font.weight: Font.Medium
