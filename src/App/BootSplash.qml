@@ -24,6 +24,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Vantrel网络验证"
+            textFormat: Text.PlainText
             color: Palette.textSecondary
             font.pixelSize: 15
             font.weight: Font.DemiBold

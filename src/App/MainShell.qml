@@ -117,6 +117,7 @@ Item {
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: tabButton.modelData.title
+                                textFormat: Text.PlainText
                                 color: tabButton.selected ? Palette.accent : Palette.textTertiary
                                 font.pixelSize: 10
                                 font.weight: Font.Medium

@@ -58,6 +58,7 @@ SheetFrame {
                 Text {
                     objectName: "updateTitle"
                     text: sheet.forced ? "发现重要更新" : "发现新版本"
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 18
                     font.weight: Font.DemiBold
@@ -67,6 +68,7 @@ SheetFrame {
                     Text {
                         objectName: "updateVersions"
                         text: "v" + sheet.currentVersion + " \u2192 v" + (sheet.info ? sheet.info.latestVersion : "")
+                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 12
                         font.weight: Font.Medium
@@ -128,6 +130,7 @@ SheetFrame {
             visible: sheet.forced
             Layout.fillWidth: true
             text: "当前版本过低或存在关键修复，需更新后才能继续使用。"
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Palette.coral
             font.pixelSize: 11
@@ -167,6 +170,7 @@ SheetFrame {
                         id: label
                         anchors.centerIn: parent
                         text: modelData.label
+                        textFormat: Text.PlainText
                         color: modelData.tone
                         font.pixelSize: 13
                         font.weight: Font.Medium

@@ -59,6 +59,7 @@ Dialog {
             Layout.rightMargin: 16
             horizontalAlignment: Text.AlignHCenter
             text: alert.title
+            textFormat: Text.PlainText
             color: Palette.textPrimary
             font.pixelSize: 17
             font.weight: Font.DemiBold
@@ -74,6 +75,7 @@ Dialog {
             visible: alert.message.length > 0
             horizontalAlignment: Text.AlignHCenter
             text: alert.message
+            textFormat: Text.PlainText
             color: Palette.textSecondary
             font.pixelSize: 13
             wrapMode: Text.Wrap
@@ -95,6 +97,7 @@ Dialog {
                 implicitHeight: 44
                 contentItem: Text {
                     text: alert.cancelTitle
+                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     color: Palette.accent
@@ -117,6 +120,7 @@ Dialog {
                 implicitHeight: 44
                 contentItem: Text {
                     text: alert.confirmTitle
+                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     color: alert.destructive ? Palette.coral : Palette.accent

@@ -49,6 +49,7 @@ Flickable {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.title(chip.modelData)
+                        textFormat: Text.PlainText
                         color: chip.ink
                         font.pixelSize: 13
                         font.weight: Font.Medium
@@ -59,6 +60,7 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: typeof root.count === "function"
                         text: visible ? String(Math.trunc(Number(root.count(chip.modelData)) || 0)) : ""
+                        textFormat: Text.PlainText
                         color: chip.ink
                         opacity: 0.7
                         font.pixelSize: 11

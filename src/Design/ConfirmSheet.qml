@@ -63,6 +63,7 @@ SheetFrame {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: sheet.title
+            textFormat: Text.PlainText
             color: Palette.textPrimary
             font.pixelSize: 19
             font.weight: Font.DemiBold
@@ -76,6 +77,7 @@ SheetFrame {
             Layout.rightMargin: 6
             horizontalAlignment: Text.AlignHCenter
             text: sheet.message
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 12
             font.weight: Font.Medium
@@ -104,6 +106,7 @@ SheetFrame {
                 opacity: down ? 0.7 : 1
                 contentItem: Text {
                     text: "取消"
+                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     color: Palette.textSecondary
                     font.pixelSize: 15
@@ -124,6 +127,7 @@ SheetFrame {
                 opacity: down ? 0.8 : 1
                 contentItem: Text {
                     text: sheet.confirmTitle
+                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     color: sheet.destructive ? "white" : Palette.onPrimary
                     font.pixelSize: 15

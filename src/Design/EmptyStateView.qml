@@ -35,6 +35,7 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: root.title
+            textFormat: Text.PlainText
             color: Palette.textSecondary
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -46,6 +47,7 @@ Item {
             visible: root.message !== null && root.message !== undefined
             horizontalAlignment: Text.AlignHCenter
             text: visible ? root.message : ""
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 12
             font.weight: Font.Medium

@@ -17,6 +17,7 @@ Item {
     baselineOffset: fullSize.ascent
 
     Text {
+        textFormat: Text.PlainText
         id: figure
         width: root.width
         // baselineOffset follows the fitted size; move the text so that baseline lands on the full one.

@@ -17,6 +17,7 @@ ColumnLayout {
         spacing: 3
         Text {
             text: root.title
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium
@@ -24,6 +25,7 @@ ColumnLayout {
         Text {
             visible: root.required
             text: "*"
+            textFormat: Text.PlainText
             color: Palette.coral
             font.pixelSize: 11
             font.weight: Font.Medium

@@ -38,6 +38,7 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.title
+                textFormat: Text.PlainText
                 color: root.tint
                 font.pixelSize: 13
                 font.weight: Font.Medium

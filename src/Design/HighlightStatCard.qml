@@ -25,6 +25,7 @@ Control {
 
             Text {
                 text: root.title
+                textFormat: Text.PlainText
                 color: Palette.textTertiary
                 font.pixelSize: 11
                 font.weight: Font.Medium
@@ -50,6 +51,7 @@ Control {
                     Layout.alignment: Qt.AlignBaseline
                     visible: root.unit.length > 0
                     text: root.unit
+                    textFormat: Text.PlainText
                     color: Palette.textSecondary
                     font.pixelSize: 12
                     font.weight: Font.Medium
@@ -61,6 +63,7 @@ Control {
                 Layout.fillWidth: true
                 visible: root.caption.length > 0
                 text: root.caption
+                textFormat: Text.PlainText
                 color: Palette.textTertiary
                 font.pixelSize: 10
                 font.weight: Font.Medium

@@ -16,6 +16,7 @@ RowLayout {
         Layout.preferredWidth: 78
         Layout.alignment: Qt.AlignTop
         text: root.label
+        textFormat: Text.PlainText
         color: Palette.textTertiary
         font.pixelSize: 12
         font.weight: Font.Medium

@@ -27,6 +27,7 @@ Item {
             objectName: "loadingText"
             Layout.alignment: Qt.AlignHCenter
             text: root.text
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 13
             font.weight: Font.Medium

@@ -57,6 +57,7 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.title
+                textFormat: Text.PlainText
                 color: Palette.onPrimary
                 font.pixelSize: 15
                 font.weight: Font.DemiBold

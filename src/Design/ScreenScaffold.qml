@@ -40,6 +40,7 @@ Item {
                     objectName: "scaffoldTitle"
                     Layout.fillWidth: true
                     text: root.title
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 26
                     font.weight: Font.DemiBold
@@ -50,6 +51,7 @@ Item {
                     Layout.fillWidth: true
                     visible: root.subtitle !== null && root.subtitle !== undefined
                     text: visible ? root.subtitle : ""
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 11
                     font.weight: Font.Medium

@@ -23,6 +23,7 @@ RowLayout {
             objectName: "sectionTitle"
             Layout.fillWidth: true
             text: root.title
+            textFormat: Text.PlainText
             color: Palette.textPrimary
             font.pixelSize: 19
             font.weight: Font.DemiBold
@@ -33,6 +34,7 @@ RowLayout {
             Layout.fillWidth: true
             visible: root.subtitle !== null && root.subtitle !== undefined
             text: visible ? root.subtitle : ""
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 12
             font.weight: Font.Medium

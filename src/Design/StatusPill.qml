@@ -17,6 +17,7 @@ Control {
 
     contentItem: Text {
         text: root.text
+        textFormat: Text.PlainText
         color: root.color
         font.pixelSize: root.compact ? 10 : 11
         font.weight: Font.Medium

@@ -92,6 +92,7 @@ Item {
                     objectName: "opsTitle"
                     Layout.fillWidth: true
                     text: controller.title
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 22
                     font.weight: Font.DemiBold
@@ -101,6 +102,7 @@ Item {
                     objectName: "opsSubtitle"
                     Layout.fillWidth: true
                     text: controller.subtitle
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 11
                     font.weight: Font.Medium
@@ -150,6 +152,7 @@ Item {
                         opacity: down ? 0.7 : 1
                         contentItem: Text {
                             text: chip.modelData.label
+                            textFormat: Text.PlainText
                             color: chip.modelData.active ? Palette.textPrimary : Palette.textSecondary
                             font.pixelSize: 12
                             font.weight: Font.Medium

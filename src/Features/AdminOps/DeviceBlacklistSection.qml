@@ -98,6 +98,7 @@ ListView {
                     objectName: "blacklistFp"
                     Layout.fillWidth: true
                     text: row.fingerprint
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 12
                     font.weight: Font.Medium
@@ -107,6 +108,7 @@ ListView {
                 Text {
                     Layout.fillWidth: true
                     text: row.reasonLine
+                    textFormat: Text.PlainText
                     color: Palette.textSecondary
                     font.pixelSize: 11
                     font.weight: Font.Medium

@@ -18,6 +18,7 @@ AbstractButton {
 
     contentItem: Text {
         text: root.label
+        textFormat: Text.PlainText
         color: root.danger ? Palette.negative : Palette.textPrimary
         font.pixelSize: 11
         font.weight: Font.Medium

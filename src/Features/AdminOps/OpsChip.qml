@@ -17,6 +17,7 @@ AbstractButton {
 
     contentItem: Text {
         text: root.label
+        textFormat: Text.PlainText
         color: root.active ? Palette.textPrimary : Palette.textSecondary
         font.pixelSize: 11
         font.weight: Font.Medium

@@ -30,6 +30,7 @@ RowLayout {
     Text {
         objectName: "pagerLabel"
         text: OpsPager.label(root.page, root.total, root.pageSize)
+        textFormat: Text.PlainText
         color: Palette.textSecondary
         font.pixelSize: 11
         font.weight: Font.Medium

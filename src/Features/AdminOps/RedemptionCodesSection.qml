@@ -138,6 +138,7 @@ ListView {
                     objectName: "redemptionCode"
                     Layout.fillWidth: true
                     text: row.code
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 13
                     font.weight: Font.Medium

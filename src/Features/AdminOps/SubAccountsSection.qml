@@ -122,6 +122,7 @@ ListView {
                     }
                     Text {
                         text: "授权实例"
+                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 11
                         font.weight: Font.Medium
@@ -152,6 +153,7 @@ ListView {
                     }
                     Text {
                         text: "操作权限"
+                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 11
                         font.weight: Font.Medium
@@ -212,6 +214,7 @@ ListView {
                     objectName: "subAccountTitle"
                     Layout.fillWidth: true
                     text: row.title
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 14
                     elide: Text.ElideRight

@@ -66,6 +66,7 @@ ListView {
             Text {
                 width: parent.width
                 text: benchChip.bench.caption
+                textFormat: Text.PlainText
                 color: Palette.textTertiary
                 font.pixelSize: 10
                 font.weight: Font.Medium
@@ -74,6 +75,7 @@ ListView {
             Text {
                 width: parent.width
                 text: benchChip.bench.amount
+                textFormat: Text.PlainText
                 color: benchChip.bench.active ? Palette.accent : Palette.textPrimary
                 font.pixelSize: 13
                 elide: Text.ElideRight
@@ -130,6 +132,7 @@ ListView {
                         spacing: 2
                         Text {
                             text: ops.scopeLabel
+                            textFormat: Text.PlainText
                             color: Palette.textTertiary
                             font.pixelSize: 11
                             font.weight: Font.Medium
@@ -137,6 +140,7 @@ ListView {
                         Text {
                             objectName: "ordersPaidAmount"
                             text: "¥" + ops.paidAmount
+                            textFormat: Text.PlainText
                             color: Palette.positive
                             font.pixelSize: 22
                             font.weight: Font.DemiBold
@@ -243,6 +247,7 @@ ListView {
                     visible: ops.selectionCount > 0
                     anchors.verticalCenter: parent.verticalCenter
                     text: "已选 " + ops.selectionCount + " 笔"
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 12
                     font.weight: Font.Medium
@@ -287,6 +292,7 @@ ListView {
             Text {
                 Layout.fillWidth: true
                 text: "暂无符合筛选条件的订阅订单"
+                textFormat: Text.PlainText
                 color: Palette.textSecondary
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
@@ -335,6 +341,7 @@ ListView {
                             spacing: 4
                             Text {
                                 text: row.orderNo
+                                textFormat: Text.PlainText
                                 color: Palette.textPrimary
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
@@ -353,6 +360,7 @@ ListView {
                     }
                     Text {
                         text: row.amount
+                        textFormat: Text.PlainText
                         color: row.paid ? Palette.positive : Palette.textPrimary
                         font.pixelSize: 14
                     }
@@ -362,6 +370,7 @@ ListView {
                     Text {
                         Layout.fillWidth: true
                         text: row.meta
+                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 11
                         font.weight: Font.Medium

@@ -27,6 +27,7 @@ Flickable {
         spacing: 2
         Text {
             text: parent.label
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium
@@ -34,6 +35,7 @@ Flickable {
         Text {
             objectName: "monitorValue"
             text: parent.value
+            textFormat: Text.PlainText
             color: Palette.textPrimary
             font.pixelSize: 18
             font.weight: Font.DemiBold
@@ -42,6 +44,7 @@ Flickable {
             objectName: "monitorDetail"
             visible: parent.detail !== null
             text: parent.detail !== null ? parent.detail : ""
+            textFormat: Text.PlainText
             color: Palette.textSecondary
             font.pixelSize: 10
             font.weight: Font.Medium
@@ -116,6 +119,7 @@ Flickable {
                                 id: nameText
                                 width: parent.width - sizeText.implicitWidth - 12
                                 text: name
+                                textFormat: Text.PlainText
                                 color: Palette.textSecondary
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
@@ -125,6 +129,7 @@ Flickable {
                                 id: sizeText
                                 anchors.right: parent.right
                                 text: size
+                                textFormat: Text.PlainText
                                 color: Palette.textPrimary
                                 font.pixelSize: 12
                                 font.weight: Font.Medium

@@ -99,6 +99,7 @@ ListView {
                         objectName: "tenantTitle"
                         Layout.fillWidth: true
                         text: row.title
+                        textFormat: Text.PlainText
                         color: Palette.textPrimary
                         font.pixelSize: 14
                         elide: Text.ElideRight
@@ -107,6 +108,7 @@ ListView {
                         objectName: "tenantDetail"
                         Layout.fillWidth: true
                         text: row.detail
+                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 11
                         font.weight: Font.Medium

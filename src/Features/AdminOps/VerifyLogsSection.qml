@@ -30,6 +30,7 @@ ListView {
         spacing: 2
         Text {
             text: parent.label
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium
@@ -37,6 +38,7 @@ ListView {
         Text {
             objectName: "logsCounter"
             text: String(parent.value)
+            textFormat: Text.PlainText
             color: parent.tint
             font.pixelSize: 18
             font.weight: Font.DemiBold
@@ -158,12 +160,14 @@ ListView {
                 Text {
                     Layout.fillWidth: true
                     text: row.softwareName
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 13
                     elide: Text.ElideRight
                 }
                 Text {
                     text: row.time
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 10
                     font.weight: Font.Medium
@@ -173,6 +177,7 @@ ListView {
             Text {
                 Layout.fillWidth: true
                 text: row.reason
+                textFormat: Text.PlainText
                 color: row.passed ? Palette.textSecondary : Palette.negative
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -184,6 +189,7 @@ ListView {
                 Text {
                     Layout.fillWidth: true
                     text: row.keyLine
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 11
                     font.weight: Font.Medium

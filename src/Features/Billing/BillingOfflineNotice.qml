@@ -23,6 +23,7 @@ GlassCard {
             }
             Text {
                 text: "在线支付未配置"
+                textFormat: Text.PlainText
                 color: Palette.textPrimary
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -31,6 +32,7 @@ GlassCard {
         Text {
             Layout.fillWidth: true
             text: "后台尚未启用微信/支付宝渠道，可通过兑换码或作者店铺完成续费。"
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium
@@ -48,6 +50,7 @@ GlassCard {
             Layout.fillWidth: true
             visible: root.model.shopVisible && root.model.catalog.shop.note.length > 0
             text: root.model.catalog.shop.note
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 10
             font.weight: Font.Medium

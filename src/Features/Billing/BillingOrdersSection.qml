@@ -28,6 +28,7 @@ GlassCard {
             Layout.bottomMargin: 6
             visible: root.model.orderCount === 0
             text: "暂无订单"
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium
@@ -68,6 +69,7 @@ GlassCard {
                             objectName: "orderNumber"
                             Layout.fillWidth: true
                             text: row.outTradeNo
+                            textFormat: Text.PlainText
                             color: Palette.textSecondary
                             font.pixelSize: 10
                             font.weight: Font.Medium
@@ -77,6 +79,7 @@ GlassCard {
                         }
                         Text {
                             text: row.createdText
+                            textFormat: Text.PlainText
                             color: Palette.textTertiary
                             font.pixelSize: 10
                             font.weight: Font.Medium
@@ -88,6 +91,7 @@ GlassCard {
                             objectName: "orderAmount"
                             Layout.alignment: Qt.AlignRight
                             text: row.amountText
+                            textFormat: Text.PlainText
                             color: Palette.textPrimary
                             font.pixelSize: 12
                             font.weight: Font.Medium

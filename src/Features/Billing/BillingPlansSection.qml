@@ -48,6 +48,7 @@ ColumnLayout {
                             Text {
                                 objectName: "planLabel"
                                 text: card.label
+                                textFormat: Text.PlainText
                                 color: Palette.textPrimary
                                 font.pixelSize: 16
                                 font.weight: Font.DemiBold
@@ -66,6 +67,7 @@ ColumnLayout {
                                 Text {
                                     required property string modelData
                                     text: modelData
+                                    textFormat: Text.PlainText
                                     color: Palette.textTertiary
                                     font.pixelSize: 11
                                     font.weight: Font.Medium
@@ -78,6 +80,7 @@ ColumnLayout {
                         objectName: "planPrice"
                         Layout.alignment: Qt.AlignTop
                         text: card.priceText
+                        textFormat: Text.PlainText
                         color: Palette.mint
                         font.pixelSize: 22
                         font.weight: Font.DemiBold
@@ -109,6 +112,7 @@ ColumnLayout {
                                 objectName: "buyTitle"
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: root.model.isSubmitting ? "处理中…" : "立即续费"
+                                textFormat: Text.PlainText
                                 color: Palette.onPrimary
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold

@@ -70,6 +70,7 @@ GlassCard {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: Math.min(labelWidth.width + 1, chip.availableWidth)
                                 text: chip.modelData.label
+                                textFormat: Text.PlainText
                                 color: chip.selected ? Palette.onPrimary : Palette.textSecondary
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
@@ -114,6 +115,7 @@ GlassCard {
                         objectName: "shopTitle"
                         Layout.fillWidth: true
                         text: root.model.shopRowTitle
+                        textFormat: Text.PlainText
                         color: Palette.textPrimary
                         font.pixelSize: 12
                         font.weight: Font.Medium
@@ -123,6 +125,7 @@ GlassCard {
                         Layout.fillWidth: true
                         visible: root.model.catalog.shop.note.length > 0
                         text: root.model.catalog.shop.note
+                        textFormat: Text.PlainText
                         color: Palette.textTertiary
                         font.pixelSize: 10
                         font.weight: Font.Medium

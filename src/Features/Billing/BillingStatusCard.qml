@@ -30,6 +30,7 @@ Rectangle {
                 Text {
                     objectName: "statusCaption"
                     text: root.model.statusCaption
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 11
                     font.weight: Font.Medium
@@ -40,6 +41,7 @@ Rectangle {
                         objectName: "daysLeft"
                         Layout.alignment: Qt.AlignBaseline
                         text: root.model.status.daysLeftText
+                        textFormat: Text.PlainText
                         color: Palette.textPrimary
                         font.pixelSize: 34
                         font.weight: Font.DemiBold
@@ -47,6 +49,7 @@ Rectangle {
                     Text {
                         Layout.alignment: Qt.AlignBaseline
                         text: "天"
+                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 13
                         font.weight: Font.Medium
@@ -66,6 +69,7 @@ Rectangle {
                     objectName: "expiryText"
                     Layout.alignment: Qt.AlignRight
                     text: root.model.expiryText
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 10
                     font.weight: Font.Medium
@@ -88,6 +92,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: "订阅到期后控制台将无法继续签发卡密，请提前续费"
+                textFormat: Text.PlainText
                 color: Palette.textTertiary
                 font.pixelSize: 10
                 font.weight: Font.Medium

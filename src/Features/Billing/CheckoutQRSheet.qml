@@ -27,6 +27,7 @@ Item {
         Text {
             anchors.centerIn: parent
             text: "扫码支付"
+            textFormat: Text.PlainText
             color: Palette.textPrimary
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -38,6 +39,7 @@ Item {
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             text: "关闭"
+            textFormat: Text.PlainText
             color: Palette.textSecondary
             font.pixelSize: 15
             TapHandler { onTapped: root.close() }
@@ -53,6 +55,7 @@ Item {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: "请使用支付宝 App 扫码支付"
+            textFormat: Text.PlainText
             color: Palette.textPrimary
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -85,6 +88,7 @@ Item {
                 anchors.margins: 16
                 visible: !code.valid
                 text: "二维码生成失败，请改用其他支付方式"
+                textFormat: Text.PlainText
                 color: "black"
                 font.pixelSize: 11
                 font.weight: Font.Medium
@@ -99,6 +103,7 @@ Item {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             text: "支付完成后返回此页下拉刷新，权益会自动到账"
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium

@@ -44,6 +44,7 @@ AbstractButton {
                 objectName: "actionTitle"
                 Layout.fillWidth: true
                 text: card.title
+                textFormat: Text.PlainText
                 color: card.destructive ? Palette.coral : Palette.textPrimary
                 font.pixelSize: card.large ? 15 : 14
                 font.weight: Font.DemiBold
@@ -53,6 +54,7 @@ AbstractButton {
                 objectName: "actionSubtitle"
                 Layout.fillWidth: true
                 text: card.subtitle
+                textFormat: Text.PlainText
                 color: Palette.textTertiary
                 font.pixelSize: card.large ? 11 : 10
                 font.weight: Font.Medium

@@ -28,6 +28,7 @@ SheetFrame {
                 spacing: 4
                 Text {
                     text: "卡密操作"
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 19
                     font.weight: Font.DemiBold
@@ -35,6 +36,7 @@ SheetFrame {
                 Text {
                     objectName: "panelCounts"
                     text: "共 " + sheet.totalCount + " 张 · 当前筛选 " + sheet.visibleCount + " 张"
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 11
                     font.weight: Font.Medium

@@ -40,6 +40,7 @@ Rectangle {
             Text {
                 objectName: "batchCount"
                 text: "已选 " + (bar.model ? bar.model.selectionCount : 0) + " 张"
+                textFormat: Text.PlainText
                 color: Palette.textPrimary
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -49,6 +50,7 @@ Rectangle {
                 objectName: "selectAllButton"
                 contentItem: Text {
                     text: bar.model && bar.model.allFilteredSelected ? "取消全选" : "全选"
+                    textFormat: Text.PlainText
                     color: Palette.mint
                     font.pixelSize: 11
                     font.weight: Font.Medium
@@ -95,6 +97,7 @@ Rectangle {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: CardPresentation.commandTitle(action.modelData.command)
+                                textFormat: Text.PlainText
                                 color: action.tint
                                 font.pixelSize: 11
                                 font.weight: Font.Medium

@@ -156,6 +156,7 @@ SheetFrame {
                                             objectName: "detailActionTitle"
                                             Layout.fillWidth: true
                                             text: action.modelData.title
+                                            textFormat: Text.PlainText
                                             color: Palette.textPrimary
                                             font.pixelSize: 13
                                             font.weight: Font.Medium

@@ -36,6 +36,7 @@ ColumnLayout {
                 bottomPadding: 9
                 contentItem: Text {
                     text: picker.form ? picker.form.durationLabel(chip.modelData) : ""
+                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     color: chip.chosen ? Palette.onPrimary : Palette.textSecondary
                     font.pixelSize: 11
@@ -82,6 +83,7 @@ ColumnLayout {
                         height: parent.height
                         contentItem: Text {
                             text: segment.modelData.label
+                            textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             color: Palette.textPrimary

@@ -17,6 +17,7 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 12
         text: banner.text
+        textFormat: Text.PlainText
         color: Palette.coral
         font.pixelSize: 12
         font.weight: Font.Medium

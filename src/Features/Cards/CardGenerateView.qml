@@ -72,6 +72,7 @@ SheetFrame {
                                 objectName: "generatedCount"
                                 Layout.fillWidth: true
                                 text: "本次生成 " + form.generated.length + " 张"
+                                textFormat: Text.PlainText
                                 color: Palette.mint
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold
@@ -93,6 +94,7 @@ SheetFrame {
                                     Text {
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: "复制"
+                                        textFormat: Text.PlainText
                                         color: Palette.mint
                                         font.pixelSize: 11
                                         font.weight: Font.Medium

@@ -107,6 +107,7 @@ SheetFrame {
                             objectName: "verdictText"
                             Layout.fillWidth: true
                             text: form.previewText
+                            textFormat: Text.PlainText
                             color: Palette.textPrimary
                             font.pixelSize: 12
                             font.weight: Font.Medium

@@ -28,6 +28,7 @@ ColumnLayout {
         }
         Text {
             text: "加载实例列表…"
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 12
             font.weight: Font.Medium
@@ -47,6 +48,7 @@ ColumnLayout {
                 objectName: "instanceLabel"
                 Layout.fillWidth: true
                 text: field.form ? field.form.selectedInstanceLabel : ""
+                textFormat: Text.PlainText
                 color: field.form && field.form.hasSelectedInstance ? Palette.textPrimary : Palette.textTertiary
                 font.pixelSize: 14
                 elide: Text.ElideRight

@@ -53,6 +53,7 @@ SheetFrame {
                         objectName: "quickSoftware"
                         Layout.fillWidth: true
                         text: sheet.card ? CardPresentation.softwareLabel(sheet.card) : ""
+                        textFormat: Text.PlainText
                         color: Palette.textTertiary
                         font.pixelSize: 10
                         font.weight: Font.Medium
@@ -136,6 +137,7 @@ SheetFrame {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "查看完整详情"
+                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 13
                         font.weight: Font.Medium

@@ -26,6 +26,7 @@ Rectangle {
         padding: 6
         contentItem: Text {
             text: "关闭"
+            textFormat: Text.PlainText
             color: Palette.textSecondary
             font.pixelSize: 15
         }
@@ -36,6 +37,7 @@ Rectangle {
         objectName: "sheetTitle"
         anchors.centerIn: parent
         text: bar.title
+        textFormat: Text.PlainText
         color: Palette.textPrimary
         font.pixelSize: 16
         font.weight: Font.DemiBold

@@ -35,6 +35,7 @@ AbstractButton {
         Text {
             objectName: "gridButtonTitle"
             text: root.title
+            textFormat: Text.PlainText
             color: Palette.textPrimary
             font.pixelSize: 12
             font.weight: Font.Medium

@@ -141,6 +141,7 @@ Item {
                                         objectName: "subscriptionTitle"
                                         Layout.fillWidth: true
                                         text: root.subscriptionCard.title
+                                        textFormat: Text.PlainText
                                         color: Palette.textSecondary
                                         font.pixelSize: 12
                                         font.weight: Font.Medium
@@ -161,6 +162,7 @@ Item {
                                         Text {
                                             Layout.alignment: Qt.AlignBaseline
                                             text: "天"
+                                            textFormat: Text.PlainText
                                             color: Palette.textSecondary
                                             font.pixelSize: 13
                                             font.weight: Font.Medium
@@ -207,6 +209,7 @@ Item {
                                 Layout.fillWidth: true
                                 Text {
                                     text: "到期"
+                                    textFormat: Text.PlainText
                                     color: Palette.textTertiary
                                     font.pixelSize: 11
                                     font.weight: Font.Medium
@@ -215,6 +218,7 @@ Item {
                                 Text {
                                     objectName: "subscriptionExpiry"
                                     text: root.subscriptionCard.expiry
+                                    textFormat: Text.PlainText
                                     color: Palette.textSecondary
                                     font.pixelSize: 11
                                     font.weight: Font.Medium
@@ -318,6 +322,7 @@ Item {
                                         }
                                         Text {
                                             text: statusRow.modelData.label
+                                            textFormat: Text.PlainText
                                             color: Palette.textSecondary
                                             font.pixelSize: 12
                                             font.weight: Font.Medium
@@ -327,6 +332,7 @@ Item {
                                             objectName: "statusCount"
                                             Layout.maximumWidth: 190
                                             text: statusRow.modelData.count
+                                            textFormat: Text.PlainText
                                             color: Palette.textPrimary
                                             font.pixelSize: 12
                                             font.weight: Font.Medium
@@ -338,6 +344,7 @@ Item {
                                             Layout.preferredWidth: 38
                                             horizontalAlignment: Text.AlignRight
                                             text: statusRow.modelData.percent
+                                            textFormat: Text.PlainText
                                             color: Palette.textTertiary
                                             font.pixelSize: 9
                                             font.weight: Font.Medium
@@ -377,6 +384,7 @@ Item {
                                     objectName: "feedbackText"
                                     Layout.fillWidth: true
                                     text: root.feedbackText
+                                    textFormat: Text.PlainText
                                     color: Palette.amber
                                     font.pixelSize: 12
                                     font.weight: Font.Medium
@@ -414,6 +422,7 @@ Item {
                         contentItem: Text {
                             objectName: "versionFooterText"
                             text: actions.checkingUpdate ? "正在检查更新…" : "v" + actions.appVersion + " · 检查更新"
+                            textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignHCenter
                             color: Palette.textTertiary
                             font.pixelSize: 11

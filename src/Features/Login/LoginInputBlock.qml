@@ -22,6 +22,7 @@ ColumnLayout {
         }
         Text {
             text: block.title
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium

@@ -67,6 +67,7 @@ Item {
                 }
                 Text {
                     text: "Vantrel网络验证"
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 20
                     font.weight: Font.DemiBold
@@ -180,6 +181,7 @@ Item {
                     }
                     Text {
                         text: "记住账号"
+                        textFormat: Text.PlainText
                         color: Palette.textPrimary
                         font.pixelSize: 13
                         font.weight: Font.Medium
@@ -215,6 +217,7 @@ Item {
                         objectName: "loginErrorText"
                         Layout.fillWidth: true
                         text: model.errorText
+                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Palette.coral
                         font.pixelSize: 12

@@ -23,6 +23,7 @@ Item {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: "没有查看权限"
+            textFormat: Text.PlainText
             color: Palette.textSecondary
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -34,6 +35,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "当前账号未开通安全事件查看权限，请联系主账号在子账号权限中开启。"
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium

@@ -25,6 +25,7 @@ Rectangle {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: "近 7 天没有安全事件"
+            textFormat: Text.PlainText
             color: Palette.textSecondary
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -34,6 +35,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "没有检测到调试、注入或异常验证行为"
+            textFormat: Text.PlainText
             color: Palette.textTertiary
             font.pixelSize: 11
             font.weight: Font.Medium

@@ -53,6 +53,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.maximumWidth: implicitWidth
                     text: row.title
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
@@ -69,6 +70,7 @@ Rectangle {
                 Text {
                     objectName: "incidentAge"
                     text: Formatters.relative(row.timestamp)
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 9
                     font.weight: Font.Medium
@@ -83,6 +85,7 @@ Rectangle {
                     objectName: "incidentAction"
                     visible: row.actionLabel.length > 0
                     text: row.actionLabel
+                    textFormat: Text.PlainText
                     color: Palette.withOpacity(Palette[row.actionTone], row.actionOpacity)
                     font.pixelSize: 10
                     font.weight: Font.Medium
@@ -92,6 +95,7 @@ Rectangle {
                     Layout.fillWidth: true
                     visible: row.machineText.length > 0
                     text: row.machineText
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 10
                     font.weight: Font.Medium
@@ -107,6 +111,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: row.softwareName.length > 0
                 text: row.softwareName
+                textFormat: Text.PlainText
                 color: Palette.textTertiary
                 font.pixelSize: 9
                 font.weight: Font.Medium

@@ -35,6 +35,7 @@ Rectangle {
                     objectName: "postureTitle"
                     Layout.fillWidth: true
                     text: root.model.postureTitle
+                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 19
                     font.weight: Font.DemiBold
@@ -43,6 +44,7 @@ Rectangle {
                     objectName: "postureDetail"
                     Layout.fillWidth: true
                     text: root.model.postureDetail
+                    textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 11
                     font.weight: Font.Medium
@@ -72,6 +74,7 @@ Rectangle {
                 objectName: "postureCount"
                 Layout.alignment: Qt.AlignBaseline
                 text: root.model.snapshot.incidentsWindowText
+                textFormat: Text.PlainText
                 color: Palette.textPrimary
                 font.pixelSize: 38
                 font.weight: Font.DemiBold
@@ -79,6 +82,7 @@ Rectangle {
             Text {
                 Layout.alignment: Qt.AlignBaseline
                 text: "条事件"
+                textFormat: Text.PlainText
                 color: Palette.textTertiary
                 font.pixelSize: 12
                 font.weight: Font.Medium

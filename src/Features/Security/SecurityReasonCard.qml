@@ -40,6 +40,7 @@ GlassCard {
                         objectName: "reasonName"
                         Layout.fillWidth: true
                         text: entry.name
+                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 12
                         font.weight: Font.Medium
@@ -49,6 +50,7 @@ GlassCard {
                     Text {
                         Layout.leftMargin: 6
                         text: String(entry.count)
+                        textFormat: Text.PlainText
                         color: Palette.textPrimary
                         font.pixelSize: 12
                         font.weight: Font.Medium
