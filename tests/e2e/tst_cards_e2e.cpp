@@ -156,6 +156,8 @@ private Q_SLOTS:
         quickfind::click(find(QStringLiteral("selectModeButton")));
         QVERIFY(model()->isSelecting());
         QTRY_VERIFY(find(QStringLiteral("batchBar")));
+        // It slides in as it fades in; a tap lands where it settles.
+        QTRY_COMPARE(find(QStringLiteral("batchBar"))->opacity(), 1.0);
         QCOMPARE(subtitle(), QStringLiteral("已选 0 / 360 张"));
         QVERIFY(!find(QStringLiteral("batchAction1"))->isEnabled());
         quickfind::click(find(QStringLiteral("cardRow0")));

@@ -215,7 +215,11 @@ Item {
         screenState: screen
         visible: opacity > 0
         opacity: viewModel.isSelecting ? 1 : 0
-        transform: Translate { y: viewModel.isSelecting ? 0 : batchBar.height + 16 }
+        // Slides from and to the bottom edge as it fades.
+        transform: Translate {
+            y: viewModel.isSelecting ? 0 : batchBar.height + 16
+            Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        }
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
     }
 
