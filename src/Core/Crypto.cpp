@@ -16,32 +16,38 @@
 
 namespace {
 
-/// The few libcrypto functions the sign-in uses, looked up when the first key is imported. Loading the library
-/// with the program costs every launch several milliseconds before main(); the TLS layer loads the same one on
-/// its own thread at launch, so by the first sign-in it is usually there already.
+// The few libcrypto functions the sign-in uses, named once for the table and its look-up.
+#define VANTREL_LIBCRYPTO_FUNCTIONS(X) \
+    X(BN_bin2bn)                       \
+    X(BN_free)                         \
+    X(BN_is_zero)                      \
+    X(ERR_clear_error)                 \
+    X(EVP_PKEY_CTX_free)               \
+    X(EVP_PKEY_CTX_new_from_name)      \
+    X(EVP_PKEY_CTX_new_from_pkey)      \
+    X(EVP_PKEY_CTX_set_rsa_mgf1_md)    \
+    X(EVP_PKEY_CTX_set_rsa_oaep_md)    \
+    X(EVP_PKEY_CTX_set_rsa_padding)    \
+    X(EVP_PKEY_encrypt)                \
+    X(EVP_PKEY_encrypt_init)           \
+    X(EVP_PKEY_free)                   \
+    X(EVP_PKEY_fromdata)               \
+    X(EVP_PKEY_fromdata_init)          \
+    X(EVP_PKEY_get_bits)               \
+    X(EVP_sha256)                      \
+    X(OSSL_PARAM_BLD_free)             \
+    X(OSSL_PARAM_BLD_new)              \
+    X(OSSL_PARAM_BLD_push_BN)          \
+    X(OSSL_PARAM_BLD_to_param)         \
+    X(OSSL_PARAM_free)
+
+/// Those functions, looked up when the first key is imported. Loading the library with the program costs every
+/// launch several milliseconds before main(); the TLS layer loads the same one on its own thread at launch, so
+/// by the first sign-in it is usually there already.
 struct LibCrypto {
-    decltype(&::BN_bin2bn) BN_bin2bn = nullptr;
-    decltype(&::BN_free) BN_free = nullptr;
-    decltype(&::BN_is_zero) BN_is_zero = nullptr;
-    decltype(&::ERR_clear_error) ERR_clear_error = nullptr;
-    decltype(&::EVP_PKEY_CTX_free) EVP_PKEY_CTX_free = nullptr;
-    decltype(&::EVP_PKEY_CTX_new_from_name) EVP_PKEY_CTX_new_from_name = nullptr;
-    decltype(&::EVP_PKEY_CTX_new_from_pkey) EVP_PKEY_CTX_new_from_pkey = nullptr;
-    decltype(&::EVP_PKEY_CTX_set_rsa_mgf1_md) EVP_PKEY_CTX_set_rsa_mgf1_md = nullptr;
-    decltype(&::EVP_PKEY_CTX_set_rsa_oaep_md) EVP_PKEY_CTX_set_rsa_oaep_md = nullptr;
-    decltype(&::EVP_PKEY_CTX_set_rsa_padding) EVP_PKEY_CTX_set_rsa_padding = nullptr;
-    decltype(&::EVP_PKEY_encrypt) EVP_PKEY_encrypt = nullptr;
-    decltype(&::EVP_PKEY_encrypt_init) EVP_PKEY_encrypt_init = nullptr;
-    decltype(&::EVP_PKEY_free) EVP_PKEY_free = nullptr;
-    decltype(&::EVP_PKEY_fromdata) EVP_PKEY_fromdata = nullptr;
-    decltype(&::EVP_PKEY_fromdata_init) EVP_PKEY_fromdata_init = nullptr;
-    decltype(&::EVP_PKEY_get_bits) EVP_PKEY_get_bits = nullptr;
-    decltype(&::EVP_sha256) EVP_sha256 = nullptr;
-    decltype(&::OSSL_PARAM_BLD_free) OSSL_PARAM_BLD_free = nullptr;
-    decltype(&::OSSL_PARAM_BLD_new) OSSL_PARAM_BLD_new = nullptr;
-    decltype(&::OSSL_PARAM_BLD_push_BN) OSSL_PARAM_BLD_push_BN = nullptr;
-    decltype(&::OSSL_PARAM_BLD_to_param) OSSL_PARAM_BLD_to_param = nullptr;
-    decltype(&::OSSL_PARAM_free) OSSL_PARAM_free = nullptr;
+#define VANTREL_DECLARE(name) decltype(&::name) name = nullptr;
+    VANTREL_LIBCRYPTO_FUNCTIONS(VANTREL_DECLARE)
+#undef VANTREL_DECLARE
 
     /// The loaded functions, or null when the library or one of them is missing (then every use fails).
     static const LibCrypto *get()
@@ -67,22 +73,14 @@ private:
         if (!handle)
             return nullptr;
         static LibCrypto f;
-#define VANTREL_RESOLVE(name) resolve(handle, #name, f.name)
-        const bool complete = VANTREL_RESOLVE(BN_bin2bn) && VANTREL_RESOLVE(BN_free) && VANTREL_RESOLVE(BN_is_zero)
-            && VANTREL_RESOLVE(ERR_clear_error) && VANTREL_RESOLVE(EVP_PKEY_CTX_free)
-            && VANTREL_RESOLVE(EVP_PKEY_CTX_new_from_name) && VANTREL_RESOLVE(EVP_PKEY_CTX_new_from_pkey)
-            && VANTREL_RESOLVE(EVP_PKEY_CTX_set_rsa_mgf1_md) && VANTREL_RESOLVE(EVP_PKEY_CTX_set_rsa_oaep_md)
-            && VANTREL_RESOLVE(EVP_PKEY_CTX_set_rsa_padding) && VANTREL_RESOLVE(EVP_PKEY_encrypt)
-            && VANTREL_RESOLVE(EVP_PKEY_encrypt_init) && VANTREL_RESOLVE(EVP_PKEY_free)
-            && VANTREL_RESOLVE(EVP_PKEY_fromdata) && VANTREL_RESOLVE(EVP_PKEY_fromdata_init)
-            && VANTREL_RESOLVE(EVP_PKEY_get_bits) && VANTREL_RESOLVE(EVP_sha256)
-            && VANTREL_RESOLVE(OSSL_PARAM_BLD_free) && VANTREL_RESOLVE(OSSL_PARAM_BLD_new)
-            && VANTREL_RESOLVE(OSSL_PARAM_BLD_push_BN) && VANTREL_RESOLVE(OSSL_PARAM_BLD_to_param)
-            && VANTREL_RESOLVE(OSSL_PARAM_free);
+        bool complete = true;
+#define VANTREL_RESOLVE(name) complete = complete && resolve(handle, #name, f.name);
+        VANTREL_LIBCRYPTO_FUNCTIONS(VANTREL_RESOLVE)
 #undef VANTREL_RESOLVE
         return complete ? &f : nullptr;
     }
 };
+#undef VANTREL_LIBCRYPTO_FUNCTIONS
 
 constexpr quint8 TagSequence = 0x30;
 constexpr quint8 TagInteger = 0x02;

@@ -5,8 +5,8 @@ import QtQuick.Layouts
 
 // The one bottom sheet of the app: a fixed-height panel on the canvas colour with its own grabber,
 // padded 20 left and right and 24 at the bottom; a swipe down (or, unless `tapOutsideCloses` is false, a tap
-// on the dimmed screen) closes it unless `interactiveDismiss` is false. `detentHeight` 0 makes a full-height sheet; `showsGrabber` false
-// leaves the grabber out (a form sheet draws its own bar).
+// on the dimmed screen) closes it unless `interactiveDismiss` is false. `detentHeight` 0 makes a full-height
+// sheet; `showsGrabber` false leaves the grabber out (a form sheet draws its own bar).
 //
 // Presenting: bind `presented` to the screen's state, and clear that state in onClosed. The frame
 // never writes `presented`, so the binding survives every way of closing.

@@ -85,6 +85,22 @@ void showToast(const QPointer<ToastCenter> &toast, const QString &text, ToastSty
         toast->show(text, style);
 }
 
+/// Opens a payment or shop link; one the allow-list refuses, or that fails to open, says so in an error toast
+/// and is never reported as a success.
+bool openLink(const QPointer<ToastCenter> &toast, const QUrl &url, const char16_t *refusedText,
+              const char16_t *failedText)
+{
+    if (!LinkOpener::isAllowed(url)) {
+        showToast(toast, text(refusedText), ToastStyle::Error);
+        return false;
+    }
+    if (!LinkOpener::openUrl(url)) {
+        showToast(toast, text(failedText), ToastStyle::Error);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 BillingViewModel::BillingViewModel(QObject *parent)
@@ -376,12 +392,7 @@ QCoro::Task<> BillingViewModel::purchase(BillingPlan plan)
     const LifetimeToken alive = lifetime();
     const CheckoutResult result = co_await createOrder(std::move(plan));
     if (result.url) {
-        // A link the allow-list refuses is not opened, and is not reported as a success.
-        if (!LinkOpener::isAllowed(*result.url))
-            showToast(toast, text(RefusedLinkText), ToastStyle::Error);
-        else if (!LinkOpener::openUrl(*result.url))
-            showToast(toast, text(OpenFailedText), ToastStyle::Error);
-        else
+        if (openLink(toast, *result.url, RefusedLinkText, OpenFailedText))
             showToast(toast, result.message, ToastStyle::Success);
     } else if (result.qrPayload) {
         if (alive)
@@ -423,14 +434,8 @@ void BillingViewModel::closeQr()
 
 void BillingViewModel::openShop()
 {
-    if (!shopVisible())
-        return;
-    // As with a payment page: a refused or failed link says so rather than doing nothing.
-    const QUrl url(m_catalog.shop.url, QUrl::StrictMode);
-    if (!LinkOpener::isAllowed(url))
-        showToast(m_toast, text(RefusedShopText), ToastStyle::Error);
-    else if (!LinkOpener::openUrl(url))
-        showToast(m_toast, text(ShopOpenFailedText), ToastStyle::Error);
+    if (shopVisible())
+        openLink(m_toast, QUrl(m_catalog.shop.url, QUrl::StrictMode), RefusedShopText, ShopOpenFailedText);
 }
 
 void BillingViewModel::refresh()

@@ -91,27 +91,17 @@ Item {
                     objectName: "cardDetail"
                     Layout.fillWidth: true
                     spacing: 0
-                    Text {
+                    DetailText {
                         objectName: "cardSoftware"
                         Layout.fillWidth: true
                         Layout.maximumWidth: implicitWidth
                         text: row.softwareLabel
-                        textFormat: Text.PlainText
-                        color: Palette.textTertiary
-                        font.pixelSize: 10
-                        font.weight: Font.Medium
                         elide: Text.ElideRight
-                        maximumLineCount: 1
                     }
-                    Text {
+                    DetailText {
                         objectName: "cardValidity"
                         Layout.minimumWidth: implicitWidth
                         text: "  ·  " + row.durationLabel + (row.expiryText.length > 0 ? "  ·  " + row.expiryText : "")
-                        textFormat: Text.PlainText
-                        color: Palette.textTertiary
-                        font.pixelSize: 10
-                        font.weight: Font.Medium
-                        maximumLineCount: 1
                     }
                     Item { Layout.fillWidth: true }
                 }
@@ -195,5 +185,14 @@ Item {
                 }
             }
         }
+    }
+
+    // The second line's parts: small tertiary text on one line.
+    component DetailText: Text {
+        textFormat: Text.PlainText
+        color: Palette.textTertiary
+        font.pixelSize: 10
+        font.weight: Font.Medium
+        maximumLineCount: 1
     }
 }
