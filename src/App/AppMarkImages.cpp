@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QQmlEngine>
 
+#include <future>
+
 namespace {
 QImage decode(const QString &path)
 {
@@ -14,14 +16,24 @@ QImage decode(const QString &path)
     return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+struct Cache {
+    QMutex lock;
+    QHash<QString, QImage> decoded;
+};
+
+Cache &cache()
+{
+    static Cache cache;
+    return cache;
+}
+
 /// Each scheme's mark, decoded on first use and kept for every engine.
 QImage mark(const QString &id)
 {
-    static QMutex lock;
-    static QHash<QString, QImage> decoded;
-    const QMutexLocker locked(&lock);
-    const auto found = decoded.constFind(id);
-    if (found != decoded.constEnd())
+    Cache &c = cache();
+    const QMutexLocker locked(&c.lock);
+    const auto found = c.decoded.constFind(id);
+    if (found != c.decoded.constEnd())
         return *found;
     QImage image;
     if (id == QLatin1String("light"))
@@ -30,7 +42,7 @@ QImage mark(const QString &id)
         image = decode(QStringLiteral(":/assets/AppMark-dark.png"));
     else
         return image;
-    decoded.insert(id, image);
+    c.decoded.insert(id, image);
     return image;
 }
 } // namespace
@@ -43,6 +55,15 @@ AppMarkImages::AppMarkImages()
 void AppMarkImages::install(QQmlEngine &engine)
 {
     engine.addImageProvider(QStringLiteral("appmark"), new AppMarkImages);
+}
+
+void AppMarkImages::preload(bool dark)
+{
+    // The cache is made first, so that it outlives the decoding, which an early exit waits for.
+    (void)cache();
+    static std::future<void> decoding;
+    if (!decoding.valid())
+        decoding = std::async(std::launch::async, [dark] { (void)mark(dark ? QStringLiteral("dark") : QStringLiteral("light")); });
 }
 
 QImage AppMarkImages::requestImage(const QString &id, QSize *size, const QSize &requestedSize)

@@ -16,6 +16,10 @@ public:
     /// Serves the mark in `engine`.
     static void install(QQmlEngine &engine);
 
+    /// Starts decoding the mark of one scheme on a thread of its own, so that the first screen that shows it
+    /// finds it ready; a request made meanwhile waits for it. Call once the application object exists.
+    static void preload(bool dark);
+
     /// The mark of one scheme, scaled to fit `requestedSize` when one is given; a null image for any other id.
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };

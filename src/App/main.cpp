@@ -1,4 +1,6 @@
 #include "APIClient.h"
+#include "AppMarkImages.h"
+#include "Palette.h"
 #include "SessionStore.h"
 #include "Settings.h"
 #include "Typography.h"
@@ -52,6 +54,8 @@ int main(int argc, char *argv[])
     // The font configuration loads on a thread of its own while the rest starts.
     Typography::prepare();
     QGuiApplication app(argc, argv);
+    // The splash shows the mark: it decodes on a thread of its own while the window compiles.
+    AppMarkImages::preload(Palette::startsDark());
     const Settings settings = Settings::fromBuild();
     // The TLS library and configuration load on a thread of their own while the rest starts.
     APIClient::prepareTls(settings.extraCaFile);
@@ -77,8 +81,11 @@ int main(int argc, char *argv[])
             reportFirstSignInFrame(window.get(), root.session());
     });
     Typography::apply();
-    // Also while the window compiles: the connection for the session check, and the faces of the first screens.
-    root.client()->preconnect();
+    // Also while the window compiles: the faces of the first screens first, as the connection for the session
+    // check waits for the TLS configuration, still loading; then that connection; then what the splash and the
+    // sign-in screen would otherwise make on their way to the screen: their fonts' sizes.
     Typography::openFaces();
+    root.client()->preconnect();
+    Typography::warmUp();
     return app.exec();
 }

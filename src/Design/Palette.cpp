@@ -19,7 +19,13 @@ Palette::Palette(QObject *parent)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
-    m_dark = m_forced.isEmpty() ? platformIsDark() : m_forced == QLatin1String("dark");
+    m_dark = startsDark();
+}
+
+bool Palette::startsDark()
+{
+    const QString forced = normalisedScheme(qEnvironmentVariable("VANTREL_COLOR_SCHEME"));
+    return forced.isEmpty() ? platformIsDark() : forced == QLatin1String("dark");
 }
 
 bool Palette::platformIsDark()

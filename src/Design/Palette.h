@@ -46,6 +46,8 @@ public:
     explicit Palette(QObject *parent = nullptr);
 
     [[nodiscard]] bool isDark() const { return m_dark; }
+    /// Whether a palette made now starts in the dark scheme.
+    [[nodiscard]] static bool startsDark();
     /// "light", "dark", or "" to follow the platform.
     [[nodiscard]] QString forcedScheme() const { return m_forced; }
     void setForcedScheme(const QString &scheme);

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -198,11 +199,48 @@ QStringList Symbols::names()
     return list;
 }
 
+namespace {
+QByteArray readBundledFont()
+{
+    QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    return file.open(QIODevice::ReadOnly) ? Symbols::withOwnFamily(file.readAll()) : QByteArray();
+}
+
+/// The font read ahead by readFontAhead(), until ensureFontLoaded() takes it.
+struct FontAhead {
+    std::mutex lock;
+    QByteArray data;
+    bool taken = false;
+};
+
+FontAhead &fontAhead()
+{
+    static FontAhead ahead;
+    return ahead;
+}
+} // namespace
+
+void Symbols::readFontAhead()
+{
+    FontAhead &ahead = fontAhead();
+    const std::lock_guard locked(ahead.lock);
+    if (!ahead.taken && ahead.data.isEmpty())
+        ahead.data = readBundledFont();
+}
+
 QString Symbols::ensureFontLoaded()
 {
     static const QString family = [] {
-        QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-        const int id = file.open(QIODevice::ReadOnly) ? QFontDatabase::addApplicationFontFromData(withOwnFamily(file.readAll())) : -1;
+        QByteArray data;
+        {
+            FontAhead &ahead = fontAhead();
+            const std::lock_guard locked(ahead.lock);
+            ahead.taken = true;
+            data = std::exchange(ahead.data, QByteArray());
+        }
+        if (data.isEmpty())
+            data = readBundledFont();
+        const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             qWarning("Symbols: the bundled icon font could not be loaded");

@@ -28,6 +28,9 @@ public:
     /// Loads the bundled font once; returns its family (empty when it cannot be loaded). Adding a font drops
     /// every font already loaded, so this runs before the first text is laid out.
     [[nodiscard]] static QString ensureFontLoaded();
+    /// Reads the bundled font for ensureFontLoaded() ahead, on any thread, before a QGuiApplication exists
+    /// if need be; a call after ensureFontLoaded() does nothing.
+    static void readFontAhead();
     /// The font file with its family renamed to one of this app's own. A desktop system may carry the same
     /// family, and Qt would draw with the system's copy instead (Debian's, as WOFF2, takes about 10 ms to
     /// open); a file without those names comes back unchanged.

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QTextLayout>
 
 #include <fontconfig/fontconfig.h>
 
@@ -39,8 +40,13 @@ void Typography::prepare()
 {
     static std::once_flag once;
     // Parsing the configuration and loading the font caches takes several milliseconds; Qt's font database
-    // finds it loaded. FcInit is safe to call from any thread, and again.
-    std::call_once(once, [] { configLoader().thread = std::thread([] { FcInit(); }); });
+    // finds it loaded. FcInit is safe to call from any thread, and again. The icon font is read here too.
+    std::call_once(once, [] {
+        configLoader().thread = std::thread([] {
+            FcInit();
+            Symbols::readFontAhead();
+        });
+    });
 }
 
 Typography::Typography(QObject *parent)
@@ -81,5 +87,52 @@ void Typography::openFaces()
         QFont font = QGuiApplication::font();
         font.setWeight(weight);
         (void)QFontMetricsF(font).height();
+    }
+}
+
+void Typography::warmUp()
+{
+    // Each size and weight is a font engine of its own: its first text matches the font, loads the face's
+    // layout tables and shapes. These are the ones the splash and the sign-in screen draw.
+    struct Size {
+        int pixels;
+        QFont::Weight weight;
+    };
+    static constexpr Size TextSizes[] = {
+        {15, QFont::DemiBold},
+        {20, QFont::DemiBold},
+        {15, QFont::Normal},
+        {13, QFont::Medium},
+        {11, QFont::Medium},
+    };
+    static constexpr int SymbolPixels[] = {12, 13, 16};
+    const auto layOut = [](const QFont &font, const QString &text) {
+        QTextLayout layout(text, font);
+        layout.setCacheEnabled(true);
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setLineWidth(1000);
+        layout.endLayout();
+    };
+    // The app's name: Latin and Chinese, as both first screens show it.
+    const QString name = QStringLiteral("Vantrel网络验证");
+    for (const Size &size : TextSizes) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(size.pixels);
+        font.setWeight(size.weight);
+        layOut(font, name);
+    }
+    const QString symbols = Symbols::ensureFontLoaded();
+    if (symbols.isEmpty())
+        return;
+    for (const int pixels : SymbolPixels) {
+        QFont font = QGuiApplication::font();
+        font.setFamily(symbols);
+        font.setPixelSize(pixels);
+        layOut(font, Symbols::ligatureFor(QStringLiteral("eye")));
     }
 }

@@ -34,6 +34,11 @@ public:
     /// making them does not wait for it. Call after apply(), while the main thread would otherwise wait.
     static void openFaces();
 
+    /// Lays out a text at each size and weight the splash and the sign-in screen draw, so that making
+    /// them finds those fonts matched and shaped. Call after openFaces(), while the main thread would
+    /// otherwise wait for the window to compile.
+    static void warmUp();
+
     [[nodiscard]] QString family() const { return textFamily(); }
     [[nodiscard]] QString mono() const { return monoFamily(); }
 };

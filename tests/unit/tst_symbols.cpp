@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <thread>
+
 namespace {
 
 QString sourceRoot()
@@ -108,6 +110,8 @@ class TestSymbols : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // As at start-up: the font is read ahead on another thread, and what is loaded is what it read.
+        std::thread([] { Symbols::readFontAhead(); }).join();
         QVERIFY2(!Symbols::ensureFontLoaded().isEmpty(), "the icon font is not in the resources");
     }
 
