@@ -17,8 +17,9 @@ Item {
         width: Math.min(root.width, root.height)
         height: width
 
+        // The ticks are made only while the spinner shows: most spinners wait hidden in their screens.
         Repeater {
-            model: 8
+            model: root.visible ? 8 : 0
             Rectangle {
                 required property int index
                 x: wheel.width / 2 - width / 2

@@ -103,6 +103,7 @@ void Typography::warmUp()
         {20, QFont::DemiBold},
         {15, QFont::Normal},
         {13, QFont::Medium},
+        {12, QFont::Medium},
         {11, QFont::Medium},
     };
     static constexpr int SymbolPixels[] = {12, 13, 16};
