@@ -19,12 +19,16 @@ Palette::Palette(QObject *parent)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
-    m_dark = startsDark();
+    m_dark = isDarkScheme(m_forced);
 }
 
 bool Palette::startsDark()
 {
-    const QString forced = normalisedScheme(qEnvironmentVariable("VANTREL_COLOR_SCHEME"));
+    return isDarkScheme(normalisedScheme(qEnvironmentVariable("VANTREL_COLOR_SCHEME")));
+}
+
+bool Palette::isDarkScheme(const QString &forced)
+{
     return forced.isEmpty() ? platformIsDark() : forced == QLatin1String("dark");
 }
 
@@ -61,7 +65,7 @@ bool Palette::eventFilter(QObject *watched, QEvent *event)
 
 void Palette::update()
 {
-    const bool dark = m_forced.isEmpty() ? platformIsDark() : m_forced == QLatin1String("dark");
+    const bool dark = isDarkScheme(m_forced);
     if (dark == m_dark)
         return;
     m_dark = dark;

@@ -82,6 +82,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// Whether `forced` ("light", "dark", or "" to follow the platform) means the dark scheme.
+    [[nodiscard]] static bool isDarkScheme(const QString &forced);
     [[nodiscard]] QColor pick(QRgb light, QRgb dark) const { return QColor(m_dark ? dark : light); }
     [[nodiscard]] static QColor white(qreal alpha) { return QColor::fromRgbF(1, 1, 1, float(alpha)); }
     [[nodiscard]] static QColor black(qreal alpha) { return QColor::fromRgbF(0, 0, 0, float(alpha)); }

@@ -83,8 +83,10 @@ void Typography::apply()
 void Typography::openFaces()
 {
     // Opening a face of the CJK family reads its large tables; the font cache keeps it for the texts after.
+    // Both open at the size the splash title and the sign-in fields draw, so these engines are used too.
     for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold}) {
         QFont font = QGuiApplication::font();
+        font.setPixelSize(15);
         font.setWeight(weight);
         (void)QFontMetricsF(font).height();
     }
@@ -109,7 +111,6 @@ void Typography::warmUp()
     static constexpr int SymbolPixels[] = {12, 13, 16};
     const auto layOut = [](const QFont &font, const QString &text) {
         QTextLayout layout(text, font);
-        layout.setCacheEnabled(true);
         QTextOption option;
         option.setUseDesignMetrics(true);
         layout.setTextOption(option);
