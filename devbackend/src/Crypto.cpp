@@ -14,9 +14,11 @@ namespace {
 
 bool makeSelfSigned(QByteArray *certPem, QByteArray *keyPem)
 {
-    const keykit::KeyPair key = keykit::KeyPair::rsa(2048);
+    // P-256 rather than RSA: its handshake costs a fraction of an RSA signature, and every request of a test
+    // or a launch against this server pays one on each new connection.
+    const keykit::KeyPair key = keykit::KeyPair::p256();
     *certPem = keykit::selfSignedCertificatePem(
-        key, {.organization = "Vantrel local back end", .validSeconds = 60L * 60 * 24 * 825, .extraKeyUsage = "keyEncipherment"});
+        key, {.organization = "Vantrel local back end", .validSeconds = 60L * 60 * 24 * 825});
     *keyPem = key.privatePem();
     return !certPem->isEmpty() && !keyPem->isEmpty();
 }
