@@ -32,6 +32,11 @@ VantrelAdminApp::VantrelAdminApp(const Settings &settings, UserDefaults defaults
     m_client = new APIClient(settings, this);
     APIClient::setShared(m_client);
 
+    // The first screen waits on the session check's read of the saved cookies: the queue is held until that
+    // read is handed in (startSessionCheck), or else until the event loop first runs, so that it goes first.
+    m_launchHold.emplace();
+    QMetaObject::invokeMethod(this, [this] { m_launchHold.reset(); }, Qt::QueuedConnection);
+
     const KeychainStore keychain(settings.keychainService);
     // Its read is queued ahead of every other but the session check's; the sign-in screen, shown only after
     // the session probe, applies the same rule itself should it still find such an item.
@@ -70,10 +75,11 @@ QCoro::Task<> VantrelAdminApp::removeLegacyCredentials()
 void VantrelAdminApp::startSessionCheck()
 {
     // A session whose phase is already decided (a test's) has nothing to check.
-    if (m_sessionCheckStarted || m_session->phase() != SessionStore::Phase::Checking)
-        return;
-    m_sessionCheckStarted = true;
-    m_session->bootstrap();
+    if (!m_sessionCheckStarted && m_session->phase() == SessionStore::Phase::Checking) {
+        m_sessionCheckStarted = true;
+        m_session->bootstrap();
+    }
+    m_launchHold.reset();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceIdentity.h"
 #include "SessionStore.h"
 #include "ToastCenter.h"
 #include "Settings.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class APIClient;
 class QJSEngine;
@@ -78,6 +80,7 @@ private:
     APIClient *m_client = nullptr;
     SessionStore *m_session = nullptr;
     ToastCenter *m_toast = nullptr;
+    std::optional<KeychainStore::Hold> m_launchHold;
     bool m_cleanupDone = false;
     bool m_sessionCheckStarted = false;
 };

@@ -124,6 +124,20 @@ public:
         return true;
     }
 
+    /// From any thread, in the order of enqueue: while holds are counted, nothing new starts.
+    void hold(int delta)
+    {
+        {
+            QMutexLocker lock(&m_lock);
+            if (m_stopped)
+                return;
+        }
+        QMetaObject::invokeMethod(this, [this, delta] {
+            m_holds += delta;
+            startNext();
+        }, Qt::QueuedConnection);
+    }
+
 private:
     struct Pending {
         KeychainOp op;
@@ -158,7 +172,7 @@ private:
 
     void startNext()
     {
-        if (m_running || m_pending.isEmpty())
+        if (m_running || m_holds > 0 || m_pending.isEmpty())
             return;
         m_current = m_pending.dequeue();
         m_running = makeJob(m_current.op);
@@ -228,6 +242,7 @@ private:
     QQueue<Pending> m_pending;              ///< keychain thread only
     Pending m_current;                      ///< keychain thread only: the running job's
     QKeychain::Job *m_running = nullptr;    ///< keychain thread only
+    int m_holds = 0;                        ///< keychain thread only
 };
 
 /// Hands the operation to the keychain thread and resumes the awaiting coroutine in its own thread.
@@ -339,6 +354,19 @@ QCoro::Task<std::optional<QString>> KeychainStore::readFirst(QString account) co
 QCoro::Task<> KeychainStore::remove(QString account) const
 {
     return removeItem(m_service, std::move(account));
+}
+
+KeychainStore::Hold::Hold()
+{
+    KeychainQueue::instance().hold(1);
+}
+
+void KeychainStore::Hold::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    KeychainQueue::instance().hold(-1);
 }
 
 QByteArray CredentialVault::encode(const SavedCredentials &credentials)

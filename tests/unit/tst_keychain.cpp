@@ -131,26 +131,35 @@ private Q_SLOTS:
     }
 
     // The session check's read goes ahead of the reads and saves of other items still waiting, but never ahead
-    // of one on its own item (it sees the save before it), nor of the operation already running.
+    // of one on its own item (it sees the save before it), nor of the operation already running. While the
+    // queue is held, nothing is running yet, so it goes ahead of the very first.
     void aReadWantedFirstOvertakesOnlyOtherItems_data()
     {
+        QTest::addColumn<bool>("held");
         QTest::addColumn<QStringList>("handedIn");
         QTest::addColumn<QStringList>("endOrder");
         QTest::addColumn<std::optional<QString>>("firstRead");
 
         QTest::newRow("ahead of other items")
-            << QStringList{"save a", "save b", "read b", "first mine"}
+            << false << QStringList{"save a", "save b", "read b", "first mine"}
             << QStringList{"save a", "first mine", "save b", "read b"} << std::optional<QString>(QStringLiteral("old"));
         QTest::newRow("behind a save of its own item")
-            << QStringList{"save a", "save mine", "read a", "first mine"}
+            << false << QStringList{"save a", "save mine", "read a", "first mine"}
             << QStringList{"save a", "save mine", "first mine", "read a"} << std::optional<QString>(QStringLiteral("new"));
         QTest::newRow("behind an earlier one wanted first")
-            << QStringList{"save a", "save b", "first c", "first mine"}
+            << false << QStringList{"save a", "save b", "first c", "first mine"}
             << QStringList{"save a", "first c", "first mine", "save b"} << std::optional<QString>(QStringLiteral("old"));
+        QTest::newRow("held: ahead of the first one handed in")
+            << true << QStringList{"save a", "read b", "first mine"}
+            << QStringList{"first mine", "save a", "read b"} << std::optional<QString>(QStringLiteral("old"));
+        QTest::newRow("held: still behind a save of its own item")
+            << true << QStringList{"save mine", "save a", "first mine"}
+            << QStringList{"save mine", "first mine", "save a"} << std::optional<QString>(QStringLiteral("new"));
     }
 
     void aReadWantedFirstOvertakesOnlyOtherItems()
     {
+        QFETCH(bool, held);
         QFETCH(QStringList, handedIn);
         QFETCH(QStringList, endOrder);
         QFETCH(std::optional<QString>, firstRead);
@@ -160,7 +169,10 @@ private Q_SLOTS:
         QStringList ended;
         QMap<QString, std::optional<QString>> texts;
         std::vector<QCoro::Task<>> waits;
-        // Handed in together: the first one is running by the time the others are queued behind it.
+        std::optional<KeychainStore::Hold> hold;
+        if (held)
+            hold.emplace();
+        // Handed in together: unless held, the first one is running by the time the others are queued behind it.
         for (const QString &step : handedIn) {
             const QString kind = step.section(u' ', 0, 0);
             const QString account = step.section(u' ', 1);
@@ -171,6 +183,7 @@ private Q_SLOTS:
             else
                 waits.push_back(noteWhenDone(store.readFirst(account), step, &ended, &texts));
         }
+        hold.reset();
         for (QCoro::Task<> &wait : waits)
             runTask(std::move(wait));
         QCOMPARE(ended, endOrder);
