@@ -361,11 +361,8 @@ KeychainStore::Hold::Hold()
     KeychainQueue::instance().hold(1);
 }
 
-void KeychainStore::Hold::release()
+KeychainStore::Hold::~Hold()
 {
-    if (!m_held)
-        return;
-    m_held = false;
     KeychainQueue::instance().hold(-1);
 }
 

@@ -35,18 +35,14 @@ public:
 
     /// While one lives, the operations of every store wait without starting. A job already running cannot be
     /// overtaken, so one held from the first operation of a launch lets the readFirst handed in after the
-    /// others still run first. Its end (or release()) starts what waits.
+    /// others still run first. Its end starts what waits.
     class Hold
     {
     public:
         Hold();
-        ~Hold() { release(); }
+        ~Hold();
         Hold(const Hold &) = delete;
         Hold &operator=(const Hold &) = delete;
-        void release();
-
-    private:
-        bool m_held = true;
     };
 
 private:
