@@ -81,11 +81,12 @@ int main(int argc, char *argv[])
             reportFirstSignInFrame(window.get(), root.session());
     });
     Typography::apply();
-    // Also while the window compiles: the faces of the first screens first, as the connection for the session
-    // check waits for the TLS configuration, still loading; then that connection; then what the splash and the
-    // sign-in screen would otherwise make on their way to the screen: their fonts' sizes.
+    // Also while the window compiles: the faces of the first screens, then what the splash and the sign-in
+    // screen would otherwise make on their way to the screen: their fonts' sizes. The connection for the session
+    // check comes last: it waits for the TLS configuration, which loads on its thread meanwhile, and the check
+    // itself waits for secure storage, which takes longer.
     Typography::openFaces();
-    root.client()->preconnect();
     Typography::warmUp();
+    root.client()->preconnect();
     return app.exec();
 }
