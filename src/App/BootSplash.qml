@@ -18,8 +18,7 @@ Item {
         AppMark {
             objectName: "splashMark"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 88
-            height: 88
+            size: 88
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -9,7 +9,7 @@ TestCase {
 
     Rectangle { id: swatch; color: Palette.canvas }
     Text { id: label; color: Palette.textSecondary }
-    AppMark { id: mark; width: 88; height: 88 }
+    AppMark { id: mark; size: 88 }
 
     function cleanup() {
         Palette.forcedScheme = ""
@@ -70,13 +70,15 @@ TestCase {
         compare(String(label.color), "#6b6b70")
     }
 
-    // The mark is served in any engine that imports the module, in the current scheme's colours.
+    // The mark is served in any engine that imports the module, in the current scheme's colours, made at the
+    // size it is drawn rather than at the size of its file.
     function test_markFollowsTheScheme() {
         for (const scheme of ["light", "dark"]) {
             Palette.forcedScheme = scheme
             compare(mark.source, "image://appmark/" + scheme)
             tryCompare(mark, "status", Image.Ready)
-            compare(mark.implicitWidth, 264)
+            compare(mark.implicitWidth, 88)
+            compare(mark.implicitHeight, 88)
         }
     }
 

@@ -62,8 +62,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 12
                 AppMark {
-                    Layout.preferredWidth: 38
-                    Layout.preferredHeight: 38
+                    size: 38
                 }
                 Text {
                     text: "Vantrel网络验证"
