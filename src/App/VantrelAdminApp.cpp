@@ -4,6 +4,7 @@
 #include "AppMarkImages.h"
 #include "DeviceIdentity.h"
 #include "LinkOpener.h"
+#include "Notifications.h"
 #include "SafeLink.h"
 #include "SessionStore.h"
 #include "ToastCenter.h"
@@ -43,6 +44,8 @@ VantrelAdminApp::VantrelAdminApp(const Settings &settings, UserDefaults defaults
     removeLegacyCredentials();
     m_session = new SessionStore(m_client, keychain, std::move(defaults), this);
     m_toast = new ToastCenter(this);
+    connect(&Notifications::instance(), &Notifications::refreshFailed, m_toast,
+            [toast = m_toast](const QString &text) { toast->show(text, ToastStyle::Error); });
 
     const Settings allowSettings = settings;
     LinkOpener::setAllowCheck([allowSettings](const QUrl &url) { return SafeLink::allowed(url, allowSettings); });

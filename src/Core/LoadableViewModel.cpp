@@ -120,6 +120,8 @@ QCoro::Task<> LoadableViewModel::drive()
         const bool cancelled = APIError::isCancellation(error);
         bool errorChanged = false;
         bool loadedChanged = false;
+        // Once the screen shows data, a failed refresh keeps them and says so once, as a toast.
+        QString refreshFailure;
         if (!error) {
             errorChanged = !m_errorMessage.isEmpty();
             loadedChanged = !m_hasLoadedOnce;
@@ -129,6 +131,8 @@ QCoro::Task<> LoadableViewModel::drive()
             const QString text = describeError(error);
             errorChanged = text != m_errorMessage;
             m_errorMessage = text;
+            if (m_hasLoadedOnce && !more)
+                refreshFailure = text;
         }
         if (!more)
             m_isLoading = false;
@@ -144,6 +148,8 @@ QCoro::Task<> LoadableViewModel::drive()
         // Posted last: the session-expiry observer may destroy this model.
         if (alive && lostSignIn)
             Notifications::instance().postSessionExpired();
+        if (alive && !refreshFailure.isEmpty())
+            Notifications::instance().postRefreshFailed(refreshFailure);
         if (!alive) {
             board->wake(true);
             co_return;

@@ -25,11 +25,16 @@ public:
 protected:
     [[nodiscard]] virtual qint64 idAt(int row) const = 0;
 
-    /// Replaces the rows when they differ.
+    /// Replaces the rows when they differ. A reload keeps the list's place (rows matched by their ids); a new
+    /// filter starts the list afresh from its top.
     template<typename List>
-    void replaceRows(List &rows, List next)
+    void replaceRows(List &rows, List next, bool keepPlace = true)
     {
-        if (next != rows)
+        if (next == rows)
+            return;
+        if (keepPlace)
+            updateRows(rows, std::move(next), [](const auto &row) { return row.id; });
+        else
             resetRows([&] { rows = std::move(next); });
     }
 

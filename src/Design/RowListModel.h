@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QtQml/qqmlregistration.h>
+
+#include <concepts>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 /// The base of a list whose rows are replaced whole: its count, and countChanged when the number of rows changes.
 class RowListModel : public QAbstractListModel
@@ -31,6 +37,90 @@ protected:
         beginResetModel();
         change();
         endResetModel();
+        if (rowCount() != before)
+            Q_EMIT countChanged();
+    }
+
+    /**
+     * Replaces `rows` with `next` as removals, insertions and changed rows, matched by `keyOf(row)`, so that a
+     * view keeps its place across a reload: a row that stays keeps its delegate and the rows above it. When the
+     * rows that stay change their order, or a key repeats, it falls back to a reset. size() must be rows.size()
+     * (or a cap of it that the caller handles by resetRows).
+     */
+    template<typename List, typename KeyOf>
+    void updateRows(List &rows, List next, KeyOf keyOf)
+    {
+        using Key = std::decay_t<decltype(keyOf(*std::begin(next)))>;
+        const int before = rowCount();
+        QHash<Key, int> nextIndex;
+        nextIndex.reserve(qsizetype(next.size()));
+        for (int i = 0; i < int(next.size()); ++i) {
+            const Key key = keyOf(next[i]);
+            if (nextIndex.contains(key)) {
+                resetRows([&] { rows = std::move(next); });
+                return;
+            }
+            nextIndex.insert(key, i);
+        }
+        // Where each old row goes (-1: it leaves); the rows that stay must keep their order.
+        std::vector<int> target(size_t(rows.size()), -1);
+        QHash<Key, int> oldKeys;
+        int last = -1;
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const Key key = keyOf(rows[i]);
+            if (oldKeys.contains(key)) {
+                resetRows([&] { rows = std::move(next); });
+                return;
+            }
+            oldKeys.insert(key, i);
+            const auto found = nextIndex.constFind(key);
+            if (found == nextIndex.cend())
+                continue;
+            if (*found < last) {
+                resetRows([&] { rows = std::move(next); });
+                return;
+            }
+            last = *found;
+            target[size_t(i)] = *found;
+        }
+
+        // Removals, from the end so the earlier indexes hold.
+        for (int end = int(rows.size()) - 1; end >= 0;) {
+            if (target[size_t(end)] >= 0) {
+                --end;
+                continue;
+            }
+            int first = end;
+            while (first > 0 && target[size_t(first - 1)] < 0)
+                --first;
+            beginRemoveRows({}, first, end);
+            rows.erase(rows.begin() + first, rows.begin() + end + 1);
+            endRemoveRows();
+            end = first - 1;
+        }
+        // Insertions and changes, front to back: after step i, rows[0..i] equals next[0..i].
+        for (int i = 0; i < int(next.size());) {
+            if (oldKeys.contains(keyOf(next[i]))) {
+                if constexpr (std::equality_comparable<std::decay_t<decltype(next[i])>>) {
+                    if (rows[i] == next[i]) {
+                        ++i;
+                        continue;
+                    }
+                }
+                rows[i] = std::move(next[i]);
+                Q_EMIT dataChanged(index(i), index(i));
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end + 1 < int(next.size()) && !oldKeys.contains(keyOf(next[end + 1])))
+                ++end;
+            beginInsertRows({}, i, end);
+            for (int k = i; k <= end; ++k)
+                rows.insert(rows.begin() + k, std::move(next[k]));
+            endInsertRows();
+            i = end + 1;
+        }
         if (rowCount() != before)
             Q_EMIT countChanged();
     }

@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(quickfind::item(run.find(QStringLiteral("todayAccessCard")), QStringLiteral("highlightCaption"))
                     ->property("text").toString().startsWith(QStringLiteral("累计卡密 %1 张").arg(totalBefore - 1)));
 
-        // A refresh that fails part-way keeps every figure on screen and shows no error here.
+        // A refresh that fails part-way keeps every figure on screen, with no error view; a toast tells it once.
         const QString shown = run.figures();
         QVERIFY(failDashboardPath(DashboardViewModel::StatsPath, 503, QStringLiteral("统计服务维护中")));
         quickfind::click(quickfind::item(run.find(QStringLiteral("scaffoldRefresh")), QStringLiteral("iconButton")));
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(run.figures(), shown);
         QVERIFY(run.find(QStringLiteral("dashboardCards")));
         QVERIFY(!run.find(QStringLiteral("dashboardError")));
-        QVERIFY(!run.toasts.contains(QStringLiteral("统计服务维护中")));
+        QTRY_COMPARE(run.toasts.count(QStringLiteral("统计服务维护中")), 1);
     }
 
     void superadminSeesTheOperationsCard()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -81,6 +83,59 @@ inline void click(QQuickItem *target)
     QQuickWindow *window = target->window();
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+/// A left click at a point of the window (a tap on the dimmed strip above a sheet, say).
+inline void clickAt(QQuickWindow *window, QPointF scenePoint)
+{
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, scenePoint.toPoint());
+}
+
+/// A press held still at the item's centre for `holdMs` (a long press is 350 ms), then released.
+inline void longPress(QQuickItem *target, int holdMs = 500)
+{
+    QQuickWindow *window = target->window();
+    const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre, holdMs);
+}
+
+/// A finger's drag from one scene point to another in `steps` moves 16 ms apart, as a swipe is.
+inline void drag(QQuickWindow *window, QPointF from, QPointF to, int steps = 12)
+{
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(window, (from + (to - from) * (double(i) / steps)).toPoint(), 16);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 16);
+}
+
+/// A swipe down by `distance` that starts `fromTop` below the item's top edge (a sheet's grabber strip).
+inline void swipeDown(QQuickItem *target, qreal distance, qreal fromTop = 12)
+{
+    const QPointF start = target->mapToScene(QPointF(target->width() / 2, fromTop));
+    drag(target->window(), start, start + QPointF(0, distance));
+}
+
+/// Types `text` into the window's focused item one character at a time, as a keyboard does (any script).
+inline void keys(QQuickWindow *window, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, width);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, character);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+        QCoreApplication::processEvents();
+        i += width;
+    }
+}
+
+/// Taps the field to give it focus, as a finger does, then types `text` key by key.
+inline void type(QQuickItem *field, const QString &text)
+{
+    click(field);
+    keys(field->window(), text);
 }
 
 } // namespace quickfind

@@ -212,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(find("superadminCard"));
         QCOMPARE(textOf(quickfind::item(find("todayAccessCard"), "highlightValue")), QStringLiteral("62"));
 
-        // The refresh button fails part-way: same figures, no error view, no toast.
+        // The refresh button fails part-way: same figures, no error view, the failure told once as a toast.
         m_replies = dashboardReplies(3);
         m_replies.insert(DashboardViewModel::UnreadPath, Reply::json(R"({"msg": "反馈服务不可用"})", 500));
         quickfind::click(quickfind::item(find("scaffoldRefresh"), "iconButton"));
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(!find("dashboardError"));
         QVERIFY(find("superadminCard"));
         QCOMPARE(textOf(quickfind::item(find("todayAccessCard"), "highlightValue")), QStringLiteral("62"));
-        QCOMPARE(m_toasts, QStringList());
+        QTRY_COMPARE(m_toasts, QStringList{QStringLiteral("2:反馈服务不可用")});
     }
 
     void quickActionsSwitchTabs()

@@ -145,9 +145,12 @@ private Q_SLOTS:
     void failureKeepsTheLastData()
     {
         ProbeModel model(m_client.get());
+        QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
         m_failures.insert("/b", Reply::json("{\"msg\":\"\"}", 500));
         runTask(model.load());
         QCOMPARE(model.state(), QStringLiteral("||0|请求失败 (HTTP 500)|0"));
+        // Before the first success the error view says it; no toast.
+        QCOMPARE(refreshFailed.size(), 0);
 
         m_failures.clear();
         runTask(model.load());
@@ -160,6 +163,9 @@ private Q_SLOTS:
         QCOMPARE(model.state(), QStringLiteral("a1|b1|0|坏了|1"));
         for (const QString &seen : model.seen.mid(1))
             QCOMPARE(seen, model.state());
+        // After it, the data stay and the failure is told once, as a toast.
+        QCOMPARE(refreshFailed.size(), 1);
+        QCOMPARE(refreshFailed.first().first().toString(), QStringLiteral("坏了"));
     }
 
     void firstFailureInOrderIsReportedAfterBothEnded()
@@ -246,11 +252,13 @@ private Q_SLOTS:
         ProbeModel model(m_client.get());
         runTask(model.load());
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
+        QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
 
         m_failures.insert("/a", Reply::redirect("/admin/login?next=%2Fadmin%2F"));
         m_failures.insert("/b", Reply::empty(401));
         runTask(model.load());
         QCOMPARE(expired.size(), 1);
+        QCOMPARE(refreshFailed.size(), 0);
         QCOMPARE(model.state(), QStringLiteral("a1|b1|0||1"));
 
         model.handle(std::make_exception_ptr(APIError::http(500, QString())));
@@ -278,6 +286,7 @@ private Q_SLOTS:
             runTask(model.load());
         const QString before = model.state();
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
+        QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
         QSignalSpy errors(&model, &LoadableViewModel::errorMessageChanged);
 
         m_delayMs = 300;
@@ -288,6 +297,7 @@ private Q_SLOTS:
         QCOMPARE(model.state(), before);
         QCOMPARE(errors.size(), 0);
         QCOMPARE(expired.size(), 0);
+        QCOMPARE(refreshFailed.size(), 0);
 
         model.handle(std::make_exception_ptr(APIError::cancelled()));
         QCOMPARE(model.errorMessage(), QString());

@@ -39,7 +39,9 @@ public:
     /// The loaded list and the search text; the rows are the instances that match.
     void setSource(const QList<Instance> &instances, const QString &searchText)
     {
-        replaceRows(m_rows, matching(instances, searchText));
+        const bool sameSearch = searchText == m_searchText;
+        m_searchText = searchText;
+        replaceRows(m_rows, matching(instances, searchText), sameSearch);
     }
 
     [[nodiscard]] const QList<Instance> &rows() const { return m_rows; }
@@ -59,4 +61,5 @@ protected:
 
 private:
     QList<Instance> m_rows;
+    QString m_searchText;
 };
