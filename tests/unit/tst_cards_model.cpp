@@ -5,6 +5,7 @@
 #include "RunTask.h"
 #include "TlsTestServer.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -185,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(!model.isLoading());
     }
 
-    // Status and search narrow the rows; the query is trimmed of blanks and lower-cased, the IP is not.
+    // Status and search narrow the rows; the query is trimmed of blanks and lower-cased, as is every field.
     void filterAndSearch_data()
     {
         QTest::addColumn<int>("status");
@@ -200,7 +201,8 @@ private Q_SLOTS:
         QTest::newRow("instance name") << int(CardStatus::All) << QStringLiteral("DEMO") << QStringList{"K3", "K1"};
         QTest::newRow("remarks upper in data") << int(CardStatus::All) << QStringLiteral("vip") << QStringList{"K4"};
         QTest::newRow("ip as sent") << int(CardStatus::All) << QStringLiteral("10.0.0") << QStringList{"K2"};
-        QTest::newRow("capital IPv6 never found") << int(CardStatus::All) << QStringLiteral("FE80") << QStringList{};
+        QTest::newRow("capital IPv6 typed as shown") << int(CardStatus::All) << QStringLiteral("FE80::1") << QStringList{"K4"};
+        QTest::newRow("capital IPv6 typed lower") << int(CardStatus::All) << QStringLiteral("fe80") << QStringList{"K4"};
         QTest::newRow("lower IPv6 found") << int(CardStatus::All) << QStringLiteral("abcd") << QStringList{"K3"};
         QTest::newRow("status and search") << int(CardStatus::Unused) << QStringLiteral("demo") << QStringList{"K1"};
         QTest::newRow("no match across fields") << int(CardStatus::All) << QStringLiteral("k1demo") << QStringList{};
@@ -222,6 +224,44 @@ private Q_SLOTS:
         model.setSearchText(search);
         QCOMPARE(shownKeys(model), keys);
         QCOMPARE(model.filteredCount(), keys.size());
+    }
+
+    // A reload changes the rows by card id (a view keeps its place); a new filter or search resets them.
+    void reloadKeepsRowsByID()
+    {
+        exportBody = list({cardJson(1, "K1"), cardJson(2, "K2"), cardJson(3, "K3"), cardJson(4, "K4")});
+        CardsViewModel model;
+        loaded(model);
+        CardListModel *rows = model.list();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+
+        // Two new cards on top, K2 gone, K3's remarks changed.
+        exportBody = list({cardJson(1, "K1"), cardJson(3, "K3", "unused", {{"remarks", "新"}}), cardJson(4, "K4"),
+                           cardJson(5, "K5"), cardJson(6, "K6")});
+        runTask(model.load());
+        QCOMPARE(shownKeys(model), (QStringList{"K6", "K5", "K4", "K3", "K1"}));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 3);
+        QCOMPARE(rows->data(rows->index(3), CardListModel::RemarksRole).toString(), QStringLiteral("新"));
+
+        // The same list again: nothing moves.
+        runTask(model.load());
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(changed.count(), 1);
+
+        model.setSearchText(QStringLiteral("k"));
+        QCOMPARE(resets.count(), 1);
+        model.setStatus(CardStatus::Used);
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(rows->rowCount(), 0);
     }
 
     // Rows carry what the row shows.

@@ -17,6 +17,8 @@ SheetFrame {
 
     onTargetChanged: if (target !== null && target !== undefined) card = target
     detentHeight: 0
+    // A stray tap on the strip above must not lose what the sheet holds: it closes by its bar or a swipe.
+    tapOutsideCloses: false
 
     readonly property var actions: [
         banned ? { icon: "play.circle.fill", title: "启用这张卡密", tint: "mint", command: CardCommand.Activate }

@@ -13,6 +13,8 @@ SheetFrame {
     readonly property alias form: form
 
     detentHeight: 0
+    // A stray tap on the strip above must not lose what the sheet holds: it closes by its bar or a swipe.
+    tapOutsideCloses: false
 
     CardImportForm {
         id: form

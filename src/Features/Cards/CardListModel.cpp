@@ -3,29 +3,26 @@
 #include "CardPresentation.h"
 #include "CardsViewModel.h"
 
-CardListModel::CardListModel(CardsViewModel *owner) : QAbstractListModel(owner), m_owner(owner)
-{
-}
+#include <utility>
 
-int CardListModel::rowCount(const QModelIndex &parent) const
+CardListModel::CardListModel(CardsViewModel *owner) : RowListModel(owner), m_owner(owner)
 {
-    return parent.isValid() ? 0 : int(m_owner->m_filtered.size());
 }
 
 QVariant CardListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const qsizetype at = m_owner->m_filtered[size_t(index.row())];
-    const Card &card = m_owner->m_cards.at(at);
+    const Row &row = m_rows[size_t(index.row())];
+    const Card &card = *row.card;
     switch (role) {
     case CardRole: return QVariant::fromValue(card);
     case IdRole: return card.id;
     case Qt::DisplayRole:
     case KeyRole: return card.key;
-    case StatusRole: return int(m_owner->m_statuses[size_t(at)]);
-    case StatusLabelRole: return CardStatus::label(m_owner->m_statuses[size_t(at)]);
-    case StatusColorRole: return CardStatus::colorName(m_owner->m_statuses[size_t(at)]);
+    case StatusRole: return int(row.status);
+    case StatusLabelRole: return CardStatus::label(row.status);
+    case StatusColorRole: return CardStatus::colorName(row.status);
     case SoftwareLabelRole: return CardText::softwareLabel(card);
     case DurationLabelRole: return card.durationLabel();
     case ExpiryTextRole: return CardText::rowExpiry(card);
@@ -50,6 +47,26 @@ QHash<int, QByteArray> CardListModel::roleNames() const
             {RemarksRole, "remarks"},
             {IpTextRole, "ipText"},
             {SelectedRole, "selected"}};
+}
+
+void CardListModel::show(const QList<Card> &cards, const std::vector<CardStatus::Value> &statuses,
+                         const std::vector<qsizetype> &filtered, bool keepPlace)
+{
+    // The rows not yet replaced still point into the previous list: it lives until the update is over.
+    const QList<Card> previous = std::exchange(m_shown, cards);
+    std::vector<Row> next;
+    next.reserve(filtered.size());
+    for (const qsizetype at : filtered)
+        next.push_back(Row{&m_shown.at(at), statuses[size_t(at)]});
+    if (!keepPlace) {
+        resetRows([&] { m_rows = std::move(next); });
+        return;
+    }
+    updateRows(m_rows, std::move(next), [](const Row &row) { return row.card->id; });
+    // A row that did not change kept its pointer into the previous list: point it at its equal in this one.
+    Q_ASSERT(m_rows.size() == filtered.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i].card = &m_shown.at(filtered[i]);
 }
 
 void CardListModel::selectionChanged()

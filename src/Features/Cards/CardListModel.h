@@ -1,12 +1,17 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "CardModels.h"
+#include "RowListModel.h"
+
+#include <QList>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
 
 class CardsViewModel;
 
 /// The rows of the card list: one per card of CardsViewModel's filtered list, with what a row shows.
-class CardListModel : public QAbstractListModel
+class CardListModel : public RowListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -31,15 +36,32 @@ public:
 
     explicit CardListModel(CardsViewModel *owner);
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
+protected:
+    [[nodiscard]] qsizetype size() const override { return qsizetype(m_rows.size()); }
+
 private:
     friend class CardsViewModel;
-    void beginRebuild() { beginResetModel(); }
-    void endRebuild() { endResetModel(); }
+
+    /// One shown card: it points into m_shown, or, while a reload replaces the rows, into the list before it.
+    struct Row {
+        const Card *card = nullptr;
+        CardStatus::Value status = CardStatus::Unused;
+        friend bool operator==(const Row &a, const Row &b) { return a.status == b.status && *a.card == *b.card; }
+    };
+
+    /**
+     * Shows `filtered` (indexes into `cards`). With `keepPlace` the rows are replaced by card id, so a reload
+     * keeps the view's place; otherwise (a new filter or search) the list is reset.
+     */
+    void show(const QList<Card> &cards, const std::vector<CardStatus::Value> &statuses,
+              const std::vector<qsizetype> &filtered, bool keepPlace);
     void selectionChanged();
 
     CardsViewModel *m_owner;
+    /// The cards the rows point into: a shared copy of the owner's list, never changed in place.
+    QList<Card> m_shown;
+    std::vector<Row> m_rows;
 };

@@ -67,13 +67,28 @@ Item {
 
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 8
-                    SymbolImage {
-                        objectName: "selectionMark"
-                        visible: row.selecting
-                        name: row.selected ? "checkmark.circle.fill" : "circle"
-                        size: 15
-                        color: row.selected ? Palette.mint : Palette.textTertiary
+                    spacing: 0
+                    // The mark slides in and out with select mode (the key makes room for it as it comes).
+                    Item {
+                        id: markSlot
+                        objectName: "selectionMarkSlot"
+                        property real reveal: row.selecting ? 1 : 0
+                        Behavior on reveal {
+                            NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+                        }
+                        visible: reveal > 0
+                        clip: true
+                        Layout.preferredWidth: (mark.implicitWidth + 8) * reveal
+                        implicitHeight: mark.implicitHeight
+                        SymbolImage {
+                            id: mark
+                            objectName: "selectionMark"
+                            anchors.verticalCenter: parent.verticalCenter
+                            opacity: markSlot.reveal
+                            name: row.selected ? "checkmark.circle.fill" : "circle"
+                            size: 15
+                            color: row.selected ? Palette.mint : Palette.textTertiary
+                        }
                     }
                     FigureText {
                         objectName: "cardKey"
@@ -87,6 +102,7 @@ Item {
                     }
                 }
                 // Only the instance name gives way to a narrow row: the validity and the expiry stay whole.
+                // Widths are whole pixels rounded up: a layout that rounds a text's own width down cuts it.
                 RowLayout {
                     objectName: "cardDetail"
                     Layout.fillWidth: true
@@ -94,17 +110,19 @@ Item {
                     DetailText {
                         objectName: "cardSoftware"
                         Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
                         text: row.softwareLabel
                         elide: Text.ElideRight
                     }
                     DetailText {
                         objectName: "cardValidity"
-                        Layout.minimumWidth: implicitWidth
+                        Layout.preferredWidth: Math.ceil(implicitWidth)
                         text: "  ·  " + row.durationLabel + (row.expiryText.length > 0 ? "  ·  " + row.expiryText : "")
                     }
                     Item { Layout.fillWidth: true }
                 }
+                // Remarks and the first IP each take what they need; when both cannot, the IP stays whole (up to
+                // a long IPv6 address) and the remarks are cut.
                 RowLayout {
                     objectName: "cardExtra"
                     Layout.fillWidth: true
@@ -113,8 +131,8 @@ Item {
                     Text {
                         objectName: "cardRemarks"
                         visible: row.remarks.length > 0
-                        Layout.fillWidth: row.ipText.length === 0
-                        Layout.preferredWidth: row.ipText.length > 0 ? Math.min(implicitWidth, parent.width * 0.6) : -1
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
                         text: row.remarks
                         textFormat: Text.PlainText
                         color: Palette.withOpacity(Palette.amber, 0.9)
@@ -127,6 +145,8 @@ Item {
                         objectName: "cardIp"
                         visible: row.ipText.length > 0
                         Layout.fillWidth: true
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
+                        Layout.minimumWidth: Math.min(Math.ceil(implicitWidth), 160)
                         text: row.ipText
                         textFormat: Text.PlainText
                         color: Palette.textTertiary
@@ -136,6 +156,7 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
+                    Item { Layout.fillWidth: true }
                 }
             }
 

@@ -207,7 +207,7 @@ bool CardsViewModel::matches(const Card &card, CardStatus::Value status, const Q
     if (query.isEmpty())
         return true;
     return card.key.toLower().contains(query) || card.softwareName.toLower().contains(query)
-           || card.firstIP.contains(query) || card.remarks.toLower().contains(query);
+           || card.firstIP.toLower().contains(query) || card.remarks.toLower().contains(query);
 }
 
 void CardsViewModel::rebuildHaystacks()
@@ -223,7 +223,8 @@ void CardsViewModel::rebuildHaystacks()
         text.append(QChar(kFieldSeparator));
         appendLowered(text, card.softwareName);
         text.append(QChar(kFieldSeparator));
-        text.append(card.firstIP).append(QChar(kFieldSeparator));
+        appendLowered(text, card.firstIP);
+        text.append(QChar(kFieldSeparator));
         appendLowered(text, card.remarks);
         m_haystacks.push_back(std::move(text));
         m_statuses.push_back(CardText::statusOf(card.status));
@@ -233,9 +234,9 @@ void CardsViewModel::rebuildHaystacks()
 void CardsViewModel::rebuildFiltered()
 {
     const bool allBefore = allFilteredSelected();
-    m_list->beginRebuild();
     computeFiltered();
-    m_list->endRebuild();
+    // A new filter or search starts at the top.
+    m_list->show(m_cards, m_statuses, m_filtered, false);
     Q_EMIT filteredChanged();
     if (allFilteredSelected() != allBefore)
         Q_EMIT selectAllStateChanged();
@@ -297,14 +298,14 @@ void CardsViewModel::publishCards(QList<Card> cards, const CardStatusCounts &cou
     const QSet<QString> selectionBefore = m_selection;
     const bool countsChangedNow = !(counts == m_counts);
 
-    // Everything is assigned inside one reset, then the signals go out.
-    m_list->beginRebuild();
+    // Everything is assigned first, then the rows change (by card id, so the list keeps its place), then the
+    // signals go out.
     m_cards = std::move(cards);
     m_counts = counts;
     rebuildHaystacks();
     pruneSelection();
     computeFiltered();
-    m_list->endRebuild();
+    m_list->show(m_cards, m_statuses, m_filtered, true);
 
     Q_EMIT cardsChanged();
     Q_EMIT filteredChanged();

@@ -163,11 +163,11 @@ private:
     QCoro::Task<std::optional<ImportReply>> sendImport(CardImportRequest request, QString action, QString fallback,
                                                        ImportPost post);
 
-    /// The lower-cased search text of each card, built once per load: key, instance, first IP (as sent),
+    /// The lower-cased search text of each card, built once per load: key, instance, first IP,
     /// remarks, separated by a character a query cannot hold after trimming.
     void rebuildHaystacks();
     void pruneSelection();
-    /// Fills m_filtered; the caller brackets it with the list's reset.
+    /// Fills m_filtered; the caller then shows it in the list.
     void computeFiltered();
     void emitSelectionChanged(bool allBefore);
 
