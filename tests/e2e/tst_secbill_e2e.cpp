@@ -47,10 +47,12 @@ class TestSecBillE2E : public QObject
     {
         m_app.reset();
         m_app = std::make_unique<VantrelAdminApp>(settings(), UserDefaults(m_dir.filePath(user + QStringLiteral(".ini"))));
-        m_app->toast()->setHideDelay(600000);
-        connect(m_app->toast(), &ToastCenter::itemChanged, this, [this] {
-            if (m_app->toast()->isShown())
-                m_toasts.append(m_app->toast()->text());
+        // The recorder reads the toast center it is told by, and ends with it: never the app while it goes.
+        ToastCenter *toast = m_app->toast();
+        toast->setHideDelay(600000);
+        connect(toast, &ToastCenter::itemChanged, toast, [this, toast] {
+            if (toast->isShown())
+                m_toasts.append(toast->text());
         });
         // The system opener stands aside: links the allow-list passes are recorded instead of opened.
         LinkOpener::setOpener([this](const QUrl &url) {
@@ -185,20 +187,23 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("月卡订阅"), QStringLiteral("季卡订阅"), QStringLiteral("年卡订阅")}));
         QCOMPARE(screen.find(QStringLiteral("statusCaption"))->property("text").toString(), QStringLiteral("月卡订阅"));
         const int ordersBefore = model->orderCount();
+        // Taps land where the laid-out chips and buttons are, not where they were before the layout settled.
+        QTRY_VERIFY(quickfind::atRest(&screen.view));
 
         // WeChat Pay answers with a payment-app link: the scan-to-pay sheet shows it, no toast.
         quickfind::click(screen.find(QStringLiteral("providerChip-wechat")));
-        QCOMPARE(model->selectedProvider(), std::optional(PaymentProvider::Wechat));
+        QTRY_COMPARE(model->selectedProvider(), std::optional(PaymentProvider::Wechat));
         quickfind::click(quickfind::item(screen.find(QStringLiteral("planCard-monthly")), QStringLiteral("buyButton")));
-        QVERIFY(model->isSubmitting());
-        QTRY_VERIFY(!model->isSubmitting());
-        QVERIFY(model->qrPayload().startsWith(QLatin1String("weixin://wxpay/bizpayurl?pr=")));
+        QTRY_VERIFY(model->qrPayload().startsWith(QLatin1String("weixin://wxpay/bizpayurl?pr=")));
+        QVERIFY(!model->isSubmitting());
         QVERIFY(m_toasts.isEmpty());
         QCOMPARE(model->orderCount(), ordersBefore + 1); // listed before the sheet shows
         QQuickItem *code = nullptr;
         QTRY_VERIFY((code = quickfind::item(&screen.view, QStringLiteral("qrCode"), true)));
         QCOMPARE(code->property("payload").toString(), model->qrPayload());
         QVERIFY(code->property("valid").toBool());
+        QCOMPARE(quickfind::item(&screen.view, QStringLiteral("qrHeadline"), true)->property("text").toString(),
+                 QStringLiteral("请使用微信 App 扫码支付"));
         QTRY_VERIFY(quickfind::item(&screen.view, QStringLiteral("qrClose"), true));
         QTRY_VERIFY_WITH_TIMEOUT(quickfind::atRest(&screen.view), 20000); // the sheet's slide-in
         quickfind::click(quickfind::item(&screen.view, QStringLiteral("qrClose"), true));
@@ -209,15 +214,15 @@ private Q_SLOTS:
 
         // Alipay answers with a web payment page on the service's host: opened, then the success toast.
         quickfind::click(screen.find(QStringLiteral("providerChip-alipay")));
-        QCOMPARE(model->selectedProvider(), std::optional(PaymentProvider::Alipay));
+        QTRY_COMPARE(model->selectedProvider(), std::optional(PaymentProvider::Alipay));
         quickfind::click(quickfind::item(screen.find(QStringLiteral("planCard-quarterly")), QStringLiteral("buyButton")));
         QTRY_COMPARE(m_toasts.size(), 1);
         QCOMPARE(m_toasts.last(), QStringLiteral("订单已创建，正在跳转支付"));
         QCOMPARE(m_app->toast()->style(), ToastStyle::Success);
+        QTRY_COMPARE(model->orderCount(), ordersBefore + 2);
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().host(), m_backend.baseUrl().host());
         QVERIFY(m_opened.first().path().startsWith(QLatin1String("/pay/mock/")));
-        QCOMPARE(model->orderCount(), ordersBefore + 2);
         QTRY_COMPARE(screen.texts(QStringLiteral("orderStatus")).value(0), QStringLiteral("待支付"));
 
         // A code is redeemed once, and refused the second time with the back end's message.

@@ -6,10 +6,13 @@
 #include "RunTask.h"
 #include "TlsTestServer.h"
 
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(Reply)
@@ -198,9 +201,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("reloads");
-        QTest::newRow("empty code_url stands in front")
-            << Reply::json("{\"code_url\": \"\", \"pay_url\": \"https://pay.alipay.com/a\"}") << "failure" << ""
-            << "下单失败，请稍后重试" << false;
+        // An empty or blank "code_url" is no link: the created order's "pay_url" is used.
+        QTest::newRow("empty code_url passed over")
+            << Reply::json("{\"code_url\": \"\", \"pay_url\": \"https://pay.alipay.com/a\"}") << "url"
+            << "https://pay.alipay.com/a" << "订单已创建，正在跳转支付" << true;
+        QTest::newRow("blank code_url passed over")
+            << Reply::json("{\"code_url\": \" \\n\", \"pay_url\": null, \"url\": \"alipays://platformapi/x\"}") << "qr"
+            << "alipays://platformapi/x" << "请使用支付宝或微信扫码完成支付" << true;
         QTest::newRow("no link, server message")
             << Reply::json(R"({"code_url": "", "message": "余额不足", "detail": "x"})") << "failure" << "" << "余额不足" << false;
         QTest::newRow("number passed over, app link trimmed")
@@ -403,6 +410,149 @@ private Q_SLOTS:
         // The page still opens and the toast still follows; nothing of the model is touched.
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(toasts.text(), QStringLiteral("订单已创建，正在跳转支付"));
+    }
+
+    // However the calls come, one order or redemption is sent while one runs; the ones refused say nothing.
+    void oneSubmissionAtATime()
+    {
+        ToastCenter toasts;
+        auto model = loaded();
+        model->setToast(&toasts);
+        m_replies["/api/billing/create_order"] = Reply::json(R"({"msg": "套餐已下架"})").after(300);
+        m_replies["/api/billing/redeem"] = Reply::json(R"({"ok": true})");
+        const BillingPlan plan = model->plans()->items().at(0);
+        QCoro::Task<CheckoutResult> first = model->createOrder(plan);
+        QVERIFY(model->isSubmitting());
+
+        const CheckoutResult second = runTask(model->createOrder(plan));
+        QCOMPARE(second, CheckoutResult{});
+        QCOMPARE(runTask(model->redeem(QStringLiteral("VANTREL-1"))), QString());
+        model->purchasePlan(1);
+        model->setRedeemCode(QStringLiteral("VANTREL-2"));
+        model->redeemField();
+        QCOMPARE(model->redeemCode(), QStringLiteral("VANTREL-2")); // kept: nothing was redeemed
+        QVERIFY(!toasts.isShown());
+
+        QCOMPARE(runTask(std::move(first)).message, QStringLiteral("套餐已下架"));
+        QTest::qWait(100); // a request sent by a refused call would arrive meanwhile
+        QCOMPARE(countOf("/api/billing/create_order"), 1);
+        QCOMPARE(countOf("/api/billing/redeem"), 0);
+
+        // Once it has ended the next one goes out.
+        runTask(model->submitRedemption());
+        QCOMPARE(countOf("/api/billing/redeem"), 1);
+        QCOMPARE(toasts.text(), QStringLiteral("兑换成功，订阅已延长"));
+    }
+
+    // A checkout or redemption cancelled mid-flight (the client goes away with the session) shows no toast.
+    void cancelledSubmissionIsSilent_data()
+    {
+        QTest::addColumn<bool>("checkout");
+        QTest::newRow("checkout") << true;
+        QTest::newRow("redemption") << false;
+    }
+
+    void cancelledSubmissionIsSilent()
+    {
+        QFETCH(bool, checkout);
+        ToastCenter toasts;
+        auto model = loaded();
+        model->setToast(&toasts);
+        m_replies["/api/billing/create_order"] = Reply::hang();
+        m_replies["/api/billing/redeem"] = Reply::hang();
+        model->setRedeemCode(QStringLiteral("VANTREL-ABCD"));
+        const QByteArray path = checkout ? "/api/billing/create_order" : "/api/billing/redeem";
+        QCoro::Task<> task = checkout ? model->purchase(model->plans()->items().at(0)) : model->submitRedemption();
+        QTRY_COMPARE(countOf(path), 1);
+        APIClient::setShared(nullptr);
+        m_client.reset();
+        runTask(std::move(task), 5000);
+        QVERIFY(!toasts.isShown());
+        QCOMPARE(toasts.text(), QString());
+        QVERIFY(!model->isSubmitting());
+        QCOMPARE(model->errorMessage(), QString());
+        QCOMPARE(model->qrPayload(), QString());
+    }
+
+    void scanHeadlineNamesTheApp_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("headline");
+        QTest::newRow("weixin") << "weixin://wxpay/bizpayurl?pr=1" << "请使用微信 App 扫码支付";
+        QTest::newRow("weixin, scheme in capitals") << "WEIXIN://wxpay/bizpayurl?pr=1" << "请使用微信 App 扫码支付";
+        QTest::newRow("alipays") << "alipays://platformapi/startapp?saId=10000007" << "请使用支付宝 App 扫码支付";
+        QTest::newRow("alipayqr") << "alipayqr://platformapi/startapp" << "请使用支付宝 App 扫码支付";
+        QTest::newRow("a bare code") << "PAY-123456" << "请使用支付宝或微信扫码完成支付";
+        QTest::newRow("weixin only as a word inside") << "pay://x?from=weixin:" << "请使用支付宝或微信扫码完成支付";
+    }
+
+    void scanHeadlineNamesTheApp()
+    {
+        QFETCH(QString, payload);
+        QTEST(BillingViewModel::scanHeadline(payload), "headline");
+    }
+
+    // A reload changes the rows that changed: the view keeps its place. Eight rows show; what is pushed
+    // beyond them leaves, and the divider moves to the new last row.
+    void listsKeepTheirPlace()
+    {
+        m_replies["/api/billing/orders"] = Reply::json(ordersBody({"paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid"}));
+        auto model = loaded();
+        BillingOrderListModel *rows = model->orderRows();
+        BillingPlanListModel *plans = model->plans();
+        QAbstractItemModelTester orderTester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester planTester(plans, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(rows->rowCount(), 8);
+        QSignalSpy orderResets(rows, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy planResets(plans, &QAbstractItemModel::modelReset);
+        QSignalSpy planChanged(plans, &QAbstractItemModel::dataChanged);
+
+        // A new order on top (NO0) and NO2 failed; the trial plan's price changes.
+        QJsonArray list = QJsonDocument::fromJson(ordersBody({"pending", "paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid"}))
+                              .object().value(u"orders").toArray();
+        for (int i = 0; i < list.size(); ++i) {
+            QJsonObject o = list.at(i).toObject();
+            o.insert(QStringLiteral("out_trade_no"), QStringLiteral("NO%1").arg(i));
+            list.replace(i, o);
+        }
+        QJsonObject second = list.at(2).toObject();
+        second.insert(QStringLiteral("status"), QStringLiteral("failed"));
+        list.replace(2, second);
+        m_replies["/api/billing/orders"] = Reply::json(QJsonDocument(QJsonObject{{QStringLiteral("orders"), list}}).toJson());
+        QByteArray plansBody = PlansBody;
+        plansBody.replace("\"price_fen\": 100", "\"price_fen\": 200");
+        m_replies["/api/billing/plans"] = Reply::json(plansBody);
+        runTask(model->load());
+
+        QCOMPARE(orderResets.count(), 0);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        QCOMPARE(inserted.first().at(2).toInt(), 0);
+        QCOMPARE(removed.count(), 1); // NO8, now the ninth
+        QCOMPARE(removed.first().at(1).toInt(), 7);
+        QCOMPARE(rows->rowCount(), 8);
+        QStringList numbers;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            numbers.append(rows->index(i).data(BillingOrderListModel::OutTradeNoRole).toString());
+        QCOMPARE(numbers, (QStringList{"NO0", "NO1", "NO2", "NO3", "NO4", "NO5", "NO6", "NO7"}));
+        QCOMPARE(rows->index(2).data(BillingOrderListModel::StatusLabelRole).toString(), QStringLiteral("失败"));
+        QVERIFY(rows->index(6).data(BillingOrderListModel::ShowsDividerRole).toBool());
+        QVERIFY(!rows->index(7).data(BillingOrderListModel::ShowsDividerRole).toBool());
+        QList<int> changedRows;
+        for (const QList<QVariant> &args : changed)
+            changedRows.append(args.at(0).toModelIndex().row());
+        std::sort(changedRows.begin(), changedRows.end());
+        QCOMPARE(changedRows, (QList<int>{2, 7})); // the failed one; NO7, which lost its divider
+        QCOMPARE(model->orderCount(), 10);
+        QCOMPARE(model->pendingOrderCount(), 2);
+
+        QCOMPARE(planResets.count(), 0);
+        QCOMPARE(planChanged.count(), 1);
+        QCOMPARE(planChanged.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(plans->index(1).data(BillingPlanListModel::PriceTextRole).toString(), QStringLiteral("¥2.00"));
     }
 
     void ordersSection()

@@ -2,6 +2,8 @@
 
 #include "Formatters.h"
 
+#include <algorithm>
+
 QString yuanText(qint64 fen)
 {
     // asprintf formats in the C locale whatever the user's locale is.
@@ -48,22 +50,33 @@ QString BillingOrderListModel::statusTone(const QString &status)
     return QStringLiteral("textTertiary");
 }
 
+void BillingOrderListModel::setOrders(const QList<BillingOrder> &orders)
+{
+    m_orders = orders;
+    QList<Row> rows;
+    const qsizetype shown = std::min<qsizetype>(orders.size(), ShownRows);
+    rows.reserve(shown);
+    for (qsizetype i = 0; i < shown; ++i)
+        rows.append(Row{orders.at(i), false});
+    // Rows are known by their order number: one that shares the last shown row's number has no divider.
+    for (Row &row : rows)
+        row.showsDivider = row.order.outTradeNo != rows.constLast().order.outTradeNo;
+    updateRows(m_rows, std::move(rows), [](const Row &row) { return row.order.outTradeNo; });
+}
+
 QVariant BillingOrderListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const BillingOrder &o = m_orders.at(index.row());
+    const Row &row = m_rows.at(index.row());
+    const BillingOrder &o = row.order;
     switch (role) {
     case OutTradeNoRole: return o.outTradeNo;
     case CreatedTextRole: return DateFormatterHelper::dateTime(o.createdAt);
     case AmountTextRole: return yuanText(o.amountFen);
     case StatusLabelRole: return o.statusLabel();
     case StatusToneRole: return statusTone(o.status);
-    case ShowsDividerRole: {
-        // Rows are known by their order number: a row that shares the last shown row's number has no divider.
-        const BillingOrder &last = m_orders.at(rowCount() - 1);
-        return o.outTradeNo != last.outTradeNo;
-    }
+    case ShowsDividerRole: return row.showsDivider;
     default: return {};
     }
 }

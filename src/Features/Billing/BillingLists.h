@@ -5,8 +5,6 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include <algorithm>
-
 /// "¥%.2f" of an amount in fen.
 [[nodiscard]] QString yuanText(qint64 fen);
 
@@ -34,9 +32,10 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] const QList<BillingPlan> &items() const { return m_items; }
+    /// Replaces the plans row by row, known by their key, so the screen keeps its place.
     void setItems(const QList<BillingPlan> &items)
     {
-        resetRows([&] { m_items = items; });
+        updateRows(m_items, items, [](const BillingPlan &p) { return p.plan; });
     }
 
     [[nodiscard]] static QString perDayText(const BillingPlan &plan);
@@ -75,17 +74,23 @@ public:
 
     /// Every order of the reply (the count and the pending count read all of them).
     [[nodiscard]] const QList<BillingOrder> &orders() const { return m_orders; }
-    void setOrders(const QList<BillingOrder> &orders)
-    {
-        resetRows([&] { m_orders = orders; });
-    }
+    /// Replaces the orders; the rows shown change row by row, known by their order number.
+    void setOrders(const QList<BillingOrder> &orders);
 
     /// "mint" for paid; "amber" for pending, created and unpaid; "textTertiary" for anything else.
     [[nodiscard]] static QString statusTone(const QString &status);
 
 protected:
-    [[nodiscard]] qsizetype size() const override { return std::min<qsizetype>(m_orders.size(), ShownRows); }
+    [[nodiscard]] qsizetype size() const override { return m_rows.size(); }
 
 private:
+    /// A row shown: its order, and whether a divider follows it (which changes when the last row does).
+    struct Row {
+        BillingOrder order;
+        bool showsDivider = false;
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
     QList<BillingOrder> m_orders;
+    QList<Row> m_rows; ///< the first ShownRows of m_orders
 };

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The configured payment channels as chips sharing one row, and the shop link when there is one.
+// The configured payment channels as chips sharing the width, and the shop link when there is one.
 GlassCard {
     id: root
     objectName: "providerSection"
@@ -21,21 +21,67 @@ GlassCard {
             title: "支付方式"
         }
 
-        RowLayout {
+        // The chips share a row's width. When the widest chip's icon and label no longer fit in an equal share,
+        // the chips wrap into balanced rows (four at a phone's width: two rows of two) instead of shrinking.
+        Item {
+            id: chipGrid
+            objectName: "providerChips"
+
+            readonly property var chips: root.model.providerChips
+            readonly property real gap: 10
+            readonly property real chipHeight: 10 + Math.max(Math.round(12 * 1.2), lineProbe.implicitHeight) + 10
+            // Padding, symbol, spacing and the longest label, rounded up.
+            readonly property real widest: {
+                let label = 0
+                for (const chip of chips)
+                    label = Math.max(label, chipFont.advanceWidth(chip.label))
+                return Math.ceil(12 + Math.round(12 * 1.2) + 6 + label + 12)
+            }
+            readonly property int perRow: {
+                for (let n = chips.length; n > 1; --n) {
+                    if ((width - (n - 1) * gap) / n >= widest)
+                        return Math.ceil(chips.length / Math.ceil(chips.length / n))
+                }
+                return 1
+            }
+            readonly property int rows: chips.length > 0 ? Math.ceil(chips.length / perRow) : 0
+
             Layout.fillWidth: true
-            spacing: 10
+            implicitHeight: rows > 0 ? rows * chipHeight + (rows - 1) * gap : 0
+
+            FontMetrics {
+                id: chipFont
+                font.pixelSize: 12
+                font.weight: Font.Medium
+            }
+            // A line of a label as laid out (a fallback font for Chinese may make it taller than the metrics).
+            Text {
+                id: lineProbe
+                visible: false
+                text: "支付"
+                textFormat: Text.PlainText
+                font: chipFont.font
+            }
 
             Repeater {
-                model: root.model.providerChips
+                model: chipGrid.chips
 
                 AbstractButton {
                     id: chip
                     required property var modelData
+                    required property int index
                     readonly property bool selected: root.model.selectedProvider === modelData.provider
+                    readonly property int row: Math.floor(index / chipGrid.perRow)
+                    readonly property int column: index % chipGrid.perRow
+                    // The chips of this row (the last one may hold fewer) share its width.
+                    readonly property int inRow: Math.min(chipGrid.perRow, chipGrid.chips.length - row * chipGrid.perRow)
+                    readonly property real share: (chipGrid.width - (inRow - 1) * chipGrid.gap) / inRow
+
                     objectName: "providerChip-" + modelData.raw
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.minimumWidth: 0
+                    x: column * (share + chipGrid.gap)
+                    y: row * (chipGrid.chipHeight + chipGrid.gap)
+                    width: share
+                    height: chipGrid.chipHeight
                     leftPadding: 12
                     rightPadding: 12
                     topPadding: 10
@@ -43,40 +89,25 @@ GlassCard {
                     opacity: down ? 0.8 : 1
                     onClicked: root.model.selectedProvider = modelData.provider
 
-                    // Four chips share a phone's width: the symbol gives way first, then the label shrinks a little.
-                    readonly property bool roomy: availableWidth >= 14 + 6 + labelWidth.width
-                    TextMetrics {
-                        id: labelWidth
-                        text: chip.modelData.label
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
-                    }
-                    // The chips' widths come from the row, not from their labels.
                     contentItem: Item {
-                        implicitWidth: 0
-                        implicitHeight: chipLabel.implicitHeight
                         Row {
                             anchors.centerIn: parent
                             spacing: 6
                             SymbolImage {
+                                objectName: "chipIcon"
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: chip.roomy
                                 name: chip.modelData.icon
                                 size: 12
                                 color: chip.selected ? Palette.onPrimary : Palette.textSecondary
                             }
                             Text {
-                                id: chipLabel
+                                objectName: "chipLabel"
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: Math.min(labelWidth.width + 1, chip.availableWidth)
                                 text: chip.modelData.label
                                 textFormat: Text.PlainText
                                 color: chip.selected ? Palette.onPrimary : Palette.textSecondary
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
-                                fontSizeMode: Text.HorizontalFit
-                                minimumPixelSize: 9
-                                horizontalAlignment: Text.AlignHCenter
                                 maximumLineCount: 1
                             }
                         }

@@ -50,6 +50,7 @@ Item {
                 spacing: 12
 
                 LoadingStateView {
+                    objectName: "billingLoading"
                     Layout.fillWidth: true
                     visible: root.screenState === "loading"
                     text: "读取订阅信息"
@@ -101,17 +102,21 @@ Item {
         }
     }
 
+    // The close buttons slide the sheet away first; the payload is cleared once it has closed, so the
+    // code stays on the plate while it leaves. A stray tap on the strip above does not close it.
     SheetFrame {
         id: qrSheet
         objectName: "checkoutSheet"
         presented: viewModel.qrPayload.length > 0
         detentHeight: 0
+        tapOutsideCloses: false
         onClosed: viewModel.closeQr()
 
         CheckoutQRSheet {
             anchors.fill: parent
             payload: viewModel.qrPayload
-            onClose: viewModel.closeQr()
+            headline: viewModel.qrHeadline
+            onClose: qrSheet.close()
         }
     }
 }

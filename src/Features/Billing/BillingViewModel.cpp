@@ -1,6 +1,7 @@
 #include "BillingViewModel.h"
 
 #include "APIClient.h"
+#include "APIError.h"
 #include "Formatters.h"
 #include "Lenient.h"
 #include "LinkOpener.h"
@@ -35,6 +36,21 @@ std::optional<QString> firstString(const QJsonObject &o, std::initializer_list<c
             return v.toString();
     }
     return std::nullopt;
+}
+
+/// The payment link of an order reply: the first of the keys whose string is not blank, trimmed. An empty
+/// "code_url" beside a "pay_url" must not turn a created order into a failure.
+QString paymentLink(const QJsonObject &o)
+{
+    for (const char16_t *key : {u"code_url", u"pay_url", u"url"}) {
+        const QJsonValue v = o.value(QStringView(key));
+        if (!v.isString())
+            continue;
+        const QString link = trimmedWhitespace(v.toString());
+        if (!link.isEmpty())
+            return link;
+    }
+    return {};
 }
 
 QString serverMessage(const QJsonObject &o)
@@ -79,9 +95,10 @@ LoadRequests startLoad(APIClient *client, const RequestScope &scope)
     return {std::move(status), std::move(catalog), std::move(orders)};
 }
 
+/// An empty text is a call that ended early (cancelled, or refused while another ran): it shows nothing.
 void showToast(const QPointer<ToastCenter> &toast, const QString &text, ToastStyle::Value style)
 {
-    if (toast)
+    if (toast && !text.isEmpty())
         toast->show(text, style);
 }
 
@@ -153,6 +170,17 @@ QString BillingViewModel::providerIcon(PaymentProvider::Value provider)
     case PaymentProvider::Opcpay: return QStringLiteral("creditcard.fill");
     }
     return {};
+}
+
+QString BillingViewModel::scanHeadline(const QString &payload)
+{
+    // The scheme names the app that reads the code; anything else may be read by either.
+    const QString lower = payload.toLower();
+    if (lower.startsWith(u"weixin:"))
+        return QStringLiteral("请使用微信 App 扫码支付");
+    if (lower.startsWith(u"alipays:") || lower.startsWith(u"alipayqr:"))
+        return QStringLiteral("请使用支付宝 App 扫码支付");
+    return QStringLiteral("请使用支付宝或微信扫码完成支付");
 }
 
 QString BillingViewModel::statusCaption() const
@@ -302,6 +330,9 @@ LoadableViewModel::Publish BillingViewModel::loadedStep(SubscriptionStatus statu
 
 QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
 {
+    // One order or redemption at a time, however fast the taps come: a second one sends nothing.
+    if (m_isSubmitting)
+        co_return CheckoutResult{};
     const LifetimeToken alive = lifetime();
     setSubmitting(true);
     const QString channel = m_selected ? PaymentProvider::rawValue(*m_selected) : m_catalog.defaultProvider;
@@ -315,7 +346,8 @@ QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
         error = std::current_exception();
     }
     if (error) {
-        const QString failure = describeError(error, text(u"下单失败"));
+        // A cancelled order has nothing to say.
+        const QString failure = APIError::isCancellation(error) ? QString() : describeError(error, text(u"下单失败"));
         if (alive) {
             setSubmitting(false);
             handle(error); // last: a lost sign-in may end this screen
@@ -324,8 +356,7 @@ QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
     }
 
     const QJsonObject o = replyObject(reply);
-    // The first key holding a string wins, even an empty one.
-    const QString link = trimmedWhitespace(firstString(o, {u"code_url", u"pay_url", u"url"}).value_or(QString()));
+    const QString link = paymentLink(o);
     if (link.isEmpty()) {
         const QString message = serverMessage(o);
         if (alive)
@@ -348,6 +379,8 @@ QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
 
 QCoro::Task<QString> BillingViewModel::redeem(QString code)
 {
+    if (m_isSubmitting)
+        co_return QString();
     const QString trimmed = trimmedWhitespace(code);
     if (trimmed.isEmpty())
         co_return text(u"请输入兑换码");
@@ -363,7 +396,7 @@ QCoro::Task<QString> BillingViewModel::redeem(QString code)
         error = std::current_exception();
     }
     if (error) {
-        const QString failure = describeError(error, text(u"兑换失败"));
+        const QString failure = APIError::isCancellation(error) ? QString() : describeError(error, text(u"兑换失败"));
         if (alive) {
             setSubmitting(false);
             handle(error);
@@ -387,6 +420,8 @@ QCoro::Task<QString> BillingViewModel::redeem(QString code)
 
 QCoro::Task<> BillingViewModel::purchase(BillingPlan plan)
 {
+    if (m_isSubmitting)
+        co_return;
     // The toast still follows when the screen goes away meanwhile.
     const QPointer<ToastCenter> toast = m_toast;
     const LifetimeToken alive = lifetime();
@@ -404,6 +439,9 @@ QCoro::Task<> BillingViewModel::purchase(BillingPlan plan)
 
 QCoro::Task<> BillingViewModel::submitRedemption()
 {
+    // A tap while an order or a redemption runs redeems nothing and keeps the field as typed.
+    if (m_isSubmitting)
+        co_return;
     const QPointer<ToastCenter> toast = m_toast;
     const LifetimeToken alive = lifetime();
     const QString said = co_await redeem(m_redeemCode);
@@ -415,15 +453,13 @@ QCoro::Task<> BillingViewModel::submitRedemption()
 void BillingViewModel::purchasePlan(int row)
 {
     const QList<BillingPlan> &plans = m_plans->items();
-    if (row < 0 || row >= plans.size() || m_isSubmitting)
+    if (row < 0 || row >= plans.size())
         return;
     purchase(plans.at(row));
 }
 
 void BillingViewModel::redeemField()
 {
-    if (m_isSubmitting)
-        return;
     submitRedemption();
 }
 

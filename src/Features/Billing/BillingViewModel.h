@@ -56,8 +56,10 @@ class BillingViewModel : public LoadableViewModel
     Q_PROPERTY(QString ordersSubtitle READ ordersSubtitle NOTIFY ordersChanged)
 
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)
-    /// The link the scan-to-pay sheet shows; "" while the sheet is closed.
+    /// The link the scan-to-pay sheet shows; "" once the sheet has closed.
     Q_PROPERTY(QString qrPayload READ qrPayload NOTIFY qrPayloadChanged)
+    /// The sheet's first line: the app that reads the link.
+    Q_PROPERTY(QString qrHeadline READ qrHeadline NOTIFY qrPayloadChanged)
     Q_PROPERTY(QString redeemCode READ redeemCode WRITE setRedeemCode NOTIFY redeemCodeChanged)
     Q_PROPERTY(bool showRedeemField READ showRedeemField WRITE setShowRedeemField NOTIFY showRedeemFieldChanged)
 
@@ -97,6 +99,7 @@ public:
     [[nodiscard]] QString ordersSubtitle() const;
     [[nodiscard]] bool isSubmitting() const { return m_isSubmitting; }
     [[nodiscard]] QString qrPayload() const { return m_qrPayload; }
+    [[nodiscard]] QString qrHeadline() const { return scanHeadline(m_qrPayload); }
     [[nodiscard]] QString redeemCode() const { return m_redeemCode; }
     void setRedeemCode(const QString &code);
     [[nodiscard]] bool showRedeemField() const { return m_showRedeemField; }
@@ -104,22 +107,29 @@ public:
 
     /// The caption of a plan key: "月卡订阅", "季卡订阅", "年卡订阅", "授权状态" for "", else the key.
     [[nodiscard]] static QString planLabel(const QString &plan);
+    /// "请使用微信 App 扫码支付" for a weixin: link, "请使用支付宝 App 扫码支付" for alipays: and alipayqr:,
+    /// else "请使用支付宝或微信扫码完成支付".
+    [[nodiscard]] Q_INVOKABLE static QString scanHeadline(const QString &payload);
     /// The channel chip's label and symbol.
     [[nodiscard]] static QString providerLabel(PaymentProvider::Value provider);
     [[nodiscard]] static QString providerIcon(PaymentProvider::Value provider);
 
-    /// Creates an order for the plan on the chosen channel; after a reply with a link, reloads first.
+    /// Creates an order for the plan on the chosen channel; after a reply with a link, reloads first. Sends
+    /// nothing while an order or a redemption runs; that call, and a cancelled one, give an empty message.
     QCoro::Task<CheckoutResult> createOrder(BillingPlan plan);
-    /// Redeems the code (trimmed) and gives the toast text; after any reply, reloads first.
+    /// Redeems the code (trimmed) and gives the toast text; after any reply, reloads first. Like createOrder,
+    /// "" when refused while another runs or when cancelled.
     QCoro::Task<QString> redeem(QString code);
 
-    /// The buy button: creates the order, then opens the page, presents the QR sheet or shows why not.
+    /// The buy button: creates the order, then opens the page, presents the QR sheet or shows why not; a
+    /// cancelled order ends silently.
     QCoro::Task<> purchase(BillingPlan plan);
     /// The confirm button: redeems the field's text, shows the result, empties the field.
     QCoro::Task<> submitRedemption();
 
     Q_INVOKABLE void purchasePlan(int row);
     Q_INVOKABLE void redeemField();
+    /// The scan-to-pay sheet has closed (after its slide-out): the payload goes only now.
     Q_INVOKABLE void closeQr();
     /// The shop link: opened only when the allow-list accepts it, else nothing happens.
     Q_INVOKABLE void openShop();

@@ -3,12 +3,14 @@ import QtQuick
 import QtQuick.Layouts
 
 // The scan-to-pay sheet: the payment link as a QR code on a white plate, a hint and two close buttons.
-// It knows only the link: neither the amount nor the order number.
+// It knows only the link and the app that reads it: neither the amount nor the order number.
 Item {
     id: root
     objectName: "checkoutQRSheet"
 
     property string payload
+    /// The first line, naming the app that reads the code (the screen model words it).
+    property string headline
     signal close()
 
     Rectangle {
@@ -53,8 +55,9 @@ Item {
         spacing: 18
 
         Text {
+            objectName: "qrHeadline"
             Layout.alignment: Qt.AlignHCenter
-            text: "请使用支付宝 App 扫码支付"
+            text: root.headline
             textFormat: Text.PlainText
             color: Palette.textPrimary
             font.pixelSize: 15

@@ -1,16 +1,18 @@
 import Vantrel
 import QtQuick
 
-// The scan-to-pay sheet with a link too long for a QR code.
+// The scan-to-pay sheet with an app link too long for a QR code.
 Item {
     width: 390
     height: 844
+    BillingViewModel { id: billing }
     SheetFrame {
         presented: true
         detentHeight: 0
         CheckoutQRSheet {
             anchors.fill: parent
-            payload: "weixin://wxpay/bizpayurl?pr=" + "x".repeat(2400)
+            payload: "alipays://platformapi/startapp?saId=10000007&qrcode=" + "x".repeat(2400)
+            headline: billing.scanHeadline(payload)
         }
     }
 }

@@ -7,6 +7,7 @@ Item {
     width: 390
     height: 844
     BillingView {
+        id: view
         toast: ToastCenter {} // the renderer runs without the app
         anchors.fill: parent
         Component.onCompleted: model.showReplies(Fixtures.status(), Fixtures.catalog(), Fixtures.orders())
@@ -17,6 +18,7 @@ Item {
         CheckoutQRSheet {
             anchors.fill: parent
             payload: "weixin://wxpay/bizpayurl?pr=VT20261215213000A1B2C3D4"
+            headline: view.model.scanHeadline(payload)
         }
     }
 }
