@@ -96,6 +96,22 @@ class TestSecBillE2E : public QObject
         }
     };
 
+    /// The status pills of the order rows, in list order. A delegate the list keeps for reuse is only culled
+    /// (still "visible" to isVisible), so the rows are read through the list itself.
+    static QStringList orderStatuses(const Screen &screen)
+    {
+        QStringList list;
+        QQuickItem *view = screen.find(QStringLiteral("orderList"));
+        const int count = view ? view->property("count").toInt() : 0;
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+            const QQuickItem *pill = quickfind::item(row, QStringLiteral("orderStatus"));
+            list.append(pill ? pill->property("text").toString() : QString());
+        }
+        return list;
+    }
+
     static void typeInto(Screen &screen, QQuickItem *field, const QString &text)
     {
         QQuickItem *input = quickfind::item(field, QStringLiteral("fieldInput"));
@@ -223,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().host(), m_backend.baseUrl().host());
         QVERIFY(m_opened.first().path().startsWith(QLatin1String("/pay/mock/")));
-        QTRY_COMPARE(screen.texts(QStringLiteral("orderStatus")).value(0), QStringLiteral("待支付"));
+        QTRY_COMPARE(orderStatuses(screen).value(0), QStringLiteral("待支付"));
 
         // A code is redeemed once, and refused the second time with the back end's message.
         const int daysBefore = int(model->status().daysLeft);
@@ -244,7 +260,8 @@ private Q_SLOTS:
         QCOMPARE(int(model->status().daysLeft), daysBefore + 30);
 
         // The latest orders with their status labels; the pending count reads the whole list.
-        const QStringList statuses = screen.texts(QStringLiteral("orderStatus"));
+        QTRY_VERIFY(quickfind::atRest(&screen.view));
+        const QStringList statuses = orderStatuses(screen);
         QCOMPARE(statuses.size(), std::min(8, model->orderCount()));
         QCOMPARE(statuses.value(0), QStringLiteral("已支付")); // the redemption
         QCOMPARE(statuses.value(1), QStringLiteral("待支付"));
