@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(model()->counts().all, 360);
         QVERIFY(subtitle().startsWith(QStringLiteral("共 360 张 · 未使用 ")));
         QVERIFY(find(QStringLiteral("cardList")));
-        QVERIFY(find(QStringLiteral("cardRow0")));
+        QTRY_VERIFY(find(QStringLiteral("cardRow0"))); // the rows come with the next polish
 
         quickfind::click(find(QStringLiteral("chip2"))); // 已使用
         QCOMPARE(model()->status(), CardStatus::Used);

@@ -400,6 +400,11 @@ private Q_SLOTS:
         doubleTap(inSheet("generateSheet", QStringLiteral("generateButton")));
         QTRY_COMPARE(textOf(inSheet("generateSheet", QStringLiteral("generatedCount"))), QStringLiteral("本次生成 2 张"));
         QCOMPARE(countOf("/admin/card/batch_create"), 1);
+        // The one-time key list survives a stray tap above the sheet.
+        tapAbove();
+        QVERIFY(settled());
+        QVERIFY(isOpen("generateSheet"));
+        QCOMPARE(textOf(inSheet("generateSheet", QStringLiteral("generatedCount"))), QStringLiteral("本次生成 2 张"));
         quickfind::click(inSheet("generateSheet", QStringLiteral("sheetCloseText")));
         QTRY_VERIFY(!isVisible("generateSheet"));
 
@@ -490,6 +495,29 @@ private Q_SLOTS:
                 QVERIFY2(!inkA.intersects(inkB), qPrintable(texts[i]->objectName() + " / " + texts[j]->objectName()));
             }
         }
+    }
+
+    // Entering and leaving select mode slides the rows' marks in and out over 0.2 s.
+    void selectMarksAnimate()
+    {
+        showAndLoad();
+        QQuickItem *slot = quickfind::item(find(QStringLiteral("cardRow0")), QStringLiteral("selectionMarkSlot"));
+        QVERIFY(slot);
+        QVERIFY(!slot->isVisible());
+        const qreal full = quickfind::item(slot, QStringLiteral("selectionMark"))->implicitWidth() + 8;
+        QElapsedTimer clock;
+        clock.start();
+        quickfind::click(find(QStringLiteral("selectModeButton")));
+        QVERIFY(model()->isSelecting());
+        QVERIFY(slot->width() < full);
+        QTRY_VERIFY(slot->isVisible() && slot->width() > 0 && slot->width() < full);
+        QTRY_COMPARE(slot->width(), full);
+        QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed())));
+
+        quickfind::click(find(QStringLiteral("selectModeButton")));
+        QVERIFY(!model()->isSelecting());
+        QVERIFY(slot->isVisible());
+        QTRY_VERIFY(!slot->isVisible());
     }
 
     // After a reload (a command, a generation, an import) the first visible row stays first; a new search
