@@ -97,7 +97,9 @@ inline void longPress(QQuickItem *target, int holdMs = 500)
     QQuickWindow *window = target->window();
     const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre, holdMs);
+    // A held finger: the hold timer must run, which the events' delay argument alone does not do.
+    QTest::qWait(holdMs);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 /// A finger's drag from one scene point to another in `steps` moves 16 ms apart, as a swipe is.
