@@ -198,7 +198,7 @@ QCoro::Task<> SessionStore::persistCookies()
     co_await m_keychain.save(QString::fromUtf8(CookieSnapshot::encodeList(cookies)), key(CookiesKey));
 }
 
-QCoro::Task<std::optional<QString>> SessionStore::checkForUpdate(bool silent)
+QCoro::Task<std::optional<UpdateCheckNote>> SessionStore::checkForUpdate(bool silent)
 {
     if (m_checkingUpdate)
         co_return std::nullopt;
@@ -223,7 +223,7 @@ QCoro::Task<std::optional<QString>> SessionStore::checkForUpdate(bool silent)
         co_return std::nullopt;
     }
 
-    std::optional<QString> result;
+    std::optional<UpdateCheckNote> result;
     bool pendingChanged = false;
     if (info && info->hasUpdate && !info->latestVersion.isEmpty() && !info->updateURL.isEmpty()) {
         const bool skipped = silent && !info->forceUpdate
@@ -234,9 +234,10 @@ QCoro::Task<std::optional<QString>> SessionStore::checkForUpdate(bool silent)
         }
     } else if (info) {
         if (!silent)
-            result = QStringLiteral("当前已是最新版本 v") + m_appVersion;
+            result = UpdateCheckNote{QStringLiteral("当前已是最新版本 v") + m_appVersion, false};
     } else if (!silent) {
-        result = updateCheckFailure(error);
+        // A failure is one whatever its words say.
+        result = UpdateCheckNote{updateCheckFailure(error), true};
     }
     m_checkingUpdate = false;
 

@@ -16,6 +16,15 @@
 
 class APIClient;
 
+/// What a manual update check has to tell: its text, and whether the check itself failed.
+struct UpdateCheckNote
+{
+    QString text;
+    bool failed = false;
+
+    friend bool operator==(const UpdateCheckNote &, const UpdateCheckNote &) = default;
+};
+
 /**
  * The one session object: the phase the root view follows, the last account, the update waiting to be shown
  * and the update check. Lives on the main thread; the composition root creates one and keeps it.
@@ -65,8 +74,8 @@ public:
     QCoro::Task<> signOut();
     /// Saves the client's cookies under "cookie-snapshot"; an empty jar keeps what is stored.
     QCoro::Task<> persistCookies();
-    /// None, or a text for a toast. A check while one runs gives none at once.
-    QCoro::Task<std::optional<QString>> checkForUpdate(bool silent);
+    /// None, or a note for a toast. A check while one runs gives none at once.
+    QCoro::Task<std::optional<UpdateCheckNote>> checkForUpdate(bool silent);
     Q_INVOKABLE void skipUpdateVersion(const QString &version);
     /// A forced update stays.
     Q_INVOKABLE void dismissUpdatePrompt();

@@ -213,6 +213,35 @@ private Q_SLOTS:
         QTRY_COMPARE(run.toasts.count(QStringLiteral("统计服务维护中")), 1);
     }
 
+    // Another tab pressed while the first load waits: its reads are aborted and nothing of them is shown;
+    // back on the dashboard it loads again.
+    void leavingDuringTheFirstLoad()
+    {
+        SignedInRun run(m_backend, defaultsFile());
+        QTRY_VERIFY_WITH_TIMEOUT(run.app.session()->phase() == SessionStore::Phase::SignedOut, 20000);
+        for (const char *path : {DashboardViewModel::StatsPath, DashboardViewModel::SubscriptionPath, DashboardViewModel::CountsPath,
+                                 DashboardViewModel::UnreadPath, DashboardViewModel::ProfilePath})
+            QVERIFY(m_backend.hold(QString::fromLatin1(path)));
+        const std::optional<QString> failure = runTask(run.app.session()->signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")), 30000);
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(run.model(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.heldCount(), 5, 20000);
+        DashboardViewModel *model = run.model();
+        QVERIFY(model->isLoading());
+        QVERIFY(run.find(QStringLiteral("dashboardLoading")));
+
+        quickfind::click(quickfind::item(run.window, QStringLiteral("tabButton-security")));
+        QTRY_VERIFY(!model->isLoading());
+        QCOMPARE(model->errorMessage(), QString());
+        QVERIFY(!model->hasLoadedOnce());
+        QVERIFY(m_backend.release());
+
+        quickfind::click(quickfind::item(run.window, QStringLiteral("tabButton-dashboard")));
+        QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("dashboardCards")), 20000);
+        QVERIFY(model->hasLoadedOnce());
+        QVERIFY2(run.toasts.isEmpty(), qPrintable(run.toasts.join(QLatin1Char('|'))));
+    }
+
     void superadminSeesTheOperationsCard()
     {
         SignedInRun run(m_backend, defaultsFile());

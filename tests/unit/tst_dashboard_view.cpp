@@ -51,6 +51,7 @@ class TestDashboardView : public QObject
     std::unique_ptr<QObject> m_window;
     QMap<QByteArray, Reply> m_replies;
     Reply m_updateReply;
+    Reply m_logoutReply;
     QStringList m_toasts;
 
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -110,8 +111,22 @@ class TestDashboardView : public QObject
         QQuickItem *scroll = find(QStringLiteral("dashboardScroll"));
         const QPointF inContent = target->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
         scroll->setProperty("contentY", qMax(0.0, inContent.y() - 200));
-        QTest::qWait(50);
         quickfind::click(target);
+    }
+
+    int requestsTo(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const RecordedRequest &r : m_server->requests())
+            n += r.path() == path ? 1 : 0;
+        return n;
+    }
+
+    /// The text a FigureText draws, which is cut when it cannot shrink far enough.
+    static QQuickItem *figureOf(QQuickItem *figureText)
+    {
+        const QList<QQuickItem *> children = figureText ? figureText->childItems() : QList<QQuickItem *>();
+        return children.isEmpty() ? nullptr : children.first();
     }
 
     void clickAction(const QString &title)
@@ -128,11 +143,12 @@ private Q_SLOTS:
         QVERIFY2(m_server->isReady(), qPrintable(m_server->errorText()));
         m_replies = dashboardReplies(1);
         m_updateReply = Reply::json(R"({"has_update": false})");
+        m_logoutReply = Reply::redirect("/admin/login");
         m_server->setHandler([this](const RecordedRequest &request) {
             if (request.path() == "/api/desktop/check-update")
                 return Reply(m_updateReply).after(200);
             if (request.path() == "/admin/logout")
-                return Reply::redirect("/admin/login");
+                return m_logoutReply;
             return m_replies.value(request.path(), Reply::json(R"({"msg": "unscripted"})", 500));
         });
         m_app = std::make_unique<VantrelAdminApp>(settingsFor(*m_server), UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
@@ -188,9 +204,9 @@ private Q_SLOTS:
         QVERIFY(!find("superadminCard"));
         QCOMPARE(textOf(find("versionFooterText")), QStringLiteral("v1.8.1 · 检查更新"));
 
-        // Shown again after a success: no second load.
+        // Shown again after a success: no second load (one would have started at once).
         QMetaObject::invokeMethod(view(), "tabBecameCurrent");
-        QTest::qWait(100);
+        QVERIFY(!model()->isLoading());
         QCOMPARE(m_server->requestCount(), 5);
     }
 
@@ -217,6 +233,8 @@ private Q_SLOTS:
         m_replies.insert(DashboardViewModel::UnreadPath, Reply::json(R"({"msg": "反馈服务不可用"})", 500));
         quickfind::click(quickfind::item(find("scaffoldRefresh"), "iconButton"));
         QTRY_VERIFY(model()->isLoading());
+        QVERIFY(find("dashboardCards")); // no loading view once the figures have been shown
+        QVERIFY(!find("dashboardLoading"));
         QTRY_VERIFY(!model()->isLoading());
         QCOMPARE(model()->errorMessage(), QStringLiteral("反馈服务不可用"));
         QVERIFY(find("dashboardCards"));
@@ -329,8 +347,11 @@ private Q_SLOTS:
                                     << QString::number(int(ToastStyle::Success)) + ":当前已是最新版本 v1.8.1";
         QTest::newRow("refused") << Reply::json(R"({"msg": "更新服务失败"})", 500)
                                  << QString::number(int(ToastStyle::Error)) + ":更新服务失败";
-        QTest::newRow("a text without the word") << Reply::json(R"({"msg": "维护中"})", 503)
-                                                 << QString::number(int(ToastStyle::Success)) + ":维护中";
+        // A failed check is an error whatever its words.
+        QTest::newRow("a failure without the word") << Reply::json(R"({"msg": "维护中"})", 503)
+                                                    << QString::number(int(ToastStyle::Error)) + ":维护中";
+        QTest::newRow("lost sign-in") << Reply::redirect("/admin/login")
+                                      << QString::number(int(ToastStyle::Error)) + ":登录已失效，请重新登录";
     }
 
     void updateCheckAnswersInAToast()
@@ -351,25 +372,80 @@ private Q_SLOTS:
         QCOMPARE(m_toasts, QStringList{toast});
     }
 
-    void updateToastStyle()
+    // A second tap while the check runs lands on a disabled footer: one request, one toast.
+    void updateCheckDoubleTap()
     {
-        QCOMPARE(DashboardActions::updateToastStyle(QStringLiteral("检查更新失败")), ToastStyle::Error);
-        QCOMPARE(DashboardActions::updateToastStyle(QStringLiteral("当前已是最新版本 v1.8.1")), ToastStyle::Success);
-        QCOMPARE(DashboardActions::updateToastStyle(QStringLiteral("网络连接已断开")), ToastStyle::Success);
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *footer = find("versionFooter");
+        tap(footer);
+        quickfind::click(footer);
+        QTRY_COMPARE(m_toasts.size(), 1);
+        QCOMPARE(requestsTo("/api/desktop/check-update"), 1);
+        QVERIFY(footer->isEnabled());
     }
 
     void signOutSaysSo()
     {
+        m_logoutReply = Reply::redirect("/admin/login").after(300);
         showAndLoad();
         if (QTest::currentTestFailed())
             return;
         quickfind::click(quickfind::item(find("scaffoldSignOut"), "iconButton"));
         QTRY_COMPARE(m_app->session()->phase(), SessionStore::Phase::SignedOut);
         QTRY_COMPARE(m_toasts, QStringList{QString::number(int(ToastStyle::Info)) + ":已退出登录"});
-        bool loggedOut = false;
-        for (const RecordedRequest &r : m_server->requests())
-            loggedOut = loggedOut || r.path() == "/admin/logout";
-        QVERIFY(loggedOut);
+        QCOMPARE(requestsTo("/admin/logout"), 1);
+    }
+
+    // A second tap while the sign-out runs sends nothing and says nothing twice.
+    void signOutDoubleTap()
+    {
+        m_logoutReply = Reply::redirect("/admin/login").after(300);
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *button = quickfind::item(find("scaffoldSignOut"), "iconButton");
+        quickfind::click(button);
+        quickfind::click(button);
+        QTRY_COMPARE(m_app->session()->phase(), SessionStore::Phase::SignedOut);
+        QTRY_COMPARE(m_toasts.size(), 1);
+        QCOMPARE(requestsTo("/admin/logout"), 1);
+    }
+
+    // A day count and a count beyond what a JavaScript number holds exactly: every digit, nothing cut.
+    void hugeFiguresShownWhole_data()
+    {
+        QTest::addColumn<QByteArray>("days");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("most negative") << QByteArray("-9223372036854775807") << QStringLiteral("-9223372036854775807");
+        QTest::newRow("largest") << QByteArray("9223372036854775807") << QStringLiteral("9223372036854775807");
+        QTest::newRow("beyond 2^53") << QByteArray("9007199254740993") << QStringLiteral("9007199254740993");
+    }
+
+    void hugeFiguresShownWhole()
+    {
+        QFETCH(QByteArray, days);
+        QFETCH(QString, shown);
+        m_replies.insert(DashboardViewModel::SubscriptionPath,
+                         Reply::json(R"({"active": true, "plan": "yearly", "expires_at": "", "days_left": )" + days + "}"));
+        m_replies.insert(DashboardViewModel::UnreadPath, Reply::json(R"({"count": )" + days + "}"));
+        showAndLoad();
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *figure = figureOf(find("subscriptionDays"));
+        QVERIFY(figure);
+        QCOMPARE(figure->property("text").toString(), shown);
+        QTRY_VERIFY(!figure->property("truncated").toBool());
+        QVERIFY(figure->property("contentWidth").toReal() <= figure->width() + 0.5);
+        // The unit stays beside it, inside the card.
+        QQuickItem *card = find("subscriptionCard");
+        const QRectF days_ = find("subscriptionDays")->mapRectToItem(card, QRectF(QPointF(), find("subscriptionDays")->size()));
+        QVERIFY2(days_.right() < find("subscriptionPill")->mapToItem(card, QPointF()).x(), "the day count runs under the pill");
+        if (shown.startsWith(QLatin1Char('-')))
+            QVERIFY(!find("feedbackText"));
+        else
+            QCOMPARE(textOf(find("feedbackText")), QStringLiteral("有 %1 条未读反馈待处理").arg(shown));
     }
 };
 

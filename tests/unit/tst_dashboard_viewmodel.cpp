@@ -281,6 +281,52 @@ private Q_SLOTS:
         QVERIFY(!model.hasLoadedOnce());
     }
 
+    // Out of view while its first load hangs: the load ends at once and silently, and the next showing loads.
+    void goingOutOfViewAbandonsTheFirstLoad()
+    {
+        for (Reply &reply : m_replies)
+            reply = Reply::hang();
+        DashboardViewModel model;
+        QSignalSpy errors(&model, &LoadableViewModel::errorMessageChanged);
+        QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
+        model.appear();
+        QVERIFY(m_server->waitForRequests(5));
+        QVERIFY(model.isLoading());
+        model.disappear();
+        QTRY_VERIFY(!model.isLoading());
+        QCOMPARE(state(model), QStringLiteral("stats 0/0 | sub - 0  | counts 0 | unread 0 | super 0 | loading 0 | error '' | once 0"));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(refreshFailed.count(), 0);
+
+        m_replies = dashboardReplies(2);
+        model.appear();
+        QVERIFY(model.isLoading());
+        QTRY_VERIFY(model.hasLoadedOnce());
+        QCOMPARE(model.unreadFeedback(), 2);
+        QCOMPARE(m_server->requestCount(), 10);
+        // Loaded: showing it again loads nothing, hiding it abandons nothing.
+        model.appear();
+        QVERIFY(!model.isLoading());
+        model.disappear();
+        QCOMPARE(m_server->requestCount(), 10);
+    }
+
+    // Only the load the appearance started is abandoned: a retry or a refresh runs on out of view.
+    void goingOutOfViewKeepsOtherLoads()
+    {
+        for (Reply &reply : m_replies)
+            reply.after(300);
+        DashboardViewModel model;
+        QCoro::Task<> retry = model.load();
+        model.appear(); // a load runs: the appearance starts none
+        model.disappear();
+        QVERIFY(model.isLoading());
+        runTask(std::move(retry));
+        QVERIFY(model.hasLoadedOnce());
+        QCOMPARE(model.errorMessage(), QString());
+        QCOMPARE(m_server->requestCount(), 5);
+    }
+
     // The screen goes while its reads hang: they are aborted, nothing is published, nothing crashes.
     void destroyedMidLoad()
     {

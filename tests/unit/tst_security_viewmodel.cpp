@@ -4,6 +4,7 @@
 #include "SecurityCenterViewModel.h"
 #include "TlsTestServer.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -227,6 +228,40 @@ private Q_SLOTS:
         QCoro::Task<> task = model->load();
         model.reset();
         runTask(std::move(task));
+    }
+
+    // A reload changes the rows that changed, matched by incident id and reason code: no reset, so the
+    // list keeps its place.
+    void reloadKeepsThePlace()
+    {
+        m_summary = Reply::json(summaryBody(5, 0, 24, R"([{"reason_code":"a","count":10},{"reason_code":"b","count":5}])"));
+        SecurityCenterViewModel model;
+        QAbstractItemModelTester incidentsTester(model.incidents(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester reasonsTester(model.reasons(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        runTask(model.load());
+        QCOMPARE(model.incidents()->rowCount(), 3);
+
+        QSignalSpy incidentResets(model.incidents(), &QAbstractItemModel::modelReset);
+        QSignalSpy incidentInserts(model.incidents(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reasonResets(model.reasons(), &QAbstractItemModel::modelReset);
+        QSignalSpy reasonInserts(model.reasons(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reasonChanges(model.reasons(), &QAbstractItemModel::dataChanged);
+        m_summary = Reply::json(summaryBody(5, 0, 24, R"([{"reason_code":"c","count":20},{"reason_code":"a","count":10},{"reason_code":"b","count":5}])"));
+        m_page = Reply::json(pageBody(5));
+        runTask(model.load());
+        QCOMPARE(incidentResets.count(), 0);
+        QCOMPARE(incidentInserts.count(), 1);
+        QCOMPARE(incidentInserts.first().at(1).toInt(), 3);
+        QCOMPARE(model.incidents()->rowCount(), 5);
+        QCOMPARE(reasonResets.count(), 0);
+        QCOMPARE(reasonInserts.count(), 1);
+        QCOMPARE(reasonInserts.first().at(1).toInt(), 0);
+        // The new largest count rescales the bars of the entries that stayed.
+        QVERIFY(!reasonChanges.isEmpty());
+        QList<double> shares;
+        for (int row = 0; row < model.reasons()->rowCount(); ++row)
+            shares.append(model.reasons()->index(row).data(SecurityReasonListModel::ShareRole).toDouble());
+        QCOMPARE(shares, (QList<double>{1.0, 0.5, 0.25}));
     }
 
     // The subtitle, the posture and the pill from the summary alone.

@@ -289,27 +289,30 @@ private Q_SLOTS:
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<bool>("prompt");
         QTest::addColumn<std::optional<QString>>("text");
+        QTest::addColumn<bool>("failed"); // the toast's style follows this, not the text's words
 
         const std::optional<QString> none;
         const std::optional<QString> upToDate(QStringLiteral("当前已是最新版本 v1.8.1"));
         const Reply offered = Reply::json(updateJson(true, false, "1.9.0"));
         const Reply forced = Reply::json(updateJson(true, true, "1.9.0"));
-        QTest::newRow("manual, up to date") << false << QString() << Reply::json(updateJson(false, false, "1.8.1")) << false << upToDate;
-        QTest::newRow("silent, up to date") << true << QString() << Reply::json(updateJson(false, false, "1.8.1")) << false << none;
-        QTest::newRow("manual, offered without link") << false << QString() << Reply::json(updateJson(true, false, "1.9.0", "")) << false << upToDate;
-        QTest::newRow("manual, offered without version") << false << QString() << Reply::json(updateJson(true, false, "")) << false << upToDate;
-        QTest::newRow("manual, offered") << false << QString() << offered << true << none;
-        QTest::newRow("silent, offered") << true << QString() << offered << true << none;
-        QTest::newRow("silent, skipped version") << true << QStringLiteral("1.9.0") << offered << false << none;
-        QTest::newRow("silent, skipped but forced") << true << QStringLiteral("1.9.0") << forced << true << none;
-        QTest::newRow("manual, skipped version") << false << QStringLiteral("1.9.0") << offered << true << none;
-        QTest::newRow("silent, an older version skipped") << true << QStringLiteral("1.8.9") << offered << true << none;
+        QTest::newRow("manual, up to date") << false << QString() << Reply::json(updateJson(false, false, "1.8.1")) << false << upToDate << false;
+        QTest::newRow("silent, up to date") << true << QString() << Reply::json(updateJson(false, false, "1.8.1")) << false << none << false;
+        QTest::newRow("manual, offered without link") << false << QString() << Reply::json(updateJson(true, false, "1.9.0", "")) << false << upToDate << false;
+        QTest::newRow("manual, offered without version") << false << QString() << Reply::json(updateJson(true, false, "")) << false << upToDate << false;
+        QTest::newRow("manual, offered") << false << QString() << offered << true << none << false;
+        QTest::newRow("silent, offered") << true << QString() << offered << true << none << false;
+        QTest::newRow("silent, skipped version") << true << QStringLiteral("1.9.0") << offered << false << none << false;
+        QTest::newRow("silent, skipped but forced") << true << QStringLiteral("1.9.0") << forced << true << none << false;
+        QTest::newRow("manual, skipped version") << false << QStringLiteral("1.9.0") << offered << true << none << false;
+        QTest::newRow("silent, an older version skipped") << true << QStringLiteral("1.8.9") << offered << true << none << false;
         QTest::newRow("manual, server error") << false << QString() << Reply::json("{\"msg\":\"服务异常\"}", 500) << false
-                                              << std::optional<QString>(QStringLiteral("服务异常"));
-        QTest::newRow("silent, server error") << true << QString() << Reply::json("{\"msg\":\"服务异常\"}", 500) << false << none;
+                                              << std::optional<QString>(QStringLiteral("服务异常")) << true;
+        QTest::newRow("silent, server error") << true << QString() << Reply::json("{\"msg\":\"服务异常\"}", 500) << false << none << false;
         QTest::newRow("manual, lost sign-in") << false << QString() << Reply::redirect("/admin/login") << false
-                                              << std::optional<QString>(QStringLiteral("登录已失效，请重新登录"));
-        QTest::newRow("silent, lost sign-in") << true << QString() << Reply::redirect("/admin/login") << false << none;
+                                              << std::optional<QString>(QStringLiteral("登录已失效，请重新登录")) << true;
+        QTest::newRow("manual, transfer failure") << false << QString() << Reply::drop() << false
+                                                  << std::optional<QString>() << true;
+        QTest::newRow("silent, lost sign-in") << true << QString() << Reply::redirect("/admin/login") << false << none << false;
     }
 
     void updateCheck()
@@ -319,6 +322,7 @@ private Q_SLOTS:
         QFETCH(Reply, reply);
         QFETCH(bool, prompt);
         QFETCH(std::optional<QString>, text);
+        QFETCH(bool, failed);
         if (!skipped.isEmpty())
             m_defaults->setString(QString::fromLatin1(SessionStore::SkipUpdateKey), skipped);
         answer("/api/desktop/check-update", reply);
@@ -328,7 +332,14 @@ private Q_SLOTS:
         connect(store.get(), &SessionStore::pendingUpdateChanged, this,
                 [&] { seen.append(QStringLiteral("pending:%1,checking:%2").arg(store->hasPendingUpdate()).arg(store->checkingUpdate())); });
 
-        QCOMPARE(runTask(store->checkForUpdate(silent)), text);
+        const std::optional<UpdateCheckNote> note = runTask(store->checkForUpdate(silent));
+        if (text)
+            QCOMPARE(note ? std::optional<QString>(note->text) : std::nullopt, text);
+        else if (failed) // a transfer failure: the platform's words, whatever they are
+            QVERIFY(note && !note->text.isEmpty());
+        else
+            QVERIFY(!note);
+        QCOMPARE(note && note->failed, failed);
         QCOMPARE(store->hasPendingUpdate(), prompt);
         QCOMPARE(store->pendingUpdateValue().isValid(), prompt);
         if (prompt) {
@@ -348,8 +359,8 @@ private Q_SLOTS:
         auto first = store->checkForUpdate(false);
         QVERIFY(store->checkingUpdate());
         auto second = store->checkForUpdate(false);
-        QCOMPARE(runTask(std::move(second), 1), std::optional<QString>()); // at once
-        QCOMPARE(runTask(std::move(first)), std::optional<QString>(QStringLiteral("当前已是最新版本 v1.8.1")));
+        QVERIFY(!runTask(std::move(second), 1)); // at once
+        QCOMPARE(runTask(std::move(first)), std::optional<UpdateCheckNote>(UpdateCheckNote{QStringLiteral("当前已是最新版本 v1.8.1")}));
         QCOMPARE(requestsFor("/api/desktop/check-update"), 1);
         QCOMPARE(checking.size(), 2);
         QVERIFY(!store->checkingUpdate());

@@ -49,9 +49,9 @@ QCoro::QmlTask DashboardActions::checkForUpdate()
     return checkForUpdateTask();
 }
 
-ToastStyle::Value DashboardActions::updateToastStyle(const QString &text)
+ToastStyle::Value DashboardActions::updateToastStyle(const UpdateCheckNote &note)
 {
-    return text.contains(QStringLiteral("失败")) ? ToastStyle::Error : ToastStyle::Success;
+    return note.failed ? ToastStyle::Error : ToastStyle::Success;
 }
 
 QCoro::Task<> DashboardActions::signOutTask()
@@ -59,9 +59,12 @@ QCoro::Task<> DashboardActions::signOutTask()
     // This object goes with the tab shell when the phase changes; the store and the toast center stay.
     const QPointer<SessionStore> session = m_session;
     const QPointer<ToastCenter> toast = m_toast;
-    if (!session)
+    const std::shared_ptr<bool> signingOut = m_signingOut;
+    if (!session || *signingOut)
         co_return;
+    *signingOut = true;
     co_await session->signOut();
+    *signingOut = false;
     if (toast)
         toast->show(QString::fromUtf16(SignedOutText), ToastStyle::Info);
 }
@@ -72,7 +75,7 @@ QCoro::Task<> DashboardActions::checkForUpdateTask()
     const QPointer<ToastCenter> toast = m_toast;
     if (!session)
         co_return;
-    const std::optional<QString> text = co_await session->checkForUpdate(false);
-    if (text && toast)
-        toast->show(*text, updateToastStyle(*text));
+    const std::optional<UpdateCheckNote> note = co_await session->checkForUpdate(false);
+    if (note && toast)
+        toast->show(note->text, updateToastStyle(*note));
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 #include <QCoroQmlTask>
 #include <QCoroTask>
 
@@ -37,12 +39,13 @@ public:
     [[nodiscard]] bool checkingUpdate() const { return m_session && m_session->checkingUpdate(); }
 
     /// Ends the session without asking, then says so; the toast comes whatever the back end answered.
+    /// A tap while a sign-out runs does nothing.
     Q_INVOKABLE QCoro::QmlTask signOut();
-    /// Checks for an update; a text back becomes a toast, in the error style when it reports a failure.
+    /// Checks for an update; a note back becomes a toast, in the error style when the check failed.
     Q_INVOKABLE QCoro::QmlTask checkForUpdate();
 
-    /// The style of the update check's text: error when it contains "失败".
-    [[nodiscard]] static ToastStyle::Value updateToastStyle(const QString &text);
+    /// The toast style of an update check's note: error for a failed check, whatever its words.
+    [[nodiscard]] static ToastStyle::Value updateToastStyle(const UpdateCheckNote &note);
 
     QCoro::Task<> signOutTask();
     QCoro::Task<> checkForUpdateTask();
@@ -55,4 +58,6 @@ Q_SIGNALS:
 private:
     QPointer<SessionStore> m_session;
     QPointer<ToastCenter> m_toast;
+    /// Shared with the running sign-out, which may outlive this object (the shell goes with the session).
+    std::shared_ptr<bool> m_signingOut = std::make_shared<bool>(false);
 };

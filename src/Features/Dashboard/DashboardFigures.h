@@ -47,7 +47,7 @@ public:
     [[nodiscard]] Q_INVOKABLE QVariantMap statTexts(const QVariant &stats) const;
     /// The four status rows in order: {status, label, color, count, share, percent}.
     [[nodiscard]] Q_INVOKABLE QVariantList statusRows(const QVariant &counts) const;
-    /// "有 <n> 条未读反馈待处理", or "" when there is nothing unread.
+    /// "有 <n> 条未读反馈待处理" from the count's digits, or "" when there is nothing unread.
     [[nodiscard]] Q_INVOKABLE QString feedbackText(const QVariant &unread) const;
 
     [[nodiscard]] static QVariantList quickActions();

@@ -27,13 +27,16 @@ Item {
     readonly property var subscriptionCard: DashboardFigures.subscriptionCard(source.subscription)
     readonly property var statTexts: DashboardFigures.statTexts(source.stats)
     readonly property var statusRows: DashboardFigures.statusRows(source.counts)
-    readonly property string feedbackText: DashboardFigures.feedbackText(source.unreadFeedback)
+    // The count as digits, never as a JavaScript number.
+    readonly property string feedbackText: DashboardFigures.feedbackText(source.unreadFeedbackText)
 
     /// Called by the shell each time the tab is selected: loads until a load has succeeded once.
     function tabBecameCurrent() {
-        if (!model.hasLoadedOnce)
-            model.loadTask()
+        model.appear()
     }
+
+    // Out of view (another tab, or the shell going away): the first load it started is abandoned.
+    onVisibleChanged: if (!visible) model.disappear()
 
     function reload() {
         return model.loadTask()
@@ -130,7 +133,7 @@ Item {
 
                                 ColumnLayout {
                                     id: daysColumn
-                                    // What the pill leaves; a long day count shrinks, then cuts, within it.
+                                    // What the pill leaves; a long day count shrinks to fit within it.
                                     readonly property real room: Math.max(0, subscriptionColumn.width - pillBox.implicitWidth - 8)
                                     Layout.alignment: Qt.AlignTop
                                     Layout.fillWidth: true
@@ -157,7 +160,8 @@ Item {
                                             color: Palette.textPrimary
                                             font.pixelSize: 40
                                             font.weight: Font.DemiBold
-                                            minimumScale: 0.5
+                                            // Low enough that any 64-bit count, sign included, fits whole.
+                                            minimumScale: 0.25
                                         }
                                         Text {
                                             Layout.alignment: Qt.AlignBaseline

@@ -6,6 +6,7 @@
 #include <QJsonParseError>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -60,6 +61,23 @@ DashboardViewModel::~DashboardViewModel()
     // The abort resumes the waiting load at once; it must find this model already gone.
     endLifetime();
     m_scope.cancel();
+}
+
+void DashboardViewModel::appear()
+{
+    if (hasLoadedOnce() || isLoading())
+        return;
+    load(); // runs up to its requests before it returns, so the scope is this load's
+    m_appearanceScope = m_scope;
+}
+
+void DashboardViewModel::disappear()
+{
+    // Only the appearance's own load, and only before a first success: a refresh or a retry runs on.
+    const std::optional<RequestScope> scope = std::exchange(m_appearanceScope, std::nullopt);
+    if (scope && !hasLoadedOnce())
+        scope->cancel(); // the load ends before this returns
+
 }
 
 std::optional<QJsonObject> DashboardViewModel::profileObject(const QByteArray &body)

@@ -26,6 +26,8 @@ class DashboardViewModel : public LoadableViewModel
     Q_PROPERTY(SubscriptionStatus subscription READ subscription NOTIFY subscriptionChanged)
     Q_PROPERTY(CardStatusCounts counts READ counts NOTIFY countsChanged)
     Q_PROPERTY(qint64 unreadFeedback READ unreadFeedback NOTIFY unreadFeedbackChanged)
+    /// The count as digits: a JavaScript number rounds counts beyond 2^53.
+    Q_PROPERTY(QString unreadFeedbackText READ unreadFeedbackText NOTIFY unreadFeedbackChanged)
     Q_PROPERTY(bool isSuperadmin READ isSuperadmin NOTIFY isSuperadminChanged)
 
 public:
@@ -42,12 +44,19 @@ public:
     [[nodiscard]] SubscriptionStatus subscription() const { return m_subscription; }
     [[nodiscard]] CardStatusCounts counts() const { return m_counts; }
     [[nodiscard]] qint64 unreadFeedback() const { return m_unreadFeedback; }
+    [[nodiscard]] QString unreadFeedbackText() const { return QString::number(m_unreadFeedback); }
     [[nodiscard]] bool isSuperadmin() const { return m_isSuperadmin; }
 
     /// The profile reply as a JSON object; none for anything else (a page, an array, bad JSON).
     [[nodiscard]] static std::optional<QJsonObject> profileObject(const QByteArray &body);
     /// True only for a profile whose "role" is the text "superadmin", exactly.
     [[nodiscard]] static bool isSuperadminProfile(const std::optional<QJsonObject> &profile);
+
+    /// The screen came into view: loads while no load has succeeded yet.
+    Q_INVOKABLE void appear();
+    /// The screen went out of view: the load its appearance started, if still running, is abandoned
+    /// (requests aborted, nothing shown), so the next appearance loads again.
+    Q_INVOKABLE void disappear();
 
 Q_SIGNALS:
     void statsChanged();
@@ -67,4 +76,6 @@ private:
     bool m_isSuperadmin = false;
     /// The requests of the load in flight; a failure, or this model going away, aborts what is left.
     RequestScope m_scope;
+    /// The requests of the load the last appearance started; none when it started none.
+    std::optional<RequestScope> m_appearanceScope;
 };

@@ -63,6 +63,7 @@ Item {
                     spacing: 12
 
                     LoadingStateView {
+                        objectName: "securityLoading"
                         Layout.fillWidth: true
                         visible: root.screenState === "loading"
                         text: "读取安全数据"

@@ -40,6 +40,7 @@ QVariant SecurityReasonListModel::data(const QModelIndex &index, int role) const
     case ReasonCodeRole: return r.reasonCode;
     case NameRole: return r.displayName();
     case CountRole: return r.count;
+    case CountTextRole: return QString::number(r.count);
     case ShareRole: return share(r.count);
     default: return {};
     }
@@ -47,7 +48,8 @@ QVariant SecurityReasonListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SecurityReasonListModel::roleNames() const
 {
-    return {{ReasonCodeRole, "reasonCode"}, {NameRole, "name"}, {CountRole, "count"}, {ShareRole, "share"}};
+    return {{ReasonCodeRole, "reasonCode"}, {NameRole, "name"}, {CountRole, "count"},
+            {CountTextRole, "countText"}, {ShareRole, "share"}};
 }
 
 double SecurityReasonListModel::share(qint64 count) const
@@ -58,10 +60,14 @@ double SecurityReasonListModel::share(qint64 count) const
 
 void SecurityReasonListModel::setItems(const QList<SecurityReasonStat> &items)
 {
-    resetRows([&] {
-        m_items = items;
-        m_max = 1;
-        for (const SecurityReasonStat &r : items)
-            m_max = std::max(m_max, r.count);
-    });
+    qint64 max = 1;
+    for (const SecurityReasonStat &r : items)
+        max = std::max(max, r.count);
+    const bool scaleChanges = max != m_max;
+    // The new scale first: rows inserted or changed below read their share from it.
+    m_max = max;
+    updateRows(m_items, items, [](const SecurityReasonStat &r) { return r.reasonCode; });
+    // Every bar follows a new largest count, also on the rows that did not change.
+    if (scaleChanges && !m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1), {ShareRole});
 }

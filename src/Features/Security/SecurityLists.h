@@ -33,9 +33,10 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] const QList<SecurityIncidentItem> &items() const { return m_items; }
+    /// Keyed on the incident id, so a reload keeps the list's place (repeated ids fall back to a reset).
     void setItems(const QList<SecurityIncidentItem> &items)
     {
-        resetRows([&] { m_items = items; });
+        updateRows(m_items, items, [](const SecurityIncidentItem &i) { return i.id; });
     }
 
 protected:
@@ -57,6 +58,7 @@ public:
         ReasonCodeRole = Qt::UserRole + 1,
         NameRole,
         CountRole,
+        CountTextRole, ///< the count as digits: a JavaScript number rounds counts beyond 2^53
         ShareRole, ///< count ÷ the larger of 1 and the largest count; the view gives every bar at least 4 pt
     };
     Q_ENUM(Role)
@@ -67,6 +69,7 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] const QList<SecurityReasonStat> &items() const { return m_items; }
+    /// Keyed on the reason code, so a reload keeps the entries that stay.
     void setItems(const QList<SecurityReasonStat> &items);
     /// The bar's share of the track for one count.
     [[nodiscard]] double share(qint64 count) const;

@@ -70,14 +70,18 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
-            Text {
+            // A long count shrinks to what the unit and the pill leave, so nothing runs off the card.
+            FigureText {
                 objectName: "postureCount"
                 Layout.alignment: Qt.AlignBaseline
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.maximumWidth: implicitWidth
                 text: root.model.snapshot.incidentsWindowText
-                textFormat: Text.PlainText
                 color: Palette.textPrimary
                 font.pixelSize: 38
                 font.weight: Font.DemiBold
+                minimumScale: 0.25
             }
             Text {
                 Layout.alignment: Qt.AlignBaseline

@@ -27,7 +27,7 @@ GlassCard {
             ColumnLayout {
                 id: entry
                 required property string name
-                required property var count
+                required property string countText
                 required property real share
                 objectName: "reasonEntry"
                 Layout.fillWidth: true
@@ -48,8 +48,9 @@ GlassCard {
                         maximumLineCount: 1
                     }
                     Text {
+                        objectName: "reasonCount"
                         Layout.leftMargin: 6
-                        text: String(entry.count)
+                        text: entry.countText
                         textFormat: Text.PlainText
                         color: Palette.textPrimary
                         font.pixelSize: 12

@@ -43,3 +43,17 @@ function quietSummary() {
 function emptyPage() {
     return { code: 0, data: { total: 0, page: 1, size: 20, items: [] } }
 }
+
+// Counts as the back end may send them as text, beyond 2^53.
+function hugeSummary() {
+    return { code: 0, data: {
+        banned_ips: "9007199254740993", banned_hwids: "9223372036854775807", banned_cards: "123456789012345678",
+        incidents_window: "9007199254740993", incidents_critical: "9223372036854775807", incidents_7d: "9007199254740993",
+        window_hours: "720",
+        top_reasons: [
+            { reason_code: "memory_injection", label: "内存注入（含远程线程注入、模块替换与钩子篡改）", count: "9223372036854775807" },
+            { reason_code: "debugger_detected", label: "检测到调试器", count: "9007199254740993" },
+            { reason_code: "abnormal_rate", label: "验证频率异常", count: "1" }
+        ],
+        recent: [] } }
+}
