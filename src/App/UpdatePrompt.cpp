@@ -72,10 +72,14 @@ UpdatePrompt::Decision UpdatePrompt::decide(const QString &updateURL, const Sett
 void UpdatePrompt::download(const QString &updateURL)
 {
     APIClient *client = APIClient::shared();
-    const Decision decision = decide(updateURL, client ? client->settings() : Settings::fromBuild());
+    Decision decision = decide(updateURL, client ? client->settings() : Settings::fromBuild());
+    // A link the opener's own check refuses goes the way of any refused link.
+    if (decision.kind == Decision::Open && !LinkOpener::isAllowed(decision.url))
+        decision = {Decision::Copy, {}, decision.url.toString(QUrl::FullyEncoded)};
     switch (decision.kind) {
     case Decision::Open:
-        LinkOpener::openUrl(decision.url);
+        // Allowed, yet the system may fail to open it (no web browser): then it is copied and the toast says so.
+        openLink(m_toast, decision.url, {}, CopiedText);
         break;
     case Decision::Copy:
         Pasteboard::copyText(decision.text);

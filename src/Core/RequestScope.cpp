@@ -13,8 +13,13 @@ void RequestScope::cancel() const
     const std::vector<QPointer<QNetworkReply>> replies = std::move(m_state->replies);
     m_state->replies.clear();
     for (const QPointer<QNetworkReply> &reply : replies) {
-        if (reply && reply->isRunning())
-            reply->abort();
+        if (!reply || !reply->isRunning())
+            continue;
+        reply->abort();
+        // The failure the network thread may already have queued for the reply (all of them fail together when
+        // the back end goes away) would reach it after the abort's own error, and Qt warns about a second error.
+        // Its call has resumed and let go of it, so it can go now, and the queued report with it.
+        delete reply.data();
     }
 }
 

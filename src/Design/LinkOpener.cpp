@@ -1,5 +1,8 @@
 #include "LinkOpener.h"
 
+#include "Pasteboard.h"
+#include "ToastCenter.h"
+
 #include <QDesktopServices>
 
 namespace {
@@ -54,4 +57,24 @@ void LinkOpener::setAllowCheck(AllowCheck check)
 void LinkOpener::setOpener(Opener opener)
 {
     openerSlot() = std::move(opener);
+}
+
+bool openLink(ToastCenter *toast, const QUrl &url, QStringView refusedText, QStringView failedText)
+{
+    const auto tell = [toast](QStringView text) {
+        if (toast)
+            toast->show(text.toString(), ToastStyle::Error);
+    };
+    if (!LinkOpener::isAllowed(url)) {
+        tell(refusedText);
+        return false;
+    }
+    if (!LinkOpener::openUrl(url)) {
+        // Without a browser the link would otherwise reach only the terminal; on the pasteboard it can still
+        // be opened elsewhere.
+        Pasteboard::copyText(url.toString(QUrl::FullyEncoded));
+        tell(failedText);
+        return false;
+    }
+    return true;
 }

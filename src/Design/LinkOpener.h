@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QStringView>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+
+class ToastCenter;
 
 /// Opens outside links, but only those the allow-check accepts. Both the check and the opener can be
 /// replaced; without a check every link is refused, so nothing opens until the allow-list is wired in.
@@ -33,3 +36,9 @@ public:
     /// Replaces the system opener (QDesktopServices); an empty opener restores it.
     static void setOpener(Opener opener);
 };
+
+/// Opens a link a button of the console offers (a payment page, the shop, an update) and says so when it cannot:
+/// a link the allow-check refuses is not opened and `refusedText` is shown; one the system could not open (a
+/// machine without a web browser) goes on the pasteboard and `failedText` tells the user it is there. Both are
+/// error toasts. True when the link was handed to the system.
+bool openLink(ToastCenter *toast, const QUrl &url, QStringView refusedText, QStringView failedText);

@@ -27,6 +27,9 @@ void Pasteboard::copyText(const QString &text)
         w(text);
         return;
     }
+    // A program without a GUI (a test, say) has no clipboard; asking for it would only print a warning.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
 }

@@ -208,20 +208,21 @@ private Q_SLOTS:
                                                   {QStringLiteral("dashboard"), QStringLiteral("数据面板")}};
         for (const auto &[raw, title] : tabs) {
             quickfind::click(run.find(QStringLiteral("tabButton-") + raw));
-            QQuickItem *page = run.find(QStringLiteral("tab-") + raw);
-            QVERIFY2(page, qPrintable(raw));
-            QCOMPARE(quickfind::item(page, QStringLiteral("scaffoldTitle"))->property("text").toString(), title);
+            QQuickItem *page = nullptr;
+            QTRY_VERIFY2((page = run.find(QStringLiteral("tab-") + raw)), qPrintable(raw));
+            QTRY_VERIFY(quickfind::item(page, QStringLiteral("scaffoldTitle")));
+            QTRY_COMPARE(quickfind::item(page, QStringLiteral("scaffoldTitle"))->property("text").toString(), title);
         }
-        QCOMPARE(controller->property("shownTabs").value<QList<int>>().size(), 5);
+        QTRY_COMPARE(controller->property("shownTabs").value<QList<int>>().size(), 5);
 
         // Sign-out from the dashboard's frame.
         quickfind::click(run.find(QStringLiteral("scaffoldSignOut")));
         QVERIFY(waitForScreen(run, QStringLiteral("loginView")));
         QTRY_COMPARE(run.toasts.value(run.toasts.size() - 1), QStringLiteral("已退出登录"));
         QTRY_COMPARE(run.find(QStringLiteral("usernameField"))->property("text").toString(), QStringLiteral("vendor"));
-        QCOMPARE(run.find(QStringLiteral("passwordField"))->property("text").toString(), QString());
+        QTRY_COMPARE(run.find(QStringLiteral("passwordField"))->property("text").toString(), QString());
         QTRY_VERIFY(run.find(QStringLiteral("passwordField"))->hasActiveFocus());
-        QCOMPARE(keychainItem(QString::fromLatin1(SessionStore::CookiesKey)), std::nullopt);
+        QTRY_COMPARE(keychainItem(QString::fromLatin1(SessionStore::CookiesKey)), std::nullopt);
         QVERIFY(!keychainItem(QString::fromLatin1(CredentialVault::ItemName))->contains(QLatin1String("password")));
     }
 
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(run.find(QStringLiteral("loginErrorText"))->property("text").toString(), QStringLiteral("用户名或密码错误"));
         QCOMPARE(run.screenName(), QStringLiteral("loginView"));
         QCOMPARE(run.find(QStringLiteral("passwordField"))->property("text").toString(), QStringLiteral("not-the-password"));
-        QVERIFY(run.find(QStringLiteral("loginButton"))->property("interactive").toBool());
+        QTRY_VERIFY(run.find(QStringLiteral("loginButton"))->property("interactive").toBool());
         QVERIFY(run.toasts.isEmpty());
         QCOMPARE(keychainItem(QString::fromLatin1(CredentialVault::ItemName)), std::nullopt);
     }
@@ -285,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(run.toasts.count(QStringLiteral("会话已过期，请重新登录")), 1);
         QCOMPARE(run.toasts.last(), QStringLiteral("会话已过期，请重新登录"));
         QCOMPARE(run.session()->phase(), SessionStore::Phase::SignedOut);
-        QCOMPARE(keychainItem(QString::fromLatin1(SessionStore::CookiesKey)), std::nullopt);
+        QTRY_COMPARE(keychainItem(QString::fromLatin1(SessionStore::CookiesKey)), std::nullopt);
         QTRY_COMPARE(run.find(QStringLiteral("usernameField"))->property("text").toString(), QStringLiteral("vendor"));
 
         // Signing in again works, and the new shell starts on the dashboard.
@@ -293,7 +294,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(waitForScreen(run, QStringLiteral("mainShell")));
-        QCOMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("数据面板"));
+        QTRY_COMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("数据面板"));
     }
 
     // A request still in flight when the expiry tears the shell down finds its model gone, and the late
@@ -361,8 +362,9 @@ private Q_SLOTS:
         QVERIFY(run.promptItem(QStringLiteral("updateSkip")));
 
         // A link that begins with "/" opens on the back end, query intact.
+        QTRY_VERIFY_WITH_TIMEOUT(quickfind::atRest(run.window), 20000); // the prompt's slide-in
         quickfind::click(run.promptItem(QStringLiteral("updateDownload")));
-        QCOMPARE(opened.size(), 1);
+        QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.first().host(), m_settings.baseUrl.host());
         QCOMPARE(opened.first().path(), QStringLiteral("/download/ios"));
         QVERIFY(opened.first().query().startsWith(QStringLiteral("version=")));
@@ -370,7 +372,7 @@ private Q_SLOTS:
 
         quickfind::click(run.promptItem(QStringLiteral("updateLater")));
         QTRY_VERIFY(!run.promptOpen());
-        QVERIFY(!run.session()->hasPendingUpdate());
+        QTRY_VERIFY(!run.session()->hasPendingUpdate());
         QCOMPARE(run.screenName(), QStringLiteral("loginView"));
         LinkOpener::setOpener({});
     }

@@ -3,6 +3,7 @@
 #include "TlsTestServer.h"
 
 #include <QNetworkAccessManager>
+#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -60,6 +61,41 @@ Operation operation(const QString &name)
         return [](APIClient &c) -> QCoro::Task<> { co_await c.deleteRequest(OpPath); };
     qFatal("unknown operation");
 }
+
+/// Records Qt's warnings while it lives (they still reach the test log).
+class WarningRecorder
+{
+public:
+    WarningRecorder()
+    {
+        s_recorded = &m_recorded;
+        m_previous = qInstallMessageHandler(&WarningRecorder::handle);
+        s_previous = m_previous;
+    }
+    ~WarningRecorder()
+    {
+        qInstallMessageHandler(m_previous);
+        s_recorded = nullptr;
+    }
+    WarningRecorder(const WarningRecorder &) = delete;
+    WarningRecorder &operator=(const WarningRecorder &) = delete;
+
+    [[nodiscard]] QStringList recorded() const { return m_recorded; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && s_recorded)
+            s_recorded->append(message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    QStringList m_recorded;
+    QtMessageHandler m_previous = nullptr;
+    static inline QStringList *s_recorded = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 const QStringList AllOperations = {QStringLiteral("getText"), QStringLiteral("getData"), QStringLiteral("postJSON"),
                                    QStringLiteral("putJSON"), QStringLiteral("patchJSON"), QStringLiteral("postForm"),
@@ -567,6 +603,59 @@ private Q_SLOTS:
         // Ended, not retried: a cancelled read is not a transfer failure.
         QTest::qWait(100);
         QCOMPARE(server->requestCount(), 1);
+    }
+
+    // When the back end goes away every request in flight fails at once. A screen's load ends at its first
+    // failure and cancels the rest, whose own failures are by then already on their way from the network
+    // thread: each call still ends once, and Qt is never made to report a second error on one reply.
+    void failuresArrivingTogetherAreEachReportedOnce_data()
+    {
+        QTest::addColumn<bool>("dropped"); // else nothing listens any more
+        QTest::newRow("back end gone") << false;
+        QTest::newRow("connections dropped mid-request") << true;
+    }
+
+    void failuresArrivingTogetherAreEachReportedOnce()
+    {
+        QFETCH(bool, dropped);
+        const WarningRecorder warnings;
+        server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
+        if (!dropped)
+            server->close();
+
+        RequestScope scope;
+        auto outcomes = std::make_shared<QStringList>();
+        const auto call = [](QCoro::Task<APIClient::FormResponse> request, RequestScope scope,
+                             std::shared_ptr<QStringList> outcomes) -> QCoro::Task<> {
+            try {
+                co_await std::move(request);
+                outcomes->append(QStringLiteral("answered"));
+            } catch (const APIError &e) {
+                outcomes->append(e.isCancelled() ? QStringLiteral("cancelled") : QStringLiteral("failed"));
+                if (!e.isCancelled())
+                    scope.cancel();
+            }
+        };
+        constexpr int Count = 4;
+        {
+            RequestScope::Use use(scope);
+            for (int i = 0; i < Count; ++i)
+                call(client->postForm(OpPath, OpFields), scope, outcomes);
+        }
+        if (dropped) {
+            QVERIFY(server->waitForRequests(Count));
+            server->closeConnections();
+        }
+        // The main thread is busy meanwhile (drawing, say): the network thread's reports of every failure are
+        // queued before the first of them is handled.
+        QThread::msleep(300);
+
+        QTRY_COMPARE(outcomes->size(), Count);
+        QCOMPARE(outcomes->count(QStringLiteral("failed")), 1);
+        QCOMPARE(outcomes->count(QStringLiteral("cancelled")), Count - 1);
+        QCoreApplication::processEvents(); // anything Qt still had queued for the replies arrives
+        const QStringList twice = warnings.recorded().filter(QStringLiteral("must only be called once"));
+        QVERIFY2(twice.isEmpty(), qPrintable(twice.join(u'\n')));
     }
 
     void callUnderACancelledScopeSendsNothing()

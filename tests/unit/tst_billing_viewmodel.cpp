@@ -637,7 +637,7 @@ private Q_SLOTS:
 
         LinkOpener::setOpener([](const QUrl &) { return false; });
         model.openShop();
-        QCOMPARE(quiet.text(), QStringLiteral("无法打开店铺页面"));
+        QCOMPARE(quiet.text(), QStringLiteral("店铺链接无法直接打开，已复制到剪贴板"));
         QCOMPARE(quiet.style(), ToastStyle::Error);
     }
 };

@@ -102,7 +102,8 @@ private Q_SLOTS:
             QCOMPARE(d.text, value);
     }
 
-    // The button itself: an allowed link opens without a toast; a refused one is copied with the toast.
+    // The button itself: an allowed link opens without a toast; a refused one, or one that does not open, is
+    // copied with the toast.
     void downloadOpensOrCopies()
     {
         APIClient client(settings());
@@ -137,6 +138,18 @@ private Q_SLOTS:
         prompt.download(QStringLiteral("   "));
         QCOMPARE(copied.size(), 1);
         QVERIFY(!quiet.isShown());
+
+        // An allowed link the system could not open (no web browser) is copied too, and the toast is an error.
+        LinkOpener::setOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return false;
+        });
+        prompt.download(QStringLiteral("/dl/app?v=1.9"));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(copied.size(), 2);
+        QCOMPARE(copied.last(), QStringLiteral("https://console.vantrel.example/dl/app?v=1.9"));
+        QCOMPARE(quiet.text(), QStringLiteral("更新链接无法直接打开，已复制到剪贴板"));
+        QCOMPARE(quiet.style(), ToastStyle::Error);
 
         Pasteboard::setWriter({});
         LinkOpener::setOpener({});

@@ -102,22 +102,6 @@ void showToast(const QPointer<ToastCenter> &toast, const QString &text, ToastSty
         toast->show(text, style);
 }
 
-/// Opens a payment or shop link; one the allow-list refuses, or that fails to open, says so in an error toast
-/// and is never reported as a success.
-bool openLink(const QPointer<ToastCenter> &toast, const QUrl &url, const char16_t *refusedText,
-              const char16_t *failedText)
-{
-    if (!LinkOpener::isAllowed(url)) {
-        showToast(toast, text(refusedText), ToastStyle::Error);
-        return false;
-    }
-    if (!LinkOpener::openUrl(url)) {
-        showToast(toast, text(failedText), ToastStyle::Error);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 BillingViewModel::BillingViewModel(QObject *parent)

@@ -68,9 +68,9 @@ public:
     static constexpr const char16_t *ScanText = u"请使用支付宝或微信扫码完成支付";
     static constexpr const char16_t *NoLinkText = u"下单失败，请稍后重试";
     static constexpr const char16_t *RefusedLinkText = u"支付链接不在允许的域名内，未打开";
-    static constexpr const char16_t *OpenFailedText = u"无法打开支付页面";
+    static constexpr const char16_t *OpenFailedText = u"支付链接无法直接打开，已复制到剪贴板";
     static constexpr const char16_t *RefusedShopText = u"店铺链接不在允许的域名内，未打开";
-    static constexpr const char16_t *ShopOpenFailedText = u"无法打开店铺页面";
+    static constexpr const char16_t *ShopOpenFailedText = u"店铺链接无法直接打开，已复制到剪贴板";
 
     explicit BillingViewModel(QObject *parent = nullptr);
     ~BillingViewModel() override;

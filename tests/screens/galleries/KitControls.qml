@@ -2,7 +2,7 @@ import Vantrel
 import QtQuick
 import QtQuick.Layouts
 
-// Buttons and fields.
+// Buttons, switches and fields.
 Item {
     width: 390
     height: 844
@@ -39,6 +39,13 @@ Item {
                 IconAction { icon: "checklist"; tint: Palette.textSecondary }
                 IconAction { icon: "plus"; tint: Palette.mint }
                 IconAction { icon: "trash.fill"; tint: Palette.coral }
+            }
+            RowLayout {
+                spacing: 14
+                TintedSwitch { checked: false }
+                TintedSwitch { checked: true }
+                TintedSwitch { checked: false; tint: Palette.accent }
+                TintedSwitch { checked: true; tint: Palette.accent }
             }
 
             FieldLabel { text: "管理员账号" }
