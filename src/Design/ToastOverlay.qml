@@ -46,7 +46,7 @@ Item {
     // Sheets and alerts are drawn in the overlay layer above the window's content; so is the toast, above them.
     Item {
         id: layer
-        parent: root.Overlay.overlay ? root.Overlay.overlay : root
+        parent: (root.Overlay.overlay as Item) ?? root
         x: 0
         y: 0
         width: parent ? parent.width : 0
