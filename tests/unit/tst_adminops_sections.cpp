@@ -293,13 +293,18 @@ private Q_SLOTS:
         f->json(kSoftware, "[]");
         auto s = f->started<SubAccountsSectionModel>();
         QTRY_VERIFY(!s->loading());
+        // A row without an id offers no write: nothing goes to a made-up id 0.
+        QVERIFY(s->items()->value(0, "hasId").toBool());
+        QVERIFY(!s->items()->value(1, "hasId").toBool());
         s->toggleActive(0);
         s->toggleActive(1);
-        QTRY_COMPARE(f->toasts.size(), 2);
-        QCOMPARE(f->toasts, (QStringList{QStringLiteral("S:状态已更新"), QStringLiteral("S:状态已更新")}));
+        QTRY_COMPARE(f->toasts, QStringList{QStringLiteral("S:状态已更新")});
         QCOMPARE(AdminOpsFixture::body(f->sent("PUT /api/desktop/sub-accounts/4").first()), (QJsonObject{{"is_active", false}}));
-        QCOMPARE(AdminOpsFixture::body(f->sent("PUT /api/desktop/sub-accounts/0").first()), (QJsonObject{{"is_active", true}}));
-        QTRY_COMPARE(s->localTick(), 2);
+        QTRY_COMPARE(s->localTick(), 1);
+        QVERIFY(f->sent("PUT /api/desktop/sub-accounts/0").isEmpty());
+        s->askDelete(1);
+        QVERIFY(!s->confirmingDelete());
+        QTRY_VERIFY(!s->loading());
 
         s->askDelete(0);
         QVERIFY(s->confirmingDelete());
@@ -313,15 +318,16 @@ private Q_SLOTS:
         f->replies.insert("DELETE /api/desktop/sub-accounts/4", Reply::text("", 400));
         s->askDelete(0);
         s->confirmDelete();
-        QTRY_COMPARE(f->toasts.size(), 3);
+        QTRY_COMPARE(f->toasts.size(), 2);
         QCOMPARE(f->toasts.last(), QStringLiteral("E:删除失败"));
-        QCOMPARE(s->localTick(), 2);
+        QCOMPARE(s->localTick(), 1);
         f->replies.insert("DELETE /api/desktop/sub-accounts/4", Reply::text("ok"));
         s->askDelete(0);
         s->confirmDelete();
-        QTRY_COMPARE(f->toasts.size(), 4);
+        QTRY_COMPARE(f->toasts.size(), 3);
         QCOMPARE(f->toasts.last(), QStringLiteral("S:子账号已删除"));
-        QTRY_COMPARE(s->localTick(), 3);
+        QTRY_COMPARE(s->localTick(), 2);
+        QVERIFY(f->sent("DELETE /api/desktop/sub-accounts/0").isEmpty());
     }
 
     void writeOutlivesTheSection()

@@ -155,33 +155,37 @@ private Q_SLOTS:
         f->json(kOrders, kOrdersReply);
         auto s = f->started<SubscriptionOrdersSectionModel>();
         QTRY_VERIFY(!s->loading());
-        // Orders without an integer id share the id 0.
+        // Orders without an integer id cannot be selected: no command names a made-up id 0.
         s->toggleSelected(1);
+        QCOMPARE(s->selectionCount(), 0);
+        QVERIFY(!s->orders()->value(1, "hasId").toBool());
+        QVERIFY(!s->orders()->value(2, "selected").toBool());
+        s->toggleSelected(0);
         QCOMPARE(s->selectionCount(), 1);
-        QVERIFY(s->orders()->value(2, "selected").toBool());
-        QVERIFY(!s->allSelected());
+        QVERIFY(s->allSelected());
         s->reconcile();
         QTRY_COMPARE(f->sent(kCommand).size(), 1);
-        QCOMPARE(AdminOpsFixture::body(f->sent(kCommand).first()), (QJsonObject{{"action", "reconcile"}, {"pks", QJsonArray{0}}}));
+        QCOMPARE(AdminOpsFixture::body(f->sent(kCommand).first()), (QJsonObject{{"action", "reconcile"}, {"pks", QJsonArray{7}}}));
         QTRY_COMPARE(f->sent(kOrders).size(), 2);
         QTRY_VERIFY(!s->loading());
         QCOMPARE(s->selectionCount(), 0);
         QCOMPARE(f->toasts.last(), QStringLiteral("S:ok"));
 
         s->selectAll();
-        QCOMPARE(s->selectionCount(), 2);
-        QVERIFY(s->allSelected() == false); // three rows, two distinct ids
+        QCOMPARE(s->selectionCount(), 1); // three rows, one with an id
+        QVERIFY(s->allSelected());
+        QCOMPARE(s->selectionText(), QStringLiteral("已选 1 笔"));
         s->askMarkExpired();
         QVERIFY(s->confirming());
         QVERIFY(!s->confirmDestructive());
         QCOMPARE(s->confirmTitle(), QStringLiteral("确认关闭待支付订单"));
-        QCOMPARE(s->confirmMessage(), QStringLiteral("确定将所选 2 笔待支付订单标记为已过期吗？"));
+        QCOMPARE(s->confirmMessage(), QStringLiteral("确定将所选 1 笔待支付订单标记为已过期吗？"));
         s->cancelPending();
         QTest::qWait(50);
         QCOMPARE(f->sent(kCommand).size(), 1);
         s->askDeleteUnpaid();
         QVERIFY(s->confirmDestructive());
-        QCOMPARE(s->confirmMessage(), QStringLiteral("确定删除所选 2 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）"));
+        QCOMPARE(s->confirmMessage(), QStringLiteral("确定删除所选 1 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）"));
 
         // A failed command keeps the list and the selection. The closing alert keeps its texts meanwhile.
         f->json(kCommand, R"({"msg":"请先选择订单"})", 400);
@@ -190,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(s->confirmDestructive());
         QCOMPARE(s->confirmTitle(), QStringLiteral("确认清理未付/过期订单"));
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("E:请先选择订单"));
-        QCOMPARE(s->selectionCount(), 2);
+        QCOMPARE(s->selectionCount(), 1);
         QCOMPARE(f->sent(kOrders).size(), 2);
 
         // {"msg":""} reads "操作成功"; a page is no toast; both reload and end the selection.
@@ -430,9 +434,13 @@ private Q_SLOTS:
         s->copy(1);
         QCOMPARE(f->copied.last(), QStringLiteral("C0"));
         QCOMPARE(f->toasts.last(), QStringLiteral("S:已复制兑换码"));
+        // A code without an id cannot be deleted; one with an id can.
         s->remove(1);
+        QVERIFY(!s->codes()->value(1, "hasId").toBool());
+        s->remove(2);
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:已删除兑换码"));
-        QCOMPARE(f->sent("DELETE /api/desktop/redemption/0").size(), 1);
+        QCOMPARE(f->sent("DELETE /api/desktop/redemption/1").size(), 1);
+        QVERIFY(f->sent("DELETE /api/desktop/redemption/0").isEmpty());
         QTRY_COMPARE(f->sent(kCodes).size(), 5);
     }
 
@@ -500,9 +508,12 @@ private Q_SLOTS:
         QTRY_COMPARE(f->sent(kBlacklist).size(), 2);
         QTRY_VERIFY(!s->loading());
 
+        // An entry without an id cannot be removed; one with an id can.
         s->remove(1);
+        s->remove(0);
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:已解除封禁"));
-        QCOMPARE(f->sent("DELETE /api/desktop/device-blacklist/0").size(), 1);
+        QCOMPARE(f->sent("DELETE /api/desktop/device-blacklist/5").size(), 1);
+        QVERIFY(f->sent("DELETE /api/desktop/device-blacklist/0").isEmpty());
         QTRY_COMPARE(f->sent(kBlacklist).size(), 3);
     }
 };

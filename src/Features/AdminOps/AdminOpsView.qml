@@ -174,15 +174,14 @@ Item {
             objectName: "opsSectionArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            onLoaded: item.reloadTick = Qt.binding(function() { return controller.reloadTick })
+            onLoaded: {
+                item.reloadTick = Qt.binding(function() { return controller.reloadTick })
+                // The section's toasts go where the center's go.
+                item.ops.toast = Qt.binding(function() { return controller.toast })
+            }
         }
     }
 
-    // The toasts of the center and its sections, drawn inside the sheet: the shell's own overlay lies
-    // below every sheet.
-    ToastOverlay {
-        objectName: "opsToastOverlay"
-        anchors.fill: parent
-        center: controller.toast
-    }
+    // Its toasts are the application's: the one ToastOverlay draws them above this sheet, in the strip
+    // over it, so they neither show twice nor cover the header's buttons.
 }

@@ -27,7 +27,17 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
-    model: ops.loading ? null : ops.items
+    // No current row: a current row would take the focus from a field in the header whenever the rows
+    // change (typing in the tenants' search left one letter in the field).
+    currentIndex: -1
+    keyNavigationEnabled: false
+    model: ops.items
+
+    OpsListLoading {
+        list: root
+        shown: ops.loading
+        text: "正在加载全局设备黑名单…"
+    }
 
     header: ColumnLayout {
         width: root.width - root.leftMargin - root.rightMargin
@@ -68,24 +78,26 @@ ListView {
                     OpsBtn {
                         objectName: "blacklistAdd"
                         label: "封禁"
+                        enabled: !ops.adding
+                        opacity: enabled ? 1 : 0.45
                         onClicked: ops.add()
                     }
                 }
             }
-        }
-        LoadingStateView {
-            Layout.fillWidth: true
-            visible: ops.loading
-            text: "正在加载全局设备黑名单…"
         }
         Item { implicitHeight: 0 }
     }
 
     delegate: GlassCard {
         id: row
+        // Hidden while a load runs: the loading view stands in their place.
+        opacity: ops.loading ? 0 : 1
+        enabled: !ops.loading
         required property int index
         required property string fingerprint
         required property string reasonLine
+        required property bool hasId
+        required property bool removing
         objectName: "blacklistRow"
         width: ListView.view.width - root.leftMargin - root.rightMargin
 
@@ -118,6 +130,8 @@ ListView {
             OpsBtn {
                 objectName: "blacklistRemove"
                 label: "移除"
+                enabled: row.hasId && !row.removing
+                opacity: enabled ? 1 : 0.45
                 danger: true
                 onClicked: ops.remove(row.index)
             }

@@ -11,8 +11,11 @@ DeviceBlacklistSectionModel::DeviceBlacklistSectionModel(QObject *parent)
         {
             {"fingerprint", [](const QJsonObject &o) { return QVariant(dictStr(o, u"device_fp")); }},
             {"reasonLine", [](const QJsonObject &o) { return QVariant(QStringLiteral("原因：") + dictStr(o, u"reason")); }},
+            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+            {"removing", [this](const QJsonObject &o) { return QVariant(rowWriting(u"remove", o)); }},
         },
         this);
+    connect(this, &OpsSection::writesChanged, m_items, &OpsRowModel::refresh);
 }
 
 void DeviceBlacklistSectionModel::setFpInput(const QString &text)
@@ -37,10 +40,11 @@ void DeviceBlacklistSectionModel::add()
         showError(QStringLiteral("请输入设备指纹"));
         return;
     }
-    sendAdd(QJsonObject{{QStringLiteral("device_fp"), m_fp}, {QStringLiteral("reason"), m_reason}});
+    if (WriteClaim claim = claimWrite(QStringLiteral("add")))
+        sendAdd(std::move(claim), QJsonObject{{QStringLiteral("device_fp"), m_fp}, {QStringLiteral("reason"), m_reason}});
 }
 
-QCoro::Task<> DeviceBlacklistSectionModel::sendAdd(QJsonObject body)
+QCoro::Task<> DeviceBlacklistSectionModel::sendAdd([[maybe_unused]] WriteClaim claim, QJsonObject body)
 {
     const WriteContext ctx = writeContext();
     if (!co_await ctx.send(Method::Post, kPath, std::move(body)))
@@ -56,11 +60,14 @@ QCoro::Task<> DeviceBlacklistSectionModel::sendAdd(QJsonObject body)
 
 void DeviceBlacklistSectionModel::remove(int row)
 {
-    if (row >= 0 && row < m_items->count())
-        sendRemove(dictInt(m_items->at(row), u"id"));
+    const auto id = m_items->idAt(row);
+    if (!id)
+        return;
+    if (WriteClaim claim = claimWrite(rowKey(u"remove", *id)))
+        sendRemove(std::move(claim), *id);
 }
 
-QCoro::Task<> DeviceBlacklistSectionModel::sendRemove(qint64 id)
+QCoro::Task<> DeviceBlacklistSectionModel::sendRemove([[maybe_unused]] WriteClaim claim, qint64 id)
 {
     const WriteContext ctx = writeContext();
     QString path = kPath + u'/' + QString::number(id);

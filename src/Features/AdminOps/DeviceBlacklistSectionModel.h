@@ -9,11 +9,14 @@ class DeviceBlacklistSectionModel : public OpsSection
 {
     Q_OBJECT
     QML_ELEMENT
-    /// Roles: fingerprint, reasonLine.
+    /// Roles: fingerprint, reasonLine, hasId (an entry without one cannot be removed), removing (its removal is
+    /// under way).
     Q_PROPERTY(OpsRowModel *items READ items CONSTANT)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY headerTitleChanged)
     Q_PROPERTY(QString fpInput READ fpInput WRITE setFpInput NOTIFY inputsChanged)
     Q_PROPERTY(QString reasonInput READ reasonInput WRITE setReasonInput NOTIFY inputsChanged)
+    /// An addition is under way: "封禁" waits for it.
+    Q_PROPERTY(bool adding READ adding NOTIFY writesChanged)
 
 public:
     explicit DeviceBlacklistSectionModel(QObject *parent = nullptr);
@@ -24,6 +27,7 @@ public:
     void setFpInput(const QString &text);
     [[nodiscard]] QString reasonInput() const { return m_reason; }
     void setReasonInput(const QString &text);
+    [[nodiscard]] bool adding() const { return writing(QStringLiteral("add")); }
 
     Q_INVOKABLE void add();
     Q_INVOKABLE void remove(int row);
@@ -38,8 +42,8 @@ protected:
 
 private:
     void setItems(QList<QJsonObject> rows);
-    QCoro::Task<> sendAdd(QJsonObject body);
-    QCoro::Task<> sendRemove(qint64 id);
+    QCoro::Task<> sendAdd(WriteClaim claim, QJsonObject body);
+    QCoro::Task<> sendRemove(WriteClaim claim, qint64 id);
 
     OpsRowModel *m_items = nullptr;
     QString m_fp;

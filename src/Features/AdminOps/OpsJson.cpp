@@ -88,6 +88,12 @@ bool dictBool(const QJsonObject &object, QStringView key)
     }
 }
 
+std::optional<qint64> opsRowId(const QJsonObject &row)
+{
+    const qint64 id = dictInt(row, u"id");
+    return id != 0 ? std::optional<qint64>(id) : std::nullopt;
+}
+
 QJsonObject dictObject(const QJsonObject &object, QStringView key)
 {
     const QJsonValue value = object.value(key);
@@ -149,4 +155,32 @@ qint64 OpsPager::pageCount(qint64 total, qint64 pageSize)
 QString OpsPager::label(qint64 page, qint64 total, qint64 pageSize)
 {
     return QStringLiteral("第 %1/%2 页 · 共 %3 条").arg(page).arg(pageCount(total, pageSize)).arg(total);
+}
+
+void OpsPaging::setPage(qint64 page)
+{
+    if (m_page == page)
+        return;
+    m_page = page;
+    Q_EMIT changed();
+}
+
+void OpsPaging::setTotal(qint64 total)
+{
+    if (m_total == total)
+        return;
+    m_total = total;
+    Q_EMIT changed();
+}
+
+void OpsPaging::previous()
+{
+    if (canGoBack())
+        Q_EMIT pageRequested(m_page - 1);
+}
+
+void OpsPaging::next()
+{
+    if (canGoForward())
+        Q_EMIT pageRequested(m_page + 1);
 }

@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
+#include <optional>
 
 class ToastCenter;
 
@@ -30,6 +31,10 @@ class ToastCenter;
 [[nodiscard]] QJsonObject dictObject(const QJsonObject &object, QStringView key);
 /// The value under key when it is a list of objects only, else an empty list.
 [[nodiscard]] QList<QJsonObject> dictObjectList(const QJsonObject &object, QStringView key);
+
+/// A row's "id" through dictInt. 0 is also what a missing or unreadable id reads as, so it counts as no id:
+/// such a row offers no write, and nothing is ever sent to id 0.
+[[nodiscard]] std::optional<qint64> opsRowId(const QJsonObject &row);
 
 /// Removes the space, the tab and the other Unicode space separators at both ends; line breaks stay.
 [[nodiscard]] QString trimmedSpaces(const QString &text);
@@ -63,4 +68,46 @@ public:
     }
     /// "第 <page>/<pages> 页 · 共 <total> 条"
     [[nodiscard]] Q_INVOKABLE static QString label(qint64 page, qint64 total, qint64 pageSize);
+};
+
+/**
+ * The pager of one section: its page and the total the back end reports, and the texts and states the pager
+ * bar shows. Counts stay 64-bit integers in C++ and reach QML as text only (a JavaScript number loses
+ * digits above 2^53).
+ */
+class OpsPaging : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a section owns its pager")
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY changed)
+    Q_PROPERTY(QString label READ label NOTIFY changed)
+
+public:
+    explicit OpsPaging(qint64 pageSize, QObject *parent = nullptr) : QObject(parent), m_pageSize(pageSize) {}
+
+    [[nodiscard]] qint64 page() const { return m_page; }
+    void setPage(qint64 page);
+    [[nodiscard]] qint64 total() const { return m_total; }
+    void setTotal(qint64 total);
+
+    [[nodiscard]] bool shown() const { return OpsPager::shown(m_total, m_pageSize); }
+    [[nodiscard]] bool canGoBack() const { return OpsPager::canGoBack(m_page); }
+    [[nodiscard]] bool canGoForward() const { return OpsPager::canGoForward(m_page, m_total, m_pageSize); }
+    [[nodiscard]] QString label() const { return OpsPager::label(m_page, m_total, m_pageSize); }
+
+    /// "上一页" and "下一页": ask the section for the page before or after; nothing at either end.
+    Q_INVOKABLE void previous();
+    Q_INVOKABLE void next();
+
+Q_SIGNALS:
+    void changed();
+    void pageRequested(qint64 page);
+
+private:
+    qint64 m_pageSize;
+    qint64 m_page = 1;
+    qint64 m_total = 0;
 };

@@ -3,33 +3,26 @@ import QtQuick
 import QtQuick.Layouts
 
 // Previous and next page around "第 p/n 页 · 共 t 条"; shown only when there is more than one page's worth.
+// The numbers come as text from the section's pager: a count can exceed what a JavaScript number holds.
 RowLayout {
     id: root
 
-    property var page: 1
-    property int pageSize: 30
-    property var total: 0
+    property OpsPaging paging
 
-    /// The page the user asked for, one before or after `page`.
-    signal pageRequested(var page)
-
-    readonly property bool canGoBack: OpsPager.canGoBack(page)
-    readonly property bool canGoForward: OpsPager.canGoForward(page, total, pageSize)
-
-    visible: OpsPager.shown(total, pageSize)
+    visible: paging !== null && paging.shown
     spacing: 8
 
     OpsBtn {
         objectName: "pagerPrevious"
         label: "上一页"
-        enabled: root.canGoBack
+        enabled: root.paging !== null && root.paging.canGoBack
         opacity: enabled ? 1 : 0.45
-        onClicked: if (root.canGoBack) root.pageRequested(root.page - 1)
+        onClicked: root.paging.previous()
     }
     Item { Layout.fillWidth: true }
     Text {
         objectName: "pagerLabel"
-        text: OpsPager.label(root.page, root.total, root.pageSize)
+        text: root.paging ? root.paging.label : ""
         textFormat: Text.PlainText
         color: Palette.textSecondary
         font.pixelSize: 11
@@ -39,8 +32,8 @@ RowLayout {
     OpsBtn {
         objectName: "pagerNext"
         label: "下一页"
-        enabled: root.canGoForward
+        enabled: root.paging !== null && root.paging.canGoForward
         opacity: enabled ? 1 : 0.45
-        onClicked: if (root.canGoForward) root.pageRequested(root.page + 1)
+        onClicked: root.paging.next()
     }
 }

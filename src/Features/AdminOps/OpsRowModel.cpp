@@ -1,14 +1,13 @@
 #include "OpsRowModel.h"
 
+#include "OpsJson.h"
+
+#include <algorithm>
+
 OpsRowModel::OpsRowModel(QList<Role> roles, QObject *parent)
-    : QAbstractListModel(parent)
+    : RowListModel(parent)
     , m_roles(std::move(roles))
 {
-}
-
-int OpsRowModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant OpsRowModel::data(const QModelIndex &index, int role) const
@@ -27,6 +26,13 @@ QHash<int, QByteArray> OpsRowModel::roleNames() const
     return names;
 }
 
+std::optional<qint64> OpsRowModel::idAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return std::nullopt;
+    return opsRowId(m_rows[row]);
+}
+
 QVariant OpsRowModel::value(int row, const QByteArray &role) const
 {
     for (int i = 0; i < m_roles.size(); ++i) {
@@ -38,12 +44,13 @@ QVariant OpsRowModel::value(int row, const QByteArray &role) const
 
 void OpsRowModel::setRows(QList<QJsonObject> rows)
 {
-    const bool countMoved = rows.size() != m_rows.size();
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    if (countMoved)
-        Q_EMIT countChanged();
+    if (rows == m_rows)
+        return;
+    const auto hasId = [](const QJsonObject &o) { return opsRowId(o).has_value(); };
+    if (std::all_of(m_rows.cbegin(), m_rows.cend(), hasId) && std::all_of(rows.cbegin(), rows.cend(), hasId))
+        updateRows(m_rows, std::move(rows), [](const QJsonObject &o) { return *opsRowId(o); });
+    else
+        resetRows([&] { m_rows = std::move(rows); });
 }
 
 void OpsRowModel::refresh()

@@ -4,6 +4,8 @@
 #include "OpsJson.h"
 #include "VantrelAdminApp.h"
 
+#include <utility>
+
 bool OpsSection::LoadTicket::current() const
 {
     return m_board && m_board->alive && m_board->current == m_run;
@@ -143,6 +145,40 @@ void OpsSection::setLoading(bool on)
         return;
     m_loading = on;
     Q_EMIT loadingChanged();
+}
+
+OpsSection::WriteClaim OpsSection::claimWrite(const QString &key)
+{
+    if (m_writes.contains(key))
+        return {};
+    m_writes.insert(key);
+    Q_EMIT writesChanged();
+    return WriteClaim(this, lifetime(), key);
+}
+
+bool OpsSection::rowWriting(QStringView action, const QJsonObject &row) const
+{
+    const auto id = opsRowId(row);
+    return id && writing(rowKey(action, *id));
+}
+
+OpsSection::WriteClaim &OpsSection::WriteClaim::operator=(WriteClaim &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_section = std::exchange(other.m_section, nullptr);
+        m_alive = std::exchange(other.m_alive, std::nullopt);
+        m_key = std::move(other.m_key);
+    }
+    return *this;
+}
+
+void OpsSection::WriteClaim::release()
+{
+    OpsSection *section = std::exchange(m_section, nullptr);
+    if (section && m_alive && m_alive->alive() && section->m_writes.remove(m_key))
+        Q_EMIT section->writesChanged();
+    m_alive.reset();
 }
 
 OpsSection::WriteContext OpsSection::writeContext() const

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -74,6 +75,8 @@ Q_SIGNALS:
     void loadingChanged();
     void reloadKeyChanged();
     void autoLoadChanged();
+    /// A write began or ended (see claimWrite).
+    void writesChanged();
 
 protected:
     /// Tells a load whether it is still the section's current one (not superseded, section alive).
@@ -114,6 +117,40 @@ protected:
         QPointer<ToastCenter> m_toast;
     };
 
+    /**
+     * A write that must not run twice at once (a second tap while the first request is under way). While the
+     * claim lives, another claim of its key is refused; it is handed to the write's coroutine, whose end
+     * releases it.
+     */
+    class WriteClaim
+    {
+    public:
+        WriteClaim() = default;
+        WriteClaim(WriteClaim &&other) noexcept { *this = std::move(other); }
+        WriteClaim &operator=(WriteClaim &&other) noexcept;
+        WriteClaim(const WriteClaim &) = delete;
+        WriteClaim &operator=(const WriteClaim &) = delete;
+        ~WriteClaim() { release(); }
+        explicit operator bool() const { return m_section != nullptr; }
+
+    private:
+        friend class OpsSection;
+        WriteClaim(OpsSection *section, LifetimeToken alive, QString key)
+            : m_section(section), m_alive(std::move(alive)), m_key(std::move(key)) {}
+        void release();
+        OpsSection *m_section = nullptr;
+        std::optional<LifetimeToken> m_alive;
+        QString m_key;
+    };
+
+    /// Claims the write of `key`; an empty claim (nothing may be sent) while that write runs.
+    [[nodiscard]] WriteClaim claimWrite(const QString &key);
+    [[nodiscard]] bool writing(const QString &key) const { return m_writes.contains(key); }
+    /// The key of one kind of write on one row (one of each at a time per row).
+    [[nodiscard]] static QString rowKey(QStringView action, qint64 id) { return action.toString() + u':' + QString::number(id); }
+    /// Whether that write runs for this row (a row without an id has none).
+    [[nodiscard]] bool rowWriting(QStringView action, const QJsonObject &row) const;
+
     /// One load of the section's data (see the class comment).
     virtual QCoro::Task<> fetch(LoadTicket ticket) = 0;
     /// Publishes a reply the way fetch() does after reading it (the renderer's present()).
@@ -153,4 +190,5 @@ private:
     bool m_autoLoad = true;
     bool m_started = false;
     QString m_key;
+    QSet<QString> m_writes;
 };

@@ -27,7 +27,17 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
-    model: ops.loading ? null : ops.codes
+    // No current row: a current row would take the focus from a field in the header whenever the rows
+    // change (typing in the tenants' search left one letter in the field).
+    currentIndex: -1
+    keyNavigationEnabled: false
+    model: ops.codes
+
+    OpsListLoading {
+        list: root
+        shown: ops.loading
+        text: "正在加载兑换码…"
+    }
 
     header: ColumnLayout {
         width: root.width - root.leftMargin - root.rightMargin
@@ -113,19 +123,19 @@ ListView {
                 }
             }
         }
-        LoadingStateView {
-            Layout.fillWidth: true
-            visible: ops.loading
-            text: "正在加载兑换码…"
-        }
         Item { implicitHeight: 0 }
     }
 
     delegate: GlassCard {
         id: row
+        // Hidden while a load runs: the loading view stands in their place.
+        opacity: ops.loading ? 0 : 1
+        enabled: !ops.loading
         required property int index
         required property string code
         required property bool used
+        required property bool hasId
+        required property bool deleting
         objectName: "redemptionRow"
         width: ListView.view.width - root.leftMargin - root.rightMargin
 
@@ -160,6 +170,8 @@ ListView {
                 OpsBtn {
                     objectName: "redemptionDelete"
                     visible: !row.used
+                    enabled: row.hasId && !row.deleting
+                    opacity: enabled ? 1 : 0.45
                     label: "删除"
                     danger: true
                     onClicked: ops.remove(row.index)

@@ -34,8 +34,11 @@ RedemptionCodesSectionModel::RedemptionCodesSectionModel(QObject *parent)
         {
             {"code", [](const QJsonObject &o) { return QVariant(dictStr(o, u"code")); }},
             {"used", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"used"); }},
+            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+            {"deleting", [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }},
         },
         this);
+    connect(this, &OpsSection::writesChanged, m_codes, &OpsRowModel::refresh);
 }
 
 void RedemptionCodesSectionModel::setStatusFilter(const QString &value)
@@ -93,21 +96,11 @@ QJsonObject RedemptionCodesSectionModel::generateBody() const
 void RedemptionCodesSectionModel::generate()
 {
     // A second tap while a batch is made would make a second batch.
-    if (m_generating)
-        return;
-    setGenerating(true);
-    sendGenerate(generateBody());
+    if (WriteClaim claim = claimWrite(QStringLiteral("generate")))
+        sendGenerate(std::move(claim), generateBody());
 }
 
-void RedemptionCodesSectionModel::setGenerating(bool on)
-{
-    if (m_generating == on)
-        return;
-    m_generating = on;
-    Q_EMIT generatingChanged();
-}
-
-QCoro::Task<> RedemptionCodesSectionModel::sendGenerate(QJsonObject body)
+QCoro::Task<> RedemptionCodesSectionModel::sendGenerate([[maybe_unused]] WriteClaim claim, QJsonObject body)
 {
     const WriteContext ctx = writeContext();
     const std::optional<QByteArray> reply = co_await ctx.send(Method::Post, kGeneratePath, std::move(body));
@@ -118,10 +111,7 @@ QCoro::Task<> RedemptionCodesSectionModel::sendGenerate(QJsonObject body)
             ctx.success(QStringLiteral("已生成 %1 个兑换码并复制").arg(codes.size()));
         }
     }
-    if (!ctx.alive())
-        co_return;
-    setGenerating(false);
-    if (reply)
+    if (reply && ctx.alive())
         bumpLocalTick();
 }
 
@@ -133,11 +123,14 @@ void RedemptionCodesSectionModel::copy(int row)
 
 void RedemptionCodesSectionModel::remove(int row)
 {
-    if (row >= 0 && row < m_codes->count())
-        sendRemove(dictInt(m_codes->at(row), u"id"));
+    const auto id = m_codes->idAt(row);
+    if (!id)
+        return;
+    if (WriteClaim claim = claimWrite(rowKey(u"delete", *id)))
+        sendRemove(std::move(claim), *id);
 }
 
-QCoro::Task<> RedemptionCodesSectionModel::sendRemove(qint64 id)
+QCoro::Task<> RedemptionCodesSectionModel::sendRemove([[maybe_unused]] WriteClaim claim, qint64 id)
 {
     const WriteContext ctx = writeContext();
     QString path = QStringLiteral("/api/desktop/redemption/") + QString::number(id);

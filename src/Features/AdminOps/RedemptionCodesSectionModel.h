@@ -10,7 +10,7 @@ class RedemptionCodesSectionModel : public OpsSection
 {
     Q_OBJECT
     QML_ELEMENT
-    /// Roles: code, used.
+    /// Roles: code, used, hasId (a code without one cannot be deleted), deleting (its deletion is under way).
     Q_PROPERTY(OpsRowModel *codes READ codes CONSTANT)
     /// "", "unused" or "used".
     Q_PROPERTY(QString statusFilter READ statusFilter WRITE setStatusFilter NOTIFY statusFilterChanged)
@@ -20,7 +20,7 @@ class RedemptionCodesSectionModel : public OpsSection
     Q_PROPERTY(QString customDays READ customDays WRITE setCustomDays NOTIFY inputsChanged)
     Q_PROPERTY(QString remark READ remark WRITE setRemark NOTIFY inputsChanged)
     /// A generation is in flight; the button waits for it.
-    Q_PROPERTY(bool generating READ generating NOTIFY generatingChanged)
+    Q_PROPERTY(bool generating READ generating NOTIFY writesChanged)
 
 public:
     explicit RedemptionCodesSectionModel(QObject *parent = nullptr);
@@ -36,7 +36,7 @@ public:
     void setCustomDays(const QString &text);
     [[nodiscard]] QString remark() const { return m_remark; }
     void setRemark(const QString &text);
-    [[nodiscard]] bool generating() const { return m_generating; }
+    [[nodiscard]] bool generating() const { return writing(QStringLiteral("generate")); }
 
     /// The body of the next generation.
     [[nodiscard]] QJsonObject generateBody() const;
@@ -48,7 +48,6 @@ public:
 Q_SIGNALS:
     void statusFilterChanged();
     void inputsChanged();
-    void generatingChanged();
 
 protected:
     QCoro::Task<> fetch(LoadTicket ticket) override;
@@ -56,9 +55,8 @@ protected:
     [[nodiscard]] QStringList keyFilters() const override { return {m_status}; }
 
 private:
-    void setGenerating(bool on);
-    QCoro::Task<> sendGenerate(QJsonObject body);
-    QCoro::Task<> sendRemove(qint64 id);
+    QCoro::Task<> sendGenerate(WriteClaim claim, QJsonObject body);
+    QCoro::Task<> sendRemove(WriteClaim claim, qint64 id);
 
     OpsRowModel *m_codes = nullptr;
     QString m_status;
@@ -66,5 +64,4 @@ private:
     QString m_count = QStringLiteral("5");
     QString m_customDays = QStringLiteral("30");
     QString m_remark;
-    bool m_generating = false;
 };

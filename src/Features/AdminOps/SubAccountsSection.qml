@@ -27,7 +27,17 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
-    model: ops.loading ? null : ops.items
+    // No current row: a current row would take the focus from a field in the header whenever the rows
+    // change (typing in the tenants' search left one letter in the field).
+    currentIndex: -1
+    keyNavigationEnabled: false
+    model: ops.items
+
+    OpsListLoading {
+        list: root
+        shown: ops.loading
+        text: "正在加载子账号…"
+    }
 
     AlertDialog {
         objectName: "subAccountDeleteAlert"
@@ -48,7 +58,7 @@ ListView {
 
         GlassCard {
             Layout.fillWidth: true
-            Layout.bottomMargin: ops.loading ? 0 : 12
+            Layout.bottomMargin: 12
 
             ColumnLayout {
                 Layout.fillWidth: true
@@ -95,6 +105,8 @@ ListView {
                         OpsBtn {
                             objectName: "subAccountSendCode"
                             label: "发验证码"
+                            enabled: !ops.sendingCode
+                            opacity: enabled ? 1 : 0.45
                             onClicked: ops.sendCode()
                         }
                     }
@@ -143,7 +155,10 @@ ListView {
                                     required property int index
                                     required property string name
                                     required property bool selected
+                                    required property bool hasId
                                     objectName: "subAccountInstance" + index
+                                    enabled: hasId
+                                    opacity: enabled ? 1 : 0.45
                                     label: name
                                     active: selected
                                     onClicked: ops.toggleInstance(index)
@@ -183,25 +198,28 @@ ListView {
                     OpsBtn {
                         objectName: "subAccountCreate"
                         label: "确认创建子账号"
+                        enabled: !ops.creating
+                        opacity: enabled ? 1 : 0.45
                         onClicked: ops.create()
                     }
                 }
             }
         }
-        LoadingStateView {
-            Layout.fillWidth: true
-            visible: ops.loading
-            text: "正在加载子账号…"
-        }
     }
 
     delegate: GlassCard {
         id: row
+        // Hidden while a load runs: the loading view stands in their place.
+        opacity: ops.loading ? 0 : 1
+        enabled: !ops.loading
         required property int index
         required property string title
         required property string statusText
         required property string toggleLabel
         required property bool active
+        required property bool hasId
+        required property bool switching
+        required property bool deleting
         objectName: "subAccountRow"
         width: ListView.view.width - root.leftMargin - root.rightMargin
 
@@ -229,11 +247,15 @@ ListView {
                 OpsBtn {
                     objectName: "subAccountToggle"
                     label: row.toggleLabel
+                    enabled: row.hasId && !row.switching
+                    opacity: enabled ? 1 : 0.45
                     onClicked: ops.toggleActive(row.index)
                 }
                 OpsBtn {
                     objectName: "subAccountDelete"
                     label: "删除子账号"
+                    enabled: row.hasId && !row.deleting
+                    opacity: enabled ? 1 : 0.45
                     danger: true
                     onClicked: ops.askDelete(row.index)
                 }

@@ -34,14 +34,22 @@ SubAccountsSectionModel::SubAccountsSectionModel(QObject *parent)
             {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
             {"statusText", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active") ? QStringLiteral("正常") : QStringLiteral("已禁用")); }},
             {"toggleLabel", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active") ? QStringLiteral("停用") : QStringLiteral("启用")); }},
+            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+            {"switching", [this](const QJsonObject &o) { return QVariant(rowWriting(u"switch", o)); }},
+            {"deleting", [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }},
         },
         this);
     m_instances = new OpsRowModel(
         {
             {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
-            {"selected", [this](const QJsonObject &o) { return QVariant(m_selectedSids.contains(dictInt(o, u"id"))); }},
+            {"selected", [this](const QJsonObject &o) {
+                 const auto id = opsRowId(o);
+                 return QVariant(id && m_selectedSids.contains(*id));
+             }},
+            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
         },
         this);
+    connect(this, &OpsSection::writesChanged, m_items, &OpsRowModel::refresh);
 }
 
 SubAccountsSectionModel::~SubAccountsSectionModel() = default;
@@ -120,11 +128,12 @@ void SubAccountsSectionModel::toggleCreate()
 
 void SubAccountsSectionModel::toggleInstance(int row)
 {
-    if (row < 0 || row >= m_instances->count())
+    // An instance without an id would be granted as "software_0".
+    const auto id = m_instances->idAt(row);
+    if (!id)
         return;
-    const qint64 id = dictInt(m_instances->at(row), u"id");
-    if (!m_selectedSids.remove(id))
-        m_selectedSids.insert(id);
+    if (!m_selectedSids.remove(*id))
+        m_selectedSids.insert(*id);
     m_instances->refresh();
 }
 
@@ -141,7 +150,8 @@ void SubAccountsSectionModel::sendCode()
         showError(QStringLiteral("请先输入邮箱"));
         return;
     }
-    runSendCode(m_email);
+    if (WriteClaim claim = claimWrite(QStringLiteral("code")))
+        runSendCode(std::move(claim), m_email);
 }
 
 void SubAccountsSectionModel::create()
@@ -150,7 +160,10 @@ void SubAccountsSectionModel::create()
         showError(QStringLiteral("请完整填写并至少选择一个授权实例"));
         return;
     }
-    runCreate(QJsonObject{{QStringLiteral("username"), m_username},
+    WriteClaim claim = claimWrite(QStringLiteral("create"));
+    if (!claim)
+        return;
+    runCreate(std::move(claim), QJsonObject{{QStringLiteral("username"), m_username},
                           {QStringLiteral("email"), m_email},
                           {QStringLiteral("password"), m_password},
                           {QStringLiteral("code"), m_code},
@@ -159,18 +172,20 @@ void SubAccountsSectionModel::create()
 
 void SubAccountsSectionModel::toggleActive(int row)
 {
-    if (row < 0 || row >= m_items->count())
+    const auto id = m_items->idAt(row);
+    if (!id)
         return;
-    const QJsonObject entry = m_items->at(row);
-    runToggle(dictInt(entry, u"id"), !dictBool(entry, u"is_active"));
+    if (WriteClaim claim = claimWrite(rowKey(u"switch", *id)))
+        runToggle(std::move(claim), *id, !dictBool(m_items->at(row), u"is_active"));
 }
 
 void SubAccountsSectionModel::askDelete(int row)
 {
-    if (row < 0 || row >= m_items->count())
+    const auto id = m_items->idAt(row);
+    if (!id || writing(rowKey(u"delete", *id)))
         return;
     const QJsonObject entry = m_items->at(row);
-    m_confirmDeleteId = dictInt(entry, u"id");
+    m_confirmDeleteId = *id;
     m_confirmDeleteName = dictStr(entry, u"username");
     Q_EMIT confirmDeleteChanged();
 }
@@ -186,7 +201,8 @@ void SubAccountsSectionModel::confirmDelete()
         return;
     const qint64 id = *m_confirmDeleteId;
     clearConfirm();
-    runDelete(id);
+    if (WriteClaim claim = claimWrite(rowKey(u"delete", id)))
+        runDelete(std::move(claim), id);
 }
 
 void SubAccountsSectionModel::clearConfirm()
@@ -227,12 +243,19 @@ void SubAccountsSectionModel::setItems(QList<QJsonObject> rows)
 void SubAccountsSectionModel::setInstances(QList<QJsonObject> rows)
 {
     // Only an empty selection is filled: a choice the user made, or one that survived a creation, stays.
-    if (m_selectedSids.isEmpty() && !rows.isEmpty())
-        m_selectedSids.insert(dictInt(rows.first(), u"id"));
+    // The first instance that has an id: one without would be granted as "software_0".
+    if (m_selectedSids.isEmpty()) {
+        for (const QJsonObject &o : rows) {
+            if (const auto id = opsRowId(o)) {
+                m_selectedSids.insert(*id);
+                break;
+            }
+        }
+    }
     m_instances->setRows(std::move(rows));
 }
 
-QCoro::Task<> SubAccountsSectionModel::runSendCode(QString email)
+QCoro::Task<> SubAccountsSectionModel::runSendCode([[maybe_unused]] WriteClaim claim, QString email)
 {
     const WriteContext ctx = writeContext();
     QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("purpose"), QStringLiteral("subaccount")}};
@@ -242,7 +265,7 @@ QCoro::Task<> SubAccountsSectionModel::runSendCode(QString email)
         ctx.success(QStringLiteral("验证码已发送至邮箱"));
 }
 
-QCoro::Task<> SubAccountsSectionModel::runCreate(QJsonObject body)
+QCoro::Task<> SubAccountsSectionModel::runCreate([[maybe_unused]] WriteClaim claim, QJsonObject body)
 {
     const WriteContext ctx = writeContext();
     const auto reply = co_await ctx.send(Method::Post, kPath, std::move(body));
@@ -261,7 +284,7 @@ QCoro::Task<> SubAccountsSectionModel::runCreate(QJsonObject body)
     bumpLocalTick();
 }
 
-QCoro::Task<> SubAccountsSectionModel::runToggle(qint64 id, bool active)
+QCoro::Task<> SubAccountsSectionModel::runToggle([[maybe_unused]] WriteClaim claim, qint64 id, bool active)
 {
     const WriteContext ctx = writeContext();
     QJsonObject body{{QStringLiteral("is_active"), active}};
@@ -273,7 +296,7 @@ QCoro::Task<> SubAccountsSectionModel::runToggle(qint64 id, bool active)
         bumpLocalTick();
 }
 
-QCoro::Task<> SubAccountsSectionModel::runDelete(qint64 id)
+QCoro::Task<> SubAccountsSectionModel::runDelete([[maybe_unused]] WriteClaim claim, qint64 id)
 {
     const WriteContext ctx = writeContext();
     if (!co_await ctx.remove(kPath + u'/' + QString::number(id)))

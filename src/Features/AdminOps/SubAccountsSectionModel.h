@@ -14,9 +14,10 @@ class SubAccountsSectionModel : public OpsSection
 {
     Q_OBJECT
     QML_ELEMENT
-    /// Roles: title "<username> (#<id>)", username, active, statusText, toggleLabel.
+    /// Roles: title "<username> (#<id>)", username, active, statusText, toggleLabel, hasId (a row without one
+    /// offers no write), switching, deleting (that write is under way).
     Q_PROPERTY(OpsRowModel *items READ items CONSTANT)
-    /// Roles: name, selected.
+    /// Roles: name, selected, hasId (an instance without one cannot be granted).
     Q_PROPERTY(OpsRowModel *instances READ instances CONSTANT)
     /// {key, label, active} for each permission, in order.
     Q_PROPERTY(QVariantList permissions READ permissions NOTIFY selectedPermsChanged)
@@ -28,6 +29,9 @@ class SubAccountsSectionModel : public OpsSection
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY formChanged)
     Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY confirmDeleteChanged)
     Q_PROPERTY(QString confirmDeleteMessage READ confirmDeleteMessage NOTIFY confirmDeleteChanged)
+    /// The e-mail code or the creation is under way: its button waits.
+    Q_PROPERTY(bool sendingCode READ sendingCode NOTIFY writesChanged)
+    Q_PROPERTY(bool creating READ creating NOTIFY writesChanged)
 
 public:
     /// The permissions a sub-account can be given, in their order: (key, chip label).
@@ -53,6 +57,8 @@ public:
     [[nodiscard]] const QSet<QString> &selectedPerms() const { return m_selectedPerms; }
     [[nodiscard]] bool confirmingDelete() const { return m_confirmDeleteId.has_value(); }
     [[nodiscard]] QString confirmDeleteMessage() const;
+    [[nodiscard]] bool sendingCode() const { return writing(QStringLiteral("code")); }
+    [[nodiscard]] bool creating() const { return writing(QStringLiteral("create")); }
 
     /// The "permissions" list of a creation: the instance grants, then the permission keys in order.
     [[nodiscard]] QStringList permissionList() const;
@@ -83,10 +89,10 @@ private:
     void setItems(QList<QJsonObject> rows);
     void setInstances(QList<QJsonObject> rows);
     void clearConfirm();
-    QCoro::Task<> runSendCode(QString email);
-    QCoro::Task<> runCreate(QJsonObject body);
-    QCoro::Task<> runToggle(qint64 id, bool active);
-    QCoro::Task<> runDelete(qint64 id);
+    QCoro::Task<> runSendCode(WriteClaim claim, QString email);
+    QCoro::Task<> runCreate(WriteClaim claim, QJsonObject body);
+    QCoro::Task<> runToggle(WriteClaim claim, qint64 id, bool active);
+    QCoro::Task<> runDelete(WriteClaim claim, qint64 id);
 
     OpsRowModel *m_items = nullptr;
     OpsRowModel *m_instances = nullptr;

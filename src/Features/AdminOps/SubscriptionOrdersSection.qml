@@ -36,7 +36,17 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
-    model: ops.loading ? null : ops.orders
+    // No current row: a current row would take the focus from a field in the header whenever the rows
+    // change (typing in the tenants' search left one letter in the field).
+    currentIndex: -1
+    keyNavigationEnabled: false
+    model: ops.orders
+
+    OpsListLoading {
+        list: root
+        shown: ops.loading
+        text: "正在拉取订阅订单…"
+    }
 
     AlertDialog {
         objectName: "ordersConfirmAlert"
@@ -234,6 +244,8 @@ ListView {
                 OpsBtn {
                     objectName: "ordersReconcileRecent"
                     visible: ops.selectionCount === 0
+                    enabled: !ops.commandRunning
+                    opacity: enabled ? 1 : 0.45
                     label: "对账待支付"
                     onClicked: ops.reconcileRecent()
                 }
@@ -246,7 +258,7 @@ ListView {
                 Text {
                     visible: ops.selectionCount > 0
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "已选 " + ops.selectionCount + " 笔"
+                    text: ops.selectionText
                     textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 12
@@ -261,18 +273,24 @@ ListView {
                 OpsBtn {
                     objectName: "ordersReconcile"
                     visible: ops.selectionCount > 0
+                    enabled: !ops.commandRunning
+                    opacity: enabled ? 1 : 0.45
                     label: "对账"
                     onClicked: ops.reconcile()
                 }
                 OpsBtn {
                     objectName: "ordersMarkExpired"
                     visible: ops.selectionCount > 0
+                    enabled: !ops.commandRunning
+                    opacity: enabled ? 1 : 0.45
                     label: "关单"
                     onClicked: ops.askMarkExpired()
                 }
                 OpsBtn {
                     objectName: "ordersDeleteUnpaid"
                     visible: ops.selectionCount > 0
+                    enabled: !ops.commandRunning
+                    opacity: enabled ? 1 : 0.45
                     label: "清理"
                     danger: true
                     onClicked: ops.askDeleteUnpaid()
@@ -280,11 +298,6 @@ ListView {
             }
         }
 
-        LoadingStateView {
-            Layout.fillWidth: true
-            visible: ops.loading
-            text: "正在拉取订阅订单…"
-        }
         GlassCard {
             objectName: "ordersEmpty"
             Layout.fillWidth: true
@@ -303,14 +316,18 @@ ListView {
 
     delegate: GlassCard {
         id: row
+        // Hidden while a load runs: the loading view stands in their place.
+        opacity: ops.loading ? 0 : 1
+        enabled: !ops.loading
         required property int index
         required property bool selected
         required property string orderNo
         required property string amount
         required property bool paid
-        required property string meta
+        required property var metaParts
         required property string statusLabel
         required property string statusKind
+        required property bool hasId
         objectName: "orderRow"
         width: ListView.view.width - root.leftMargin - root.rightMargin
 
@@ -321,6 +338,9 @@ ListView {
                 objectName: "orderCheck"
                 implicitWidth: 22
                 implicitHeight: 22
+                // An order without an id cannot be named in a command.
+                enabled: row.hasId
+                opacity: enabled ? 1 : 0.45
                 contentItem: SymbolImage {
                     name: row.selected ? "checkmark.square.fill" : "square"
                     size: 18
@@ -367,15 +387,30 @@ ListView {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    Text {
+                    spacing: 8
+                    // Owner, plan, channel and time wrap whole at their separators when the line is short of
+                    // room, so the time is never cut; only a piece wider than the whole line is shortened.
+                    Flow {
+                        id: metaFlow
                         Layout.fillWidth: true
-                        text: row.meta
-                        textFormat: Text.PlainText
-                        color: Palette.textSecondary
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        Layout.preferredWidth: 1
+                        Layout.alignment: Qt.AlignVCenter
+                        Repeater {
+                            model: row.metaParts
+                            Text {
+                                required property string modelData
+                                required property int index
+                                objectName: "orderMetaPart"
+                                width: Math.min(implicitWidth, metaFlow.width)
+                                text: modelData + (index < row.metaParts.length - 1 ? " · " : "")
+                                textFormat: Text.PlainText
+                                color: Palette.textSecondary
+                                font.pixelSize: 11
+                                font.weight: Font.Medium
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                        }
                     }
                     StatusPill {
                         text: row.statusLabel
@@ -394,11 +429,8 @@ ListView {
             id: pager
             y: 12
             width: parent.width
-            visible: !ops.loading && ops.orders.count > 0 && OpsPager.shown(ops.total, ops.pageSize)
-            page: ops.page
-            pageSize: ops.pageSize
-            total: ops.total
-            onPageRequested: (p) => ops.page = p
+            visible: !ops.loading && ops.orders.count > 0 && ops.paging.shown
+            paging: ops.paging
         }
     }
 }

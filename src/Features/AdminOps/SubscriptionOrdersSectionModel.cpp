@@ -21,7 +21,8 @@ QString statusKind(const QJsonObject &o)
     return status == u"paid" || status == u"pending" ? status : QString();
 }
 
-QString metaLine(const QJsonObject &o)
+/// The owner, the plan, the channel and the time, in this order.
+QStringList metaParts(const QJsonObject &o)
 {
     QString owner = dictStr(o, u"owner_username");
     if (owner.isEmpty())
@@ -29,8 +30,7 @@ QString metaLine(const QJsonObject &o)
     QString when = dictStr(o, u"paid_at");
     if (when.isEmpty())
         when = dictStr(o, u"created_at");
-    return owner + kDot + dictStr(o, u"plan_label") + kDot + dictStr(o, u"provider_label") + kDot
-           + DateFormatterHelper::dateTime(when);
+    return {owner, dictStr(o, u"plan_label"), dictStr(o, u"provider_label"), DateFormatterHelper::dateTime(when)};
 }
 } // namespace
 
@@ -43,11 +43,16 @@ SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent)
             {"orderNo", [](const QJsonObject &o) { return QVariant(dictStr(o, u"order_no_display")); }},
             {"amount", [](const QJsonObject &o) { return QVariant(dictStr(o, u"amount_display")); }},
             {"paid", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"paid"); }},
-            {"meta", [](const QJsonObject &o) { return QVariant(metaLine(o)); }},
+            {"meta", [](const QJsonObject &o) { return QVariant(metaParts(o).join(kDot)); }},
+            {"metaParts", [](const QJsonObject &o) { return QVariant(metaParts(o)); }},
             {"statusLabel", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status_label")); }},
             {"statusKind", [](const QJsonObject &o) { return QVariant(statusKind(o)); }},
+            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
         },
         this);
+    m_paging = new OpsPaging(PageSize, this);
+    connect(m_paging, &OpsPaging::pageRequested, this, &SubscriptionOrdersSectionModel::setPage);
+    connect(this, &SubscriptionOrdersSectionModel::filtersChanged, m_paging, [this] { m_paging->setPage(m_page); });
     connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this, &SubscriptionOrdersSectionModel::filterChipChanged);
     connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this, &SubscriptionOrdersSectionModel::benchmarksChanged);
     connect(this, &SubscriptionOrdersSectionModel::replyChanged, this, &SubscriptionOrdersSectionModel::benchmarksChanged);
@@ -210,7 +215,7 @@ void SubscriptionOrdersSectionModel::search()
 {
     if (m_page != 1) {
         m_page = 1;
-        Q_EMIT filtersChanged();
+            Q_EMIT filtersChanged();
     }
     bumpLocalTick();
 }
@@ -229,21 +234,29 @@ void SubscriptionOrdersSectionModel::reset()
 
 void SubscriptionOrdersSectionModel::toggleSelected(int row)
 {
-    if (row < 0 || row >= m_orders->count())
+    // An order without an id cannot be named in a command's "pks".
+    const auto id = m_orders->idAt(row);
+    if (!id)
         return;
     QSet<qint64> ids = m_selected;
-    const qint64 id = dictInt(m_orders->at(row), u"id");
-    if (!ids.remove(id))
-        ids.insert(id);
+    if (!ids.remove(*id))
+        ids.insert(*id);
     setSelection(std::move(ids));
+}
+
+QSet<qint64> SubscriptionOrdersSectionModel::selectableIds() const
+{
+    QSet<qint64> ids;
+    for (const QJsonObject &o : m_orders->rows()) {
+        if (const auto id = opsRowId(o))
+            ids.insert(*id);
+    }
+    return ids;
 }
 
 void SubscriptionOrdersSectionModel::selectAll()
 {
-    QSet<qint64> ids;
-    for (const QJsonObject &o : m_orders->rows())
-        ids.insert(dictInt(o, u"id"));
-    setSelection(std::move(ids));
+    setSelection(selectableIds());
 }
 
 void SubscriptionOrdersSectionModel::clearSelection()
@@ -288,13 +301,17 @@ void SubscriptionOrdersSectionModel::copyTradeNo(int row)
 
 void SubscriptionOrdersSectionModel::runOrderCmd(const QString &action)
 {
+    // One command at a time: a second tap would run the command again on the same orders.
+    WriteClaim claim = claimWrite(QStringLiteral("command"));
+    if (!claim)
+        return;
     QJsonArray pks;
     for (qint64 id : m_selected)
         pks.append(id);
-    sendCommand(QJsonObject{{QStringLiteral("action"), action}, {QStringLiteral("pks"), pks}});
+    sendCommand(std::move(claim), QJsonObject{{QStringLiteral("action"), action}, {QStringLiteral("pks"), pks}});
 }
 
-QCoro::Task<> SubscriptionOrdersSectionModel::sendCommand(QJsonObject body)
+QCoro::Task<> SubscriptionOrdersSectionModel::sendCommand([[maybe_unused]] WriteClaim claim, QJsonObject body)
 {
     const WriteContext ctx = writeContext();
     const std::optional<QByteArray> reply = co_await ctx.send(Method::Post, kCommandPath, std::move(body));
@@ -321,6 +338,7 @@ void SubscriptionOrdersSectionModel::publish(const QJsonObject &reply)
 {
     m_summary = dictObject(reply, u"summary");
     m_total = dictInt(reply, u"total");
+    m_paging->setTotal(m_total);
     m_selected.clear();
     m_orders->setRows(dictObjectList(reply, u"items"));
     Q_EMIT replyChanged();

@@ -14,7 +14,8 @@ class SubscriptionOrdersSectionModel : public OpsSection
 {
     Q_OBJECT
     QML_ELEMENT
-    /// Roles: selected, orderNo, amount, paid, meta, statusLabel, statusKind ("paid", "pending" or "").
+    /// Roles: selected, orderNo, amount, paid, meta (the line under the number), metaParts (its pieces), statusLabel, statusKind ("paid", "pending" or ""), hasId
+    /// (an order without one cannot be selected, so no command names it).
     Q_PROPERTY(OpsRowModel *orders READ orders CONSTANT)
     Q_PROPERTY(QString statusFilter READ statusFilter WRITE setStatusFilter NOTIFY filtersChanged)
     Q_PROPERTY(QString dateRange READ dateRange WRITE setDateRange NOTIFY filtersChanged)
@@ -28,6 +29,9 @@ class SubscriptionOrdersSectionModel : public OpsSection
     Q_PROPERTY(bool showReset READ showReset NOTIFY filterChipChanged)
     Q_PROPERTY(qint64 total READ total NOTIFY replyChanged)
     Q_PROPERTY(int pageSize READ pageSize CONSTANT)
+    Q_PROPERTY(OpsPaging *paging READ paging CONSTANT)
+    /// A command is under way: the command buttons wait.
+    Q_PROPERTY(bool commandRunning READ commandRunning NOTIFY writesChanged)
     Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY replyChanged)
     Q_PROPERTY(QString paidAmount READ paidAmount NOTIFY replyChanged)
     Q_PROPERTY(QString summaryPill READ summaryPill NOTIFY replyChanged)
@@ -36,6 +40,7 @@ class SubscriptionOrdersSectionModel : public OpsSection
     /// {key, caption, amount, active} of the three benchmark chips.
     Q_PROPERTY(QVariantList benchmarks READ benchmarks NOTIFY benchmarksChanged)
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
     Q_PROPERTY(bool confirming READ confirming NOTIFY pendingChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY pendingChanged)
@@ -66,6 +71,8 @@ public:
     [[nodiscard]] bool showReset() const { return extraFilterCount() > 0 || !m_status.isEmpty() || !m_q.isEmpty(); }
     [[nodiscard]] qint64 total() const { return m_total; }
     [[nodiscard]] int pageSize() const { return PageSize; }
+    [[nodiscard]] OpsPaging *paging() const { return m_paging; }
+    [[nodiscard]] bool commandRunning() const { return writing(QStringLiteral("command")); }
     [[nodiscard]] QString scopeLabel() const;
     [[nodiscard]] QString paidAmount() const;
     [[nodiscard]] QString summaryPill() const;
@@ -73,7 +80,10 @@ public:
     [[nodiscard]] QVariantList benchmarks() const;
     [[nodiscard]] const QSet<qint64> &selectedIds() const { return m_selected; }
     [[nodiscard]] int selectionCount() const { return int(m_selected.size()); }
-    [[nodiscard]] bool allSelected() const { return m_selected.size() == m_orders->count(); }
+    /// "已选 <n> 笔"
+    [[nodiscard]] QString selectionText() const { return QStringLiteral("已选 %1 笔").arg(m_selected.size()); }
+    /// Every order that can be selected is.
+    [[nodiscard]] bool allSelected() const { return m_selected == selectableIds(); }
     [[nodiscard]] bool confirming() const { return m_pending.has_value(); }
     [[nodiscard]] QString confirmTitle() const;
     [[nodiscard]] QString confirmMessage() const;
@@ -120,9 +130,11 @@ private:
     void setPending(std::optional<QString> action);
     void filtersMoved();
     [[nodiscard]] QJsonObject counts() const { return dictObject(m_summary, u"counts"); }
-    QCoro::Task<> sendCommand(QJsonObject body);
+    [[nodiscard]] QSet<qint64> selectableIds() const;
+    QCoro::Task<> sendCommand(WriteClaim claim, QJsonObject body);
 
     OpsRowModel *m_orders = nullptr;
+    OpsPaging *m_paging = nullptr;
     QString m_status;
     QString m_dateRange;
     QString m_provider;

@@ -27,7 +27,17 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
-    model: ops.loading ? null : ops.tenants
+    // No current row: a current row would take the focus from a field in the header whenever the rows
+    // change (typing in the tenants' search left one letter in the field).
+    currentIndex: -1
+    keyNavigationEnabled: false
+    model: ops.tenants
+
+    OpsListLoading {
+        list: root
+        shown: ops.loading
+        text: "正在拉取租户列表…"
+    }
 
     AlertDialog {
         objectName: "tenantResetAlert"
@@ -66,16 +76,14 @@ ListView {
                 }
             }
         }
-        LoadingStateView {
-            Layout.fillWidth: true
-            visible: ops.loading
-            text: "正在拉取租户列表…"
-        }
         Item { implicitHeight: 0 }
     }
 
     delegate: GlassCard {
         id: row
+        // Hidden while a load runs: the loading view stands in their place.
+        opacity: ops.loading ? 0 : 1
+        enabled: !ops.loading
         required property int index
         required property string title
         required property string detail
@@ -83,7 +91,11 @@ ListView {
         required property string pillKind
         required property bool active
         required property bool editing
+        required property bool hasId
         required property bool adjusting
+        required property bool banning
+        required property bool savingQuotas
+        required property bool resetting
         objectName: "tenantRow"
         width: ListView.view.width - root.leftMargin - root.rightMargin
 
@@ -134,25 +146,29 @@ ListView {
                     OpsBtn {
                         objectName: "tenantPlus30"
                         label: "+30天"
-                        enabled: !row.adjusting
+                        enabled: row.hasId && !row.adjusting
                         opacity: enabled ? 1 : 0.45
                         onClicked: ops.adjustBy(row.index, 30)
                     }
                     OpsBtn {
                         objectName: "tenantPlus90"
                         label: "+90天"
-                        enabled: !row.adjusting
+                        enabled: row.hasId && !row.adjusting
                         opacity: enabled ? 1 : 0.45
                         onClicked: ops.adjustBy(row.index, 90)
                     }
                     OpsBtn {
                         objectName: "tenantBan"
+                        enabled: row.hasId && !row.banning
+                        opacity: enabled ? 1 : 0.45
                         label: row.active ? "封禁账号" : "解封账号"
                         danger: row.active
                         onClicked: ops.toggleBan(row.index)
                     }
                     OpsBtn {
                         objectName: "tenantSettings"
+                        enabled: row.hasId
+                        opacity: enabled ? 1 : 0.45
                         label: row.editing ? "收起设置" : "更多设置"
                         onClicked: ops.toggleSettings(row.index)
                     }
@@ -176,7 +192,7 @@ ListView {
                     OpsBtn {
                         objectName: "tenantAdjustDays"
                         label: "调整天数"
-                        enabled: !row.adjusting
+                        enabled: row.hasId && !row.adjusting
                         opacity: enabled ? 1 : 0.45
                         onClicked: ops.adjustCustom(row.index)
                     }
@@ -202,6 +218,8 @@ ListView {
                     }
                     OpsBtn {
                         objectName: "tenantSaveQuotas"
+                        enabled: row.hasId && !row.savingQuotas
+                        opacity: enabled ? 1 : 0.45
                         label: "保存配额"
                         onClicked: ops.saveQuotas(row.index)
                     }
@@ -220,6 +238,8 @@ ListView {
                     }
                     OpsBtn {
                         objectName: "tenantResetPassword"
+                        enabled: row.hasId && !row.resetting
+                        opacity: enabled ? 1 : 0.45
                         label: "重置密码"
                         danger: true
                         onClicked: ops.askReset(row.index)

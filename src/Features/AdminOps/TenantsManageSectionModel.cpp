@@ -63,10 +63,18 @@ TenantsManageSectionModel::TenantsManageSectionModel(QObject *parent)
              }},
             {"pillKind", [](const QJsonObject &o) { return QVariant(pillKind(o)); }},
             {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
-            {"editing", [this](const QJsonObject &o) { return QVariant(m_editingUid == dictInt(o, u"id")); }},
-            {"adjusting", [this](const QJsonObject &o) { return QVariant(m_adjusting.contains(dictInt(o, u"id"))); }},
+            {"editing", [this](const QJsonObject &o) {
+                 const auto id = opsRowId(o);
+                 return QVariant(id && m_editingUid == id);
+             }},
+            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+            {"adjusting", [this](const QJsonObject &o) { return QVariant(rowWriting(u"adjust", o)); }},
+            {"banning", [this](const QJsonObject &o) { return QVariant(rowWriting(u"ban", o)); }},
+            {"savingQuotas", [this](const QJsonObject &o) { return QVariant(rowWriting(u"quotas", o)); }},
+            {"resetting", [this](const QJsonObject &o) { return QVariant(rowWriting(u"reset", o)); }},
         },
         this);
+    connect(this, &OpsSection::writesChanged, m_tenants, &OpsRowModel::refresh);
 }
 
 void TenantsManageSectionModel::setSearch(const QString &text)
@@ -149,33 +157,30 @@ std::optional<QJsonObject> TenantsManageSectionModel::tenantAt(int row) const
 
 void TenantsManageSectionModel::adjustBy(int row, int days)
 {
-    if (const auto t = tenantAt(row))
-        adjustDays(dictInt(*t, u"id"), days);
+    if (const auto id = m_tenants->idAt(row))
+        adjustDays(*id, days);
 }
 
 void TenantsManageSectionModel::adjustCustom(int row)
 {
-    const auto t = tenantAt(row);
-    if (!t)
+    const auto id = m_tenants->idAt(row);
+    if (!id)
         return;
     const auto days = parseIntegerText(trimmedBlanks(m_customDays));
     if (!days || *days == 0) {
         showError(QStringLiteral("请输入非 0 整数天数"));
         return;
     }
-    adjustDays(dictInt(*t, u"id"), *days);
+    adjustDays(*id, *days);
 }
 
 void TenantsManageSectionModel::adjustDays(qint64 id, qint64 days)
 {
-    if (m_adjusting.contains(id))
-        return;
-    m_adjusting.insert(id);
-    m_tenants->refresh();
-    sendAdjust(id, days);
+    if (WriteClaim claim = claimWrite(rowKey(u"adjust", id)))
+        sendAdjust(std::move(claim), id, days);
 }
 
-QCoro::Task<> TenantsManageSectionModel::sendAdjust(qint64 id, qint64 days)
+QCoro::Task<> TenantsManageSectionModel::sendAdjust([[maybe_unused]] WriteClaim claim, qint64 id, qint64 days)
 {
     const WriteContext ctx = writeContext();
     QJsonObject body{{QStringLiteral("days"), days}};
@@ -183,21 +188,20 @@ QCoro::Task<> TenantsManageSectionModel::sendAdjust(qint64 id, qint64 days)
     const auto reply = co_await ctx.send(Method::Post, std::move(path), std::move(body));
     if (reply)
         ctx.success(QStringLiteral("订阅时长已调整"));
-    if (!ctx.alive())
-        co_return;
-    m_adjusting.remove(id);
-    m_tenants->refresh();
-    if (reply)
+    if (reply && ctx.alive())
         bumpLocalTick();
 }
 
 void TenantsManageSectionModel::toggleBan(int row)
 {
-    if (const auto t = tenantAt(row))
-        sendBan(dictInt(*t, u"id"), dictBool(*t, u"is_active"));
+    const auto id = m_tenants->idAt(row);
+    if (!id)
+        return;
+    if (WriteClaim claim = claimWrite(rowKey(u"ban", *id)))
+        sendBan(std::move(claim), *id, dictBool(m_tenants->at(row), u"is_active"));
 }
 
-QCoro::Task<> TenantsManageSectionModel::sendBan(qint64 id, bool wasActive)
+QCoro::Task<> TenantsManageSectionModel::sendBan([[maybe_unused]] WriteClaim claim, qint64 id, bool wasActive)
 {
     const WriteContext ctx = writeContext();
     QJsonObject body{{QStringLiteral("is_active"), !wasActive}};
@@ -210,14 +214,15 @@ QCoro::Task<> TenantsManageSectionModel::sendBan(qint64 id, bool wasActive)
 
 void TenantsManageSectionModel::toggleSettings(int row)
 {
+    // The panel holds writes only: a tenant without an id has none to offer.
     const auto t = tenantAt(row);
-    if (!t)
+    const auto id = m_tenants->idAt(row);
+    if (!t || !id)
         return;
-    const qint64 id = dictInt(*t, u"id");
     if (m_editingUid == id) {
         m_editingUid.reset();
     } else {
-        m_editingUid = id;
+        m_editingUid = *id;
         m_swLimit = dictStr(*t, u"software_limit");
         m_cardLimit = dictStr(*t, u"daily_card_limit");
         m_newPw.clear();
@@ -228,8 +233,8 @@ void TenantsManageSectionModel::toggleSettings(int row)
 
 void TenantsManageSectionModel::saveQuotas(int row)
 {
-    const auto t = tenantAt(row);
-    if (!t)
+    const auto id = m_tenants->idAt(row);
+    if (!id)
         return;
     const auto software = quotaValue(m_swLimit);
     const auto cards = quotaValue(m_cardLimit);
@@ -237,10 +242,11 @@ void TenantsManageSectionModel::saveQuotas(int row)
         showError(QStringLiteral("配额须为不小于 0 的整数"));
         return;
     }
-    sendQuotas(dictInt(*t, u"id"), *software, *cards);
+    if (WriteClaim claim = claimWrite(rowKey(u"quotas", *id)))
+        sendQuotas(std::move(claim), *id, *software, *cards);
 }
 
-QCoro::Task<> TenantsManageSectionModel::sendQuotas(qint64 id, qint64 software, qint64 cards)
+QCoro::Task<> TenantsManageSectionModel::sendQuotas([[maybe_unused]] WriteClaim claim, qint64 id, qint64 software, qint64 cards)
 {
     const WriteContext ctx = writeContext();
     QJsonObject body{{QStringLiteral("software_limit"), software}, {QStringLiteral("daily_card_limit"), cards}};
@@ -254,13 +260,14 @@ QCoro::Task<> TenantsManageSectionModel::sendQuotas(qint64 id, qint64 software, 
 void TenantsManageSectionModel::askReset(int row)
 {
     const auto t = tenantAt(row);
-    if (!t)
+    const auto id = m_tenants->idAt(row);
+    if (!t || !id || writing(rowKey(u"reset", *id)))
         return;
     if (characterCount(m_newPw) < 8) {
         showError(QStringLiteral("新密码至少 8 位"));
         return;
     }
-    m_confirmResetUid = dictInt(*t, u"id");
+    m_confirmResetUid = *id;
     m_confirmResetName = dictStr(*t, u"username");
     m_confirmResetPw = m_newPw;
     Q_EMIT confirmResetChanged();
@@ -284,10 +291,11 @@ void TenantsManageSectionModel::confirmReset()
     m_confirmResetUid.reset();
     m_confirmResetPw.clear();
     Q_EMIT confirmResetChanged();
-    sendReset(id, password);
+    if (WriteClaim claim = claimWrite(rowKey(u"reset", id)))
+        sendReset(std::move(claim), id, password);
 }
 
-QCoro::Task<> TenantsManageSectionModel::sendReset(qint64 id, QString password)
+QCoro::Task<> TenantsManageSectionModel::sendReset([[maybe_unused]] WriteClaim claim, qint64 id, QString password)
 {
     const WriteContext ctx = writeContext();
     QJsonObject body{{QStringLiteral("password"), password}};

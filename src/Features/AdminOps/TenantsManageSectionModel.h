@@ -15,7 +15,7 @@ class TenantsManageSectionModel : public OpsSection
     Q_OBJECT
     QML_ELEMENT
     /// The first 60 matches. Roles: title, detail, pillText, pillKind ("banned", "active", "expired"),
-    /// active, editing, adjusting.
+    /// active, editing, hasId (a tenant without one offers no write), adjusting, banning, savingQuotas, resetting (that write is under way).
     Q_PROPERTY(OpsRowModel *tenants READ tenants CONSTANT)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY usersChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
@@ -61,7 +61,7 @@ public:
     /// The alert closed without "确认重置", in any way.
     Q_INVOKABLE void cancelReset();
     Q_INVOKABLE void confirmReset();
-    /// Sends a day adjustment; ignored while one for the same tenant is in flight (it is not idempotent).
+    /// Sends a day adjustment; ignored while a write for the same tenant is under way (a second tap).
     void adjustDays(qint64 id, qint64 days);
 
 Q_SIGNALS:
@@ -78,10 +78,10 @@ private:
     void setUsers(QList<QJsonObject> users);
     void refilter();
     [[nodiscard]] std::optional<QJsonObject> tenantAt(int row) const;
-    QCoro::Task<> sendAdjust(qint64 id, qint64 days);
-    QCoro::Task<> sendBan(qint64 id, bool wasActive);
-    QCoro::Task<> sendQuotas(qint64 id, qint64 software, qint64 cards);
-    QCoro::Task<> sendReset(qint64 id, QString password);
+    QCoro::Task<> sendAdjust(WriteClaim claim, qint64 id, qint64 days);
+    QCoro::Task<> sendBan(WriteClaim claim, qint64 id, bool wasActive);
+    QCoro::Task<> sendQuotas(WriteClaim claim, qint64 id, qint64 software, qint64 cards);
+    QCoro::Task<> sendReset(WriteClaim claim, qint64 id, QString password);
 
     OpsRowModel *m_tenants = nullptr;
     QList<QJsonObject> m_users;
@@ -94,5 +94,4 @@ private:
     std::optional<qint64> m_confirmResetUid;
     QString m_confirmResetName;
     QString m_confirmResetPw;
-    QSet<qint64> m_adjusting;
 };

@@ -25,7 +25,7 @@ ListView {
 
     component LogCounter: ColumnLayout {
         property string label
-        property var value: 0
+        property string value
         property color tint
         spacing: 2
         Text {
@@ -37,7 +37,7 @@ ListView {
         }
         Text {
             objectName: "logsCounter"
-            text: String(parent.value)
+            text: parent.value
             textFormat: Text.PlainText
             color: parent.tint
             font.pixelSize: 18
@@ -54,7 +54,17 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
-    model: ops.loading ? null : ops.logs
+    // No current row: a current row would take the focus from a field in the header whenever the rows
+    // change (typing in the tenants' search left one letter in the field).
+    currentIndex: -1
+    keyNavigationEnabled: false
+    model: ops.logs
+
+    OpsListLoading {
+        list: root
+        shown: ops.loading
+        text: "正在拉取验证日志…"
+    }
 
     header: ColumnLayout {
         width: root.width - root.leftMargin - root.rightMargin
@@ -64,7 +74,7 @@ ListView {
 
         GlassCard {
             Layout.fillWidth: true
-            Layout.bottomMargin: ops.loading ? 0 : 12
+            Layout.bottomMargin: 12
 
             ColumnLayout {
                 Layout.fillWidth: true
@@ -77,9 +87,9 @@ ListView {
                 }
                 RowLayout {
                     spacing: 14
-                    LogCounter { label: "总请求"; value: ops.statTotal; tint: Palette.textPrimary }
-                    LogCounter { label: "通过"; value: ops.statSuccess; tint: Palette.positive }
-                    LogCounter { label: "拒绝"; value: ops.statFailed; tint: Palette.negative }
+                    LogCounter { label: "总请求"; value: ops.statTotalText; tint: Palette.textPrimary }
+                    LogCounter { label: "通过"; value: ops.statSuccessText; tint: Palette.positive }
+                    LogCounter { label: "拒绝"; value: ops.statFailedText; tint: Palette.negative }
                 }
                 Flickable {
                     Layout.fillWidth: true
@@ -128,15 +138,13 @@ ListView {
                 }
             }
         }
-        LoadingStateView {
-            Layout.fillWidth: true
-            visible: ops.loading
-            text: "正在拉取验证日志…"
-        }
     }
 
     delegate: GlassCard {
         id: row
+        // Hidden while a load runs: the loading view stands in their place.
+        opacity: ops.loading ? 0 : 1
+        enabled: !ops.loading
         required property int index
         required property bool passed
         required property string outcomeLabel
@@ -213,11 +221,8 @@ ListView {
             id: pager
             y: 12
             width: parent.width
-            visible: !ops.loading && OpsPager.shown(ops.total, ops.pageSize)
-            page: ops.page
-            pageSize: ops.pageSize
-            total: ops.total
-            onPageRequested: (p) => ops.page = p
+            visible: !ops.loading && ops.paging.shown
+            paging: ops.paging
         }
     }
 }

@@ -27,6 +27,9 @@ VerifyLogsSectionModel::VerifyLogsSectionModel(QObject *parent)
             {"ip", [](const QJsonObject &o) { return QVariant(dictStr(o, u"ip")); }},
         },
         this);
+    m_paging = new OpsPaging(PageSize, this);
+    connect(m_paging, &OpsPaging::pageRequested, this, &VerifyLogsSectionModel::setPage);
+    connect(this, &VerifyLogsSectionModel::filtersChanged, m_paging, [this] { m_paging->setPage(m_page); });
 }
 
 void VerifyLogsSectionModel::setFilter(QString &filter, const QString &value)
@@ -110,6 +113,7 @@ void VerifyLogsSectionModel::publish(const QJsonObject &reply)
 {
     m_stats = dictObject(reply, u"stats");
     m_total = ::dictInt(reply, u"total");
+    m_paging->setTotal(m_total);
     m_logs->setRows(dictObjectList(reply, u"items"));
     Q_EMIT replyChanged();
 }

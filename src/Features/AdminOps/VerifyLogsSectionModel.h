@@ -22,7 +22,13 @@ class VerifyLogsSectionModel : public OpsSection
     Q_PROPERTY(qint64 statTotal READ statTotal NOTIFY replyChanged)
     Q_PROPERTY(qint64 statSuccess READ statSuccess NOTIFY replyChanged)
     Q_PROPERTY(qint64 statFailed READ statFailed NOTIFY replyChanged)
+    /// The three counters as the screen shows them, in decimal: a count past 2^53 would lose digits as a
+    /// JavaScript number.
+    Q_PROPERTY(QString statTotalText READ statTotalText NOTIFY replyChanged)
+    Q_PROPERTY(QString statSuccessText READ statSuccessText NOTIFY replyChanged)
+    Q_PROPERTY(QString statFailedText READ statFailedText NOTIFY replyChanged)
     Q_PROPERTY(int pageSize READ pageSize CONSTANT)
+    Q_PROPERTY(OpsPaging *paging READ paging CONSTANT)
 
 public:
     static constexpr int PageSize = 30;
@@ -44,7 +50,11 @@ public:
     [[nodiscard]] qint64 statTotal() const { return ::dictInt(m_stats, u"total"); }
     [[nodiscard]] qint64 statSuccess() const { return ::dictInt(m_stats, u"success"); }
     [[nodiscard]] qint64 statFailed() const { return ::dictInt(m_stats, u"failed"); }
+    [[nodiscard]] QString statTotalText() const { return QString::number(statTotal()); }
+    [[nodiscard]] QString statSuccessText() const { return QString::number(statSuccess()); }
+    [[nodiscard]] QString statFailedText() const { return QString::number(statFailed()); }
     [[nodiscard]] int pageSize() const { return PageSize; }
+    [[nodiscard]] OpsPaging *paging() const { return m_paging; }
 
     /// The query of the next load.
     [[nodiscard]] APIClient::Query query() const;
@@ -67,6 +77,7 @@ private:
     void setFilter(QString &filter, const QString &value);
 
     OpsRowModel *m_logs = nullptr;
+    OpsPaging *m_paging = nullptr;
     QString m_resultFilter;
     QString m_timeRange = QStringLiteral("today");
     QString m_keyword;

@@ -27,16 +27,17 @@ Item {
         leftPadding: 0
         rightPadding: 0
         bottomPadding: 0
-        grabberGap: 0
         AdminOpsView {
             id: view
             anchors.fill: parent
             initialTab: gallery.tab
             initialSuperadmin: gallery.superadmin
-            // The renderer's client reaches no back end: its own toasts stay off this picture.
-            ToastOverlay { anchors.fill: parent; center: toasts; z: 2000 }
         }
     }
+
+    // The app's one toast overlay, as the root view lays it over everything (the sheet included). The
+    // renderer's client reaches no back end: only the toasts shown here reach the picture.
+    ToastOverlay { anchors.fill: parent; center: toasts }
 
 
     Timer {

@@ -16,7 +16,7 @@ OpsGallery {
               amount_display: "¥269.00", plan_label: "季卡订阅", provider_label: "微信", owner_username: "",
               owner_id: 31, created_at: "2026-12-15T05:02:00Z" },
             { id: 499, status: "expired", status_label: "已过期", order_no_display: "VT20261214-0499", out_trade_no: "T499",
-              amount_display: "¥99.00", plan_label: "月卡订阅", provider_label: "一人付", owner_username: "studio-lin",
+              amount_display: "¥99.00", plan_label: "月卡订阅", provider_label: "虎皮椒扫码", owner_username: "studio-lin-workshop",
               created_at: "2026-12-14T22:40:00Z" }
         ]
     })

@@ -1,0 +1,655 @@
+#include "AdminOpsFixture.h"
+#include "QuickFind.h"
+#include "VantrelAdminApp.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+/// The operations center in its full-height sheet, as the dashboard presents it, under the app's one toast
+/// overlay.
+const char *kWindow = R"(
+import QtQuick
+import QtQuick.Window
+import Vantrel
+Window {
+    width: 390; height: 844; visible: true
+    property alias view: view
+    property alias overlay: overlay
+    SheetFrame {
+        presented: true
+        detentHeight: 0
+        leftPadding: 0
+        rightPadding: 0
+        bottomPadding: 0
+        AdminOpsView {
+            id: view
+            anchors.fill: parent
+            initialTab: "%1"
+            initialSuperadmin: true
+        }
+    }
+    ToastOverlay { id: overlay; anchors.fill: parent }
+}
+)";
+
+const QByteArray kMe = "GET /api/desktop/me";
+const QByteArray kSubs = "GET /api/desktop/sub-accounts";
+const QByteArray kSoftware = "GET /api/desktop/software";
+const QByteArray kUsers = "GET /api/desktop/users";
+const QByteArray kOrders = "GET /api/desktop/orders/list";
+const QByteArray kLogs = "GET /api/desktop/verification-logs";
+const QByteArray kCodes = "GET /api/desktop/redemption/list";
+const QByteArray kBlacklist = "GET /api/desktop/device-blacklist";
+
+QByteArray tenants(int n, int plusDaysOf = -1)
+{
+    QJsonArray list;
+    const QStringList names{QStringLiteral("gamer"), QStringLiteral("studio-lin"), QStringLiteral("GameWorks")};
+    for (int i = 1; i <= n; ++i) {
+        const QString name = i <= names.size() ? names[i - 1] : QStringLiteral("tenant-%1").arg(i);
+        list.append(QJsonObject{{"id", i}, {"username", name}, {"is_active", true}, {"sub_active", true},
+                                {"sub_days_left", i == plusDaysOf ? 40 : 10}, {"software_count", 1}});
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+QByteArray orders(int n)
+{
+    QJsonArray items;
+    for (int i = 1; i <= n; ++i) {
+        items.append(QJsonObject{{"id", 100 + i}, {"status", "pending"}, {"status_label", "待支付"},
+                                 {"order_no_display", QStringLiteral("VT20261215-%1").arg(i)},
+                                 {"out_trade_no", QStringLiteral("T%1").arg(i)}, {"amount_display", "¥99.00"},
+                                 {"plan_label", "月卡订阅"}, {"provider_label", "支付宝"}, {"owner_username", "studio-lin"},
+                                 {"created_at", "2026-12-15T05:02:00Z"}});
+    }
+    return QJsonDocument(QJsonObject{{"total", n}, {"items", items}}).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+/// The operations center as a person uses it: typing key by key into every field, confirming each alert
+/// through its buttons, double taps on the writes, the rows without an id, the list's place across a reload,
+/// the sub-account form and the one toast over the sheet.
+class TestAdminOpsScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AdminOpsFixture> f;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_window;
+
+    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
+    QQuickItem *view() const { return m_window->property("view").value<QQuickItem *>(); }
+    QObject *controller() const { return view()->property("controller").value<QObject *>(); }
+    QQuickItem *section() const { return view()->property("section").value<QQuickItem *>(); }
+    QObject *ops() const
+    {
+        QQuickItem *s = section();
+        return s ? s->property("ops").value<QObject *>() : nullptr;
+    }
+    /// No request of the client is in flight.
+    static bool clientIdle()
+    {
+        const QList<QNetworkReply *> replies = APIClient::shared()->network()->findChildren<QNetworkReply *>();
+        return std::none_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isRunning(); });
+    }
+    bool loaded() const
+    {
+        QObject *o = ops();
+        return o && !o->property("loading").toBool();
+    }
+
+    void open(const QString &tab)
+    {
+        m_engine = std::make_unique<QQmlEngine>();
+        VantrelAdminApp::setUpEngine(*m_engine);
+        QQmlComponent component(m_engine.get());
+        component.setData(QString::fromUtf8(kWindow).arg(tab).toUtf8(), QUrl());
+        m_window.reset(component.create());
+        QVERIFY2(m_window, qPrintable(component.errorString()));
+        controller()->setProperty("toast", QVariant::fromValue(&f->toast));
+        m_window->property("overlay").value<QObject *>()->setProperty("center", QVariant::fromValue(&f->toast));
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_COMPARE(controller()->property("activeTab").toString(), tab);
+        // The first request opens the TLS connection, which takes its time on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(), 20000);
+        QTRY_VERIFY(quickfind::atRest(window()));
+    }
+
+    /// The topmost item of that name that is visible on screen (a list keeps delegates out of view too).
+    QQuickItem *onScreen(const QString &name) const
+    {
+        QQuickItem *best = nullptr;
+        qreal bestY = 0;
+        QQuickItem *list = section();
+        // A list clips its rows: one scrolled above or below it is not on screen.
+        const QRectF bounds = list ? list->mapRectToScene(QRectF(0, 0, list->width(), list->height())) : QRectF();
+        for (QQuickItem *item : quickfind::all(window()->contentItem(), name)) {
+            if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0)
+                continue;
+            const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            if (c.x() < 0 || c.y() < 0 || c.x() > window()->width() || c.y() > window()->height())
+                continue;
+            if (list && list->isAncestorOf(item) && !bounds.contains(c))
+                continue;
+            if (!best || c.y() < bestY) {
+                best = item;
+                bestY = c.y();
+            }
+        }
+        return best;
+    }
+    QQuickItem *waitOnScreen(const QString &name)
+    {
+        QQuickItem *target = nullptr;
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(quickfind::atRest(window()), 10000);
+            QTRY_VERIFY2((target = onScreen(name)) != nullptr, qPrintable(name));
+        }();
+        return target;
+    }
+    bool tap(const QString &name)
+    {
+        QQuickItem *target = waitOnScreen(name);
+        if (!target)
+            return false;
+        quickfind::click(target);
+        return true;
+    }
+    /// Two taps in a row, as fast as a finger.
+    bool doubleTap(const QString &name)
+    {
+        QQuickItem *target = waitOnScreen(name);
+        if (!target)
+            return false;
+        quickfind::click(target);
+        quickfind::click(target);
+        return true;
+    }
+    bool typeInto(const QString &name, const QString &text)
+    {
+        QQuickItem *field = waitOnScreen(name);
+        if (!field)
+            return false;
+        quickfind::type(field, text);
+        return true;
+    }
+    /// The alert's own button ("alertConfirm" or "alertCancel"), once the alert stands still.
+    QQuickItem *alertButton(const QString &name)
+    {
+        QQuickItem *button = nullptr;
+        [&] {
+            QTRY_VERIFY((button = quickfind::item(window(), name, true)) != nullptr);
+            QTRY_VERIFY(quickfind::atRest(window()));
+        }();
+        return button;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<AdminOpsFixture>();
+        QVERIFY2(f->server->isReady(), qPrintable(f->server->errorText()));
+        f->json(kMe, R"({"role":"superadmin"})");
+        f->json(kSubs, R"([{"id":12,"username":"ops-li","is_active":true},{"id":13,"username":"ops-wu","is_active":false}])");
+        f->json(kSoftware, R"([{"id":7,"name":"剪辑大师"},{"id":9,"name":"记账本 Pro"}])");
+        f->json(kUsers, tenants(5));
+        f->json(kOrders, orders(3));
+        f->json(kLogs, R"({"stats":{"total":3,"success":2,"failed":1},"total":3,"items":[]})");
+        f->json(kCodes, R"({"items":[{"id":41,"code":"RDM-AAAA-0001","status":"unused"}]})");
+        f->json(kBlacklist, R"([{"id":5,"device_fp":"fp-0005","reason":"撞库"}])");
+        f->json("POST /api/desktop/redemption/generate", R"({"codes":["RDM-1","RDM-2"]})");
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        f.reset();
+    }
+
+    void tenantsSearchKeepsFocus()
+    {
+        open(QStringLiteral("tenants"));
+        QObject *model = ops();
+        QQuickItem *field = waitOnScreen(QStringLiteral("tenantsSearch"));
+        QVERIFY(field);
+        quickfind::type(field, QStringLiteral("game"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("game"));
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(model->property("search").toString(), QStringLiteral("game"));
+        QTRY_COMPARE(model->property("tenants").value<QObject *>()->property("count").toInt(), 2);
+        // Deleting back to nothing shows them all again, the field still in use.
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(window(), Qt::Key_Backspace);
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(model->property("tenants").value<QObject *>()->property("count").toInt(), 5);
+    }
+
+    void typingIntoEveryField_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QStringList form{QStringLiteral("subAccountsToggleCreate")};
+        const QStringList panel{QStringLiteral("tenantSettings")};
+        QTest::newRow("sub-account name") << "subAccounts" << form << "subAccountUsername" << "username" << "代理-zhou" << "代理-zhou";
+        QTest::newRow("sub-account e-mail") << "subAccounts" << form << "subAccountEmail" << "email" << "zhou@vendor.example" << "zhou@vendor.example";
+        QTest::newRow("sub-account code") << "subAccounts" << form << "subAccountCode" << "code" << "318204" << "318204";
+        QTest::newRow("sub-account password") << "subAccounts" << form << "subAccountPassword" << "password" << "s3cret 密码" << "s3cret 密码";
+        QTest::newRow("log keyword") << "verifyLogs" << QStringList() << "logsKeyword" << "keyword" << "VT1A 机器码" << "VT1A 机器码";
+        QTest::newRow("order search") << "orders" << QStringList() << "ordersSearchField" << "q" << "VT2026 林" << "VT2026 林";
+        QTest::newRow("tenant search") << "tenants" << QStringList() << "tenantsSearch" << "search" << "工作室" << "工作室";
+        QTest::newRow("tenant days") << "tenants" << panel << "tenantDaysField" << "customDaysInput" << "-5" << "30-5";
+        QTest::newRow("tenant software quota") << "tenants" << panel << "tenantSoftwareLimit" << "swLimitInput" << "12" << "12";
+        QTest::newRow("tenant card quota") << "tenants" << panel << "tenantCardLimit" << "cardLimitInput" << "300" << "300";
+        QTest::newRow("tenant password") << "tenants" << panel << "tenantNewPassword" << "newPwInput" << "新密码 pass" << "新密码 pass";
+        QTest::newRow("code count") << "redemption" << QStringList() << "redemptionCount" << "countInput" << "0" << "50";
+        QTest::newRow("code days") << "redemption" << QStringList{QStringLiteral("redemptionPlan-custom")} << "redemptionDays"
+                                   << "customDays" << "5" << "305";
+        QTest::newRow("code remark") << "redemption" << QStringList() << "redemptionRemark" << "remark" << "渠道 A 首批" << "渠道 A 首批";
+        QTest::newRow("fingerprint") << "deviceBlacklist" << QStringList() << "blacklistFingerprint" << "fpInput" << "fp-abc 123" << "fp-abc 123";
+        QTest::newRow("blacklist reason") << "deviceBlacklist" << QStringList() << "blacklistReason" << "reasonInput" << "撞库设备" << "撞库设备";
+    }
+
+    void typingIntoEveryField()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QStringList, taps);
+        QFETCH(QString, field);
+        QFETCH(QString, property);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        open(tab);
+        for (const QString &name : taps)
+            QVERIFY(tap(name));
+        QQuickItem *input = waitOnScreen(field);
+        QVERIFY(input);
+        // The tap puts the caret after what the field holds.
+        QVERIFY(typeInto(field, text));
+        QCOMPARE(input->property("text").toString(), expected);
+        QVERIFY(input->hasActiveFocus());
+        QCOMPARE(ops()->property(property.toLatin1()).toString(), expected);
+    }
+
+    void subAccountDeleteThroughTheAlert()
+    {
+        const QByteArray del = "DELETE /api/desktop/sub-accounts/12";
+        open(QStringLiteral("subAccounts"));
+        QVERIFY(tap(QStringLiteral("subAccountDelete")));
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY((message = quickfind::item(window(), QStringLiteral("alertMessage"), true)) != nullptr);
+        QCOMPARE(message->property("text").toString(), QStringLiteral("确定删除子账号「ops-li」吗？该操作不可撤销。"));
+        quickfind::click(alertButton(QStringLiteral("alertCancel")));
+        QTRY_VERIFY(!ops()->property("confirmingDelete").toBool());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QVERIFY(f->sent(del).isEmpty());
+
+        // "删除", tapped twice while the alert goes: one request.
+        f->replies[kSubs].delayMs = 0;
+        QVERIFY(tap(QStringLiteral("subAccountDelete")));
+        QQuickItem *confirm = alertButton(QStringLiteral("alertConfirm"));
+        quickfind::click(confirm);
+        quickfind::click(confirm);
+        QTRY_COMPARE(f->toasts, QStringList{QStringLiteral("S:子账号已删除")});
+        QCOMPARE(f->sent(del).size(), 1);
+    }
+
+    void ordersCommandsThroughTheAlert_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("关单") << "ordersMarkExpired" << "mark_expired" << "确认关闭待支付订单";
+        QTest::newRow("清理") << "ordersDeleteUnpaid" << "delete_unpaid" << "确认清理未付/过期订单";
+    }
+
+    void ordersCommandsThroughTheAlert()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, action);
+        QFETCH(QString, title);
+        const QByteArray command = "POST /api/desktop/orders/command";
+        f->json(command, R"({"msg":"已处理 1 笔"})");
+        f->replies[command].delayMs = 300;
+        open(QStringLiteral("orders"));
+        QVERIFY(tap(QStringLiteral("orderCheck")));
+        QTRY_COMPARE(ops()->property("selectionCount").toInt(), 1);
+
+        QVERIFY(tap(button));
+        QTRY_COMPARE(quickfind::item(window(), QStringLiteral("alertTitle"), true)->property("text").toString(), title);
+        quickfind::click(alertButton(QStringLiteral("alertCancel")));
+        QTRY_VERIFY(!ops()->property("confirming").toBool());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QVERIFY(f->sent(command).isEmpty());
+        QCOMPARE(ops()->property("selectionCount").toInt(), 1);
+
+        QVERIFY(tap(button));
+        QQuickItem *confirm = alertButton(QStringLiteral("alertConfirm"));
+        quickfind::click(confirm);
+        quickfind::click(confirm);
+        QTRY_COMPARE(f->toasts, QStringList{QStringLiteral("S:已处理 1 笔")});
+        QCOMPARE(f->sent(command).size(), 1);
+        const QJsonObject body = AdminOpsFixture::body(f->sent(command).first());
+        QCOMPARE(body.value("action").toString(), action);
+        QCOMPARE(body.value("pks").toArray(), QJsonArray{101});
+    }
+
+    void tenantPasswordResetThroughTheAlert()
+    {
+        const QByteArray reset = "POST /api/desktop/users/1/reset-password";
+        f->json(reset, R"({"ok":true})");
+        f->replies[reset].delayMs = 300;
+        open(QStringLiteral("tenants"));
+        QVERIFY(tap(QStringLiteral("tenantSettings")));
+        QVERIFY(typeInto(QStringLiteral("tenantNewPassword"), QStringLiteral("短密码")));
+        QVERIFY(tap(QStringLiteral("tenantResetPassword")));
+        QTRY_COMPARE(f->toasts, QStringList{QStringLiteral("E:新密码至少 8 位")});
+        QVERIFY(typeInto(QStringLiteral("tenantNewPassword"), QStringLiteral("12345")));
+        QVERIFY(tap(QStringLiteral("tenantResetPassword")));
+        QTRY_COMPARE(quickfind::item(window(), QStringLiteral("alertMessage"), true)->property("text").toString(),
+                     QStringLiteral("确定重置租户「gamer」的登录密码吗？该租户的所有在线会话将被强制下线。"));
+        quickfind::click(alertButton(QStringLiteral("alertCancel")));
+        QTRY_VERIFY(!ops()->property("confirmingReset").toBool());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QVERIFY(f->sent(reset).isEmpty());
+        QCOMPARE(ops()->property("newPwInput").toString(), QStringLiteral("短密码12345"));
+
+        QVERIFY(tap(QStringLiteral("tenantResetPassword")));
+        QQuickItem *confirm = alertButton(QStringLiteral("alertConfirm"));
+        quickfind::click(confirm);
+        quickfind::click(confirm);
+        QTRY_VERIFY(f->toasts.contains(QStringLiteral("S:密码已重置并强制下线")));
+        QCOMPARE(f->sent(reset).size(), 1);
+        QCOMPARE(AdminOpsFixture::body(f->sent(reset).first()).value("password").toString(), QStringLiteral("短密码12345"));
+        QCOMPARE(ops()->property("newPwInput").toString(), QString());
+    }
+
+    void doubleTapSendsOnce_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("request");
+        /// Whether the button is still there, and sends again, once the first write has ended.
+        QTest::addColumn<bool>("again");
+        const QStringList form{QStringLiteral("subAccountsToggleCreate")};
+        const QStringList panel{QStringLiteral("tenantSettings")};
+        const QByteArray command("POST /api/desktop/orders/command");
+        QTest::newRow("e-mail code") << "subAccounts" << form << "subAccountSendCode" << QByteArray("POST /auth/custom/send-code") << true;
+        QTest::newRow("create sub-account") << "subAccounts" << form << "subAccountCreate" << QByteArray("POST /api/desktop/sub-accounts") << false;
+        QTest::newRow("switch sub-account") << "subAccounts" << QStringList() << "subAccountToggle"
+                                            << QByteArray("PUT /api/desktop/sub-accounts/12") << true;
+        QTest::newRow("reconcile recent") << "orders" << QStringList() << "ordersReconcileRecent" << command << true;
+        QTest::newRow("reconcile") << "orders" << QStringList{QStringLiteral("orderCheck")} << "ordersReconcile" << command << false;
+        QTest::newRow("+30 days") << "tenants" << QStringList() << "tenantPlus30" << QByteArray("POST /api/desktop/users/1/adjust-sub-days") << true;
+        QTest::newRow("ban") << "tenants" << QStringList() << "tenantBan" << QByteArray("PATCH /api/desktop/users/1") << true;
+        QTest::newRow("adjust days") << "tenants" << panel << "tenantAdjustDays" << QByteArray("POST /api/desktop/users/1/adjust-sub-days") << true;
+        QTest::newRow("quotas") << "tenants" << panel << "tenantSaveQuotas" << QByteArray("PATCH /api/desktop/users/1") << true;
+        QTest::newRow("generate codes") << "redemption" << QStringList() << "redemptionGenerate"
+                                        << QByteArray("POST /api/desktop/redemption/generate") << true;
+        QTest::newRow("delete code") << "redemption" << QStringList() << "redemptionDelete" << QByteArray("DELETE /api/desktop/redemption/41") << true;
+        QTest::newRow("blacklist add") << "deviceBlacklist" << QStringList() << "blacklistAdd" << QByteArray("POST /api/desktop/device-blacklist") << false;
+        QTest::newRow("blacklist remove") << "deviceBlacklist" << QStringList() << "blacklistRemove"
+                                          << QByteArray("DELETE /api/desktop/device-blacklist/5") << true;
+    }
+
+    void doubleTapSendsOnce()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QStringList, before);
+        QFETCH(QString, button);
+        QFETCH(QByteArray, request);
+        QFETCH(bool, again);
+        f->json(request, request.startsWith("DELETE") ? QByteArray() : QByteArray(R"({"codes":["RDM-1"],"msg":"ok"})"));
+        f->replies[request].delayMs = 400;
+        open(tab);
+        for (const QString &name : before)
+            QVERIFY(tap(name));
+        if (tab == QLatin1String("subAccounts") && !before.isEmpty()) {
+            QVERIFY(typeInto(QStringLiteral("subAccountUsername"), QStringLiteral("agent")));
+            QVERIFY(typeInto(QStringLiteral("subAccountEmail"), QStringLiteral("a@b.example")));
+            QVERIFY(typeInto(QStringLiteral("subAccountCode"), QStringLiteral("123456")));
+            QVERIFY(typeInto(QStringLiteral("subAccountPassword"), QStringLiteral("agentpass1")));
+        }
+        if (tab == QLatin1String("deviceBlacklist"))
+            QVERIFY(typeInto(QStringLiteral("blacklistFingerprint"), QStringLiteral("fp-new")));
+        QVERIFY(doubleTap(button));
+        QTRY_COMPARE(f->sent(request).size(), 1);
+        // The write ends with its toast; the list it reloads comes back.
+        QTRY_VERIFY_WITH_TIMEOUT(f->toasts.size() == 1 && f->toasts.first().startsWith(u'S'), 5000);
+        QTRY_VERIFY(loaded());
+        QTRY_VERIFY(clientIdle());
+        QCOMPARE(f->sent(request).size(), 1);
+        if (again) {
+            QVERIFY(tap(button));
+            QTRY_COMPARE(f->sent(request).size(), 2);
+        }
+    }
+
+    void rowsWithoutIdOfferNoWrite_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("sub-account") << "subAccounts" << kSubs << QByteArray(R"([{"username":"no-id","is_active":true}])")
+                                     << QStringList{QStringLiteral("subAccountToggle"), QStringLiteral("subAccountDelete")};
+        QTest::newRow("order") << "orders" << kOrders
+                               << QByteArray(R"({"total":1,"items":[{"status":"pending","order_no_display":"VT-0"}]})")
+                               << QStringList{QStringLiteral("orderCheck"), QStringLiteral("ordersSelectPage")};
+        QTest::newRow("tenant") << "tenants" << kUsers << QByteArray(R"([{"username":"no-id","is_active":true}])")
+                                << QStringList{QStringLiteral("tenantPlus30"), QStringLiteral("tenantBan"), QStringLiteral("tenantSettings")};
+        QTest::newRow("code") << "redemption" << kCodes << QByteArray(R"({"items":[{"code":"RDM-0","status":"unused"}]})")
+                              << QStringList{QStringLiteral("redemptionDelete")};
+        QTest::newRow("blacklist") << "deviceBlacklist" << kBlacklist << QByteArray(R"([{"device_fp":"fp-0"}])")
+                                   << QStringList{QStringLiteral("blacklistRemove")};
+    }
+
+    void rowsWithoutIdOfferNoWrite()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QByteArray, list);
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, buttons);
+        f->json(list, reply);
+        open(tab);
+        const qsizetype before = f->server->requests().size();
+        for (const QString &name : buttons) {
+            QQuickItem *button = waitOnScreen(name);
+            QVERIFY2(button, qPrintable(name));
+            if (name != QLatin1String("ordersSelectPage"))
+                QVERIFY2(!button->isEnabled(), qPrintable(name));
+            quickfind::click(button);
+        }
+        QTest::qWait(200);
+        QCOMPARE(f->server->requests().size(), before);
+        QVERIFY(!quickfind::item(window(), QStringLiteral("alertConfirm"), true));
+        if (tab == QLatin1String("orders"))
+            QCOMPARE(ops()->property("selectionCount").toInt(), 0);
+        // The model refuses too, whatever calls it.
+        const char *const writes[] = {"toggleActive", "askDelete", "toggleBan", "adjustCustom", "saveQuotas",
+                                      "askReset", "remove", "toggleSelected"};
+        for (const char *method : writes) {
+            if (ops()->metaObject()->indexOfMethod(QByteArray(method) + "(int)") >= 0)
+                QMetaObject::invokeMethod(ops(), method, Q_ARG(int, 0));
+        }
+        QTest::qWait(200);
+        QCOMPARE(f->server->requests().size(), before);
+        if (tab == QLatin1String("orders"))
+            QCOMPARE(ops()->property("selectionCount").toInt(), 0);
+        QVERIFY(!quickfind::item(window(), QStringLiteral("alertConfirm"), true));
+    }
+
+    void listKeepsItsPlaceAcrossAReload()
+    {
+        f->json(kUsers, tenants(60));
+        open(QStringLiteral("tenants"));
+        auto *list = qobject_cast<QQuickItem *>(section());
+        QVERIFY(list);
+        // A finger scrolls a few cards down.
+        const QPointF from(195, 700);
+        quickfind::drag(window(), from, from - QPointF(0, 420), 20);
+        QTRY_VERIFY(quickfind::atRest(window()));
+        const qreal contentY = list->property("contentY").toReal();
+        QVERIFY(contentY > 300);
+        int first = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, first), Q_ARG(qreal, 10), Q_ARG(qreal, contentY + 60));
+        QVERIFY(first > 1);
+
+        // "+30天" on the card under the first one on screen; the reload brings its new day count.
+        f->queue(kUsers, Reply::json(tenants(60, first + 2)));
+        QQuickItem *plus = nullptr;
+        for (QQuickItem *card : quickfind::all(list, QStringLiteral("tenantRow"))) {
+            if (card->isVisible() && card->property("index").toInt() == first + 1)
+                plus = quickfind::item(card, QStringLiteral("tenantPlus30"));
+        }
+        QVERIFY(plus);
+        const int loadsBefore = int(f->sent(kUsers).size());
+        quickfind::click(plus);
+        QTRY_VERIFY(f->toasts.contains(QStringLiteral("S:订阅时长已调整")));
+        QCOMPARE(f->sent("POST /api/desktop/users/" + QByteArray::number(first + 2) + "/adjust-sub-days").size(), 1);
+        QTRY_COMPARE(int(f->sent(kUsers).size()), loadsBefore + 1);
+        QTRY_VERIFY(loaded());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QCOMPARE(list->property("contentY").toReal(), contentY);
+        int after = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, after), Q_ARG(qreal, 10), Q_ARG(qreal, contentY + 60));
+        QCOMPARE(after, first);
+        bool shown = false;
+        for (QQuickItem *detail : quickfind::all(list, QStringLiteral("tenantDetail")))
+            shown = shown || (detail->isVisible() && detail->property("text").toString().contains(QStringLiteral("剩余: 40天")));
+        QVERIFY(shown);
+    }
+
+    void subAccountFormOpensAndClosesInPlace()
+    {
+        f->json("POST /api/desktop/sub-accounts", R"({"msg":"用户名已存在"})", 400);
+        open(QStringLiteral("subAccounts"));
+        QVERIFY(tap(QStringLiteral("subAccountsToggleCreate")));
+        QQuickItem *name = waitOnScreen(QStringLiteral("subAccountUsername"));
+        QVERIFY(name);
+        const QPointF firstPlace = name->mapToScene(QPointF());
+        const QPointF togglePlace = waitOnScreen(QStringLiteral("subAccountsToggleCreate"))->mapToScene(QPointF());
+
+        // "收起" closes it; opened again, every field is where it was, and a tap reaches the field it aims at.
+        QVERIFY(tap(QStringLiteral("subAccountsToggleCreate")));
+        QTRY_VERIFY(!ops()->property("showCreate").toBool());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        // Its label changes width; its row stays.
+        QCOMPARE(waitOnScreen(QStringLiteral("subAccountsToggleCreate"))->mapToScene(QPointF()).y(), togglePlace.y());
+        QVERIFY(tap(QStringLiteral("subAccountsToggleCreate")));
+        QTRY_VERIFY(ops()->property("showCreate").toBool());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QCOMPARE(name->mapToScene(QPointF()), firstPlace);
+        QVERIFY(typeInto(QStringLiteral("subAccountUsername"), QStringLiteral("agent")));
+        QCOMPARE(ops()->property("username").toString(), QStringLiteral("agent"));
+
+        // What does not close it: a check that fails, a refusal, the header's reload; the texts stay.
+        QVERIFY(tap(QStringLiteral("subAccountCreate")));
+        QTRY_COMPARE(f->toasts.last(), QStringLiteral("E:请完整填写并至少选择一个授权实例"));
+        QVERIFY(typeInto(QStringLiteral("subAccountEmail"), QStringLiteral("a@b.example")));
+        QVERIFY(typeInto(QStringLiteral("subAccountCode"), QStringLiteral("123456")));
+        QVERIFY(typeInto(QStringLiteral("subAccountPassword"), QStringLiteral("agentpass1")));
+        QVERIFY(tap(QStringLiteral("subAccountCreate")));
+        QTRY_COMPARE(f->toasts.last(), QStringLiteral("E:用户名已存在"));
+        QVERIFY(tap(QStringLiteral("opsReload")));
+        QTRY_VERIFY(loaded());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QVERIFY(ops()->property("showCreate").toBool());
+        QCOMPARE(waitOnScreen(QStringLiteral("subAccountUsername"))->property("text").toString(), QStringLiteral("agent"));
+        QCOMPARE(name->mapToScene(QPointF()), firstPlace);
+
+        // A creation that succeeds closes it and empties the texts.
+        f->json("POST /api/desktop/sub-accounts", R"({"ok":true})");
+        QVERIFY(tap(QStringLiteral("subAccountCreate")));
+        QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:子账号创建成功"));
+        QTRY_VERIFY(!ops()->property("showCreate").toBool());
+        QCOMPARE(ops()->property("username").toString(), QString());
+        // Opened again after the creation and its reload: still in place.
+        QTRY_VERIFY(loaded());
+        QVERIFY(tap(QStringLiteral("subAccountsToggleCreate")));
+        QTRY_VERIFY(ops()->property("showCreate").toBool());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QCOMPARE(waitOnScreen(QStringLiteral("subAccountUsername"))->mapToScene(QPointF()), firstPlace);
+        QVERIFY(typeInto(QStringLiteral("subAccountUsername"), QStringLiteral("b")));
+        QCOMPARE(ops()->property("username").toString(), QStringLiteral("b"));
+    }
+
+    void oneToastAboveTheSheet()
+    {
+        open(QStringLiteral("subAccounts"));
+        QVERIFY(tap(QStringLiteral("subAccountsToggleCreate")));
+        QVERIFY(tap(QStringLiteral("subAccountCreate")));
+        QTRY_COMPARE(f->toasts, QStringList{QStringLiteral("E:请完整填写并至少选择一个授权实例")});
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = quickfind::item(window(), QStringLiteral("toastCard"), true)) != nullptr);
+        QTRY_COMPARE(card->property("slide").toReal(), 1.0);
+        // One toast in the whole window.
+        int shown = 0;
+        for (QQuickItem *c : quickfind::all(window()->contentItem(), QStringLiteral("toastCard")))
+            shown += c->isVisible() ? 1 : 0;
+        QCOMPARE(shown, 1);
+        // Above the sheet and its dim layer: drawn in the overlay layer, after every popup there.
+        QQuickItem *overlayLayer = card->parentItem()->parentItem();
+        QVERIFY(overlayLayer && overlayLayer->inherits("QQuickOverlay"));
+        for (QQuickItem *sibling : overlayLayer->childItems()) {
+            if (sibling != card->parentItem())
+                QVERIFY(sibling->z() < card->parentItem()->z());
+        }
+        // Clear of the sheet's header buttons.
+        const QRectF toast = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        for (const QString &name : {QStringLiteral("opsReload"), QStringLiteral("opsClose")}) {
+            QQuickItem *button = quickfind::item(window(), name, true);
+            QVERIFY(button);
+            QVERIFY2(!toast.intersects(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))), qPrintable(name));
+        }
+    }
+
+    void countsBeyondDoublePrecisionShowExactly()
+    {
+        f->json(kLogs, R"({"stats":{"total":9007199254740993,"success":"9007199254740993","failed":1},
+                           "total":9007199254740993,"items":[{"result":"success","outcome_label":"通过"}]})");
+        open(QStringLiteral("verifyLogs"));
+        QStringList counters;
+        for (QQuickItem *c : quickfind::all(section(), QStringLiteral("logsCounter")))
+            counters << c->property("text").toString();
+        QCOMPARE(counters, (QStringList{"9007199254740993", "9007199254740993", "1"}));
+        QQuickItem *label = nullptr;
+        QTRY_VERIFY((label = quickfind::item(section(), QStringLiteral("pagerLabel"), true)) != nullptr);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("第 1/300239975158034 页 · 共 9007199254740993 条"));
+    }
+
+    void orderTimeIsShownWhole()
+    {
+        f->json(kOrders, R"({"total":1,"items":[{"id":7,"status":"paid","status_label":"已支付","order_no_display":"VT20261215-0501",
+            "amount_display":"¥1299.00","plan_label":"年卡订阅","provider_label":"虎皮椒扫码","owner_username":"studio-lin-longname",
+            "paid_at":"2026-12-15T12:00:00Z"}]})");
+        open(QStringLiteral("orders"));
+        QQuickItem *row = waitOnScreen(QStringLiteral("orderRow"));
+        QVERIFY(row);
+        QString shown;
+        for (QQuickItem *part : quickfind::all(row, QStringLiteral("orderMetaPart"))) {
+            QVERIFY2(!part->property("truncated").toBool(), qPrintable(part->property("text").toString()));
+            shown += part->property("text").toString();
+        }
+        QVERIFY2(shown.contains(QStringLiteral(" · 2026-12-15 ")), qPrintable(shown));
+        QVERIFY(shown.startsWith(QStringLiteral("studio-lin-longname · 年卡订阅 · 虎皮椒扫码 · ")));
+    }
+};
+
+QTEST_MAIN(TestAdminOpsScreen)
+#include "tst_adminops_screen.moc"
