@@ -76,8 +76,8 @@ private Q_SLOTS:
         QTest::newRow("blanks only") << " \t\u3000" << all;
         QTest::newRow("upper-case word with spaces around") << "  TOOL " << QStringList{"Alpha Tool"};
         QTest::newRow("lower-case number part typed in upper case") << "AB1" << QStringList{"beta"};
-        QTest::newRow("upper-case number letters never match") << "xy" << QStringList{};
-        QTest::newRow("upper-case number letters typed as such") << "XY" << QStringList{};
+        QTest::newRow("upper-case number typed as shown") << "XY9" << QStringList{"Gamma"};
+        QTest::newRow("upper-case number typed in lower case") << "xy" << QStringList{"Gamma"};
         QTest::newRow("digits of a number") << "99" << QStringList{"Gamma"};
         QTest::newRow("line break is not trimmed") << "beta\n" << QStringList{};
     }
