@@ -5,7 +5,8 @@ import QtQuick.Controls
 // The text input of forms. The screen owns the text: bind `text` to its state and write that state in
 // onEdited (the field never assigns `text` itself, so the binding survives typing). `keyboard` takes
 // input method hints; `secure` masks a one-line field; a vertical `axis` grows from 3 to 8 lines and
-// scrolls beyond that.
+// scrolls beyond that. The placeholder is drawn as plain text: a Controls field would read a prompt that names
+// tags ("<p>、<br>") as rich text and show line breaks and bold instead.
 FocusScope {
     id: root
 
@@ -43,8 +44,6 @@ FocusScope {
         visible: !root.multiline
         focus: !root.multiline
         text: root.text
-        placeholderText: root.placeholder
-        placeholderTextColor: Palette.textTertiary
         echoMode: root.secure ? TextInput.Password : TextInput.Normal
         inputMethodHints: root.hints
         color: Palette.textPrimary
@@ -58,6 +57,21 @@ FocusScope {
         background: null
         onTextEdited: root.edited(text)
         onAccepted: root.accepted()
+
+        Text {
+            objectName: "fieldPlaceholder"
+            x: line.leftPadding
+            y: line.topPadding
+            width: line.width - line.leftPadding - line.rightPadding
+            height: line.height - line.topPadding - line.bottomPadding
+            visible: line.length === 0 && line.preeditText.length === 0
+            text: root.placeholder
+            textFormat: Text.PlainText
+            color: Palette.textTertiary
+            font: line.font
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
     }
 
     Flickable {
@@ -79,8 +93,6 @@ FocusScope {
             objectName: "fieldArea"
             focus: root.multiline
             text: root.text
-            placeholderText: root.placeholder
-            placeholderTextColor: Palette.textTertiary
             inputMethodHints: root.hints
             wrapMode: TextEdit.Wrap
             color: Palette.textPrimary
@@ -92,6 +104,17 @@ FocusScope {
             leftPadding: 0
             background: null
             onTextChanged: if (root.multiline && text !== root.text) root.edited(text)
+
+            Text {
+                objectName: "fieldPlaceholder"
+                width: area.width
+                visible: area.length === 0 && area.preeditText.length === 0
+                text: root.placeholder
+                textFormat: Text.PlainText
+                color: Palette.textTertiary
+                font: area.font
+                wrapMode: Text.Wrap
+            }
         }
     }
 }

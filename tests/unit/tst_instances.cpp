@@ -76,8 +76,8 @@ private Q_SLOTS:
         QTest::newRow("blanks only") << " \t\u3000" << all;
         QTest::newRow("upper-case word with spaces around") << "  TOOL " << QStringList{"Alpha Tool"};
         QTest::newRow("lower-case number part typed in upper case") << "AB1" << QStringList{"beta"};
-        QTest::newRow("upper-case number letters never match") << "xy" << QStringList{};
-        QTest::newRow("upper-case number letters typed as such") << "XY" << QStringList{};
+        QTest::newRow("upper-case number typed as shown") << "XY9" << QStringList{"Gamma"};
+        QTest::newRow("upper-case number typed in lower case") << "xy" << QStringList{"Gamma"};
         QTest::newRow("digits of a number") << "99" << QStringList{"Gamma"};
         QTest::newRow("line break is not trimmed") << "beta\n" << QStringList{};
     }
@@ -454,18 +454,28 @@ private Q_SLOTS:
         editor.setMaintenanceMessage(QStringLiteral("x"));
         editor.setMaintenanceMode(false); // the hidden message stays in the draft
         std::optional<InstanceDraft> sent;
-        editor.setSubmit([&](InstanceDraft d) -> QCoro::Task<std::optional<QString>> {
+        int submissions = 0;
+        const auto submit = [&](InstanceDraft d) -> QCoro::Task<std::optional<QString>> {
             sent = d;
+            ++submissions;
             co_return std::nullopt;
-        });
+        };
+        editor.setSubmit(submit);
         runTask(editor.saveTask());
         QVERIFY(sent);
         QCOMPARE(sent->name, QStringLiteral(" a "));
         QVERIFY(!sent->fields().contains(QStringLiteral("encrypt_key")));
         QCOMPARE(sent->fields().value(QStringLiteral("maintenance_message")), QStringLiteral("x"));
-
-        editor.setEncryptKey(QStringLiteral(" new key "));
+        // Saved: a tap that reaches the sheet while it slides away sends nothing more.
         runTask(editor.saveTask());
+        QCOMPARE(submissions, 1);
+
+        InstanceEditorModel next;
+        next.setInstance(instance(1, "old"));
+        next.setEncryptEnabled(true);
+        next.setEncryptKey(QStringLiteral(" new key "));
+        next.setSubmit(submit);
+        runTask(next.saveTask());
         QCOMPARE(sent->fields().value(QStringLiteral("encrypt_key")), QStringLiteral(" new key "));
     }
 

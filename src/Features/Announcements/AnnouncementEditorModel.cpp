@@ -10,6 +10,8 @@ AnnouncementEditorModel::AnnouncementEditorModel(QObject *parent)
     m_draft = AnnouncementsViewModel::newDraft();
     // No submission while one runs.
     connect(this, &EditorFormModel::isSavingChanged, this, &AnnouncementEditorModel::canSubmitChanged);
+    // Saved once: a second tap while the sheet slides away sends nothing.
+    connect(this, &EditorFormModel::finished, this, [this] { m_saved = true; });
 }
 
 AnnouncementEditorModel::~AnnouncementEditorModel()
@@ -163,7 +165,7 @@ void AnnouncementEditorModel::submit()
 
 QCoro::Task<> AnnouncementEditorModel::submitTask()
 {
-    if (!canSubmit())
+    if (!canSubmit() || m_saved)
         co_return;
     co_await runSubmission(
         [this]() -> Submission {

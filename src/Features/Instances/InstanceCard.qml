@@ -38,35 +38,41 @@ GlassCard {
         }
     }
 
-    ColumnLayout {
+    // A positioner, not a layout: a layout nested in the card's own missed the name's growth when it wrapped.
+    Column {
         Layout.fillWidth: true
         spacing: 12
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
+        // Laid out by hand, for the same reason: the wrapping name sets the header's height.
+        Item {
+            objectName: "cardHeader"
+            width: parent.width
+            implicitHeight: Math.max(identity.height, status.height)
 
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
+            Column {
+                id: identity
+                width: parent.width - status.width - 8
                 spacing: 5
                 Text {
                     textFormat: Text.PlainText
                     objectName: "instanceName"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: card.name
                     color: Palette.textPrimary
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                 }
-                RowLayout {
+                Row {
                     spacing: 6
+                    // As wide as the number needs; cut at the end, on one line, only where the column is narrower.
                     Text {
                         textFormat: Text.PlainText
                         objectName: "instanceNumber"
-                        Layout.maximumWidth: card.availableWidth - 120
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, identity.width - numberChip.width - 6)
                         text: card.instanceNumber
+                        maximumLineCount: 1
                         color: Palette.textTertiary
                         font.pixelSize: 11
                         font.weight: Font.Medium
@@ -74,24 +80,27 @@ GlassCard {
                         elide: Text.ElideRight
                     }
                     InstanceCopyChip {
+                        id: numberChip
                         objectName: "copyNumber"
+                        anchors.verticalCenter: parent.verticalCenter
                         copyText: card.instanceNumber
                     }
                 }
             }
-            ColumnLayout {
-                Layout.alignment: Qt.AlignTop
+            Column {
+                id: status
+                anchors.right: parent.right
                 spacing: 6
                 StatusPill {
                     objectName: "statusPill"
-                    Layout.alignment: Qt.AlignRight
+                    anchors.right: parent.right
                     text: card.maintenance ? "维护中" : "运行中"
                     color: card.maintenance ? Palette.amber : Palette.mint
                 }
                 Text {
                     textFormat: Text.PlainText
                     objectName: "versionText"
-                    Layout.alignment: Qt.AlignRight
+                    anchors.right: parent.right
                     text: card.versionText
                     color: Palette.textTertiary
                     font.pixelSize: 10
@@ -102,7 +111,7 @@ GlassCard {
         }
 
         RowLayout {
-            Layout.fillWidth: true
+            width: parent.width
             spacing: 10
             Row {
                 spacing: 4
@@ -128,6 +137,7 @@ GlassCard {
             Row {
                 spacing: 6
                 StatusPill {
+                    objectName: "strategyPill"
                     compact: true
                     text: card.strategyLabel
                     color: Palette.violet
@@ -143,7 +153,7 @@ GlassCard {
 
         Rectangle {
             objectName: "keyRow"
-            Layout.fillWidth: true
+            width: parent.width
             visible: card.secretKey.length > 0
             implicitHeight: keyRow.implicitHeight + 14
             radius: 10
@@ -180,10 +190,10 @@ GlassCard {
             }
         }
 
-        HairlineDivider { Layout.fillWidth: true }
+        HairlineDivider { width: parent.width }
 
         RowLayout {
-            Layout.fillWidth: true
+            width: parent.width
             spacing: 8
             InstanceSmallAction {
                 objectName: "editAction"

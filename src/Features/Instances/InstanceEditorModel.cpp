@@ -7,6 +7,8 @@ InstanceEditorModel::InstanceEditorModel(QObject *parent)
     : EditorFormModel(parent)
 {
     setInstance(std::nullopt);
+    // Saved once: a second tap while the sheet slides away sends nothing.
+    connect(this, &EditorFormModel::finished, this, [this] { m_saved = true; });
 }
 
 void InstanceEditorModel::setScreenModel(InstancesViewModel *model)
@@ -99,7 +101,7 @@ void InstanceEditorModel::save()
 
 QCoro::Task<> InstanceEditorModel::saveTask()
 {
-    if (isSaving() || !canSave())
+    if (isSaving() || !canSave() || m_saved)
         co_return;
     co_await runSubmission(
         [this]() -> Submission {

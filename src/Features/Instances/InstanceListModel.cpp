@@ -63,8 +63,8 @@ QList<Instance> InstanceListModel::matching(const QList<Instance> &instances, co
         return instances;
     QList<Instance> out;
     for (const Instance &i : instances) {
-        // The instance number is compared as it is: its upper-case letters never match the lower-cased query.
-        if (i.name.toLower().contains(query) || i.instanceID.contains(query))
+        // Both sides lower-cased, so an instance number typed as it is shown is found.
+        if (i.name.toLower().contains(query) || i.instanceID.toLower().contains(query))
             out.append(i);
     }
     return out;

@@ -47,8 +47,8 @@ public:
     [[nodiscard]] const QList<Instance> &rows() const { return m_rows; }
     [[nodiscard]] Q_INVOKABLE Instance at(int row) const;
 
-    /// The instances whose lower-cased name, or whose instance number as it is, holds the query; the query
-    /// is the search text trimmed of blanks and lower-cased. An empty query keeps every instance.
+    /// The instances whose lower-cased name or lower-cased instance number holds the query; the query is the
+    /// search text trimmed of blanks and lower-cased. An empty query keeps every instance.
     [[nodiscard]] static QList<Instance> matching(const QList<Instance> &instances, const QString &searchText);
     /// First four and last four characters around "••••" from nine characters on, else "••••" alone.
     [[nodiscard]] static QString maskedKey(const QString &key);

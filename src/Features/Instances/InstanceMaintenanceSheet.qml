@@ -15,9 +15,26 @@ SheetFrame {
     signal messageEdited(string text)
     signal confirmed()
 
+    // One switch per opening, however fast the taps come (the button still takes taps while the sheet slides away).
+    property bool confirming: false
+    function confirmOnce() {
+        if (confirming)
+            return
+        confirming = true
+        sheet.confirmed()
+    }
+
     objectName: "maintenanceSheet"
-    detentHeight: 330
-    grabberGap: 10
+    // 330, or what the content needs where the fonts set it taller: the cancel button is never cut off.
+    detentHeight: Math.max(330, content.implicitHeight + 20)
+    // The typed notice is lost if a stray tap above the sheet closed it: the cancel button and a swipe do.
+    tapOutsideCloses: false
+    // Padded 20 on every side, with its own grabber 8 below the top padding. The top padding is a strip of the
+    // content (with the grabber in it), so a swipe from the sheet's top edge lands on an item and reaches the
+    // frame's drag handler.
+    showsGrabber: false
+    bottomPadding: 20
+    onAboutToShow: confirming = false
     background: Item {
         clip: true
         Rectangle {
@@ -25,13 +42,29 @@ SheetFrame {
             height: parent.height + radius
             radius: 14
             color: Palette.surface
+            border.width: Palette.dark ? 1 : 0
+            border.color: Palette.strokeStrong
         }
     }
 
     ColumnLayout {
+        id: content
         anchors.fill: parent
         spacing: 18
 
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: 20 + 8 + 4
+            Rectangle {
+                objectName: "maintenanceGrabber"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 20 + 8
+                width: 40
+                height: 4
+                radius: 2
+                color: Palette.strokeStrong
+            }
+        }
         Text {
             textFormat: Text.PlainText
             objectName: "maintenanceTitle"
@@ -68,11 +101,11 @@ SheetFrame {
             title: sheet.inMaintenance ? "确认恢复运行" : "确认进入维护"
             icon: sheet.inMaintenance ? "play.fill" : "pause.fill"
             tint: sheet.inMaintenance ? Palette.mint : Palette.amber
-            onClicked: sheet.confirmed()
+            onClicked: sheet.confirmOnce()
         }
         GhostButton {
             objectName: "maintenanceCancel"
-            Layout.alignment: Qt.AlignHCenter
+            Layout.alignment: Qt.AlignLeft
             title: "取消"
             tint: Palette.textSecondary
             onClicked: sheet.close()

@@ -22,3 +22,14 @@ var announcements = JSON.stringify([
     { id: 7, title: "新版本 2.5 已发布", content: "<strong>更新</strong>", is_active: true, software_id: null,
       software_name: "" }
 ])
+
+// A 64-character name (Latin, spaces and Chinese) and a 40-character instance number, as a vendor may write them.
+var longName = "Borvi 桌面端授权验证服务（华东一区生产环境）用于批量签发与校验卡密的正式实例名称末尾部分长长长长长长长长长长长长长长长长长"
+var longNameInstances = JSON.stringify([
+    { id: 1, name: longName, instance_id: "ffee00112233aabbccddeeff00112233ffee0011", version: "10.24.1-beta",
+      access_count: 123456789, strategy: "file_distribution", maintenance_mode: true, encrypt_enabled: true,
+      secret_key: "9f8e7d6c5b4a39281706" },
+    { id: 2, name: "BorviBorviBorviBorviBorviBorviBorviBorviBorviBorviBorviBorviBorv", instance_id: "a1b2c3d4",
+      version: "2.4.1", access_count: 12, strategy: "general", maintenance_mode: false, encrypt_enabled: false,
+      secret_key: "" }
+])
