@@ -212,9 +212,13 @@ private Q_SLOTS:
 
         app.session()->setPhase(SessionStore::Phase::SignedOut);
         QCOMPARE(currentName(window), QStringLiteral("loginView"));
-        QTRY_VERIFY(quickfind::item(window, QStringLiteral("toastText")));
-        QCOMPARE(quickfind::item(window, QStringLiteral("toastText"))->property("text").toString(),
-                 QStringLiteral("会话已过期，请重新登录"));
+        // The overlay's card sits in the window's overlay layer as soon as it is made, before the loader
+        // hands it the toast center: wait for the text, not only for the item.
+        const auto shownText = [window] {
+            const QQuickItem *text = quickfind::item(window, QStringLiteral("toastText"));
+            return text ? text->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(shownText(), QStringLiteral("会话已过期，请重新登录"));
     }
 };
 
