@@ -1,6 +1,7 @@
 #include "APIClient.h"
 #include "BillingViewModel.h"
 #include "QuickFind.h"
+#include "ScreenHarness.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
@@ -32,73 +33,30 @@ const QByteArray OrdersBody = R"({"orders": [{"out_trade_no": "VT-001", "amount_
     "created_at": "2026-05-01T08:00:00Z"}]})";
 const QByteArray WeixinLink = "weixin://wxpay/bizpayurl?pr=VT20260501";
 
-QString textOf(const QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
-QRectF sceneRect(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
+using screenharness::sceneRect;
+using screenharness::textOf;
 
 } // namespace
 
 /// The renewal tab as a person uses it: the real screen and model against the scripted server, pressed,
 /// typed into and swiped with real input events.
-class TestBillingScreen : public QObject
+class TestBillingScreen : public screenharness::ScreenTest
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TlsTestServer> m_server;
-    std::unique_ptr<VantrelAdminApp> m_app;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_window;
     QHash<QByteArray, Reply> m_replies; // by path
-    QStringList m_toasts;               // "style:text"
 
-    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     QQuickItem *view() const { return quickfind::item(window(), QStringLiteral("billingView")); }
     BillingViewModel *model() const { return view()->property("model").value<BillingViewModel *>(); }
-    QQuickItem *find(const QString &name) const { return quickfind::item(window(), name, true); }
 
-    int countOf(const QByteArray &path) const
-    {
-        int n = 0;
-        for (const RecordedRequest &r : m_server->requests())
-            n += r.path() == path ? 1 : 0;
-        return n;
-    }
-
-    /// Records what the app's toast center shows; the connection ends with the toast center.
-    void recordToasts()
-    {
-        ToastCenter *toast = m_app->toast();
-        toast->setHideDelay(600000);
-        connect(toast, &ToastCenter::itemChanged, toast, [this, toast] {
-            if (toast->isShown())
-                m_toasts.append(QString::number(int(toast->style())) + u':' + toast->text());
-        });
-    }
+    void recordToasts() { screenharness::recordToasts(m_app->toast(), &m_toasts); }
 
     /// The screen in a tall phone window (every section in view without scrolling), 390 wide.
     void show(bool load = true)
     {
-        m_engine = std::make_unique<QQmlEngine>();
-        VantrelAdminApp::setUpEngine(*m_engine);
-        QQmlComponent component(m_engine.get());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Window
-            import Vantrel
-            Window {
-                width: 390; height: 1700; visible: true
-                BillingView { anchors.fill: parent }
-            })", QUrl());
-        m_window.reset(component.create());
-        QVERIFY2(m_window, qPrintable(component.errorString()));
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QString error;
+        m_window = screenharness::showScreen(m_engine, "BillingView", QSize(390, 1700), &error);
+        QVERIFY2(m_window, qPrintable(error));
         if (!load)
             return;
         QMetaObject::invokeMethod(view(), "tabBecameCurrent");
@@ -157,10 +115,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_window.reset();
-        m_engine.reset();
-        m_app.reset();
-        m_server.reset();
+        tearDown();
     }
 
     // Loading and error views only before the first success; after it a failed refresh keeps the content

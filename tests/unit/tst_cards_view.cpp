@@ -3,6 +3,7 @@
 #include "CardsViewModel.h"
 #include "Pasteboard.h"
 #include "QuickFind.h"
+#include "ScreenHarness.h"
 #include "SessionStore.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
@@ -46,41 +47,26 @@ QByteArray manyCards(int n, int firstID = 1)
     return QJsonDocument(cards).toJson(QJsonDocument::Compact);
 }
 
-QString textOf(const QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
-QRectF sceneRect(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
+using screenharness::sceneRect;
+using screenharness::textOf;
 
 } // namespace
 
 /// The real card tab with its real model against the scripted server, pressed, typed and swiped as a person
 /// does: the content states, the three sheets that keep what they hold, the hand-offs, the rows' texts,
 /// writes that a double tap must not send twice, and the list's place across a reload.
-class TestCardsView : public QObject
+class TestCardsView : public screenharness::ScreenTest
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TlsTestServer> m_server;
-    std::unique_ptr<VantrelAdminApp> m_app;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_window;
     QByteArray m_cards;
     bool m_listFails = false;
     int m_listDelay = 0;
     int m_writeDelay = 0;
-    QStringList m_toasts;
 
-    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     QQuickItem *view() const { return quickfind::item(window(), QStringLiteral("cardsView")); }
     CardsViewModel *model() const { return view()->property("model").value<CardsViewModel *>(); }
     CardsScreenState *screen() const { return view()->property("screenState").value<CardsScreenState *>(); }
-    QQuickItem *find(const QString &name) const { return quickfind::item(window(), name, true); }
     QObject *sheet(const char *name) const { return view()->findChild<QObject *>(QString::fromLatin1(name)); }
     QQuickItem *sheetItem(const char *name) const { return sheet(name)->property("contentItem").value<QQuickItem *>(); }
     QQuickItem *inSheet(const char *sheetName, const QString &name) const
@@ -90,32 +76,13 @@ class TestCardsView : public QObject
     bool isOpen(const char *name) const { return sheet(name)->property("opened").toBool(); }
     bool isVisible(const char *name) const { return sheet(name)->property("visible").toBool(); }
 
-    int countOf(const QByteArray &path) const
-    {
-        int n = 0;
-        for (const RecordedRequest &r : m_server->requests())
-            n += r.path() == path;
-        return n;
-    }
-
     bool settled() const { return QTest::qWaitFor([this] { return quickfind::atRest(window()); }, 10000); }
 
     void show()
     {
-        m_engine = std::make_unique<QQmlEngine>();
-        VantrelAdminApp::setUpEngine(*m_engine);
-        QQmlComponent component(m_engine.get());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Window
-            import Vantrel
-            Window {
-                width: 390; height: 844; visible: true
-                CardsView { anchors.fill: parent }
-            })", QUrl());
-        m_window.reset(component.create());
-        QVERIFY2(m_window, qPrintable(component.errorString()));
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QString error;
+        m_window = screenharness::showScreen(m_engine, "CardsView", QSize(390, 844), &error);
+        QVERIFY2(m_window, qPrintable(error));
     }
 
     /// Shows the tab as the shell does and waits for the first load to end.
@@ -217,12 +184,8 @@ private Q_SLOTS:
         settings.keychainService = QStringLiteral("com.vantrel.test.cardsview.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_app = std::make_unique<VantrelAdminApp>(settings, UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
         m_app->client()->restoreCookies({{QStringLiteral("csrf_token"), QStringLiteral("t"), std::nullopt}});
-        m_app->toast()->setHideDelay(600000);
         m_toasts.clear();
-        connect(m_app->toast(), &ToastCenter::itemChanged, this, [this] {
-            if (m_app->toast()->isShown())
-                m_toasts.append(QString::number(int(m_app->toast()->style())) + ":" + m_app->toast()->text());
-        });
+        screenharness::recordToasts(m_app->toast(), &m_toasts);
         m_app->session()->setPhase(SessionStore::Phase::SignedIn);
         Pasteboard::setWriter([](const QString &) {});
     }
@@ -230,10 +193,7 @@ private Q_SLOTS:
     void cleanup()
     {
         Pasteboard::setWriter({});
-        m_window.reset();
-        m_engine.reset();
-        m_app.reset();
-        m_server.reset();
+        tearDown();
     }
 
     // Loading and error only before the first success; a failed refresh after it is one toast, the list stays.

@@ -3,6 +3,7 @@
 #include "DashboardActions.h"
 #include "DashboardViewModel.h"
 #include "QuickFind.h"
+#include "ScreenHarness.h"
 #include "RunTask.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
@@ -31,33 +32,22 @@ Settings settingsFor(const TlsTestServer &server)
     return s;
 }
 
-QString textOf(QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
+using screenharness::textOf;
 
 } // namespace
 
 /// The real dashboard screen with its real model against the scripted server: what it shows in each state,
 /// where its actions lead, the two sheets and the two session actions.
-class TestDashboardView : public QObject
+class TestDashboardView : public screenharness::ScreenTest
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TlsTestServer> m_server;
-    std::unique_ptr<VantrelAdminApp> m_app;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_window;
     QMap<QByteArray, Reply> m_replies;
     Reply m_updateReply;
     Reply m_logoutReply;
-    QStringList m_toasts;
 
-    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     QQuickItem *view() const { return quickfind::item(window(), QStringLiteral("dashboardView")); }
     DashboardViewModel *model() const { return view()->property("model").value<DashboardViewModel *>(); }
-    QQuickItem *find(const QString &name) const { return quickfind::item(window(), name, true); }
     QList<int> tabsAsked() const
     {
         QList<int> tabs;
@@ -68,24 +58,14 @@ class TestDashboardView : public QObject
 
     void show()
     {
-        m_engine = std::make_unique<QQmlEngine>();
-        VantrelAdminApp::setUpEngine(*m_engine);
-        QQmlComponent component(m_engine.get());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Window
-            import Vantrel
-            Window {
-                width: 390; height: 844; visible: true
+        QString error;
+        m_window = screenharness::showWindow(m_engine, R"(
                 property var tabs: []
                 DashboardView {
                     anchors.fill: parent
                     goToTab: function(tab) { tabs = tabs.concat([tab]) }
-                }
-            })", QUrl());
-        m_window.reset(component.create());
-        QVERIFY2(m_window, qPrintable(component.errorString()));
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+                })", QSize(390, 844), &error);
+        QVERIFY2(m_window, qPrintable(error));
     }
 
     /// The shell shows the tab and waits until the load has ended.
@@ -112,14 +92,6 @@ class TestDashboardView : public QObject
         const QPointF inContent = target->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
         scroll->setProperty("contentY", qMax(0.0, inContent.y() - 200));
         quickfind::click(target);
-    }
-
-    int requestsTo(const QByteArray &path) const
-    {
-        int n = 0;
-        for (const RecordedRequest &r : m_server->requests())
-            n += r.path() == path ? 1 : 0;
-        return n;
     }
 
     /// The text a FigureText draws, which is cut when it cannot shrink far enough.
@@ -152,21 +124,14 @@ private Q_SLOTS:
             return m_replies.value(request.path(), Reply::json(R"({"msg": "unscripted"})", 500));
         });
         m_app = std::make_unique<VantrelAdminApp>(settingsFor(*m_server), UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
-        m_app->toast()->setHideDelay(600000);
         m_toasts.clear();
-        connect(m_app->toast(), &ToastCenter::itemChanged, this, [this] {
-            if (m_app->toast()->isShown())
-                m_toasts.append(QString::number(int(m_app->toast()->style())) + ":" + m_app->toast()->text());
-        });
+        screenharness::recordToasts(m_app->toast(), &m_toasts);
         m_app->session()->setPhase(SessionStore::Phase::SignedIn);
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_engine.reset();
-        m_app.reset();
-        m_server.reset();
+        tearDown();
     }
 
     void loadingThenFigures()
@@ -382,7 +347,7 @@ private Q_SLOTS:
         tap(footer);
         quickfind::click(footer);
         QTRY_COMPARE(m_toasts.size(), 1);
-        QCOMPARE(requestsTo("/api/desktop/check-update"), 1);
+        QCOMPARE(countOf("/api/desktop/check-update"), 1);
         QVERIFY(footer->isEnabled());
     }
 
@@ -395,7 +360,7 @@ private Q_SLOTS:
         quickfind::click(quickfind::item(find("scaffoldSignOut"), "iconButton"));
         QTRY_COMPARE(m_app->session()->phase(), SessionStore::Phase::SignedOut);
         QTRY_COMPARE(m_toasts, QStringList{QString::number(int(ToastStyle::Info)) + ":已退出登录"});
-        QCOMPARE(requestsTo("/admin/logout"), 1);
+        QCOMPARE(countOf("/admin/logout"), 1);
     }
 
     // A second tap while the sign-out runs sends nothing and says nothing twice.
@@ -410,7 +375,7 @@ private Q_SLOTS:
         quickfind::click(button);
         QTRY_COMPARE(m_app->session()->phase(), SessionStore::Phase::SignedOut);
         QTRY_COMPARE(m_toasts.size(), 1);
-        QCOMPARE(requestsTo("/admin/logout"), 1);
+        QCOMPARE(countOf("/admin/logout"), 1);
     }
 
     // A day count and a count beyond what a JavaScript number holds exactly: every digit, nothing cut.

@@ -2,6 +2,7 @@
 
 #include "APIClient.h"
 #include "QuickFind.h"
+#include "ScreenHarness.h"
 #include "SessionStore.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
@@ -43,11 +44,7 @@ public:
                                    + QUuid::createUuid().toString(QUuid::WithoutBraces);
         app = std::make_unique<VantrelAdminApp>(settings, UserDefaults(dir.filePath(QStringLiteral("defaults.ini"))));
         app->client()->restoreCookies({{QStringLiteral("csrf_token"), QStringLiteral("tok"), std::nullopt}});
-        app->toast()->setHideDelay(600000);
-        QObject::connect(app->toast(), &ToastCenter::itemChanged, app->toast(), [this] {
-            if (app->toast()->isShown())
-                toasts.append(QString::number(int(app->toast()->style())) + u':' + app->toast()->text());
-        });
+        screenharness::recordToasts(app->toast(), &toasts);
         app->session()->setPhase(SessionStore::Phase::SignedIn);
     }
 
@@ -64,17 +61,11 @@ public:
     /// Shows `screen` (QML of one item, filling the window) and returns whether it was built.
     bool show(const QByteArray &screen)
     {
-        engine = std::make_unique<QQmlEngine>();
-        VantrelAdminApp::setUpEngine(*engine);
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport Vantrel\n"
-                          "Window { width: 390; height: 844; visible: true\n" + screen + "\n}", QUrl());
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
-        if (!window) {
-            qWarning("%s", qPrintable(component.errorString()));
-            return false;
-        }
-        return QTest::qWaitForWindowExposed(window.get());
+        QString error;
+        window = screenharness::showWindow(engine, screen, QSize(390, 844), &error);
+        if (!window)
+            qWarning("%s", qPrintable(error));
+        return window != nullptr;
     }
 
     void json(const QByteArray &methodAndPath, const QByteArray &body, int status = 200)

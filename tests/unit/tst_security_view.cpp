@@ -1,5 +1,6 @@
 #include "APIClient.h"
 #include "QuickFind.h"
+#include "ScreenHarness.h"
 #include "SecurityCenterViewModel.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
@@ -35,32 +36,21 @@ QByteArray pageBody(int items)
     return R"({"code": 0, "data": {"items": [)" + list + "]}}";
 }
 
-QString textOf(QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
+using screenharness::textOf;
 
 } // namespace
 
 /// The real security tab with its real model against the scripted server, driven through its own buttons:
 /// which of loading, error, denied, empty and content shows, and what a failed refresh says.
-class TestSecurityView : public QObject
+class TestSecurityView : public screenharness::ScreenTest
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TlsTestServer> m_server;
-    std::unique_ptr<VantrelAdminApp> m_app;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_window;
     Reply m_summary;
     Reply m_page;
-    QStringList m_toasts;
 
-    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     QQuickItem *view() const { return quickfind::item(window(), QStringLiteral("securityCenterView")); }
     SecurityCenterViewModel *model() const { return view()->property("model").value<SecurityCenterViewModel *>(); }
-    QQuickItem *find(const QString &name) const { return quickfind::item(window(), name, true); }
 
     /// The shown state views and content parts, in one line.
     QString shown() const
@@ -80,20 +70,9 @@ class TestSecurityView : public QObject
 
     void show()
     {
-        m_engine = std::make_unique<QQmlEngine>();
-        VantrelAdminApp::setUpEngine(*m_engine);
-        QQmlComponent component(m_engine.get());
-        component.setData(R"(
-            import QtQuick
-            import QtQuick.Window
-            import Vantrel
-            Window {
-                width: 390; height: 844; visible: true
-                SecurityCenterView { anchors.fill: parent }
-            })", QUrl());
-        m_window.reset(component.create());
-        QVERIFY2(m_window, qPrintable(component.errorString()));
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QString error;
+        m_window = screenharness::showScreen(m_engine, "SecurityCenterView", QSize(390, 844), &error);
+        QVERIFY2(m_window, qPrintable(error));
         // What the tab shell does when the tab is selected.
         QMetaObject::invokeMethod(view(), "tabBecameCurrent");
     }
@@ -118,21 +97,14 @@ private Q_SLOTS:
         Settings settings = testSettings(*m_server);
         settings.keychainService = QStringLiteral("com.vantrel.test.security.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_app = std::make_unique<VantrelAdminApp>(settings, UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
-        m_app->toast()->setHideDelay(600000);
         m_toasts.clear();
-        connect(m_app->toast(), &ToastCenter::itemChanged, this, [this] {
-            if (m_app->toast()->isShown())
-                m_toasts.append(QString::number(int(m_app->toast()->style())) + ":" + m_app->toast()->text());
-        });
+        screenharness::recordToasts(m_app->toast(), &m_toasts);
         m_app->session()->setPhase(SessionStore::Phase::SignedIn);
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_engine.reset();
-        m_app.reset();
-        m_server.reset();
+        tearDown();
     }
 
     // Loading and error only before the first success; after it a failed refresh keeps the content and is
