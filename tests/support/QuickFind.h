@@ -91,15 +91,17 @@ inline void clickAt(QQuickWindow *window, QPointF scenePoint)
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, scenePoint.toPoint());
 }
 
-/// A press held still at the item's centre for `holdMs` (a long press is 350 ms), then released.
-inline void longPress(QQuickItem *target, int holdMs = 500)
+/// A finger held still at `at` (the item's own coordinates) until `taken` holds, then lifted; false when the
+/// hold was never taken. QTest's delays only stamp the events, so a timed press never reaches a hold timer.
+template<typename Taken>
+inline bool longPress(QQuickItem *target, QPointF at, Taken taken, int timeoutMs = 5000)
 {
     QQuickWindow *window = target->window();
-    const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre);
-    // A held finger: the hold timer must run, which the events' delay argument alone does not do.
-    QTest::qWait(holdMs);
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre);
+    const QPoint point = target->mapToScene(at).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, point);
+    const bool held = QTest::qWaitFor(taken, timeoutMs);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, point);
+    return held;
 }
 
 /// A finger's drag from one scene point to another in `steps` moves 16 ms apart, as a swipe is.

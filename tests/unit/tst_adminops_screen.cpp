@@ -1,5 +1,6 @@
 #include "AdminOpsFixture.h"
 #include "QuickFind.h"
+#include "StartedRequests.h"
 #include "VantrelAdminApp.h"
 
 #include <QNetworkAccessManager>
@@ -468,6 +469,7 @@ private Q_SLOTS:
         f->json(list, reply);
         open(tab);
         const qsizetype before = f->server->requests().size();
+        const StartedRequests started(f->client.get());
         for (const QString &name : buttons) {
             QQuickItem *button = waitOnScreen(name);
             QVERIFY2(button, qPrintable(name));
@@ -475,7 +477,7 @@ private Q_SLOTS:
                 QVERIFY2(!button->isEnabled(), qPrintable(name));
             quickfind::click(button);
         }
-        QTest::qWait(200);
+        QCOMPARE(started.count(), 0);
         QCOMPARE(f->server->requests().size(), before);
         QVERIFY(!quickfind::item(window(), QStringLiteral("alertConfirm"), true));
         if (tab == QLatin1String("orders"))
@@ -487,7 +489,7 @@ private Q_SLOTS:
             if (ops()->metaObject()->indexOfMethod(QByteArray(method) + "(int)") >= 0)
                 QMetaObject::invokeMethod(ops(), method, Q_ARG(int, 0));
         }
-        QTest::qWait(200);
+        QCOMPARE(started.count(), 0);
         QCOMPARE(f->server->requests().size(), before);
         if (tab == QLatin1String("orders"))
             QCOMPARE(ops()->property("selectionCount").toInt(), 0);

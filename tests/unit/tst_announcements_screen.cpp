@@ -89,11 +89,8 @@ class TestAnnouncementsScreen : public QObject
     {
         QQuickItem *r = row(title);
         QVERIFY(r);
-        const QPoint at = r->mapToScene(QPointF(r->width() / 2, 20)).toPoint();
-        QTest::mousePress(f->window.get(), Qt::LeftButton, Qt::NoModifier, at);
-        const bool up = QTest::qWaitFor([this] { return f->find(QStringLiteral("quickEdit")) != nullptr; }, 5000);
-        QTest::mouseRelease(f->window.get(), Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(up);
+        QVERIFY(quickfind::longPress(r, QPointF(r->width() / 2, 20),
+                                     [this] { return f->find(QStringLiteral("quickEdit")) != nullptr; }));
         QVERIFY(f->settle());
     }
     void tapRow(const QString &title)

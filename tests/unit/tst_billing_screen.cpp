@@ -1,6 +1,7 @@
 #include "APIClient.h"
 #include "BillingViewModel.h"
 #include "QuickFind.h"
+#include "StartedRequests.h"
 #include "ScreenHarness.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(!find(QStringLiteral("billingError")));
         QVERIFY(find(QStringLiteral("planCard-monthly")));
         QCOMPARE(quickfind::all(view(), QStringLiteral("orderRow")).size(), 1);
-        QTest::qWait(200);
+        // The load has ended: whatever it toasts, it has toasted.
         QCOMPARE(m_toasts.size(), 1);
     }
 
@@ -186,7 +187,8 @@ private Q_SLOTS:
 
             // A tap on the dimmed strip above the sheet leaves it open.
             quickfind::clickAt(window(), QPointF(195, 20));
-            QTest::qWait(400);
+            // A closing sheet would be sliding: at rest, it has either stayed or gone.
+            QTRY_VERIFY(quickfind::atRest(window()));
             QVERIFY(sheetPopup()->property("opened").toBool());
             QCOMPARE(model()->qrPayload(), QString::fromLatin1(WeixinLink));
 
@@ -197,12 +199,16 @@ private Q_SLOTS:
             else
                 quickfind::click(find(way));
             QTRY_VERIFY(sheetPopup()->property("visible").toBool() && !sheetPopup()->property("opened").toBool());
-            // Sliding away it still shows the code.
-            while (sheetPopup()->property("visible").toBool()) {
-                QCOMPARE(code->property("payload").toString(), QString::fromLatin1(WeixinLink));
-                QVERIFY(!failed->isVisible());
-                QTest::qWait(16);
-            }
+            // Sliding away it still shows the code: checked at every turn of the event loop until it has gone.
+            bool keptCode = true;
+            QVERIFY(QTest::qWaitFor([&] {
+                if (!sheetPopup()->property("visible").toBool())
+                    return true;
+                keptCode = keptCode && code->property("payload").toString() == QString::fromLatin1(WeixinLink)
+                    && !failed->isVisible();
+                return false;
+            }, 5000));
+            QVERIFY(keptCode);
             QTRY_COMPARE(model()->qrPayload(), QString());
             QCOMPARE(fallbackShown.count(), 0);
             QTRY_VERIFY(quickfind::atRest(window()));
@@ -270,10 +276,11 @@ private Q_SLOTS:
         QQuickItem *otherBuy = buyButton("yearly");
         QQuickItem *confirm = find(QStringLiteral("redeemConfirm"));
         QQuickItem *first = orderFirst ? buy : confirm;
+        const StartedRequests started(m_app->client());
         hurriedTaps({first, first, first, otherBuy, confirm, buy});
+        QCOMPARE(started.count(), 1); // at once: every later tap was refused before it could send
 
         QTRY_VERIFY(!model()->isSubmitting());
-        QTest::qWait(200); // a second request would arrive meanwhile
         QCOMPARE(countOf("/api/billing/create_order"), orderFirst ? 1 : 0);
         QCOMPARE(countOf("/api/billing/redeem"), orderFirst ? 0 : 1);
         QTRY_COMPARE(m_toasts.size(), 1);
@@ -340,7 +347,8 @@ private Q_SLOTS:
         QTRY_COMPARE(countOf("/api/billing/create_order"), 1);
         QVERIFY(model()->isSubmitting());
         m_app.reset();
-        QTest::qWait(100);
+        // What the cancellation left queued runs now; the toast center went with the app.
+        QCoreApplication::processEvents();
         QVERIFY(m_toasts.isEmpty());
         m_window.reset();
         m_engine.reset();

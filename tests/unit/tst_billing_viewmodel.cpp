@@ -1,4 +1,5 @@
 #include "APIClient.h"
+#include "StartedRequests.h"
 #include "BillingViewModel.h"
 #include "JsonFixture.h"
 #include "LinkOpener.h"
@@ -422,6 +423,7 @@ private Q_SLOTS:
         m_replies["/api/billing/redeem"] = Reply::json(R"({"ok": true})");
         const BillingPlan plan = model->plans()->items().at(0);
         QCoro::Task<CheckoutResult> first = model->createOrder(plan);
+        const StartedRequests started(m_client.get());
         QVERIFY(model->isSubmitting());
 
         const CheckoutResult second = runTask(model->createOrder(plan));
@@ -432,9 +434,9 @@ private Q_SLOTS:
         model->redeemField();
         QCOMPARE(model->redeemCode(), QStringLiteral("VANTREL-2")); // kept: nothing was redeemed
         QVERIFY(!toasts.isShown());
+        QCOMPARE(started.count(), 0); // the refused calls started no request
 
         QCOMPARE(runTask(std::move(first)).message, QStringLiteral("套餐已下架"));
-        QTest::qWait(100); // a request sent by a refused call would arrive meanwhile
         QCOMPARE(countOf("/api/billing/create_order"), 1);
         QCOMPARE(countOf("/api/billing/redeem"), 0);
 

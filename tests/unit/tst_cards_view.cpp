@@ -125,17 +125,13 @@ class TestCardsView : public screenharness::ScreenTest
         QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
     }
 
-    /// A press held until the row's hold has been taken, then released: QTest's delays only stamp the events, so
-    /// a timed hold would never reach the long-press timer.
+    /// A press held until the row's hold has been taken, then released.
     void longPress(QQuickItem *item)
     {
         QVERIFY(item);
         QVERIFY(settled());
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre);
-        const bool held = QTest::qWaitFor([this] { return screen()->actionTargetCard().has_value(); }, 3000);
-        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centre);
-        QVERIFY(held);
+        QVERIFY(quickfind::longPress(item, QPointF(item->width() / 2, item->height() / 2),
+                                     [this] { return screen()->actionTargetCard().has_value(); }, 3000));
     }
 
     /// A tap on the dimmed strip above a full-height sheet.

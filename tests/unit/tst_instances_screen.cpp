@@ -99,11 +99,8 @@ class TestInstancesScreen : public QObject
     {
         QQuickItem *c = card(name);
         QVERIFY(c);
-        const QPoint at = c->mapToScene(QPointF(c->width() / 2, 24)).toPoint();
-        QTest::mousePress(f->window.get(), Qt::LeftButton, Qt::NoModifier, at);
-        const bool up = QTest::qWaitFor([this] { return f->find(QStringLiteral("quickCopyNumber")) != nullptr; }, 5000);
-        QTest::mouseRelease(f->window.get(), Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(up);
+        QVERIFY(quickfind::longPress(c, QPointF(c->width() / 2, 24),
+                                     [this] { return f->find(QStringLiteral("quickCopyNumber")) != nullptr; }));
         QVERIFY(f->settle());
     }
 
