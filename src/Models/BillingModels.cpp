@@ -43,6 +43,19 @@ QVariantList toVariantList(const QList<T> &list)
 
 } // namespace
 
+QString SubscriptionStatus::planCaption(const QString &plan, const QString &whenEmpty)
+{
+    if (plan == u"monthly")
+        return QStringLiteral("月卡订阅");
+    if (plan == u"quarterly")
+        return QStringLiteral("季卡订阅");
+    if (plan == u"yearly")
+        return QStringLiteral("年卡订阅");
+    if (plan.isEmpty())
+        return whenEmpty;
+    return plan;
+}
+
 SubscriptionStatus SubscriptionStatus::unknown()
 {
     SubscriptionStatus s;

@@ -44,6 +44,9 @@ public:
     qint64 daysLeft = 0;
 
     [[nodiscard]] QString daysLeftText() const { return QString::number(daysLeft); }
+    /// A plan word as the screens name it: the three known plans by their caption, another word as it is,
+    /// and no word as `whenEmpty` (each screen has its own).
+    [[nodiscard]] static QString planCaption(const QString &plan, const QString &whenEmpty);
 
     /// The value before the first load (plan "-").
     [[nodiscard]] static SubscriptionStatus unknown();

@@ -123,15 +123,7 @@ void BillingViewModel::setToast(ToastCenter *toast)
 
 QString BillingViewModel::planLabel(const QString &plan)
 {
-    if (plan == u"monthly")
-        return QStringLiteral("月卡订阅");
-    if (plan == u"quarterly")
-        return QStringLiteral("季卡订阅");
-    if (plan == u"yearly")
-        return QStringLiteral("年卡订阅");
-    if (plan.isEmpty())
-        return QStringLiteral("授权状态");
-    return plan;
+    return SubscriptionStatus::planCaption(plan, QStringLiteral("授权状态"));
 }
 
 QString BillingViewModel::providerLabel(PaymentProvider::Value provider)

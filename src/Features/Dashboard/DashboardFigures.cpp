@@ -57,15 +57,7 @@ DashboardFigures::DashboardFigures(QObject *parent)
 
 QString DashboardFigures::planName(const QString &plan)
 {
-    if (plan == QLatin1String("monthly"))
-        return QStringLiteral("月卡订阅");
-    if (plan == QLatin1String("quarterly"))
-        return QStringLiteral("季卡订阅");
-    if (plan == QLatin1String("yearly"))
-        return QStringLiteral("年卡订阅");
-    if (plan.isEmpty())
-        return QStringLiteral("订阅状态");
-    return plan;
+    return SubscriptionStatus::planCaption(plan, QStringLiteral("订阅状态"));
 }
 
 int DashboardFigures::planTotalDays(const QString &plan)
