@@ -1,6 +1,7 @@
 #include "APIClient.h"
 #include "CardListModel.h"
 #include "CardsViewModel.h"
+#include "FormFields.h"
 #include "Notifications.h"
 #include "RunTask.h"
 #include "TlsTestServer.h"
@@ -46,21 +47,6 @@ QStringList shownKeys(const CardsViewModel &model)
 QJsonObject bodyObject(const RecordedRequest &r)
 {
     return QJsonDocument::fromJson(r.body).object();
-}
-
-/// Form fields of a url-encoded body, as the back end decodes them.
-QMap<QString, QString> formFields(const QByteArray &body)
-{
-    QMap<QString, QString> out;
-    for (const QByteArray &pair : body.split('&')) {
-        const qsizetype eq = pair.indexOf('=');
-        const QByteArray name = pair.left(eq);
-        QByteArray value = pair.mid(eq + 1);
-        value.replace('+', ' ');
-        out.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(name)),
-                   QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
-    }
-    return out;
 }
 
 } // namespace

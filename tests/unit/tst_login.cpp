@@ -2,6 +2,7 @@
 #include "Crypto.h"
 #include "DashboardModels.h"
 #include "DeviceIdentity.h"
+#include "FormFields.h"
 #include "RunTask.h"
 #include "TestRsaKey.h"
 #include "TlsTestServer.h"
@@ -19,17 +20,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(Reply)
 
 namespace {
-
-QMap<QString, QString> formFields(const QByteArray &body)
-{
-    QMap<QString, QString> fields;
-    for (const QByteArray &pair : body.split('&')) {
-        const qsizetype equals = pair.indexOf('=');
-        fields.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(pair.left(equals))),
-                      QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(equals + 1))));
-    }
-    return fields;
-}
 
 QByteArray envelope(const QByteArray &spki, const QByteArray &keyId = "k-1")
 {
