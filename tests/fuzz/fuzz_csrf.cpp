@@ -91,6 +91,10 @@ void checkPageReader(const QString &html, const std::optional<QString> &expected
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const bool told = std::fprintf(stderr, "fuzz_csrf: %s\n",
+                                          hasPageReader<APIClient> ? "the client's page reader and the pattern"
+                                                                   : "the pattern only (no APIClient::csrfTokenFromPage)");
+    (void)told;
     const QString html = QString::fromUtf8(fuzzBytes(data, size));
     const std::optional<QString> expected = expectedToken(html);
     const std::optional<QString> token = scraped(html);

@@ -25,9 +25,14 @@ public:
     }
 
     template<typename Client>
+    static constexpr bool hasSignInRule = requires(int status, std::optional<QString> location) {
+        Client::signInAccepted(status, location);
+    };
+
+    template<typename Client>
     static std::optional<bool> signInAccepted(int status, const std::optional<QString> &location)
     {
-        if constexpr (requires { Client::signInAccepted(status, location); })
+        if constexpr (hasSignInRule<Client>)
             return Client::signInAccepted(status, location);
         return std::nullopt; // the rule still lives inside the sign-in coroutine
     }
@@ -46,6 +51,11 @@ bool contains(const QString &text, const char *part)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const bool told = std::fprintf(stderr, "fuzz_location: %s\n",
+                                          APIClientPrivate::hasSignInRule<APIClient>
+                                              ? "the lost-sign-in check and the sign-in's rule"
+                                              : "the lost-sign-in check only (no APIClient::signInAccepted)");
+    (void)told;
     if (size < 2)
         return 0;
     const int status = statuses[data[0] % statuses.size()];
