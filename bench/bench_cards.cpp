@@ -1,12 +1,20 @@
-// The card tab at 100,000 cards: decoding, sorting and publishing the export against parsing it alone, one
-// keystroke of search against a plain substring scan of the keys, and the memory the held list costs.
+// The card tab at 100,000 and 1,000,000 cards: decoding, sorting and publishing the export against parsing it
+// alone, one keystroke of search against a plain substring scan of the same four fields of the same cards, and
+// the memory a load costs through the network path (the client fetching the export from the local back end).
+// Each ratio comes from interleaved runs, median of 7 (15 for keystrokes).
 // Run a Release build: build/rel/bench/bench_cards (the ratios print first, then the benchmarks;
-// BENCH_CARDS_NO_RATIOS=1 leaves the ratios out, for profiling one benchmark).
+// BENCH_CARDS_NO_RATIOS=1 leaves the ratios out, for profiling one benchmark, BENCH_CARDS_ONLY_RATIOS=1 the
+// benchmarks; BENCH_CARDS_COUNTS="100000" picks the counts). The end-to-end figures of the real window are bench_cards_e2e's.
+#define VANTREL_DEVBACKEND_BIN ""
+#include "../tests/e2e/DevBackend.h"
+#include "../tests/support/RunTask.h"
+
 #include "APIClient.h"
 #include "CardModels.h"
 #include "CardsViewModel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -18,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -66,24 +75,27 @@ void decodeAndPublish(CardsViewModel &model, QByteArray bytes)
         CardStatusCounts{});
 }
 
-/// The baseline of one keystroke: a plain substring scan over the same lowercased keys.
-qsizetype plainScan(const std::vector<QString> &keys, const QString &query)
+/// The baseline of one keystroke: the four fields a search reads, of the same cards, compared without case.
+qsizetype plainScan(const QList<Card> &cards, const QString &query)
 {
     qsizetype hits = 0;
-    for (const QString &k : keys)
-        hits += k.contains(query);
+    for (const Card &c : cards) {
+        hits += c.key.contains(query, Qt::CaseInsensitive) || c.softwareName.contains(query, Qt::CaseInsensitive)
+                || c.firstIP.contains(query, Qt::CaseInsensitive) || c.remarks.contains(query, Qt::CaseInsensitive);
+    }
     return hits;
 }
 
-double medianMs(int runs, const std::function<void()> &work)
+double msOf(const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -100,50 +112,95 @@ qint64 statusKiB(const char *field)
     return -1;
 }
 
-void printRatios()
+/// The memory of one load through the network: the client signed in to a local back end with `count` cards, the
+/// model loading the export as the card tab does. VmHWM is reset first, so the peak is this load's.
+bool printNetworkMemory(int count)
 {
-    // Memory first, before anything else raises the peak: idle, then the reply arrives and is published.
-    // The reply is the client's own copy, which the decoder consumes, as in the app.
-    const qint64 idle = statusKiB("VmRSS:");
-    QByteArray reply = cardExport(kCards);
-    const qint64 replyKiB = reply.size() / 1024;
-    CardsViewModel held;
-    decodeAndPublish(held, std::move(reply));
-    const qint64 peak = statusKiB("VmHWM:");
-    const qint64 holding = statusKiB("VmRSS:");
-    std::printf("memory: reply %lld KiB, idle %lld KiB, peak %lld KiB (%.2fx the reply above idle, target <= 3x), "
-                "holding %lld KiB\n",
-                (long long)replyKiB, (long long)idle, (long long)peak, double(peak - idle) / double(replyKiB),
-                (long long)holding);
+    if (qEnvironmentVariableIsEmpty("VANTREL_DEVBACKEND_BIN"))
+        qputenv("VANTREL_DEVBACKEND_BIN",
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../devbackend/vantrel-devbackend")).toUtf8());
+    DevBackend backend;
+    QString error;
+    if (!backend.start({QStringLiteral("--cards"), QString::number(count), QStringLiteral("--no-update")}, &error)) {
+        std::printf("memory: no local back end (%s)\n", qPrintable(error));
+        return false;
+    }
+    Settings settings;
+    settings.baseUrl = backend.baseUrl();
+    settings.extraCaFile = backend.certFile();
+    settings.uaProduct = QStringLiteral("VantrelAdmin/1.0");
+    settings.appVersion = QStringLiteral("1.8.1");
+    auto client = std::make_unique<APIClient>(settings);
+    APIClient::setShared(client.get());
+    const LoginResult login = runTask(client->login(QStringLiteral("vendor"), QStringLiteral("vendor123")), 60000);
+    // The back end's first export build is its own cost: fetch it once before the measured load.
+    const qint64 replyBytes = login.success ? runTask(client->getData(QStringLiteral("/admin/card/export/json")), 600000).size() : 0;
+    if (replyBytes > 0) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        const qint64 idle = statusKiB("VmRSS:");
+        auto model = std::make_unique<CardsViewModel>();
+        runTask(model->load(), 600000);
+        const qint64 peak = statusKiB("VmHWM:");
+        const qint64 holding = statusKiB("VmRSS:");
+        const double reply = double(replyBytes) / 1024;
+        std::printf("memory, %d cards through the network: reply %.0f KiB, idle %lld KiB, peak +%lld KiB (%.2fx the reply%s, "
+                    "goal <= 2), holding +%lld KiB (%.2fx, goal <= 1.5), %lld cards\n",
+                    count, reply, (long long)idle, (long long)(peak - idle), double(peak - idle) / reply,
+                    reset ? "" : "; the peak could not be reset", (long long)(holding - idle),
+                    double(holding - idle) / reply, (long long)model->cardCount());
+    } else {
+        std::printf("memory: sign-in or export failed\n");
+    }
+    APIClient::setShared(nullptr);
+    return replyBytes > 0;
+}
 
-    std::printf("the export is read %s\n", Card::decodeExport(body()) ? "straight from its bytes" : "as a document");
-    const double parse = medianMs(7, [] { benchmark::DoNotOptimize(QJsonDocument::fromJson(body())); });
-    // A first load fills an empty list; a reload decodes while the old list is still on screen, so its memory is
-    // new to the process, and this machine's page faults weigh on it.
-    const double firstLoad = medianMs(7, [] {
-        CardsViewModel fresh;
-        decodeAndPublish(fresh, body());
-    });
+void printRatios(int count)
+{
+    const QByteArray bytes = cardExport(count);
+    std::printf("\n%d cards, %.1f MiB; the export is read %s\n", count, double(bytes.size()) / 1048576,
+                Card::decodeExport(bytes) ? "straight from its bytes" : "as a document");
+    // A first load fills an empty list; a reload replaces a shown one, keyed by id. Each run of one is followed by
+    // a run of the others, so a slow moment of the machine weighs on all alike.
     CardsViewModel model;
-    const double reload = medianMs(7, [&model] { decodeAndPublish(model, body()); });
+    decodeAndPublish(model, bytes);
+    std::vector<double> parse, first, reload;
+    for (int i = 0; i < 7; ++i) {
+        parse.push_back(msOf([&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes)); }));
+        first.push_back(msOf([&] {
+            CardsViewModel fresh;
+            decodeAndPublish(fresh, bytes);
+        }));
+        reload.push_back(msOf([&] { decodeAndPublish(model, bytes); }));
+    }
+    const double p = median(parse), f = median(first), r = median(reload);
     std::printf("decode+sort+publish: first load %.1f ms, reload %.1f ms; fromJson alone: %.1f ms; ratios %.2f and "
-                "%.2f (target <= 2)\n",
-                firstLoad, reload, parse, firstLoad / parse, reload / parse);
+                "%.2f\n",
+                f, r, p, f / p, r / p);
 
-    std::vector<QString> keys;
-    keys.reserve(kCards);
-    for (const Card &c : model.cards())
-        keys.push_back(c.key.toLower());
     const QStringList queries{QStringLiteral("v"), QStringLiteral("vt-0004"), QStringLiteral("abcd-efgh"),
-                              QStringLiteral("zzz"), QStringLiteral("203.0.113.7")};
+                              QStringLiteral("zzz"), QStringLiteral("203.0.113.7"), QStringLiteral("渠道")};
     for (const QString &q : queries) {
-        const double search = medianMs(15, [&model, &q] {
-            model.setSearchText(q);
+        std::vector<double> search, scan;
+        qsizetype hits = 0;
+        for (int i = 0; i < 15; ++i) {
+            // One keystroke from an empty field; the clearing after it is not timed.
+            search.push_back(msOf([&] { model.setSearchText(q); }));
+            const int shown = model.filteredCount();
             model.setSearchText(QString());
-        }) / 2;
-        const double scan = medianMs(15, [&keys, &q] { benchmark::DoNotOptimize(plainScan(keys, q)); });
-        std::printf("keystroke \"%s\": %.2f ms, plain scan: %.2f ms, ratio %.2f (target <= 3)\n", qPrintable(q),
-                    search, scan, search / scan);
+            scan.push_back(msOf([&] { hits = plainScan(model.cards(), q); }));
+            if (shown != hits) {
+                std::printf("keystroke \"%s\": the search shows %d cards, the scan finds %lld\n", qPrintable(q), shown,
+                            (long long)hits);
+                break;
+            }
+        }
+        const double k = median(search), s = median(scan);
+        std::printf("keystroke \"%s\" (%lld hits): %.2f ms, plain scan of the four fields: %.2f ms, ratio %.2f (goal <= 1: "
+                    "%s)\n",
+                    qPrintable(q), (long long)hits, k, s, k / s, k <= s ? "ok" : "MISSED");
     }
     std::fflush(stdout);
 }
@@ -186,17 +243,14 @@ void BM_SearchKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
-void BM_PlainKeyScan(benchmark::State &state)
+void BM_PlainFieldScan(benchmark::State &state)
 {
     CardsViewModel model;
     decodeAndPublish(model, body());
-    std::vector<QString> keys;
-    for (const Card &c : model.cards())
-        keys.push_back(c.key.toLower());
     for (auto _ : state)
-        benchmark::DoNotOptimize(plainScan(keys, QStringLiteral("vt-0004")));
+        benchmark::DoNotOptimize(plainScan(model.cards(), QStringLiteral("vt-0004")));
 }
-BENCHMARK(BM_PlainKeyScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFieldScan)->Unit(benchmark::kMillisecond);
 
 void BM_StatusChip(benchmark::State &state)
 {
@@ -213,8 +267,19 @@ BENCHMARK(BM_StatusChip)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (!qEnvironmentVariableIsSet("BENCH_CARDS_NO_RATIOS"))
-        printRatios();
+    if (!qEnvironmentVariableIsSet("BENCH_CARDS_NO_RATIOS")) {
+        QList<int> counts;
+        for (const QString &n : qEnvironmentVariable("BENCH_CARDS_COUNTS", QStringLiteral("100000 1000000")).split(u' ', Qt::SkipEmptyParts))
+            counts.append(n.toInt());
+        // Memory first, before the runs below raise what the process holds; of the first count only, as memory
+        // freed by one load would hide part of the next one's growth.
+        if (!counts.isEmpty())
+            printNetworkMemory(counts.first());
+        for (const int n : counts)
+            printRatios(n);
+        if (qEnvironmentVariableIsSet("BENCH_CARDS_ONLY_RATIOS"))
+            return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace devbackend {
 
@@ -178,6 +179,8 @@ void appendInt(QByteArray &out, const char *name, qint64 value)
     out.append(",\"").append(name).append("\":").append(QByteArray::number(value));
 }
 
+} // namespace
+
 QByteArray serializeCards(const std::vector<Card> &cards, const QHash<qint64, QString> &names)
 {
     QByteArray out;
@@ -210,8 +213,6 @@ QByteArray serializeCards(const std::vector<Card> &cards, const QHash<qint64, QS
     return out;
 }
 
-} // namespace
-
 const QByteArray &Store::cardsJson()
 {
     if (!m_cardsJson.isEmpty())
@@ -223,42 +224,69 @@ const QByteArray &Store::cardsJson()
     return m_cardsJson;
 }
 
+void Store::cardsChanged()
+{
+    m_cardsJson.clear();
+    ++m_cardsVersion;
+    if (m_buildQueued || !QCoreApplication::instance())
+        return;
+    // A request may change the cards several times: one build after it, of the state it leaves.
+    m_buildQueued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired())
+            return;
+        m_buildQueued = false;
+        if (m_cardsJson.isEmpty())
+            exportBuild();
+    });
+}
+
+std::shared_ptr<Store::ExportBuild> Store::exportBuild()
+{
+    if (m_exportBuild && m_exportBuild->version == m_cardsVersion)
+        return m_exportBuild; // a build of this very state is under way
+    auto build = std::make_shared<ExportBuild>();
+    build->version = m_cardsVersion;
+    m_exportBuild = build;
+
+    // The snapshot shares the texts with the store; the store only ever replaces them.
+    auto snapshot = std::make_shared<std::vector<Card>>(m_cards);
+    auto names = std::make_shared<QHash<qint64, QString>>();
+    for (const Instance &i : instances)
+        names->insert(i.id, i.name);
+    auto bytes = std::make_shared<QByteArray>();
+    QThread *worker = QThread::create([snapshot, names, bytes] {
+        *bytes = serializeCards(*snapshot, *names);
+        snapshot->clear();
+    });
+    QObject::connect(worker, &QThread::finished, QCoreApplication::instance(),
+                     [this, alive = std::weak_ptr<int>(m_alive), build, bytes, worker] {
+        worker->deleteLater();
+        if (alive.expired())
+            return;
+        if (m_exportBuild == build)
+            m_exportBuild.reset();
+        if (build->version == m_cardsVersion)
+            m_cardsJson = *bytes;
+        const HttpResponse ready = HttpResponse::rawJson(200, *bytes);
+        for (const auto &send : std::as_const(build->waiting))
+            send(ready);
+    });
+    worker->start();
+    return build;
+}
+
 HttpResponse Store::cardsExportReply()
 {
     if (!m_cardsJson.isEmpty())
         return HttpResponse::rawJson(200, m_cardsJson);
     HttpResponse deferred;
     deferred.deferred = [this](std::function<void(const HttpResponse &)> done) {
-        if (m_exportBuild && m_exportBuild->version == m_cardsVersion) {
-            m_exportBuild->waiting.append(std::move(done)); // a build of this very state is under way
+        if (!m_cardsJson.isEmpty()) {
+            done(HttpResponse::rawJson(200, m_cardsJson));
             return;
         }
-        auto build = std::make_shared<ExportBuild>();
-        build->version = m_cardsVersion;
-        build->waiting.append(std::move(done));
-        m_exportBuild = build;
-
-        // The snapshot shares the texts with the store; the store only ever replaces them.
-        auto snapshot = std::make_shared<std::vector<Card>>(m_cards);
-        auto names = std::make_shared<QHash<qint64, QString>>();
-        for (const Instance &i : instances)
-            names->insert(i.id, i.name);
-        auto bytes = std::make_shared<QByteArray>();
-        QThread *worker = QThread::create([snapshot, names, bytes] {
-            *bytes = serializeCards(*snapshot, *names);
-            snapshot->clear();
-        });
-        QObject::connect(worker, &QThread::finished, QCoreApplication::instance(), [this, build, bytes, worker] {
-            worker->deleteLater();
-            if (m_exportBuild == build)
-                m_exportBuild.reset();
-            if (build->version == m_cardsVersion)
-                m_cardsJson = *bytes;
-            const HttpResponse ready = HttpResponse::rawJson(200, *bytes);
-            for (const auto &send : std::as_const(build->waiting))
-                send(ready);
-        });
-        worker->start();
+        exportBuild()->waiting.append(std::move(done));
     };
     return deferred;
 }

@@ -232,12 +232,16 @@ public:
     void reserveCards(qsizetype n) { m_cards.reserve(size_t(n)); m_cardIndex.reserve(n); }
     int removeCards(const QSet<QString> &keys);
     int removeCardsOfInstance(qint64 softwareId);
-    void cardsChanged() { m_cardsJson.clear(); ++m_cardsVersion; }
+    // Drops the kept export and, once the present request is over, starts building the new one off the main
+    // thread, so the next export read finds it ready (or joins its build).
+    void cardsChanged();
     void instancesChanged() { cardsChanged(); } // card rows carry the instance name
     const QByteArray &cardsJson();              // the export, rebuilt only after a change
-    // The export as a reply: the kept bytes at once, else built off the main thread from a snapshot of the
-    // cards as they are now, so a large list holds up no other request.
+    // The export as a reply: the kept bytes at once, else the build of the present state (started now when
+    // none is under way) answers it, so a large list holds up no other request.
     HttpResponse cardsExportReply();
+    // True while the kept export is that of the present state.
+    [[nodiscard]] bool exportReady() const { return !m_cardsJson.isEmpty(); }
     QMap<QString, qint64> cardCounts() const;
 
     // Subscription of a tenant
@@ -258,10 +262,17 @@ private:
         QList<std::function<void(const HttpResponse &)>> waiting;
     };
     std::shared_ptr<ExportBuild> m_exportBuild;
+    bool m_buildQueued = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(); // queued work runs only while the store lives
+    // The build of the present state: the one under way, else a new one from a snapshot of the cards.
+    std::shared_ptr<ExportBuild> exportBuild();
     void reindexCards();
 };
 
 // JSON string literal of a text (quotes included), for the hand-written card export.
 void appendJsonString(QByteArray &out, const QString &text);
+
+// The card export's bytes: the cards in order, each with its instance's name from `names`.
+[[nodiscard]] QByteArray serializeCards(const std::vector<Card> &cards, const QHash<qint64, QString> &names);
 
 } // namespace devbackend

@@ -54,10 +54,17 @@ private:
 
     /**
      * Shows `filtered` (indexes into `cards`). With `keepPlace` the rows are replaced by card id, so a reload
-     * keeps the view's place; otherwise (a new filter or search) the list is reset.
+     * keeps the view's place; otherwise (a new filter or search) the list is reset. `unchanged`, when given,
+     * says for each card whether it equals the shown card of the same id.
      */
     void show(const QList<Card> &cards, const std::vector<CardStatus::Value> &statuses,
-              const std::vector<qsizetype> &filtered, bool keepPlace);
+              const std::vector<qsizetype> &filtered, bool keepPlace, const std::vector<char> *unchanged);
+    /**
+     * The rows of `next` replacing the shown ones when both run by strictly falling id, as removals,
+     * insertions and changed ranges found in one walk (no table of keys); false, with nothing done, when
+     * either list is not in that order.
+     */
+    bool mergeRows(std::vector<Row> next, const std::vector<qsizetype> &filtered, const std::vector<char> *unchanged);
     void selectionChanged();
 
     CardsViewModel *m_owner;

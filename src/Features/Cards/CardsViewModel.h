@@ -121,6 +121,23 @@ public:
     /// Replaces the list as a load would (tests and benchmarks; the list is sorted here).
     void publishCards(QList<Card> cards, const CardStatusCounts &counts);
 
+    /**
+     * A loaded list made ready to show, off the main thread: sorted by id, newest first, with each card's status
+     * and the search text of all cards. `base` is the list shown when it was made; `unchanged[i]` says that
+     * cards[i] equals the card of the same id in base (the list's rows then need no change).
+     */
+    struct Prepared {
+        QList<Card> cards;
+        std::vector<CardStatus::Value> statuses;
+        /// The lower-cased search fields of every card (key, instance, first IP, remarks) in UTF-8, each followed
+        /// by a separator a trimmed query cannot hold; card i's begin at starts[i], starts[n] is the size.
+        QByteArray searchText;
+        std::vector<qsizetype> starts;
+        QList<Card> base;
+        std::vector<char> unchanged;
+    };
+    [[nodiscard]] static Prepared prepare(QList<Card> cards, QList<Card> base);
+
 Q_SIGNALS:
     void cardsChanged();
     void filteredChanged();
@@ -163,9 +180,7 @@ private:
     QCoro::Task<std::optional<ImportReply>> sendImport(CardImportRequest request, QString action, QString fallback,
                                                        ImportPost post);
 
-    /// The lower-cased search text of each card, built once per load: key, instance, first IP,
-    /// remarks, separated by a character a query cannot hold after trimming.
-    void rebuildHaystacks();
+    void publishPrepared(Prepared prepared, const CardStatusCounts &counts);
     void pruneSelection();
     /// Fills m_filtered; the caller then shows it in the list.
     void computeFiltered();
@@ -173,7 +188,8 @@ private:
 
     CardListModel *m_list = nullptr;
     QList<Card> m_cards;
-    std::vector<QString> m_haystacks;
+    QByteArray m_searchIndex;
+    std::vector<qsizetype> m_searchStarts;
     std::vector<CardStatus::Value> m_statuses;
     std::vector<qsizetype> m_filtered;
     CardStatusCounts m_counts;

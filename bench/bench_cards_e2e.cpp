@@ -1,0 +1,540 @@
+// The card tab of the real console, end to end: the whole application (its composition root, QML and screen
+// models) in an offscreen window against the local back end seeded with N cards (10,000, 100,000 and
+// 1,000,000 by default). For each N it prints
+//   load      from asking for the export to the first frame that shows its rows: cold (the first visit of the
+//             tab in a console that has just signed in) and warm (a reload on the kept-alive connection),
+//             against curl -k fetching the same export from the same back end as the second of two URLs in
+//             one invocation (so on a kept-alive connection), the two interleaved, median of 7;
+//   place     a reload after one card changed, scrolled half-way down: whether the top row stayed, and its time;
+//   keystroke one key typed into the search field to the frame that shows the result, against a plain
+//             substring scan of the same four fields of the same records (case-insensitive), interleaved;
+//   stall     the longest gap of the main thread's event loop (a 1 ms timer that notes late ticks) during the
+//             first load, the warm reloads and the keystrokes;
+//   memory    VmHWM and VmRSS of this process (the console) around its first visit of the tab, the peak reset
+//             just before, against the reply's size;
+// then per-card figures against those at the smallest N.
+//
+// Run it through bench/bench_cards_e2e.sh (a Release build, a private D-Bus session with an unlocked keyring for
+// the session's secure storage). Arguments: card counts, e.g. 10000 100000.
+#define VANTREL_DEVBACKEND_BIN ""
+#include "../tests/e2e/DevBackend.h"
+#include "../tests/support/QuickFind.h"
+#include "../tests/support/RunTask.h"
+
+#include "APIClient.h"
+#include "AppTab.h"
+#include "CardsViewModel.h"
+#include "CookieStore.h"
+#include "DeviceIdentity.h"
+#include "SessionStore.h"
+#include "VantrelAdminApp.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkCookie>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 7;
+constexpr int kTimeoutMs = 600000;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+qint64 statusKiB(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+/// Runs the event loop until `ready` holds, looking after every batch of events (QTest::qWaitFor sleeps 10 ms
+/// between looks, too coarse for a keystroke); false after timeoutMs.
+bool spinUntil(const std::function<bool()> &ready, int timeoutMs = kTimeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake; // so that a quiet loop still looks at the clock
+    wake.start(20);
+    while (!ready()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+/// Sets VmHWM back to the present VmRSS, so a peak read later is the peak since now.
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+/// The longest gap between ticks of a 1 ms timer on the main thread while it runs: how long the event loop
+/// was held (by work, layout or rendering on this thread).
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double now = msSince(m_clock);
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    /// The longest gap so far, counting the one still open.
+    double stop()
+    {
+        m_timer.stop();
+        m_longest = std::max(m_longest, msSince(m_clock) - m_last);
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+/// What curl measures of the second of two downloads of the export on one connection.
+struct CurlRun {
+    double ms = -1;
+    qint64 bytes = 0;
+    bool reused = false;
+};
+
+CurlRun curlExport(const QUrl &url, const QByteArray &cookieHeader)
+{
+    // The cookie goes in on standard input (a config file), never on the command line.
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-k"), QStringLiteral("-s"), QStringLiteral("-K"), QStringLiteral("-")});
+    if (!curl.waitForStarted(10000))
+        return {};
+    QByteArray config = "header = \"Cookie: " + cookieHeader + "\"\n";
+    config += "write-out = \"%{time_total} %{size_download} %{num_connects} %{http_code}\\n\"\n";
+    for (int i = 0; i < 2; ++i)
+        config += "url = \"" + url.toString().toUtf8() + "\"\noutput = \"/dev/null\"\n";
+    curl.write(config);
+    curl.closeWriteChannel();
+    if (!curl.waitForFinished(kTimeoutMs))
+        return {};
+    const QList<QByteArray> lines = curl.readAllStandardOutput().trimmed().split('\n');
+    if (lines.size() != 2)
+        return {};
+    const QList<QByteArray> f = lines[1].split(' ');
+    if (f.size() != 4 || f[3] != "200")
+        return {};
+    return CurlRun{f[0].toDouble() * 1000, f[1].toLongLong(), f[2].toInt() == 0};
+}
+
+/// Four fields of every card scanned for the query, as a person's search reads them, with nothing built ahead.
+qsizetype plainScan(const QList<Card> &cards, const QString &query)
+{
+    qsizetype hits = 0;
+    for (const Card &c : cards) {
+        hits += c.key.contains(query, Qt::CaseInsensitive) || c.softwareName.contains(query, Qt::CaseInsensitive)
+                || c.firstIP.contains(query, Qt::CaseInsensitive) || c.remarks.contains(query, Qt::CaseInsensitive);
+    }
+    return hits;
+}
+
+struct Figures {
+    int cards = 0;
+    qint64 replyBytes = 0;
+    double coldMs = 0;
+    double warmMs = 0;
+    double curlMs = 0;
+    double placeMs = 0;
+    bool placeKept = false;
+    int placeResets = 0;
+    double keyMs = 0;
+    double keyWorkMs = 0;
+    double scanMs = 0;
+    double coldStallMs = 0;
+    double loadStallMs = 0;
+    double keyStallMs = 0;
+    qint64 idleKiB = 0;
+    qint64 peakKiB = 0;
+    qint64 heldKiB = 0;
+    bool curlReused = false;
+};
+
+class Run
+{
+public:
+    explicit Run(int cards) { m_fig.cards = cards; }
+
+    bool go(QString *error)
+    {
+        if (!m_backend.start({QStringLiteral("--cards"), QString::number(m_fig.cards), QStringLiteral("--no-update")}, error))
+            return false;
+        m_settings.baseUrl = m_backend.baseUrl();
+        m_settings.extraCaFile = m_backend.certFile();
+        m_settings.keychainService =
+            QStringLiteral("com.vantrel.bench.cards.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_settings.uaProduct = QStringLiteral("VantrelAdmin/1.0");
+        m_settings.appVersion = QStringLiteral("1.8.1");
+        m_app = std::make_unique<VantrelAdminApp>(m_settings, UserDefaults(m_dir.filePath(QStringLiteral("d.ini"))));
+        const std::optional<QString> failure =
+            runTask(m_app->session()->signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")), 60000);
+        if (failure) {
+            *error = QStringLiteral("sign-in failed: ") + *failure;
+            return false;
+        }
+        QByteArray cookies;
+        for (const QNetworkCookie &c : APIClient::shared()->cookieStore()->cookiesForUrl(m_settings.baseUrl))
+            cookies += (cookies.isEmpty() ? "" : "; ") + c.name() + '=' + c.value();
+        m_cookies = cookies;
+        const QUrl exportUrl = m_settings.baseUrl.resolved(QUrl(QStringLiteral("/admin/card/export/json")));
+        // The back end builds its export once after start: that is its cost, not the console's.
+        if (curlExport(exportUrl, m_cookies).ms < 0) {
+            *error = QStringLiteral("curl could not fetch the export");
+            return false;
+        }
+
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_window = m_app->load(*m_engine);
+        if (!m_window) {
+            *error = QStringLiteral("the window did not load");
+            return false;
+        }
+        m_window->show();
+        QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [this] { ++m_frames; });
+        if (!QTest::qWaitForWindowExposed(m_window) || !QTest::qWaitFor([this] { return shell(); }, 60000)) {
+            *error = QStringLiteral("no main shell");
+            return false;
+        }
+        QTest::qWait(200); // the shell's first frames and its start-up reads are over
+
+        if (!firstVisit(error) || !warmReloads(exportUrl, error) || !keepsPlace(error) || !keystrokes(error))
+            return false;
+        return true;
+    }
+
+    ~Run()
+    {
+        m_engine.reset();
+        if (m_app) {
+            const KeychainStore keychain(m_settings.keychainService);
+            for (const char *item : {SessionStore::CookiesKey, SessionStore::AccountKey})
+                runTask(keychain.remove(QString::fromLatin1(item)));
+        }
+        m_app.reset();
+    }
+
+    [[nodiscard]] const Figures &figures() const { return m_fig; }
+
+private:
+    QObject *shell() const
+    {
+        QQuickItem *item = quickfind::item(m_window, QStringLiteral("mainShell"));
+        return item ? item->property("controller").value<QObject *>() : nullptr;
+    }
+    QQuickItem *cardsView() const { return quickfind::item(m_window, QStringLiteral("cardsView")); }
+    CardsViewModel *model() const
+    {
+        QQuickItem *view = cardsView();
+        return view ? view->property("model").value<CardsViewModel *>() : nullptr;
+    }
+    QQuickItem *list() const { return quickfind::item(m_window, QStringLiteral("cardList")); }
+
+    /// Waits for `ready`, then for the next frame swapped after it; the time from `clock`'s start to that frame.
+    double untilFrameAfter(const QElapsedTimer &clock, const std::function<bool()> &ready)
+    {
+        if (!spinUntil(ready))
+            return -1;
+        const int seen = m_frames;
+        m_window->update();
+        if (!spinUntil([&] { return m_frames > seen; }))
+            return -1;
+        return msSince(clock);
+    }
+
+    bool firstVisit(QString *error)
+    {
+        resetPeak();
+        m_fig.idleKiB = statusKiB("VmRSS:");
+        StallWatch stall;
+        stall.start();
+        QElapsedTimer clock;
+        clock.start();
+        QMetaObject::invokeMethod(shell(), "goToTab", Q_ARG(AppTab::Value, AppTab::Cards));
+        m_fig.coldMs = untilFrameAfter(clock, [this] {
+            CardsViewModel *m = model();
+            return m && m->hasLoadedOnce() && m->list()->rowCount() > 0 && quickfind::item(m_window, QStringLiteral("cardRow0"));
+        });
+        m_fig.coldStallMs = stall.stop();
+        m_fig.peakKiB = statusKiB("VmHWM:");
+        QTest::qWait(100);
+        m_fig.heldKiB = statusKiB("VmRSS:");
+        if (m_fig.coldMs < 0 || model()->cardCount() < m_fig.cards) {
+            *error = QStringLiteral("the first visit showed no rows: ") + (model() ? model()->errorMessage() : QString());
+            return false;
+        }
+        return true;
+    }
+
+    /// One reload, timed from asking to the frame after the list was published.
+    double reload(StallWatch *stall)
+    {
+        CardsViewModel *m = model();
+        bool published = false;
+        const QMetaObject::Connection c = QObject::connect(m, &CardsViewModel::cardsChanged, m, [&] { published = true; });
+        if (stall)
+            stall->start();
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::Task<> task = m->reload();
+        const double ms = untilFrameAfter(clock, [&] { return published && !m->isLoading(); });
+        if (stall)
+            m_fig.loadStallMs = std::max(m_fig.loadStallMs, stall->stop());
+        QObject::disconnect(c);
+        return ms;
+    }
+
+    bool warmReloads(const QUrl &exportUrl, QString *error)
+    {
+        std::vector<double> warm, curl;
+        StallWatch stall;
+        for (int i = 0; i < kRuns; ++i) {
+            const CurlRun c = curlExport(exportUrl, m_cookies);
+            const double w = reload(&stall);
+            if (c.ms < 0 || w < 0) {
+                *error = QStringLiteral("a warm run failed");
+                return false;
+            }
+            curl.push_back(c.ms);
+            warm.push_back(w);
+            m_fig.replyBytes = c.bytes;
+            m_fig.curlReused = c.reused;
+        }
+        m_fig.warmMs = median(warm);
+        m_fig.curlMs = median(curl);
+        return true;
+    }
+
+    /// Scrolled half-way down, one card changes on the back end; the reload keeps the top row where it was.
+    bool keepsPlace(QString *error)
+    {
+        QQuickItem *view = list();
+        CardsViewModel *m = model();
+        const int middle = m->filteredCount() / 2;
+        QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, middle), Q_ARG(int, 1 /* Beginning */));
+        QTest::qWait(50);
+        const auto topIndex = [view] {
+            int at = -1;
+            QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, at), Q_ARG(qreal, view->width() / 2),
+                                      Q_ARG(qreal, view->property("contentY").toReal() + 20));
+            return at;
+        };
+        const int before = topIndex();
+        const qint64 topId = before >= 0 ? m->filteredCard(before).id : -1;
+        // A card far from the view changes, as another session's command would change it.
+        const QString key = m->filteredCard(m->filteredCount() - 1).key;
+        QSignalSpy resets(m->list(), &QAbstractItemModel::modelReset);
+        try {
+            runTask(APIClient::shared()->sendJSON(QByteArrayLiteral("POST"), QStringLiteral("/admin/card/command"),
+                                                  QJsonObject{{QStringLiteral("action"), QStringLiteral("set_remarks")},
+                                                              {QStringLiteral("keys"), QJsonArray{key}},
+                                                              {QStringLiteral("value"), QStringLiteral("bench")}}),
+                    kTimeoutMs);
+        } catch (...) {
+            *error = QStringLiteral("the command failed");
+            return false;
+        }
+        m_fig.placeMs = reload(nullptr);
+        const int after = topIndex();
+        m_fig.placeResets = int(resets.count());
+        m_fig.placeKept = before >= 0 && after >= 0 && m->filteredCard(after).id == topId;
+        QMetaObject::invokeMethod(view, "positionViewAtBeginning");
+        QTest::qWait(50);
+        return true;
+    }
+
+    bool keystrokes(QString *error)
+    {
+        QQuickItem *field = quickfind::item(m_window, QStringLiteral("searchField"));
+        if (!field) {
+            *error = QStringLiteral("no search field");
+            return false;
+        }
+        quickfind::click(field);
+        if (!QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 5000)) {
+            *error = QStringLiteral("the search field took no focus");
+            return false;
+        }
+        CardsViewModel *m = model();
+        // Narrowing, then widening again: every key a person types and takes back.
+        const QString typed = QStringLiteral("vt3a");
+        std::vector<double> keys, works, scans;
+        StallWatch stall;
+        for (int round = 0; round < kRuns; ++round) {
+            for (int step = 0; step < 2 * int(typed.size()); ++step) {
+                const bool adding = step < typed.size();
+                const QString query = adding ? typed.left(step + 1) : typed.left(2 * typed.size() - step - 1);
+                QElapsedTimer scanClock;
+                scanClock.start();
+                qsizetype hits = plainScan(m->cards(), query.trimmed());
+                scans.push_back(msSince(scanClock));
+                bool shown = false;
+                const QMetaObject::Connection c =
+                    QObject::connect(m, &CardsViewModel::filteredChanged, m, [&] { shown = true; });
+                stall.start();
+                QElapsedTimer clock;
+                clock.start();
+                if (adding)
+                    QTest::keyClick(m_window, typed.at(step).toLatin1());
+                else
+                    QTest::keyClick(m_window, Qt::Key_Backspace);
+                // The key's own work: the field's edit, the filter and the list's reset, before any frame.
+                works.push_back(msSince(clock));
+                const double ms = untilFrameAfter(clock, [&] { return shown; });
+                m_fig.keyStallMs = std::max(m_fig.keyStallMs, stall.stop());
+                QObject::disconnect(c);
+                if (ms < 0 || m->searchText() != query || (!query.isEmpty() && m->filteredCount() != hits)) {
+                    *error = QStringLiteral("the keystroke for \"%1\" showed %2 rows, the scan found %3")
+                                 .arg(query)
+                                 .arg(m->filteredCount())
+                                 .arg(hits);
+                    return false;
+                }
+                keys.push_back(ms);
+            }
+        }
+        m_fig.keyMs = median(keys);
+        m_fig.keyWorkMs = median(works);
+        m_fig.scanMs = median(scans);
+        return true;
+    }
+
+    Figures m_fig;
+    DevBackend m_backend;
+    QTemporaryDir m_dir;
+    Settings m_settings;
+    QByteArray m_cookies;
+    std::unique_ptr<VantrelAdminApp> m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    int m_frames = 0;
+};
+
+const char *verdict(bool ok)
+{
+    return ok ? "ok" : "MISSED";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("VANTREL_DEVBACKEND_BIN"))
+        qputenv("VANTREL_DEVBACKEND_BIN",
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../devbackend/vantrel-devbackend")).toUtf8());
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(QByteArray(argv[i]).toInt());
+    if (counts.empty())
+        counts = {10000, 100000, 1000000};
+
+    std::vector<Figures> all;
+    for (const int n : counts) {
+        QString error;
+        Figures f;
+        {
+            Run run(n);
+            if (!run.go(&error)) {
+                std::fprintf(stderr, "bench_cards_e2e: %d cards: %s\n", n, qPrintable(error));
+                return 1;
+            }
+            f = run.figures();
+        }
+        all.push_back(f);
+        const double reply = double(f.replyBytes) / 1024.0;
+        std::printf("\n%d cards, reply %.1f MiB (curl's second download %s the connection)\n", n, reply / 1024,
+                    f.curlReused ? "reused" : "did NOT reuse");
+        std::printf("  load to first frame with rows: cold %.0f ms, warm %.0f ms; curl -k %.0f ms; warm/curl %.2f "
+                    "(goal <= 2: %s), cold/curl %.2f\n",
+                    f.coldMs, f.warmMs, f.curlMs, f.warmMs / f.curlMs, verdict(f.warmMs <= 2 * f.curlMs), f.coldMs / f.curlMs);
+        std::printf("  reload after a change, scrolled to the middle: %.0f ms (%.2fx curl), top row %s, %d resets\n",
+                    f.placeMs, f.placeMs / f.curlMs, f.placeKept ? "kept" : "LOST", f.placeResets);
+        std::printf("  keystroke: its work %.2f ms, to the frame %.2f ms; plain scan of the four fields: %.2f ms; "
+                    "work/scan %.2f (goal <= 1: %s), frame/scan %.2f\n",
+                    f.keyWorkMs, f.keyMs, f.scanMs, f.keyWorkMs / f.scanMs, verdict(f.keyWorkMs <= f.scanMs),
+                    f.keyMs / f.scanMs);
+        std::printf("  longest main-thread stall: first visit (the tab's QML made too) %.0f ms, warm reloads %.0f ms, "
+                    "keystrokes %.0f ms (goal <= 250: %s)\n",
+                    f.coldStallMs, f.loadStallMs, f.keyStallMs,
+                    verdict(f.coldStallMs <= 250 && f.loadStallMs <= 250 && f.keyStallMs <= 250));
+        std::printf("  memory of the first visit: idle %lld KiB, peak +%lld KiB (%.2fx the reply, goal <= 2: %s), held "
+                    "+%lld KiB (%.2fx, goal <= 1.5: %s)\n",
+                    (long long)f.idleKiB, (long long)(f.peakKiB - f.idleKiB), double(f.peakKiB - f.idleKiB) / reply,
+                    verdict(double(f.peakKiB - f.idleKiB) <= 2 * reply), (long long)(f.heldKiB - f.idleKiB),
+                    double(f.heldKiB - f.idleKiB) / reply, verdict(double(f.heldKiB - f.idleKiB) <= 1.5 * reply));
+        std::fflush(stdout);
+    }
+
+    if (all.size() > 1) {
+        const Figures &base = all.front();
+        std::printf("\nper card against %d cards (goal <= 1.3)\n", base.cards);
+        std::printf("  %10s %8s %8s %8s %8s %9s %8s\n", "cards", "cold", "warm", "curl", "reload", "key work", "peak");
+        for (const Figures &f : all) {
+            const double k = double(base.cards) / double(f.cards);
+            const auto r = [k](double v, double b) { return b > 0 ? v * k / b : 0.0; };
+            std::printf("  %10d %8.2f %8.2f %8.2f %8.2f %9.2f %8.2f\n", f.cards, r(f.coldMs, base.coldMs),
+                        r(f.warmMs, base.warmMs), r(f.curlMs, base.curlMs), r(f.placeMs, base.placeMs),
+                        r(f.keyWorkMs, base.keyWorkMs), r(double(f.peakKiB - f.idleKiB), double(base.peakKiB - base.idleKiB)));
+        }
+    }
+    return 0;
+}
