@@ -465,9 +465,10 @@ std::optional<QList<Card>> Card::decodeExport(QByteArrayView body)
 std::optional<QList<Card>> Card::decodeExport(QByteArray &body)
 {
     // simdjson reads a little past the end. A reply moved in here is not shared, so making room grows it where it
-    // lies (a large block is remapped, not copied) instead of copying the whole export.
+    // lies (a large block is remapped, not copied) instead of copying the whole export; a shared one is copied
+    // once, with the room, as writing into it would copy it anyway.
     const qsizetype size = body.size();
-    if (body.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
+    if (!body.isDetached() || body.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
         body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
     char *data = body.data();
     std::memset(data + size, 0, simdjson::SIMDJSON_PADDING);
