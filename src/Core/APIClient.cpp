@@ -807,11 +807,36 @@ QString APIClient::message(int status, const QString &path, const QByteArray &bo
 
 bool APIClient::looksLikeJSON(const QByteArray &body)
 {
-    const std::optional<QString> text = decodeUtf8Strict(body);
-    if (!text)
+    // The bytes are checked where they lie, not decoded: a reply can be a whole card export, and its UTF-16 copy
+    // was twice its size. Valid UTF-8 is what the strict decoder takes; it drops one byte order mark at the start.
+    if (!body.isValidUtf8())
         return false;
-    const QString trimmed = text->trimmed();
-    return trimmed.startsWith(u'{') || trimmed.startsWith(u'[');
+    const char *p = body.constData();
+    const char *const end = p + body.size();
+    if (end - p >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF')
+        p += 3;
+    // Then the white space that trimmed() removes, which is never outside the Basic Multilingual Plane.
+    while (p < end) {
+        const auto lead = static_cast<unsigned char>(*p);
+        if (lead == '{' || lead == '[')
+            return true;
+        char32_t c = lead;
+        int length = 1;
+        if (lead >= 0xF0)
+            return false;
+        if (lead >= 0xE0) {
+            c = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6)
+                | (static_cast<unsigned char>(p[2]) & 0x3Fu);
+            length = 3;
+        } else if (lead >= 0xC0) {
+            c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu);
+            length = 2;
+        }
+        if (!QChar::isSpace(c))
+            return false;
+        p += length;
+    }
+    return false;
 }
 
 QString APIClient::jsonEscape(const QString &text)

@@ -232,10 +232,10 @@ template<typename T>
 QList<T> APIClient::decodeJSONArrayBody(const QString &path, QByteArray body)
 {
     if constexpr (DecodesWholeArray<T>) {
-        if (looksLikeJSON(body)) {
-            if (std::optional<QList<T>> list = T::decodeExport(body))
-                return std::move(*list);
-        }
+        // A list the reader takes is valid UTF-8 that starts with "[", so it looks like JSON; the reader checks
+        // that itself, and a body it leaves is checked and decoded below.
+        if (std::optional<QList<T>> list = T::decodeExport(body))
+            return std::move(*list);
     }
     const QJsonValue root = parseJSONBody(path, body);
     body = QByteArray();

@@ -1,21 +1,26 @@
-// The card export read straight from its bytes. A vendor's export holds every card (100,000 and more), and going
-// through QJsonDocument holds the bytes, the whole parsed document and the records at once, and takes three times
-// as long as the parse alone. This reader builds the records as it scans and shares the text of repeated values
-// (status, software, dates) between cards. It reads only the shape the back end writes: a list of objects whose
-// members are texts, integers or null. Anything else (a fraction, a boolean, a nested value, a lone surrogate, a
-// repeated member, bad UTF-8, any syntax error) makes it give up, and the caller decodes the body the general way,
-// so a reply it takes decodes to exactly what Card::fromJson gives.
+// The card export read straight from its bytes. A vendor's export holds every card (a million at the most), and
+// going through QJsonDocument holds the bytes, the whole parsed document and the records at once. This reader
+// lets simdjson index and check the body (UTF-8, strings, structure) and builds the records as it walks it,
+// sharing the text of repeated values (status, software, units, remarks) between cards. It reads the shape the
+// back end writes: a list of objects whose members are texts, integers that fit 64 bits, booleans or null.
+// Anything else (a fraction, a nested value, a repeated field, an escaped member name, a lone surrogate, any
+// error) makes it give up, and the caller decodes the body the general way, so a reply it takes decodes to
+// exactly what Card::fromJson gives.
 #include "CardModels.h"
 #include "Lenient.h"
 
 #include <QJsonValue>
-#include <QStringDecoder>
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
+
+namespace od = simdjson::ondemand;
 
 enum Field : int {
     Id,
@@ -35,136 +40,335 @@ enum Field : int {
     Unknown = FieldCount,
 };
 
-constexpr std::array<const char *, FieldCount> kNames{
-    "id",  "key",         "status",   "duration_unit", "duration_value", "unbind_count", "hwid",
-    "expire_date", "first_ip", "software", "last_seen_at",   "remarks",      "banned_at",
-};
+template<size_t N>
+bool nameIs(const char *name, const char (&known)[N])
+{
+    return std::memcmp(name, known, N - 1) == 0;
+}
 
-/// The texts read as they stand (lenientString); the rest of the text fields are cleaned (cleanedString).
+/// The field of a member name (its bytes between the quotes, without escapes), by its length first.
+Field fieldNamed(const char *n, size_t length)
+{
+    switch (length) {
+    case 2: return nameIs(n, "id") ? Id : Unknown;
+    case 3: return nameIs(n, "key") ? Key : Unknown;
+    case 4: return nameIs(n, "hwid") ? Hwid : Unknown;
+    case 6: return nameIs(n, "status") ? Status : Unknown;
+    case 7: return nameIs(n, "remarks") ? Remarks : Unknown;
+    case 8: return nameIs(n, "software") ? Software : nameIs(n, "first_ip") ? FirstIP : Unknown;
+    case 9: return nameIs(n, "banned_at") ? BannedAt : Unknown;
+    case 11: return nameIs(n, "expire_date") ? ExpireDate : Unknown;
+    case 12: return nameIs(n, "unbind_count") ? UnbindCount : nameIs(n, "last_seen_at") ? LastSeenAt : Unknown;
+    case 13: return nameIs(n, "duration_unit") ? DurationUnit : Unknown;
+    case 14: return nameIs(n, "duration_value") ? DurationValue : Unknown;
+    default: return Unknown;
+    }
+}
+
+/// The texts read as they stand (lenientString); the other text fields are cleaned.
 constexpr bool isPlainText(int field)
 {
     return field == Key || field == Status;
 }
 
-Field fieldNamed(QByteArrayView name)
+constexpr bool isNumber(int field)
 {
-    for (int f = 0; f < FieldCount; ++f) {
-        if (name == QByteArrayView(kNames[size_t(f)]))
-            return Field(f);
-    }
-    return Unknown;
+    return field == Id || field == DurationValue || field == UnbindCount;
 }
 
 struct GiveUp
 {
 };
 
-/// One member's value as read: a text (its bytes between the quotes), an integer, or null.
+void check(simdjson::error_code error)
+{
+    if (error != simdjson::SUCCESS)
+        throw GiveUp{};
+}
+
+bool isAsciiSpace(char c)
+{
+    // What QString::trimmed() removes among ASCII: tab, line feed, vertical tab, form feed, return, space.
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isAscii(const char *p, size_t length)
+{
+    // Eight bytes at a time: texts are short, and most of them plain ASCII.
+    quint64 high = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < length; ++i)
+        high |= quint64(static_cast<unsigned char>(p[i]));
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    throw GiveUp{};
+}
+
+char16_t hex4(const char *p, const char *end)
+{
+    if (end - p < 4)
+        throw GiveUp{};
+    return char16_t((hexValue(p[0]) << 12) | (hexValue(p[1]) << 8) | (hexValue(p[2]) << 4) | hexValue(p[3]));
+}
+
+/// A text with escapes. The general parser takes lone surrogates and unknown escapes in its own way; this one
+/// takes only what JSON allows and leaves the rest to it. The bytes are valid UTF-8 (simdjson checked them).
+QString unescaped(const char *p, const char *end)
+{
+    QString out;
+    out.reserve(end - p);
+    const char *run = p;
+    while (p < end) {
+        const char *backslash = static_cast<const char *>(std::memchr(p, '\\', size_t(end - p)));
+        if (!backslash)
+            break;
+        out.append(QString::fromUtf8(run, backslash - run));
+        p = backslash + 1;
+        if (p >= end)
+            throw GiveUp{};
+        const char e = *p++;
+        switch (e) {
+        case '"': out.append(u'"'); break;
+        case '\\': out.append(u'\\'); break;
+        case '/': out.append(u'/'); break;
+        case 'b': out.append(u'\b'); break;
+        case 'f': out.append(u'\f'); break;
+        case 'n': out.append(u'\n'); break;
+        case 'r': out.append(u'\r'); break;
+        case 't': out.append(u'\t'); break;
+        case 'u': {
+            const char16_t unit = hex4(p, end);
+            p += 4;
+            if (QChar::isLowSurrogate(unit))
+                throw GiveUp{};
+            if (QChar::isHighSurrogate(unit)) {
+                if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+                    throw GiveUp{};
+                const char16_t low = hex4(p + 2, end);
+                if (!QChar::isLowSurrogate(low))
+                    throw GiveUp{};
+                p += 6;
+                out.append(QChar(unit));
+                out.append(QChar(low));
+            } else {
+                out.append(QChar(unit));
+            }
+            break;
+        }
+        default: throw GiveUp{};
+        }
+        run = p;
+    }
+    out.append(QString::fromUtf8(run, end - run));
+    out.squeeze();
+    return out;
+}
+
+/// parseIntegerText of a text's bytes: a sign, then ASCII digits only, inside the 64-bit range.
+std::optional<qint64> integerText(const char *p, size_t length)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < length && (p[i] == '+' || p[i] == '-')) {
+        negative = p[i] == '-';
+        ++i;
+    }
+    if (i == length)
+        return std::nullopt;
+    // Accumulated as a negative number so that the minimum fits.
+    qint64 acc = 0;
+    constexpr qint64 minValue = std::numeric_limits<qint64>::min();
+    for (; i < length; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return std::nullopt;
+        const int digit = p[i] - '0';
+        if (acc < (minValue + digit) / 10)
+            return std::nullopt;
+        acc = acc * 10 - digit;
+    }
+    if (negative)
+        return acc;
+    if (acc == minValue)
+        return std::nullopt;
+    return -acc;
+}
+
+/// One member's value as read.
 struct Scalar
 {
-    enum Kind { Null, Text, Integer } kind = Null;
-    QByteArrayView raw; ///< the bytes as they stand in the body, for sharing repeated values
+    enum Kind : quint8 { Null, Text, Integer, Boolean } kind = Null;
     bool escaped = false;
-    qint64 number = 0;
+    const char *text = nullptr; ///< a text's bytes between the quotes, as they stand in the body
+    size_t length = 0;
+    qint64 number = 0; ///< an integer, or a boolean as 0 or 1
 };
+
+/// sanitizedOptionalText of an ASCII text without escapes, without making the text twice.
+QString cleanedAscii(const char *p, size_t length)
+{
+    const char *begin = p;
+    const char *end = p + length;
+    while (begin < end && isAsciiSpace(*begin))
+        ++begin;
+    while (end > begin && isAsciiSpace(end[-1]))
+        --end;
+    const size_t n = size_t(end - begin);
+    const auto lowerIs = [&](const char *word) {
+        for (size_t i = 0; i < n; ++i) {
+            const char c = begin[i];
+            if (char(c >= 'A' && c <= 'Z' ? c + 32 : c) != word[i])
+                return false;
+        }
+        return true;
+    };
+    if ((n == 1 && *begin == '-') || (n == 3 && lowerIs("nil")) || (n == 4 && (lowerIs("none") || lowerIs("null"))))
+        return {};
+    return QString::fromLatin1(begin, qsizetype(n));
+}
+
+/// sanitizedOptionalText of a decoded text: most texts have nothing to trim and are too long to be a placeholder.
+QString cleaned(QString text)
+{
+    if (text.size() > 8 && !text.front().isSpace() && !text.back().isSpace())
+        return text;
+    return sanitizedOptionalText(text);
+}
 
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView body) : m_p(body.data()), m_end(body.data() + body.size()) {}
+    explicit Reader(const char *end) : m_end(end) {}
 
-    QList<Card> cards()
+    QList<Card> cards(od::document &doc, size_t bodySize)
     {
         QList<Card> list;
-        list.reserve((m_end - m_p) / 256); // about one card in that many bytes, so the list seldom moves
-        skipBlanks();
-        expect('[');
-        skipBlanks();
-        if (peek() == ']') {
-            ++m_p;
-        } else {
-            for (;;) {
-                readCard(list.emplaceBack());
-                skipBlanks();
-                const char c = next();
-                if (c == ']')
-                    break;
-                if (c != ',')
-                    throw GiveUp{};
-                skipBlanks();
+        od::array array;
+        check(doc.get_array().get(array));
+        size_t read = 0;
+        const char *first = nullptr;
+        for (auto element : array) {
+            od::object object;
+            check(element.get_object().get(object));
+            if (!first)
+                first = currentLocation(doc);
+            readCard(object, list.emplaceBack());
+            // Once a few cards show how long one is, the list is made room for all of them at once.
+            if (++read == 64) {
+                const char *now = currentLocation(doc);
+                if (first && now > first)
+                    list.reserve(qsizetype(double(bodySize) / (double(now - first) / 64.0) * 1.02) + 64);
             }
         }
-        skipBlanks();
-        if (m_p != m_end)
+        // Whatever follows the list is not JSON (simdjson stops at the list's end).
+        if (doc.current_location().error() == simdjson::SUCCESS)
             throw GiveUp{};
         return list;
     }
 
 private:
-    const char *m_p;
-    const char *m_end;
-    /// The last few texts read for each field and what they became: equal bytes give the same shared text, so
-    /// a status, a software name or a date is held once however many cards carry it.
-    static constexpr int kRemembered = 8;
-    struct Remembered
+    const char *m_end; ///< the end of the body
+    /// The last texts read for each field and what they became, by a cheap hash of their bytes: equal bytes give
+    /// the same shared text, so a status, a software name or a unit is held once however many cards carry it.
+    static constexpr size_t kSlots = 16;
+    struct Slot
     {
-        std::array<QByteArrayView, kRemembered> raw{};
-        std::array<QString, kRemembered> text{};
-        int count = 0;
-        int next = 0;
+        const char *text = nullptr;
+        size_t length = 0;
+        QString value;
     };
-    std::array<Remembered, FieldCount> m_remembered{};
+    std::array<std::array<Slot, kSlots>, FieldCount> m_shared{};
 
-    char peek() const { return m_p < m_end ? *m_p : '\0'; }
-    char next()
+    static const char *currentLocation(od::document &doc)
     {
-        if (m_p >= m_end)
-            throw GiveUp{};
-        return *m_p++;
-    }
-    void expect(char c)
-    {
-        if (next() != c)
-            throw GiveUp{};
-    }
-    void skipBlanks()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
+        const char *at = nullptr;
+        return doc.current_location().get(at) == simdjson::SUCCESS ? at : nullptr;
     }
 
-    void readCard(Card &card)
+    static Scalar scalar(od::value &value, bool known)
     {
-        expect('{');
+        Scalar s;
+        od::json_type type;
+        check(value.type().get(type));
+        switch (type) {
+        case od::json_type::string: {
+            // The token runs from the opening quote to the next structural character.
+            std::string_view token = value.raw_json_token();
+            while (!token.empty() && isAsciiSpace(token.back()))
+                token.remove_suffix(1);
+            if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+                throw GiveUp{};
+            s.kind = Scalar::Text;
+            s.text = token.data() + 1;
+            s.length = token.size() - 2;
+            s.escaped = std::memchr(s.text, '\\', s.length) != nullptr;
+            if (s.escaped && !known)
+                (void)unescaped(s.text, s.text + s.length); // still has to be valid
+            break;
+        }
+        case od::json_type::number: {
+            int64_t number = 0;
+            check(value.get_int64().get(number)); // a fraction, an exponent or a number beyond 64 bits gives up
+            s.kind = Scalar::Integer;
+            s.number = number;
+            break;
+        }
+        case od::json_type::boolean: {
+            bool b = false;
+            check(value.get_bool().get(b));
+            s.kind = Scalar::Boolean;
+            s.number = b;
+            break;
+        }
+        case od::json_type::null: {
+            bool null = false;
+            check(value.is_null().get(null));
+            if (!null)
+                throw GiveUp{};
+            break;
+        }
+        default: throw GiveUp{}; // an object or a list
+        }
+        return s;
+    }
+
+    void readCard(od::object &object, Card &card)
+    {
         std::array<Scalar, FieldCount> values{};
-        std::array<bool, FieldCount> seen{};
-        skipBlanks();
-        if (peek() == '}') {
-            ++m_p;
-        } else {
-            for (;;) {
-                const Field field = memberName();
-                skipBlanks();
-                expect(':');
-                skipBlanks();
-                const Scalar value = scalar(field != Unknown);
-                if (field != Unknown) {
-                    // Which of two equal names a JSON object keeps is not ours to guess.
-                    if (seen[field])
-                        throw GiveUp{};
-                    seen[field] = true;
-                    values[field] = value;
-                } else if (value.kind == Scalar::Text) {
-                    (void)decodeText(value); // still has to be valid
-                }
-                skipBlanks();
-                const char c = next();
-                if (c == '}')
-                    break;
-                if (c != ',')
-                    throw GiveUp{};
-                skipBlanks();
-            }
+        quint32 seen = 0;
+        for (auto member : object) {
+            od::field field;
+            check(std::move(member).get(field));
+            // The name's bytes after its opening quote; an escaped name gives up, so the first quote ends it.
+            const char *name = field.key().raw();
+            const char *close = static_cast<const char *>(std::memchr(name, '"', size_t(m_end - name)));
+            if (!close)
+                throw GiveUp{};
+            const size_t length = size_t(close - name);
+            if (std::memchr(name, '\\', length))
+                throw GiveUp{};
+            const Field f = fieldNamed(name, length);
+            const Scalar value = scalar(field.value(), f != Unknown);
+            if (f == Unknown)
+                continue;
+            // Which of two equal names a JSON object keeps is not ours to guess.
+            if (seen & (1u << f))
+                throw GiveUp{};
+            seen |= 1u << f;
+            values[size_t(f)] = value;
         }
 
         card.id = integerOf(values[Id]);
@@ -182,195 +386,28 @@ private:
         card.bannedAt = textOf(BannedAt, values[BannedAt]);
     }
 
-    /// A member name: plain ASCII without escapes, as the back end writes its names.
-    Field memberName()
-    {
-        expect('"');
-        const char *start = m_p;
-        while (m_p < m_end && *m_p != '"') {
-            const auto byte = static_cast<unsigned char>(*m_p);
-            if (byte < 0x20 || byte >= 0x80 || byte == '\\')
-                throw GiveUp{};
-            ++m_p;
-        }
-        const QByteArrayView name(start, m_p - start);
-        expect('"');
-        return fieldNamed(name);
-    }
-
-    /// A member's value; an unknown member may also be true or false, which no field here reads.
-    Scalar scalar(bool known)
-    {
-        Scalar s;
-        const char c = peek();
-        if (c == '"') {
-            ++m_p;
-            const char *start = m_p;
-            while (m_p < m_end && *m_p != '"') {
-                const auto byte = static_cast<unsigned char>(*m_p);
-                if (byte < 0x20)
-                    throw GiveUp{};
-                if (byte == '\\') {
-                    s.escaped = true;
-                    ++m_p; // the escaped character is checked when the text is decoded
-                    if (m_p >= m_end)
-                        throw GiveUp{};
-                }
-                ++m_p;
-            }
-            s.kind = Scalar::Text;
-            s.raw = QByteArrayView(start, m_p - start);
-            expect('"');
-        } else if (literal("null")) {
-            s.kind = Scalar::Null;
-        } else if (!known && (literal("true") || literal("false"))) {
-            s.kind = Scalar::Null;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            s.kind = Scalar::Integer;
-            s.number = integerLiteral(known);
-        } else {
-            throw GiveUp{}; // true, false, an object, a list, or no value
-        }
-        return s;
-    }
-
-    bool literal(const char *word)
-    {
-        const auto length = qsizetype(std::strlen(word));
-        if (m_end - m_p < length || std::memcmp(m_p, word, size_t(length)) != 0)
-            return false;
-        m_p += length;
-        return true;
-    }
-
-    /// An integer as JSON writes it, small enough that a double holds it exactly; a fraction, an exponent or a
-    /// leading zero gives up, and so does "-0" in a field that reads it (JSON makes it a real).
-    qint64 integerLiteral(bool known)
-    {
-        bool negative = false;
-        if (*m_p == '-') {
-            negative = true;
-            ++m_p;
-        }
-        const char *digits = m_p;
-        qint64 value = 0;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9') {
-            value = value * 10 + (*m_p - '0');
-            ++m_p;
-            if (m_p - digits > 15)
-                throw GiveUp{};
-        }
-        const qsizetype length = m_p - digits;
-        if (length == 0 || (digits[0] == '0' && (length > 1 || (negative && known))))
-            throw GiveUp{};
-        if (m_p < m_end && (*m_p == '.' || *m_p == 'e' || *m_p == 'E'))
-            throw GiveUp{};
-        return negative ? -value : value;
-    }
-
-    static bool isAscii(QByteArrayView bytes)
-    {
-        return std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
-    }
-
-    static void appendUtf8(QString &out, QByteArrayView bytes)
-    {
-        if (bytes.isEmpty())
-            return;
-        if (isAscii(bytes)) {
-            out.append(QLatin1StringView(bytes.data(), bytes.size()));
-            return;
-        }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = decoder.decode(bytes);
-        if (decoder.hasError())
-            throw GiveUp{};
-        out.append(decoded);
-    }
-
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        throw GiveUp{};
-    }
-
-    static char16_t hex4(const char *p, const char *end)
-    {
-        if (end - p < 4)
-            throw GiveUp{};
-        return char16_t((hexValue(p[0]) << 12) | (hexValue(p[1]) << 8) | (hexValue(p[2]) << 4) | hexValue(p[3]));
-    }
-
     static QString decodeText(const Scalar &s)
     {
-        QString out;
-        if (!s.escaped) {
-            if (isAscii(s.raw))
-                return QString::fromLatin1(s.raw.data(), s.raw.size()); // allocated to fit
-            appendUtf8(out, s.raw);
-            out.squeeze();
-            return out;
-        }
-        out.reserve(s.raw.size());
-        const char *p = s.raw.data();
-        const char *end = p + s.raw.size();
-        const char *run = p;
-        while (p < end) {
-            if (*p != '\\') {
-                ++p;
-                continue;
-            }
-            appendUtf8(out, QByteArrayView(run, p - run));
-            ++p;
-            const char e = *p++;
-            switch (e) {
-            case '"': out.append(u'"'); break;
-            case '\\': out.append(u'\\'); break;
-            case '/': out.append(u'/'); break;
-            case 'b': out.append(u'\b'); break;
-            case 'f': out.append(u'\f'); break;
-            case 'n': out.append(u'\n'); break;
-            case 'r': out.append(u'\r'); break;
-            case 't': out.append(u'\t'); break;
-            case 'u': {
-                const char16_t unit = hex4(p, end);
-                p += 4;
-                if (QChar::isLowSurrogate(unit))
-                    throw GiveUp{};
-                if (QChar::isHighSurrogate(unit)) {
-                    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
-                        throw GiveUp{};
-                    const char16_t low = hex4(p + 2, end);
-                    if (!QChar::isLowSurrogate(low))
-                        throw GiveUp{};
-                    p += 6;
-                    out.append(QChar(unit));
-                    out.append(QChar(low));
-                } else {
-                    out.append(QChar(unit));
-                }
-                break;
-            }
-            default: throw GiveUp{};
-            }
-            run = p;
-        }
-        appendUtf8(out, QByteArrayView(run, end - run));
-        out.squeeze();
-        return out;
+        if (s.escaped)
+            return unescaped(s.text, s.text + s.length);
+        return QString::fromUtf8(s.text, qsizetype(s.length));
     }
 
     /// lenientInt of the value.
     static qint64 integerOf(const Scalar &s)
     {
         switch (s.kind) {
-        case Scalar::Integer: return s.number;
-        case Scalar::Text: return lenientInt(QJsonValue(decodeText(s)));
+        case Scalar::Integer:
+        case Scalar::Boolean: return s.number;
+        case Scalar::Text: {
+            if (!s.escaped) {
+                // Digits with an optional sign, read as parseIntegerText reads them; anything else goes through
+                // the tolerant reader itself.
+                if (const std::optional<qint64> whole = integerText(s.text, s.length))
+                    return *whole;
+            }
+            return lenientInt(QJsonValue(decodeText(s)));
+        }
         case Scalar::Null: break;
         }
         return 0;
@@ -379,35 +416,61 @@ private:
     /// lenientString of the value, cleaned for the fields that read it cleaned; equal bytes share one text.
     QString textOf(Field field, const Scalar &s)
     {
-        if (s.kind == Scalar::Null)
+        switch (s.kind) {
+        case Scalar::Null: return {};
+        case Scalar::Integer: return QString::number(s.number); // digits need no cleaning
+        case Scalar::Boolean: return lenientString(QJsonValue(s.number != 0));
+        case Scalar::Text: break;
+        }
+        if (s.length == 0)
             return {};
-        if (s.kind == Scalar::Integer) {
-            const QString number = QString::number(s.number);
-            return isPlainText(field) ? number : sanitizedOptionalText(number);
-        }
-        Remembered &r = m_remembered[field];
-        for (int i = 0; i < r.count; ++i) {
-            if (r.raw[size_t(i)] == s.raw)
-                return r.text[size_t(i)];
-        }
-        QString text = decodeText(s);
-        if (!isPlainText(field))
-            text = sanitizedOptionalText(text);
-        r.raw[size_t(r.next)] = s.raw;
-        r.text[size_t(r.next)] = text;
-        r.next = (r.next + 1) % kRemembered;
-        r.count = std::min(r.count + 1, kRemembered);
+        const auto *b = reinterpret_cast<const unsigned char *>(s.text);
+        const size_t hash = (s.length * 31 + b[0] * 7 + b[s.length / 2] * 3 + b[s.length - 1]) % kSlots;
+        Slot &slot = m_shared[size_t(field)][hash];
+        if (slot.length == s.length && std::memcmp(slot.text, s.text, s.length) == 0)
+            return slot.value;
+        QString text;
+        if (!s.escaped && isAscii(s.text, s.length))
+            text = isPlainText(field) ? QString::fromLatin1(s.text, qsizetype(s.length)) : cleanedAscii(s.text, s.length);
+        else
+            text = isPlainText(field) ? decodeText(s) : cleaned(decodeText(s));
+        slot.text = s.text;
+        slot.length = s.length;
+        slot.value = text;
         return text;
     }
 };
+
+std::optional<QList<Card>> read(const simdjson::padded_string_view &input)
+{
+    od::parser parser;
+    od::document doc;
+    if (parser.iterate(input).get(doc) != simdjson::SUCCESS)
+        return std::nullopt;
+    try {
+        return Reader(input.data() + input.size()).cards(doc, input.size());
+    } catch (const GiveUp &) {
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
 std::optional<QList<Card>> Card::decodeExport(QByteArrayView body)
 {
-    try {
-        return Reader(body).cards();
-    } catch (const GiveUp &) {
-        return std::nullopt;
-    }
+    const simdjson::padded_string padded(body.data(), size_t(body.size()));
+    return read(padded);
+}
+
+std::optional<QList<Card>> Card::decodeExport(QByteArray &body)
+{
+    // simdjson reads a little past the end. A reply moved in here is not shared, so making room grows it where it
+    // lies (a large block is remapped, not copied) instead of copying the whole export; a shared one is copied
+    // once, with the room, as writing into it would copy it anyway.
+    const qsizetype size = body.size();
+    if (!body.isDetached() || body.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
+        body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    char *data = body.data();
+    std::memset(data + size, 0, simdjson::SIMDJSON_PADDING);
+    return read(simdjson::padded_string_view(data, size_t(size), size_t(body.capacity())));
 }

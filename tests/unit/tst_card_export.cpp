@@ -2,6 +2,7 @@
 // Card::fromJson for each element) gives, and must leave every other shape to the general path.
 #include "APIClient.h"
 #include "CardModels.h"
+#include "Utf8.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,6 +65,7 @@ private slots:
     void repeatedValuesStayPerField();
     void mutatedExportsNeverDisagree();
     void clientFallsBackWithTheGeneralPathsErrors();
+    void looksLikeJSONAsTheStrictDecoderReadsTheBody();
 };
 
 void TestCardExport::readsWhatTheGeneralPathReads_data()
@@ -93,6 +95,23 @@ void TestCardExport::readsWhatTheGeneralPathReads_data()
     QTest::newRow("unknown members of every scalar kind")
         << list({card(R"("y":true,"z":false,"w":null,"v":"\u00e9","u":-0,"t":"s","n":12)")});
     QTest::newRow("unknown member named like a known one in another case") << list({card(R"("ID":5,"Key":"x")")});
+    QTest::newRow("a member name outside ASCII") << QByteArray("[{\"键\":\"x\",\"id\":2}]");
+    QTest::newRow("whole numbers to the ends of 64 bits")
+        << list({R"({"id":9223372036854775807,"duration_value":-9223372036854775808,"unbind_count":12345678901234567})",
+                 R"({"id":"9223372036854775807","duration_value":"-9223372036854775808","unbind_count":"+7"})"});
+    QTest::newRow("minus zero in known fields") << list({card(R"("duration_value":-0,"remarks":-0)")});
+    QTest::newRow("booleans in known fields")
+        << list({card(R"("remarks":true,"hwid":false,"duration_value":true,"unbind_count":false)")});
+    QTest::newRow("texts a number reader reads as reals or not at all")
+        << list({R"({"id":"9223372036854775808","duration_value":"0x10","unbind_count":"-1e2"})",
+                 R"({"id":"inf","duration_value":" 1","unbind_count":"1.5e400"})"});
+    QTest::newRow("white space outside ASCII around placeholders, raw and escaped")
+        << list({card("\"remarks\":\"\xc2\xa0none\xc2\xa0\",\"hwid\":\"\xe3\x80\x80null\",\"software\":\"\xc2\x85-\","
+                      "\"first_ip\":\"\xe2\x80\xa8nil\xe2\x80\xa9\""),
+                 card(R"("remarks":"\u00a0NONE\u2028","hwid":"\u3000\u3000","software":"\u205f-\u202f")")});
+    QTest::newRow("letters that lower-case to more than one") << list({card(R"("remarks":"N\u0130L","hwid":"n\u0130l")")});
+    QTest::newRow("texts with escaped quotes at their ends and blanks after them")
+        << QByteArray(R"([ { "id" : 1 , "key" : "\"k\"" , "remarks" : "x\\" , "y" : "\"" } ])");
 }
 
 void TestCardExport::readsWhatTheGeneralPathReads()
@@ -109,6 +128,16 @@ void TestCardExport::readsWhatTheGeneralPathReads()
         want << describe(c);
     QCOMPARE(got, want);
     QCOMPARE(*fast, *general);
+
+    // A reply the caller owns is read in its own room, its bytes left as they came; a copy shared with it keeps
+    // its own bytes too.
+    QByteArray owned(body.size(), Qt::Uninitialized);
+    std::copy(body.begin(), body.end(), owned.begin());
+    const QByteArray shared = owned;
+    QCOMPARE(Card::decodeExport(owned), fast);
+    QCOMPARE(owned, body);
+    QCOMPARE(shared, body);
+    QCOMPARE(APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), owned), *general);
 }
 
 void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
@@ -118,15 +147,12 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
     QTest::newRow("an element that is not an object") << QByteArray("[{\"id\":1},2]");
     QTest::newRow("a fraction") << list({card(R"("duration_value":1.5)")});
     QTest::newRow("an exponent") << list({card(R"("unbind_count":1e2)")});
-    QTest::newRow("a whole number beyond a double's exact range") << list({card(R"("duration_value":12345678901234567)")});
     QTest::newRow("a fraction in an unknown member") << list({card(R"("x":1.5e-3)")});
     QTest::newRow("a bad literal in an unknown member") << list({card(R"("x":tru)")});
-    QTest::newRow("a boolean in a known field") << list({card(R"("remarks":true)")});
     QTest::newRow("a nested value") << list({card(R"("extra":{"a":1})")});
     QTest::newRow("a nested list") << list({card(R"("extra":[1])")});
     QTest::newRow("a member given twice") << list({card(R"("key":"other")")});
     QTest::newRow("an escaped member name") << QByteArray(R"([{"k\u0065y":"x"}])");
-    QTest::newRow("a member name outside ASCII") << QByteArray("[{\"键\":\"x\"}]");
     QTest::newRow("a lone high surrogate") << list({card(R"("remarks":"\ud800x")")});
     QTest::newRow("a lone low surrogate") << list({card(R"("remarks":"\udc00")")});
     QTest::newRow("a surrogate pair cut short") << list({card(R"("remarks":"\ud83d\u0041")")});
@@ -138,7 +164,6 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
     QTest::newRow("a cut UTF-8 character") << list({card("\"remarks\":\"\xe6\xbc\"")});
     QTest::newRow("a raw control character") << list({card("\"remarks\":\"a\nb\"")});
     QTest::newRow("a leading zero") << list({card(R"("duration_value":01)")});
-    QTest::newRow("minus zero in a known field") << list({card(R"("duration_value":-0)")});
     QTest::newRow("a trailing comma") << QByteArray("[{\"id\":1},]");
     QTest::newRow("a trailing comma in an object") << QByteArray("[{\"id\":1,}]");
     QTest::newRow("text after the list") << QByteArray("[] x");
@@ -146,12 +171,38 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
     QTest::newRow("an unclosed text") << QByteArray("[{\"key\":\"abc}]");
     QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf[]");
     QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("a whole number beyond 64 bits") << list({card(R"("duration_value":9223372036854775808)")});
+    QTest::newRow("a number beyond 64 bits in an unknown member") << list({card(R"("x":-9223372036854775809)")});
+    QTest::newRow("a real beyond a double in an unknown member") << list({card(R"("x":1e400)")});
+    QTest::newRow("a lone surrogate in an unknown member") << list({card(R"("x":"\udc00")")});
+    QTest::newRow("a bad escape in an unknown member") << list({card(R"("x":"\q")")});
+    QTest::newRow("a NUL byte inside a text") << list({card(QByteArray("\"remarks\":\"a\0b\"", 15))});
+    QTest::newRow("a NUL byte after the list") << QByteArray("[{}]\0", 5);
+    QTest::newRow("a second list after the list") << QByteArray("[{\"id\":1}] []");
+    QTest::newRow("a closing bracket too many") << QByteArray("[{\"id\":1}]]");
+    QTest::newRow("a body cut inside a text") << QByteArray(R"([{"id":1,"key":"VT-00)");
+    QTest::newRow("a body cut inside a number") << QByteArray(R"([{"id":12)");
+    QTest::newRow("a body cut after a member") << QByteArray(R"([{"id":1,)");
+    QTest::newRow("deep nesting") << "[{\"x\":" + QByteArray(2000, '[') + QByteArray(2000, ']') + "}]";
+    QTest::newRow("deep nesting where a card should be") << QByteArray(2000, '[') + QByteArray(2000, ']');
+    QTest::newRow("a number where the name should be") << QByteArray(R"([{1:2}])");
+    QTest::newRow("a member without a value") << QByteArray(R"([{"id":}])");
 }
 
 void TestCardExport::leavesOtherShapesToTheGeneralPath()
 {
     QFETCH(QByteArray, body);
     QCOMPARE(Card::decodeExport(body), std::nullopt);
+    // The client then gives what the general path gives, or fails.
+    const std::optional<QList<Card>> general = generalDecode(body);
+    try {
+        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), body);
+        QVERIFY2(general || body.startsWith('{'), "a body the general path refuses must fail");
+        if (general)
+            QCOMPARE(decoded, *general);
+    } catch (const APIError &) {
+        QVERIFY2(!general, "a body the general path reads must decode");
+    }
 }
 
 // Equal bytes are shared within a field; the same bytes under another field are read by that field's rule, and
@@ -233,6 +284,31 @@ void TestCardExport::clientFallsBackWithTheGeneralPathsErrors()
     } catch (const APIError &e) {
         QCOMPARE(e.kind(), APIError::Kind::Server);
     }
+}
+
+// looksLikeJSON checks the bytes where they lie; it must answer as decoding them strictly, trimming and looking
+// at the first character does: one byte order mark dropped, white space outside ASCII trimmed, bad UTF-8 anywhere.
+void TestCardExport::looksLikeJSONAsTheStrictDecoderReadsTheBody()
+{
+    const auto byDecoding = [](const QByteArray &body) {
+        const std::optional<QString> text = decodeUtf8Strict(body);
+        return text && (text->trimmed().startsWith(u'{') || text->trimmed().startsWith(u'['));
+    };
+    const QList<QByteArray> pieces{"[",          "{",        " ",        "\t",       "\r\n",    "\v\f",  "x",
+                                   "\xef\xbb\xbf", "\xc2\xa0", "\xc2\x85", "\xe3\x80\x80", "\xe2\x80\xa8",
+                                   "\xe2\x80\x8b", "\xef\xbb", "\xff",     "\xed\xa0\x80", "\xf0\x9f\x98\x80",
+                                   "\xc0\xaf", "\0"};
+    QRandomGenerator random(20261217);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray body;
+        const int count = int(random.bounded(5));
+        for (int i = 0; i < count; ++i)
+            body += pieces.at(random.bounded(pieces.size()));
+        QVERIFY2(APIClient::looksLikeJSON(body) == byDecoding(body), body.toPercentEncoding().constData());
+    }
+    QVERIFY(APIClient::looksLikeJSON("\xef\xbb\xbf\xe3\x80\x80\n[]"));
+    QVERIFY(!APIClient::looksLikeJSON("\xef\xbb\xbf\xef\xbb\xbf[]"));
+    QVERIFY(!APIClient::looksLikeJSON("[" + QByteArray(100000, 'a') + "\xff]"));
 }
 
 QTEST_GUILESS_MAIN(TestCardExport)
