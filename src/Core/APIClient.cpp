@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QSslSocket>
 #include <QSysInfo>
 #include <QTimeZone>
@@ -142,7 +143,82 @@ struct Attempt {
     bool capped = false;        ///< the whole-transfer cap ended it
     bool sent = false;          ///< the request went out at least once
     bool resendStopped = false; ///< ended because Qt was about to send it again
+    int status = 0;             ///< the HTTP status, once the headers came
+    qint64 limit = -1;          ///< the most the body may hold, once the status is known
+    bool tooLarge = false;      ///< ended because the body passed its limit
+    QByteArray body;            ///< the body, read as it arrives
+    QList<QSslError> sslErrors; ///< what the TLS handshake found wrong with the peer
 };
+
+constexpr qint64 KiB = 1024;
+constexpr qint64 MiB = 1024 * KiB;
+
+/// How much Qt may hold of a reply that nobody has read yet; the client reads each piece as it arrives.
+constexpr qint64 ReadBufferBytes = 1 * MiB;
+
+/// A limit as the user reads it: "8 MB", "640 MB", "256 KB".
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= MiB)
+        return QString::number(bytes / MiB) + QStringLiteral(" MB");
+    return QString::number(std::max<qint64>(1, bytes / KiB)) + QStringLiteral(" KB");
+}
+
+/// What the user reads for a failed transfer. Qt's own text goes to the log only: it is English, and the
+/// user can do nothing with "Error during SSL handshake: …".
+QString transferFailureText(QNetworkReply::NetworkError error, const Attempt &attempt)
+{
+    // A resend refused (here or by the one-shot body) means the connection closed under the request.
+    if (attempt.resendStopped || error == QNetworkReply::ContentReSendError)
+        return QStringLiteral("服务器断开了连接，请稍后重试");
+    // Otherwise only the time-outs abort a reply; Qt calls its own idle time-out a cancellation.
+    if (attempt.capped || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+        return QStringLiteral("连接服务器超时，请检查网络后重试");
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("无法连接到服务器（连接被拒绝），请稍后重试");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("服务器断开了连接，请稍后重试");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到服务器，请检查网络连接");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("网络不可用，请检查网络连接");
+    case QNetworkReply::SslHandshakeFailedError: {
+        // The first that applies: a lapsed certificate is often untrusted as well, but its date is what to mend.
+        const auto any = [&attempt](std::initializer_list<QSslError::SslError> kinds) {
+            return std::any_of(attempt.sslErrors.cbegin(), attempt.sslErrors.cend(), [kinds](const QSslError &e) {
+                return std::find(kinds.begin(), kinds.end(), e.error()) != kinds.end();
+            });
+        };
+        if (any({QSslError::CertificateExpired, QSslError::CertificateNotYetValid}))
+            return QStringLiteral("服务器证书已过期或尚未生效，已拒绝连接");
+        if (any({QSslError::SelfSignedCertificate, QSslError::SelfSignedCertificateInChain,
+                 QSslError::UnableToGetLocalIssuerCertificate, QSslError::UnableToGetIssuerCertificate,
+                 QSslError::UnableToVerifyFirstCertificate, QSslError::CertificateUntrusted,
+                 QSslError::CertificateRejected, QSslError::InvalidCaCertificate, QSslError::CertificateRevoked}))
+            return QStringLiteral("服务器证书不受信任，已拒绝连接");
+        if (any({QSslError::HostNameMismatch}))
+            return QStringLiteral("服务器证书与服务器地址不符，已拒绝连接");
+        return QStringLiteral("无法与服务器建立安全连接");
+    }
+    default:
+        return QStringLiteral("网络请求失败，请检查网络后重试");
+    }
+}
+
+/// Qt's text of a failure, for the log: without the query, which may carry what the log must not.
+QString loggedFailure(const QNetworkReply *reply, const QUrl &url, const Attempt &attempt)
+{
+    QString text = reply->errorString();
+    const QUrl bare = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    for (const QUrl::ComponentFormattingOptions format : {QUrl::ComponentFormattingOptions(QUrl::FullyEncoded),
+                                                          QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded)})
+        text.replace(url.toString(format), bare.toString());
+    for (const QSslError &e : attempt.sslErrors)
+        text += QStringLiteral("; ") + e.errorString();
+    return text;
+}
 
 bool isSuccess(int status)
 {
@@ -161,6 +237,30 @@ std::optional<QDateTime> expiryDate(double seconds)
 }
 
 } // namespace
+
+// ---- reply limits
+
+APIClient::ReplyLimits APIClient::standardReplyLimits()
+{
+    // 1,000,000 cards come to about 300 MB of JSON; a dashboard or a list page is a few kilobytes, and an
+    // error page is only read for its message.
+    return ReplyLimits{
+        .paths = {{QStringLiteral("/admin/card/export/json"), 640 * MiB}},
+        .success = 8 * MiB,
+        .failure = 256 * KiB,
+    };
+}
+
+qint64 APIClient::ReplyLimits::forReply(const QString &path, int status) const
+{
+    if (!isSuccess(status))
+        return failure;
+    for (const auto &[entry, bytes] : paths) {
+        if (entry == path)
+            return bytes;
+    }
+    return success;
+}
 
 // ---- CookieSnapshot
 
@@ -378,6 +478,11 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
                                                     bool retryable, Scope scope)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    // The path as the callers name it (the base URL's own path taken off): the limits are keyed by it.
+    QString path = request.url().path(QUrl::FullyDecoded);
+    const QString basePath = m_settings.baseUrl.path(QUrl::FullyDecoded);
+    if (basePath.size() > 1 && path.startsWith(basePath))
+        path.remove(0, basePath.endsWith(u'/') ? basePath.size() - 1 : basePath.size());
     for (bool mayRetry = retryable;; mayRetry = false) {
         ensureLive(alive, scope);
         QElapsedTimer clock;
@@ -398,6 +503,34 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         }
 
         auto attempt = std::make_shared<Attempt>();
+        // The client reads the body as it arrives, into its own buffer; Qt holds no more than this meanwhile.
+        reply->setReadBufferSize(ReadBufferBytes);
+        // Each piece is checked as it arrives and the reply ends the moment the body passes its limit.
+        const auto take = [reply, attempt] {
+            if (attempt->tooLarge)
+                return;
+            const qint64 available = reply->bytesAvailable();
+            if (attempt->limit >= 0 && attempt->body.size() + available > attempt->limit) {
+                attempt->tooLarge = true;
+                attempt->body = QByteArray();
+                reply->abort();
+                return;
+            }
+            attempt->body += reply->read(available);
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limits = m_limits, path] {
+            attempt->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            attempt->limit = limits.forReply(path, attempt->status);
+            // A length announced past the limit ends the reply before its first byte.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > attempt->limit) {
+                attempt->tooLarge = true;
+                reply->abort();
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                         [attempt](const QList<QSslError> &errors) { attempt->sslErrors = errors; });
         // The cap on the whole transfer; the idle time-out is the request's own.
         auto *cap = new QTimer(reply);
         cap->setSingleShot(true);
@@ -432,6 +565,23 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         cap->stop();
         ensureLive(alive, scope);
 
+        if (reply->bytesAvailable() > 0)
+            take(); // what came with the end of the reply
+        if (attempt->tooLarge) {
+            qCInfo(lcClient).nospace().noquote() << method << ' ' << path << ' ' << attempt->status
+                                                 << " stopped: body over " << attempt->limit << " bytes";
+            rememberCookies();
+            // Not retried: the next answer would be as large.
+            if (isSuccess(attempt->status))
+                throw APIError::server(QStringLiteral("服务器返回的数据过大（超过 %1），已停止接收").arg(sizeText(attempt->limit)));
+            // A failure's page is only read for a message: without it the error shows its status.
+            RawReply result;
+            result.status = attempt->status;
+            if (reply->hasRawHeader("Location"))
+                result.location = QString::fromUtf8(reply->rawHeader("Location"));
+            co_return result;
+        }
+
         const QNetworkReply::NetworkError error = reply->error();
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Codes below 200 are the connection's and the proxy's; from 200 on they only restate the HTTP status.
@@ -440,19 +590,15 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         const bool transferFailed = error != QNetworkReply::NoError
             && (int(error) < 200 || (error == QNetworkReply::ContentReSendError && !statusAttribute.isValid()));
         // Method, path and outcome only: never the query, the cookies, the token or the body.
-        qCDebug(lcClient).nospace().noquote() << method << ' ' << request.url().path() << ' '
+        qCDebug(lcClient).nospace().noquote() << method << ' ' << path << ' '
                                               << (transferFailed ? QStringLiteral("failed") : statusAttribute.toString())
                                               << ' ' << clock.elapsed() << " ms";
         if (transferFailed) {
+            qCInfo(lcClient).nospace().noquote() << method << ' ' << path << " transfer failed ("
+                                                 << int(error) << "): " << loggedFailure(reply, request.url(), *attempt);
             if (mayRetry)
                 continue;
-            // A resend refused (here or by the one-shot body) means the connection closed under the request.
-            if (attempt->resendStopped || error == QNetworkReply::ContentReSendError)
-                throw APIError::transport(QStringLiteral("Connection closed"));
-            // Otherwise only the time-outs abort a reply; Qt calls its own idle time-out a cancellation.
-            if (attempt->capped || error == QNetworkReply::OperationCanceledError)
-                throw APIError::transport(QStringLiteral("Operation timed out"));
-            throw APIError::transport(reply->errorString());
+            throw APIError::transport(transferFailureText(error, *attempt));
         }
         if (!statusAttribute.isValid())
             throw APIError::invalidResponse();
@@ -461,7 +607,7 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         result.status = statusAttribute.toInt();
         if (reply->hasRawHeader("Location"))
             result.location = QString::fromUtf8(reply->rawHeader("Location"));
-        result.body = reply->readAll();
+        result.body = std::move(attempt->body);
         rememberCookies();
         co_return result;
     }
@@ -476,6 +622,13 @@ void APIClient::checkAuthentication(int status, const std::optional<QString> &lo
         throw APIError::notAuthenticated();
 }
 
+void APIClient::refuseRedirect(int status)
+{
+    // The body of a redirect ("moved", a link) means nothing to the user.
+    if (status >= 300 && status <= 399)
+        throw APIError::http(status, QStringLiteral("服务器返回了重定向，已拒绝跟随"));
+}
+
 // ---- reads
 
 QCoro::Task<QString> APIClient::getText(QString path, Query query)
@@ -488,6 +641,7 @@ QCoro::Task<QString> APIClient::getTextIn(Scope scope, QString path, Query query
     const QNetworkRequest request = makeRequest(url(path, query));
     const RawReply reply = co_await perform(request, "GET", {}, true, scope);
     checkAuthentication(reply.status, reply.location);
+    refuseRedirect(reply.status);
     const QString text = decodeUtf8OrEmpty(reply.body);
     if (!isSuccess(reply.status))
         throw APIError::http(reply.status, text);
@@ -504,6 +658,7 @@ QCoro::Task<QByteArray> APIClient::getDataIn(Scope scope, QString path, Query qu
     const QNetworkRequest request = makeRequest(url(path, query));
     const RawReply reply = co_await perform(request, "GET", {}, true, scope);
     checkAuthentication(reply.status, reply.location);
+    refuseRedirect(reply.status);
     if (!isSuccess(reply.status))
         throw APIError::http(reply.status, message(reply.status, path, reply.body));
     co_return reply.body;
@@ -511,7 +666,11 @@ QCoro::Task<QByteArray> APIClient::getDataIn(Scope scope, QString path, Query qu
 
 QCoro::Task<QList<QJsonObject>> APIClient::getJSONDictionaryArray(QString path, Query query)
 {
-    const QByteArray body = co_await getData(path, std::move(query));
+    const Scope scope = RequestScope::current();
+    const std::shared_ptr<bool> alive = m_alive;
+    QByteArray body = co_await getData(path, std::move(query));
+    const qsizetype size = body.size();
+    auto decode = [body = std::move(body)]() -> QList<QJsonObject> {
     const QString notAList = QStringLiteral("响应非 JSON 数组");
     if (!looksLikeJSON(body))
         throw APIError::decoding(notAList);
@@ -533,13 +692,17 @@ QCoro::Task<QList<QJsonObject>> APIClient::getJSONDictionaryArray(QString path, 
         return objects;
     };
     if (document.isArray())
-        co_return objectsOf(document.array()).value_or(QList<QJsonObject>());
+        return objectsOf(document.array()).value_or(QList<QJsonObject>());
     const QList<QJsonArray> nested = nestedArrays(document.object());
     for (const QJsonArray &array : nested) {
         if (auto objects = objectsOf(array))
-            co_return *objects;
+            return *objects;
     }
-    co_return QList<QJsonObject>();
+    return QList<QJsonObject>();
+    };
+    // Made outside the co_await: g++ 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<QList<QJsonObject>> decoding = decodeReply(alive, scope, size, std::move(decode));
+    co_return co_await std::move(decoding);
 }
 
 QJsonValue APIClient::parseJSONBody(const QString &path, const QByteArray &body)
@@ -606,11 +769,12 @@ QCoro::Task<QByteArray> APIClient::sendJSONIn(Scope scope, QByteArray method, QS
 
     const QString token = co_await csrfTokenIn(scope);
     ensureLive(alive, scope);
-    request.setRawHeader("X-CSRF-Token", token.toUtf8());
+    request.setRawHeader("X-CSRF-Token", tokenHeader(token));
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
 
     const RawReply reply = co_await perform(request, method, json, false, scope);
     checkAuthentication(reply.status, reply.location);
+    refuseRedirect(reply.status);
     if (isSuccess(reply.status))
         co_return reply.body;
     if (reply.status == 403)
@@ -671,10 +835,11 @@ QCoro::Task<QString> APIClient::deleteRequest(QString path)
 
     const QString token = co_await csrfTokenIn(scope);
     ensureLive(alive, scope);
-    request.setRawHeader("X-CSRF-Token", token.toUtf8());
+    request.setRawHeader("X-CSRF-Token", tokenHeader(token));
 
     const RawReply reply = co_await perform(request, "DELETE", {}, false, scope);
     checkAuthentication(reply.status, reply.location);
+    refuseRedirect(reply.status);
     const QString text = decodeUtf8OrEmpty(reply.body);
     if (isSuccess(reply.status))
         co_return text;
@@ -699,12 +864,16 @@ QCoro::Task<QString> APIClient::csrfTokenIn(Scope scope)
     const auto cookie = std::find_if(cookies.cbegin(), cookies.cend(),
                                      [](const QNetworkCookie &c) { return c.name() == "csrf_token"; });
     if (cookie != cookies.cend() && !cookie->value().isEmpty()) {
-        m_cachedCSRF = QString::fromUtf8(cookie->value());
+        // The cookie is the token when it has a value; one that may not be sent is refused, not passed over.
+        const QString value = QString::fromUtf8(cookie->value());
+        if (!isHeaderSafe(value)) {
+            qCInfo(lcClient) << "the csrf_token cookie holds characters a header may not carry; refused";
+            throw APIError::server(QStringLiteral("无法获取 CSRF 令牌"));
+        }
+        m_cachedCSRF = value;
         co_return QString(*m_cachedCSRF);
     }
 
-    static const QRegularExpression metaPattern =
-        HTMLScraper::compile(QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
     const std::shared_ptr<bool> alive = m_alive;
     for (const char *page : {"/admin/billing_center", "/admin/card/batch_create", "/admin/card/import", "/admin/card/list"}) {
         QString html;
@@ -716,13 +885,37 @@ QCoro::Task<QString> APIClient::csrfTokenIn(Scope scope)
             continue; // a page that fails to load is passed over
         }
         ensureLive(alive, scope);
-        const std::optional<QString> token = HTMLScraper::firstMatch(metaPattern, html);
-        if (token && !token->isEmpty()) {
+        // A page whose token may not be sent yields none, like a page without the tag.
+        if (const std::optional<QString> token = csrfTokenFromPage(html)) {
             m_cachedCSRF = *token;
             co_return *token;
         }
     }
     throw APIError::server(QStringLiteral("无法获取 CSRF 令牌"));
+}
+
+std::optional<QString> APIClient::csrfTokenFromPage(const QString &html)
+{
+    static const QRegularExpression metaPattern =
+        HTMLScraper::compile(QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
+    std::optional<QString> token = HTMLScraper::firstMatch(metaPattern, html);
+    if (!token || !isHeaderSafe(*token))
+        return std::nullopt;
+    return token;
+}
+
+bool APIClient::isHeaderSafe(QStringView value)
+{
+    return !value.isEmpty()
+        && std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() >= 0x21 && c.unicode() <= 0x7E; });
+}
+
+QByteArray APIClient::tokenHeader(const QString &token)
+{
+    // Every way in checks the token already; this keeps a header line from ever being split by one.
+    if (!isHeaderSafe(token))
+        throw APIError::server(QStringLiteral("无法获取 CSRF 令牌"));
+    return token.toLatin1();
 }
 
 void APIClient::invalidateCSRF()

@@ -3,6 +3,7 @@
 #include "APIError.h"
 #include "RequestScope.h"
 #include "Settings.h"
+#include "ThreadTask.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include <concepts>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -77,6 +79,19 @@ public:
         std::optional<QString> location;
         QString body;
     };
+
+    /// The most bytes a reply body may hold; the client stops reading a reply the moment it passes. A 2xx reply
+    /// is held to its path's entry (the path without its query, exactly) or to `success`; any other status to
+    /// `failure`, whose page is only read for a message.
+    struct ReplyLimits {
+        QList<std::pair<QString, qint64>> paths;
+        qint64 success = 0;
+        qint64 failure = 0;
+
+        [[nodiscard]] qint64 forReply(const QString &path, int status) const;
+    };
+    /// The client's table: the card export fits 1,000,000 cards, every other reply far less.
+    [[nodiscard]] static ReplyLimits standardReplyLimits();
 
     explicit APIClient(const Settings &settings, QObject *parent = nullptr);
     ~APIClient() override;
@@ -143,8 +158,18 @@ public:
     [[nodiscard]] static QString jsonEscape(const QString &text);
     [[nodiscard]] static QByteArray formEncode(const Fields &fields);
 
+    /// The token of the page's "csrf-token" meta tag (name before content, any letter case); none when the page
+    /// has none or its token may not be sent (see isHeaderSafe).
+    [[nodiscard]] static std::optional<QString> csrfTokenFromPage(const QString &html);
+    /// Whether a value taken from a reply may go into a request header: not empty, visible ASCII only
+    /// (0x21 to 0x7E), so it can neither end the header nor start another.
+    [[nodiscard]] static bool isHeaderSafe(QStringView value);
+
     /// Idle time-out (no data for that long) and cap on a whole transfer; 25 s and 45 s unless a test shortens them.
     void setTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds total);
+    /// standardReplyLimits() unless a test lowers them.
+    void setReplyLimits(ReplyLimits limits) { m_limits = std::move(limits); }
+    [[nodiscard]] const ReplyLimits &replyLimits() const { return m_limits; }
 
 private:
     /// An HTTP reply as the pipeline hands it on.
@@ -171,6 +196,18 @@ private:
     QCoro::Task<QString> csrfTokenIn(Scope scope);
     /// Throws notAuthenticated for a 401 or a redirect to a sign-in page.
     static void checkAuthentication(int status, const std::optional<QString> &location);
+    /// A reply's status test for a 3xx that is no lost sign-in: the client never follows it, and says so.
+    static void refuseRedirect(int status);
+    /// The token as a header value; throws the lookup's failure for one that may not be sent.
+    [[nodiscard]] static QByteArray tokenHeader(const QString &token);
+
+    /// Above this size a reply is decoded on a pool thread, so that the main thread stays free.
+    static constexpr qsizetype OffThreadDecodeBytes = 64 * 1024;
+    /// Runs a JSON read's decode: at once for a small body, on a pool thread for a large one. Ends as cancelled
+    /// when the client or the scope went away meanwhile; the decode's own exception is rethrown here.
+    template<typename Fn>
+    static QCoro::Task<std::invoke_result_t<Fn &>> decodeReply(std::shared_ptr<bool> alive, Scope scope,
+                                                               qsizetype size, Fn decode);
     /// Posts the cookie-change notification when the service's cookie names or values changed.
     void rememberCookies();
     /// The cookies the jar would send to the base URL itself (host, path "/").
@@ -203,29 +240,58 @@ private:
     mutable std::shared_ptr<QSslConfiguration> m_ssl;
     std::chrono::milliseconds m_idleTimeout{25000};
     std::chrono::milliseconds m_totalTimeout{45000};
+    ReplyLimits m_limits = standardReplyLimits();
     /// Cleared first thing in the destructor; a coroutine checks it after every co_await.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     friend class APIClientPrivate;
 };
 
+template<typename Fn>
+QCoro::Task<std::invoke_result_t<Fn &>> APIClient::decodeReply(std::shared_ptr<bool> alive, Scope scope, qsizetype size,
+                                                               Fn decode)
+{
+    if (size < OffThreadDecodeBytes)
+        co_return decode();
+    // Made outside the co_await: g++ 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<std::invoke_result_t<Fn &>> work = runOnThread(std::move(decode));
+    auto result = co_await std::move(work);
+    if (!*alive || (scope && scope->cancelled))
+        throw APIError::cancelled();
+    co_return result;
+}
+
 template<typename T>
 QCoro::Task<T> APIClient::getJSON(QString path, Query query)
 {
-    const QByteArray body = co_await getData(path, std::move(query));
-    const QJsonValue root = parseJSONBody(path, body);
-    try {
-        co_return T::fromJson(root);
-    } catch (const DecodingError &e) {
-        throw APIError::decoding(e.description());
-    }
+    const Scope scope = RequestScope::current();
+    const std::shared_ptr<bool> alive = m_alive;
+    QByteArray body = co_await getData(path, std::move(query));
+    const qsizetype size = body.size();
+    auto decode = [path, body = std::move(body)]() -> T {
+        const QJsonValue root = parseJSONBody(path, body);
+        try {
+            return T::fromJson(root);
+        } catch (const DecodingError &e) {
+            throw APIError::decoding(e.description());
+        }
+    };
+    // Made outside the co_await: g++ 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<T> decoding = decodeReply(alive, scope, size, std::move(decode));
+    co_return co_await std::move(decoding);
 }
 
 template<typename T>
 QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
 {
+    const Scope scope = RequestScope::current();
+    const std::shared_ptr<bool> alive = m_alive;
+    QByteArray body = co_await getData(path, std::move(query));
+    const qsizetype size = body.size();
     // The bytes go into the decoder, which frees them as soon as the list is built.
-    co_return decodeJSONArrayBody<T>(path, co_await getData(path, std::move(query)));
+    auto decode = [path, body = std::move(body)]() mutable { return decodeJSONArrayBody<T>(path, std::move(body)); };
+    QCoro::Task<QList<T>> decoding = decodeReply(alive, scope, size, std::move(decode));
+    co_return co_await std::move(decoding);
 }
 
 template<typename T>

@@ -9,15 +9,17 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include "KeyKit.h"
 
 namespace {
 
 /// A fresh P-256 key and a self-signed certificate for 127.0.0.1 and localhost, both as PEM.
-bool makeCertificate(QByteArray *certPem, QByteArray *keyPem)
+bool makeCertificate(QByteArray *certPem, QByteArray *keyPem, long validSeconds)
 {
     const keykit::KeyPair key = keykit::KeyPair::p256();
-    *certPem = keykit::selfSignedCertificatePem(key, {.organization = "Test server"});
+    *certPem = keykit::selfSignedCertificatePem(key, {.organization = "Test server", .validSeconds = validSeconds});
     *keyPem = key.privatePem();
     return !certPem->isEmpty() && !keyPem->isEmpty();
 }
@@ -46,6 +48,149 @@ QByteArray reasonPhrase(int status)
 const char *BufferProperty = "tlsTestServerBuffer";
 const char *BusyProperty = "tlsTestServerBusy";
 const char *ConnectionProperty = "tlsTestServerConnection";
+
+/// A reply's body, made piece by piece: head, fill, tail.
+class BodySource
+{
+public:
+    explicit BodySource(const Reply &reply)
+    {
+        if (reply.streamed) {
+            m_head = reply.streamed->head;
+            m_tail = reply.streamed->tail;
+            m_fill = reply.streamed->fill;
+            m_size = std::max<qint64>(reply.streamed->size, m_head.size() + m_tail.size());
+        } else {
+            m_head = reply.body;
+            m_size = m_head.size();
+        }
+    }
+
+    [[nodiscard]] qint64 size() const { return m_size; }
+    [[nodiscard]] bool atEnd() const { return m_offset >= m_size; }
+
+    QByteArray next(qint64 max)
+    {
+        QByteArray out;
+        const qint64 fillEnd = m_size - m_tail.size();
+        while (out.size() < max && m_offset < m_size) {
+            const qint64 want = max - out.size();
+            qint64 n = 0;
+            if (m_offset < m_head.size()) {
+                n = std::min(want, m_head.size() - m_offset);
+                out += m_head.mid(m_offset, n);
+            } else if (m_offset < fillEnd) {
+                n = std::min(want, fillEnd - m_offset);
+                out += QByteArray(n, m_fill);
+            } else {
+                n = std::min(want, m_size - m_offset);
+                out += m_tail.mid(m_offset - fillEnd, n);
+            }
+            m_offset += n;
+        }
+        return out;
+    }
+
+private:
+    QByteArray m_head;
+    QByteArray m_tail;
+    char m_fill = 'x';
+    qint64 m_size = 0;
+    qint64 m_offset = 0;
+};
+
+/// Writes one streamed or dripped reply: as the client takes it, or one piece per interval. Lives on its
+/// socket and goes with it when the client closes the connection.
+class ReplyWriter : public QObject
+{
+public:
+    ReplyWriter(QSslSocket *socket, const Reply &reply, QByteArray head, std::function<void()> done)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_pending(std::move(head))
+        , m_body(reply)
+        , m_chunked(reply.chunked)
+        , m_dripBytes(reply.dripBytes)
+        , m_done(std::move(done))
+    {
+        if (reply.dripBytes > 0) {
+            auto *timer = new QTimer(this);
+            connect(timer, &QTimer::timeout, this, [this] { drip(); });
+            timer->start(std::max(1, reply.dripMs));
+            drip();
+        } else {
+            connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] { pump(); });
+            pump();
+        }
+    }
+
+private:
+    static constexpr qint64 Piece = 64 * 1024;
+    static constexpr qint64 Backlog = 512 * 1024;
+
+    /// The next bytes on the wire: what is left of the head, then the body (framed when chunked).
+    QByteArray produce(qint64 max)
+    {
+        QByteArray out = std::exchange(m_pending, {});
+        while (out.size() < max && !m_finished) {
+            if (m_body.atEnd()) {
+                if (m_chunked)
+                    out += "0\r\n\r\n";
+                m_finished = true;
+                break;
+            }
+            const QByteArray data = m_body.next(max - out.size());
+            if (m_chunked)
+                out += QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+            else
+                out += data;
+        }
+        if (out.size() > max) {
+            m_pending = out.mid(max);
+            out.truncate(max);
+        }
+        return out;
+    }
+
+    void pump()
+    {
+        while (!m_ended && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < Backlog) {
+            const QByteArray piece = produce(Piece);
+            if (!piece.isEmpty())
+                m_socket->write(piece);
+            if (m_finished && m_pending.isEmpty()) {
+                end();
+                return;
+            }
+        }
+    }
+
+    void drip()
+    {
+        const QByteArray piece = produce(m_dripBytes);
+        if (!piece.isEmpty())
+            m_socket->write(piece);
+        if (m_finished && m_pending.isEmpty())
+            end();
+    }
+
+    void end()
+    {
+        m_ended = true;
+        const std::function<void()> done = std::move(m_done);
+        deleteLater();
+        done();
+    }
+
+    QSslSocket *m_socket;
+    QByteArray m_pending;
+    BodySource m_body;
+    bool m_chunked = false;
+    int m_dripBytes = 0;
+    bool m_finished = false;
+    bool m_ended = false;
+    std::function<void()> m_done;
+};
 
 } // namespace
 
@@ -154,6 +299,41 @@ Reply Reply::rawBytes(const QByteArray &bytes)
     return r;
 }
 
+Reply Reply::reset()
+{
+    Reply r;
+    r.action = Action::Reset;
+    return r;
+}
+
+Reply Reply::stream(qint64 size, const QByteArray &head, const QByteArray &tail, int status,
+                    const QByteArray &contentType)
+{
+    Reply r = typed({}, status, contentType);
+    r.streamed = Streamed{size, head, tail, 'x'};
+    return r;
+}
+
+Reply &Reply::withHeaders(const QByteArray &name, int count, const std::function<QByteArray(int)> &value)
+{
+    for (int i = 0; i < count; ++i)
+        headers.append(std::pair<QByteArray, QByteArray>(name, value(i)));
+    return *this;
+}
+
+Reply &Reply::inChunks()
+{
+    chunked = true;
+    return *this;
+}
+
+Reply &Reply::dripped(int bytes, int everyMs)
+{
+    dripBytes = bytes;
+    dripMs = everyMs;
+    return *this;
+}
+
 Reply &Reply::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append(std::pair<QByteArray, QByteArray>(name, value));
@@ -180,10 +360,15 @@ Reply &Reply::untilReleased()
 // ---- TlsTestServer
 
 TlsTestServer::TlsTestServer(QObject *parent)
+    : TlsTestServer(TlsServerOptions{}, parent)
+{
+}
+
+TlsTestServer::TlsTestServer(const TlsServerOptions &options, QObject *parent)
     : QTcpServer(parent)
 {
     QByteArray certPem, keyPem;
-    if (!m_dir.isValid() || !makeCertificate(&certPem, &keyPem)) {
+    if (!m_dir.isValid() || !makeCertificate(&certPem, &keyPem, options.validSeconds)) {
         m_error = QStringLiteral("could not make the test certificate");
         return;
     }
@@ -200,7 +385,7 @@ TlsTestServer::TlsTestServer(QObject *parent)
         return;
     }
     file.close();
-    if (!listen(QHostAddress::LocalHost, 0)) {
+    if (!listen(options.address, 0)) {
         m_error = errorString();
         return;
     }
@@ -214,7 +399,7 @@ TlsTestServer::~TlsTestServer()
 
 QUrl TlsTestServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(serverPort()));
+    return QUrl(QStringLiteral("https://%1:%2").arg(serverAddress().toString()).arg(serverPort()));
 }
 
 void TlsTestServer::enqueue(const Reply &reply)
@@ -346,15 +531,28 @@ void TlsTestServer::answer(QSslSocket *socket, const RecordedRequest &request)
         case Reply::Action::Drop:
             guard->abort();
             return;
+        case Reply::Action::Reset: {
+            // With a zero linger time, closing the socket sends RST instead of FIN.
+            const linger immediately{1, 0};
+            ::setsockopt(int(guard->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+            guard->abort();
+            return;
+        }
         case Reply::Action::Raw:
             guard->write(reply.raw);
             guard->disconnectFromHost();
             return;
         case Reply::Action::Respond:
+            if (reply.streamed || reply.chunked || reply.dripBytes > 0) {
+                QSslSocket *socket = guard;
+                new ReplyWriter(socket, reply, serialize(reply, false), [this, guard] {
+                    if (guard)
+                        replied(guard);
+                });
+                return;
+            }
             guard->write(serialize(reply));
-            guard->setProperty(BusyProperty, false);
-            if (!guard->property(BufferProperty).toByteArray().isEmpty())
-                onReadyRead(guard);
+            replied(guard);
             return;
         }
     };
@@ -366,7 +564,14 @@ void TlsTestServer::answer(QSslSocket *socket, const RecordedRequest &request)
         act();
 }
 
-QByteArray TlsTestServer::serialize(const Reply &reply)
+void TlsTestServer::replied(QSslSocket *socket)
+{
+    socket->setProperty(BusyProperty, false);
+    if (!socket->property(BufferProperty).toByteArray().isEmpty())
+        onReadyRead(socket);
+}
+
+QByteArray TlsTestServer::serialize(const Reply &reply, bool withBody)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     bool hasLength = false;
@@ -375,10 +580,14 @@ QByteArray TlsTestServer::serialize(const Reply &reply)
             hasLength = true;
         out += name + ": " + value + "\r\n";
     }
-    if (!hasLength)
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    const qint64 length = reply.streamed ? BodySource(reply).size() : reply.body.size();
+    if (reply.chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+    else if (!hasLength)
+        out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     out += "\r\n";
-    out += reply.body;
+    if (withBody)
+        out += reply.body;
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "Settings.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QSslSocket;
@@ -45,7 +47,17 @@ struct Reply {
         Respond, ///< send status, headers and body (after delayMs, or once released when held)
         Hang,    ///< never answer; the connection stays open
         Drop,    ///< close the connection without a reply (after delayMs)
-        Raw      ///< write raw bytes as they are, then close
+        Raw,     ///< write raw bytes as they are, then close
+        Reset    ///< reset the connection (TCP RST) without a reply (after delayMs)
+    };
+
+    /// A body made piece by piece as it is sent, never held whole: head, then fill bytes, then tail, `size`
+    /// bytes in all. Sent as fast as the client takes it, unless dripped.
+    struct Streamed {
+        qint64 size = 0;
+        QByteArray head;
+        QByteArray tail;
+        char fill = 'x';
     };
 
     Action action = Action::Respond;
@@ -55,6 +67,10 @@ struct Reply {
     QByteArray raw;
     int delayMs = 0;
     bool held = false;
+    std::optional<Streamed> streamed;
+    bool chunked = false; ///< "Transfer-Encoding: chunked" instead of a Content-Length
+    int dripBytes = 0;    ///< when set, the reply (head and body) goes out this many bytes at a time
+    int dripMs = 0;       ///< every dripMs
 
     static Reply json(const QByteArray &body, int status = 200);
     static Reply html(const QByteArray &body, int status = 200);
@@ -64,14 +80,33 @@ struct Reply {
     static Reply hang();
     static Reply drop();
     static Reply rawBytes(const QByteArray &bytes);
+    static Reply reset();
+    /// A body of `size` bytes: head, fill up to the size, tail (e.g. head {"a":" and tail "}).
+    static Reply stream(qint64 size, const QByteArray &head, const QByteArray &tail, int status = 200,
+                        const QByteArray &contentType = "application/json");
 
     /// Adds a header (several of one name are kept, e.g. Set-Cookie).
     Reply &withHeader(const QByteArray &name, const QByteArray &value);
     /// Adds a "Set-Cookie" header with this value, e.g. "sid=abc; Path=/; Secure; HttpOnly".
     Reply &withCookie(const QByteArray &setCookie);
+    /// Adds `count` headers of that name, the value of each made from its index.
+    Reply &withHeaders(const QByteArray &name, int count, const std::function<QByteArray(int)> &value);
+    /// Sends the body in chunks without announcing its length.
+    Reply &inChunks();
+    /// Sends the reply `bytes` at a time, one piece every `everyMs`.
+    Reply &dripped(int bytes, int everyMs);
     Reply &after(int ms);
     /// Kept back until TlsTestServer::releaseHeld(): lets a test order events without guessing a delay.
     Reply &untilReleased();
+};
+
+/// How a TlsTestServer presents itself.
+struct TlsServerOptions {
+    /// The address it listens on; its certificate is for 127.0.0.1 and localhost only, so another loopback
+    /// address (127.0.0.2) gives a certificate for the wrong host.
+    QHostAddress address = QHostAddress(QHostAddress::LocalHost);
+    /// How long its certificate stays valid from now; negative for one that has expired.
+    long validSeconds = 7L * 24 * 3600;
 };
 
 /**
@@ -88,13 +123,14 @@ public:
     using Handler = std::function<Reply(const RecordedRequest &)>;
 
     explicit TlsTestServer(QObject *parent = nullptr);
+    explicit TlsTestServer(const TlsServerOptions &options, QObject *parent = nullptr);
     ~TlsTestServer() override;
 
     /// False when the certificate could not be made or the port not opened; see errorText().
     [[nodiscard]] bool isReady() const { return m_ready; }
     [[nodiscard]] QString errorText() const { return m_error; }
 
-    /// "https://127.0.0.1:<port>", no trailing slash.
+    /// "https://<address>:<port>", no trailing slash.
     [[nodiscard]] QUrl baseUrl() const;
     /// PEM file of the server's certificate.
     [[nodiscard]] QString caFile() const { return m_caFile; }
@@ -127,7 +163,10 @@ protected:
 private:
     void onReadyRead(QSslSocket *socket);
     void answer(QSslSocket *socket, const RecordedRequest &request);
-    static QByteArray serialize(const Reply &reply);
+    /// The reply is done with: the connection takes its next request.
+    void replied(QSslSocket *socket);
+    /// The status line and headers; with the body unless it is streamed or dripped.
+    static QByteArray serialize(const Reply &reply, bool withBody = true);
 
     bool m_ready = false;
     QString m_error;

@@ -446,7 +446,7 @@ private Q_SLOTS:
         const auto error = runTaskError<APIError>(client->getData(QStringLiteral("/admin/x")));
         QVERIFY(error);
         QCOMPARE(error->kind(), APIError::Kind::Transport);
-        QCOMPARE(error->errorDescription(), QStringLiteral("Operation timed out"));
+        QCOMPARE(error->errorDescription(), QStringLiteral("连接服务器超时，请检查网络后重试"));
         QTest::qWait(300);
         QCOMPARE(server->requestCount(), 2);
     }
@@ -477,7 +477,7 @@ private Q_SLOTS:
             const auto error = runTaskError<APIError>(client->getData(QStringLiteral("/admin/x")));
             QVERIFY(error);
             QCOMPARE(error->kind(), APIError::Kind::Transport);
-            QCOMPARE(error->errorDescription(), QStringLiteral("Connection closed"));
+            QCOMPARE(error->errorDescription(), QStringLiteral("服务器断开了连接，请稍后重试"));
         } else {
             QCOMPARE(runTask(client->getText(QStringLiteral("/admin/x"))), QStringLiteral("second"));
         }
@@ -529,7 +529,7 @@ private Q_SLOTS:
         const auto error = runTaskError<APIError>(client->getText(QStringLiteral("/slow")));
         QVERIFY(error);
         QCOMPARE(error->kind(), APIError::Kind::Transport);
-        QCOMPARE(error->errorDescription(), QStringLiteral("Operation timed out"));
+        QCOMPARE(error->errorDescription(), QStringLiteral("连接服务器超时，请检查网络后重试"));
         QVERIFY(clock.elapsed() < 45000);
         QCOMPARE(server->requestCount(), 2);
     }

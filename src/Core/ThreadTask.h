@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace thread_task_detail {
+
+struct LaterDelete {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+template<typename R>
+struct State {
+    std::coroutine_handle<> handle;
+    // The awaiting thread's object that the result is delivered through. It goes later than the coroutine's
+    // frame, which may end inside that very delivery.
+    std::unique_ptr<QObject, LaterDelete> context{new QObject};
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
+    std::exception_ptr error;
+};
+
+/// Runs the function on a pool thread and resumes the awaiting coroutine in its own thread with the outcome.
+/// QCoro may copy an awaiter, so every copy shares one state.
+template<typename R, typename Fn>
+class Awaiter
+{
+public:
+    explicit Awaiter(Fn fn)
+        : m_state(std::make_shared<State<R>>())
+        , m_fn(std::make_shared<std::optional<Fn>>(std::move(fn)))
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_state->handle = handle;
+        // QThreadPool takes a copyable function, so the work goes in behind a shared pointer.
+        QThreadPool::globalInstance()->start([state = m_state, fn = std::move(m_fn)] {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    (**fn)();
+                    state->value = true;
+                } else {
+                    state->value.emplace((**fn)());
+                }
+            } catch (...) {
+                state->error = std::current_exception();
+            }
+            // What the work holds (a reply's bytes, say) is freed here, not on the awaiting thread.
+            fn->reset();
+            QMetaObject::invokeMethod(state->context.get(), [state] { state->handle.resume(); }, Qt::QueuedConnection);
+        });
+    }
+
+    R await_resume()
+    {
+        if (m_state->error)
+            std::rethrow_exception(m_state->error);
+        if constexpr (!std::is_void_v<R>)
+            return std::move(*m_state->value);
+    }
+
+private:
+    std::shared_ptr<State<R>> m_state;
+    std::shared_ptr<std::optional<Fn>> m_fn;
+};
+
+} // namespace thread_task_detail
+
+/**
+ * Runs fn() on a thread of the global pool and gives its result (or rethrows its exception) in the awaiting
+ * thread, which needs a running event loop; that thread stays free meanwhile. fn must not touch objects of the
+ * awaiting thread: give it values (implicitly shared Qt values are fine). The awaiting coroutine checks after the
+ * co_await whether what it works for still lives; the work itself always runs to its end.
+ */
+template<typename Fn>
+QCoro::Task<std::invoke_result_t<Fn &>> runOnThread(Fn fn)
+{
+    using R = std::invoke_result_t<Fn &>;
+    // Named, not a temporary in the co_await: g++ 12 destroys such a temporary's members twice.
+    thread_task_detail::Awaiter<R, Fn> awaiter(std::move(fn));
+    if constexpr (std::is_void_v<R>)
+        co_await awaiter;
+    else
+        co_return co_await awaiter;
+}
