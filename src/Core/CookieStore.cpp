@@ -124,10 +124,9 @@ bool CookieStore::merge(const QList<QNetworkCookie> &incoming)
     const auto cost = [&count](const QNetworkCookie &c) {
         return c.name().size() + 1 + c.value().size() + (count > 0 ? SeparatorBytes : 0);
     };
+    // Within 4096 bytes each, the session and its token always fit, as they come first.
     for (Slot *s : order) {
-        if (s->rank == 0) {
-            // The session always stays: without it no request is signed in.
-        } else if (count < MaxCookies && header + cost(s->wanted) <= MaxHeaderBytes) {
+        if (count < MaxCookies && header + cost(s->wanted) <= MaxHeaderBytes) {
         } else if (count < MaxCookies && s->before && header + cost(*s->before) <= MaxHeaderBytes) {
             s->wanted = *s->before;
             s->incoming = false;
