@@ -503,6 +503,8 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         }
 
         auto attempt = std::make_shared<Attempt>();
+        // Qt drops a header section past its limits and then waits for a body with no length: end it at once.
+        CookieStore::refuseHeaderFloods(reply);
         // The client reads the body as it arrives, into its own buffer; Qt holds no more than this meanwhile.
         reply->setReadBufferSize(ReadBufferBytes);
         // Each piece is checked as it arrives and the reply ends the moment the body passes its limit.
@@ -564,6 +566,9 @@ QCoro::Task<APIClient::RawReply> APIClient::perform(QNetworkRequest request, QBy
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
         cap->stop();
         ensureLive(alive, scope);
+        // Before the transfer-failure branch: the abort is neither retried nor a time-out.
+        if (const std::optional<QString> refused = CookieStore::refusal(*reply))
+            throw APIError::server(*refused);
 
         if (reply->bytesAvailable() > 0)
             take(); // what came with the end of the reply
@@ -670,35 +675,35 @@ QCoro::Task<QList<QJsonObject>> APIClient::getJSONDictionaryArray(QString path, 
     const std::shared_ptr<bool> alive = m_alive;
     QByteArray body = co_await getData(path, std::move(query));
     const qsizetype size = body.size();
-    auto decode = [body = std::move(body)]() -> QList<QJsonObject> {
-    const QString notAList = QStringLiteral("响应非 JSON 数组");
-    if (!looksLikeJSON(body))
-        throw APIError::decoding(notAList);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError) {
-        DecodingError::logParseFailure(path, error);
-        throw APIError::decoding(notAList);
-    }
-
-    const auto objectsOf = [](const QJsonArray &array) -> std::optional<QList<QJsonObject>> {
-        QList<QJsonObject> objects;
-        objects.reserve(array.size());
-        for (const QJsonValue &value : array) {
-            if (!value.isObject())
-                return std::nullopt;
-            objects.append(value.toObject());
+    auto decode = [body = std::move(body), path]() -> QList<QJsonObject> {
+        const QString notAList = QStringLiteral("响应非 JSON 数组");
+        if (!looksLikeJSON(body))
+            throw APIError::decoding(notAList);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError) {
+            DecodingError::logParseFailure(path, error);
+            throw APIError::decoding(notAList);
         }
-        return objects;
-    };
-    if (document.isArray())
-        return objectsOf(document.array()).value_or(QList<QJsonObject>());
-    const QList<QJsonArray> nested = nestedArrays(document.object());
-    for (const QJsonArray &array : nested) {
-        if (auto objects = objectsOf(array))
-            return *objects;
-    }
-    return QList<QJsonObject>();
+
+        const auto objectsOf = [](const QJsonArray &array) -> std::optional<QList<QJsonObject>> {
+            QList<QJsonObject> objects;
+            objects.reserve(array.size());
+            for (const QJsonValue &value : array) {
+                if (!value.isObject())
+                    return std::nullopt;
+                objects.append(value.toObject());
+            }
+            return objects;
+        };
+        if (document.isArray())
+            return objectsOf(document.array()).value_or(QList<QJsonObject>());
+        const QList<QJsonArray> nested = nestedArrays(document.object());
+        for (const QJsonArray &array : nested) {
+            if (auto objects = objectsOf(array))
+                return *objects;
+        }
+        return QList<QJsonObject>();
     };
     // Made outside the co_await: g++ 12 destroys temporaries of a co_await expression twice.
     QCoro::Task<QList<QJsonObject>> decoding = decodeReply(alive, scope, size, std::move(decode));

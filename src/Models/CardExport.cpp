@@ -467,10 +467,13 @@ std::optional<QList<Card>> Card::decodeExport(QByteArray &body)
     // simdjson reads a little past the end. A reply moved in here is not shared, so making room grows it where it
     // lies (a large block is remapped, not copied) instead of copying the whole export; a shared one is copied
     // once, with the room, as writing into it would copy it anyway.
+    // capacity() also counts room before the data (after a prepend or an insert), so the room after it is made
+    // by growing the array and shrinking it back, which keeps the allocation.
     const qsizetype size = body.size();
-    if (!body.isDetached() || body.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
-        body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    const qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
+    body.resize(size + padding);
+    body.resize(size);
     char *data = body.data();
-    std::memset(data + size, 0, simdjson::SIMDJSON_PADDING);
-    return read(simdjson::padded_string_view(data, size_t(size), size_t(body.capacity())));
+    std::memset(data + size, 0, size_t(padding));
+    return read(simdjson::padded_string_view(data, size_t(size), size_t(size + padding)));
 }

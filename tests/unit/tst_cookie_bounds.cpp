@@ -182,9 +182,8 @@ private Q_SLOTS:
 
         hostile = setCookies;
         const QString error = read(*client, QStringLiteral("/admin/hostile"));
-        // How a flood itself ends is headerFloodsEndAtOnce's; here what it leaves behind.
-        if (!flood)
-            QCOMPARE(error, QString());
+        // A flood ends at once with its own message, not at the time-out.
+        QCOMPARE(error, flood ? FloodText : QString());
 
         // The next request carries the session within 8 KiB and only cookies that were kept.
         QCOMPARE(read(*client, QStringLiteral("/admin/custom_dashboard/data")), QString());

@@ -163,6 +163,8 @@ private Q_SLOTS:
 
         const QString longChinese = QString(400, QChar(0x4E2D));
         const QString noSpaces100k(100000, u'a');
+        // Just under the client's limit for an error page (256 KiB): read whole, then cut.
+        const QString noSpaces250k(250000, u'a');
         const QString noSpaces1m(1000000, u'a');
         QTest::newRow("short JSON message, unchanged")
             << Reply::json(jsonMessage("msg", QStringLiteral("统计服务不可用")), 500) << QStringLiteral("统计服务不可用");
@@ -170,11 +172,17 @@ private Q_SLOTS:
             << Reply::json(jsonMessage("msg", longChinese), 500) << QString(299, QChar(0x4E2D)) + Ellipsis;
         QTest::newRow("100,000 characters without a space")
             << Reply::json(jsonMessage("error", noSpaces100k), 500) << QString(299, u'a') + Ellipsis;
+        QTest::newRow("250,000 characters without a space")
+            << Reply::json(jsonMessage("detail", noSpaces250k), 500) << QString(299, u'a') + Ellipsis;
+        QTest::newRow("250,000 characters of plain text") << Reply::text(noSpaces250k.toLatin1(), 500) << QString(120, u'a');
+        QTest::newRow("250,000 characters in a page")
+            << Reply::html("<html><body><p>" + noSpaces250k.toLatin1() + "</p></body></html>", 500) << QString(120, u'a');
+        // Past it the page is not read at all, and the status speaks.
         QTest::newRow("1,000,000 characters without a space")
-            << Reply::json(jsonMessage("detail", noSpaces1m), 500) << QString(299, u'a') + Ellipsis;
-        QTest::newRow("1,000,000 characters of plain text") << Reply::text(noSpaces1m.toLatin1(), 500) << QString(120, u'a');
+            << Reply::json(jsonMessage("detail", noSpaces1m), 500) << QStringLiteral("请求失败 (HTTP 500)");
         QTest::newRow("1,000,000 characters in a page")
-            << Reply::html("<html><body><p>" + noSpaces1m.toLatin1() + "</p></body></html>", 500) << QString(120, u'a');
+            << Reply::html("<html><body><p>" + noSpaces1m.toLatin1() + "</p></body></html>", 500)
+            << QStringLiteral("请求失败 (HTTP 500)");
         QTest::newRow("markup inside a JSON message")
             << Reply::json(jsonMessage("msg", QStringLiteral("<div class=\"alert\"><b>卡密</b>不存在</div>")), 400)
             << QStringLiteral("卡密 不存在");
@@ -414,8 +422,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("shown");
+        QTest::newRow("a message of 250,000 characters without a space")
+            << Reply::json(jsonMessage("msg", QString(250000, u'w')), 500) << QString(299, u'w') + Ellipsis;
         QTest::newRow("a message of 1,000,000 characters without a space")
-            << Reply::json(jsonMessage("msg", QString(1000000, u'w')), 500) << QString(299, u'w') + Ellipsis;
+            << Reply::json(jsonMessage("msg", QString(1000000, u'w')), 500) << QStringLiteral("请求失败 (HTTP 500)");
         QTest::newRow("an error page")
             << Reply::html("<!doctype html><html><head><style>h1{color:red}</style></head><body>"
                            "<div class=\"alert alert-danger\"><b>统计服务</b>暂时不可用</div><h1>500</h1></body></html>",

@@ -436,9 +436,10 @@ private Q_SLOTS:
         }
         const int sent = requestsFor("/a");
         QCOMPARE(model.loadIfNeeded(), starts);
+        // Before any event runs: the reply may already be in by the time the server has counted the request.
+        QCOMPARE(model.isLoading(), starts || before == u"running");
         QTRY_COMPARE(requestsFor("/a"), sent + (starts ? 1 : 0));
         if (starts) {
-            QVERIFY(model.isLoading());
             QTRY_VERIFY(!model.isLoading());
             QVERIFY(model.hasLoadedOnce());
         }
