@@ -21,7 +21,12 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 /// The longest the interface may go without drawing.
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers make every allocation and copy several times slower; the budget holds for the normal build.
+constexpr double StallBudgetMs = 1000;
+#else
 constexpr double StallBudgetMs = 250;
+#endif
 
 /// One figure of /proc/self/status, in bytes (VmRSS, VmHWM); 0 when it cannot be read.
 qint64 statusBytes(const char *field)
