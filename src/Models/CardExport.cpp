@@ -441,8 +441,20 @@ private:
     }
 };
 
+/// Whether the whole body is well-formed JSON. On-Demand checks only what it reads: punctuation between members
+/// it passes over can be wrong (`"a":"b":1p`) and still iterate. Its parser goes before the read, so the two are
+/// never held at once.
+bool wellFormed(const simdjson::padded_string_view &input)
+{
+    simdjson::dom::parser validator;
+    simdjson::dom::element root;
+    return validator.parse(input.data(), input.size(), false).get(root) == simdjson::SUCCESS;
+}
+
 std::optional<QList<Card>> read(const simdjson::padded_string_view &input)
 {
+    if (!wellFormed(input))
+        return std::nullopt;
     od::parser parser;
     od::document doc;
     if (parser.iterate(input).get(doc) != simdjson::SUCCESS)

@@ -5,6 +5,7 @@
 #include "APIClient.h"
 #include "APIError.h"
 #include "HTMLScraper.h"
+#include "TextCut.h"
 #include "Utf8.h"
 
 #include <QJsonDocument>
@@ -46,6 +47,13 @@ void checkPageText(const QString &page, const QString &text)
     FUZZ_CHECK(text.size() <= 400 || graphemes(text) <= 120);
 }
 
+/// A message as the screens show it: a page (or markup passed off as a message) by its readable text, cut.
+QString shown(const QString &message)
+{
+    const QString text = HTMLScraper::looksLikePage(message) ? HTMLScraper::plainMessage(message) : message;
+    return textcut::bounded(text, APIError::MessageLength);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -55,14 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)APIClient::looksLikeJSON(body);
     FUZZ_CHECK(APIClient::message(500, QStringLiteral("/admin/x"), body) == message);
     (void)APIError::http(500, message).errorDescription();
+    FUZZ_CHECK(graphemes(message) <= APIError::MessageLength);
 
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error == QJsonParseError::NoError && document.isObject()) {
-        FUZZ_CHECK(message == jsonMessage(document.object()));
+        const QString field = jsonMessage(document.object());
+        FUZZ_CHECK(message == (field.isEmpty() ? QString() : shown(field)));
     } else {
         const QString page = decodeUtf8OrEmpty(body);
-        FUZZ_CHECK(message == (page.isEmpty() ? QString() : HTMLScraper::plainMessage(page)));
+        FUZZ_CHECK(message == (page.isEmpty() ? QString() : textcut::bounded(HTMLScraper::plainMessage(page), APIError::MessageLength)));
         checkPageText(page, message);
     }
 

@@ -14,9 +14,12 @@
 
 namespace {
 
-/// The general path over a bare list: the cards, or none where it fails.
+/// The general path over a bare list: the cards, or none where it fails. Like the client, it reads only a
+/// body that looks like JSON (valid UTF-8 opening with "{" or "["): Qt's parser alone takes bad UTF-8.
 std::optional<QList<Card>> generalDecode(const QByteArray &body)
 {
+    if (!APIClient::looksLikeJSON(body))
+        return std::nullopt;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())

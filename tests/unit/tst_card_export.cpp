@@ -187,6 +187,9 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
     QTest::newRow("deep nesting where a card should be") << QByteArray(2000, '[') + QByteArray(2000, ']');
     QTest::newRow("a number where the name should be") << QByteArray(R"([{1:2}])");
     QTest::newRow("a member without a value") << QByteArray(R"([{"id":}])");
+    QTest::newRow("a colon where a comma should be, after an unknown member")
+        << QByteArray(R"([{"month":"id":1,"key":"K-1"}])");
+    QTest::newRow("a broken number after an unknown member") << QByteArray(R"([{"month":"x","id":1p}])");
 }
 
 void TestCardExport::leavesOtherShapesToTheGeneralPath()
