@@ -24,8 +24,12 @@ constexpr qint64 MiB = 1024 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizers make every allocation and copy several times slower; the budget holds for the normal build.
 constexpr double StallBudgetMs = 1000;
+// AddressSanitizer keeps freed blocks in quarantine (256 MB) instead of reusing them, so the peak shows every
+// piece ever read, not what is held at once: the memory bound is the normal build's to check.
+constexpr bool MemoryMeasured = false;
 #else
 constexpr double StallBudgetMs = 250;
+constexpr bool MemoryMeasured = true;
 #endif
 
 /// One figure of /proc/self/status, in bytes (VmRSS, VmHWM); 0 when it cannot be read.
@@ -218,7 +222,7 @@ private Q_SLOTS:
         qInfo("peak memory +%.1f MB, worst stall %.0f ms (%d samples)", double(memory.growth()) / MiB,
               stalls.worstMs(), stalls.calls());
         // Bounded by the limit (the body read so far, Qt's read buffer, the allocator's slack), not the reply.
-        QVERIFY2(memory.growth() < 2 * limit + 16 * MiB,
+        QVERIFY2(!MemoryMeasured || memory.growth() < 2 * limit + 16 * MiB,
                  qPrintable(QStringLiteral("peak grew by %1 MB").arg(memory.growth() / MiB)));
         QVERIFY(stalls.calls() > 0);
         QVERIFY2(stalls.worstMs() < StallBudgetMs, qPrintable(QStringLiteral("stalled %1 ms").arg(stalls.worstMs())));
@@ -255,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(error->errorDescription(), QStringLiteral("请求失败 (HTTP 500)"));
         QCOMPARE(server->requestCount(), 1);
         qInfo("peak memory +%.1f MB, worst stall %.0f ms", double(memory.growth()) / MiB, stalls.worstMs());
-        QVERIFY(memory.growth() < 6 * MiB);
+        QVERIFY(!MemoryMeasured || memory.growth() < 6 * MiB);
         QVERIFY2(stalls.worstMs() < StallBudgetMs, qPrintable(QStringLiteral("stalled %1 ms").arg(stalls.worstMs())));
     }
 
