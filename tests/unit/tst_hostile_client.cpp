@@ -527,8 +527,10 @@ private Q_SLOTS:
         QCOMPARE(error->kind(), APIError::Kind::Http);
         QCOMPARE(error->status(), status);
         QCOMPARE(error->errorDescription(), QStringLiteral("服务器返回了重定向，已拒绝跟随"));
-        QTest::qWait(20);
-        QCOMPARE(server->requestCount(), 1);
+        // The next request is the next the server sees: nothing followed the redirect in between.
+        QCOMPARE(runTask(client->getData(QStringLiteral("/admin/probe"))), QByteArray("{}"));
+        QCOMPARE(server->requestCount(), 2);
+        QCOMPARE(server->lastRequest().path(), QByteArray("/admin/probe"));
     }
 };
 

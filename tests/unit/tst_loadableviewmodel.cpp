@@ -502,7 +502,7 @@ private Q_SLOTS:
         QCOMPARE(refreshFailed.size(), 0);
         // isLoading went up once and down once: the superseded load never cleared it for its successor.
         QCOMPARE(loading.size(), 2);
-        QTest::qWait(0);
+        QCoreApplication::processEvents(); // whatever was still queued for the superseded load
         QCOMPARE(model.publishes, shown.startsWith(u"a2") ? 1 : 0);
     }
 

@@ -2,10 +2,12 @@
 #include "InstancesScreenState.h"
 #include "SheetHandOff.h"
 
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -83,9 +85,12 @@ private Q_SLOTS:
         // The quick sheet closes at once; the next one waits for it to slide away.
         QVERIFY(!state->property("actionsOpen").toBool());
         QCOMPARE(idOf(state->property("actionTarget")), -1);
-        QTest::qWait(60);
-        QVERIFY(!state->property(opens.toLatin1().constData()).toBool());
+        // A timer due halfway through the hand-off looks at the next sheet: it must still be shut then.
+        std::optional<bool> openHalfway;
+        QTimer::singleShot(handOff->delay() / 2, Qt::PreciseTimer, state.get(),
+                           [&] { openHalfway = state->property(opens.toLatin1().constData()).toBool(); });
         QTRY_VERIFY(state->property(opens.toLatin1().constData()).toBool());
+        QCOMPARE(openHalfway, std::optional(false));
         if (!target.isEmpty())
             QCOMPARE(idOf(state->property(target.toLatin1().constData())), 7);
     }
@@ -99,7 +104,10 @@ private Q_SLOTS:
         state->handOff()->after([&ran] { ran = true; });
         state->quickDelete();
         state.reset();
-        QTest::qWait(150);
+        // Timers fire in the order they fall due: once one due well after the hand-off has fired, it is gone.
+        bool later = false;
+        QTimer::singleShot(150, Qt::PreciseTimer, [&later] { later = true; });
+        QTRY_VERIFY(later);
         QVERIFY(!ran);
     }
 
