@@ -178,35 +178,6 @@ QString unescaped(const char *p, const char *end)
     return out;
 }
 
-/// parseIntegerText of a text's bytes: a sign, then ASCII digits only, inside the 64-bit range.
-std::optional<qint64> integerText(const char *p, size_t length)
-{
-    size_t i = 0;
-    bool negative = false;
-    if (i < length && (p[i] == '+' || p[i] == '-')) {
-        negative = p[i] == '-';
-        ++i;
-    }
-    if (i == length)
-        return std::nullopt;
-    // Accumulated as a negative number so that the minimum fits.
-    qint64 acc = 0;
-    constexpr qint64 minValue = std::numeric_limits<qint64>::min();
-    for (; i < length; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return std::nullopt;
-        const int digit = p[i] - '0';
-        if (acc < (minValue + digit) / 10)
-            return std::nullopt;
-        acc = acc * 10 - digit;
-    }
-    if (negative)
-        return acc;
-    if (acc == minValue)
-        return std::nullopt;
-    return -acc;
-}
-
 /// One member's value as read.
 struct Scalar
 {
@@ -403,7 +374,7 @@ private:
             if (!s.escaped) {
                 // Digits with an optional sign, read as parseIntegerText reads them; anything else goes through
                 // the tolerant reader itself.
-                if (const std::optional<qint64> whole = integerText(s.text, s.length))
+                if (const std::optional<qint64> whole = parseIntegerText(std::string_view(s.text, s.length)))
                     return *whole;
             }
             return lenientInt(QJsonValue(decodeText(s)));

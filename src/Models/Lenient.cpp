@@ -64,24 +64,26 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
     return static_cast<qint64>(d);
 }
 
-std::optional<qint64> parseIntegerText(QStringView text)
+namespace {
+/// A sign, then ASCII digits only, inside the 64-bit range; over UTF-16 units or over bytes alike.
+template<typename Char>
+std::optional<qint64> signedDigits(const Char *p, qsizetype length)
 {
     qsizetype i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
+    if (i < length && (p[i] == Char('+') || p[i] == Char('-'))) {
+        negative = p[i] == Char('-');
         ++i;
     }
-    if (i == text.size())
+    if (i == length)
         return std::nullopt;
     // Accumulate as a negative number so that the minimum fits.
     qint64 acc = 0;
     constexpr qint64 minValue = std::numeric_limits<qint64>::min();
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
+    for (; i < length; ++i) {
+        if (p[i] < Char('0') || p[i] > Char('9'))
             return std::nullopt;
-        const int digit = c - u'0';
+        const int digit = int(p[i] - Char('0'));
         if (acc < (minValue + digit) / 10)
             return std::nullopt;
         acc = acc * 10 - digit;
@@ -91,6 +93,17 @@ std::optional<qint64> parseIntegerText(QStringView text)
     if (acc == minValue)
         return std::nullopt;
     return -acc;
+}
+} // namespace
+
+std::optional<qint64> parseIntegerText(QStringView text)
+{
+    return signedDigits(text.utf16(), text.size());
+}
+
+std::optional<qint64> parseIntegerText(std::string_view bytes)
+{
+    return signedDigits(bytes.data(), qsizetype(bytes.size()));
 }
 
 QString lenientString(const QJsonValue &value)

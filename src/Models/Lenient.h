@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 
 // Tolerant readers of the back end's JSON: a field may come as a number, a numeric text, a boolean or a
 // placeholder word, or be missing or null. None of them fails; a value they cannot use gives the empty value.
@@ -37,6 +38,8 @@
 
 /// A non-empty text of an optional sign and ASCII digits only, inside the 64-bit range; none otherwise.
 [[nodiscard]] std::optional<qint64> parseIntegerText(QStringView text);
+/// The same over a text's bytes: a byte past ASCII is not a digit, as its character is not.
+[[nodiscard]] std::optional<qint64> parseIntegerText(std::string_view bytes);
 
 /// Trims blanks (the tab and the Unicode space separators) only, keeping line breaks.
 [[nodiscard]] QString trimmedBlanks(const QString &text);
