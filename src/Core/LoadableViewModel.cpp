@@ -40,15 +40,45 @@ void loadable_detail::LoadBoard::wake(bool everyone)
         QTimer::singleShot(0, QCoreApplication::instance(), [handle] { handle.resume(); });
 }
 
-LoadableViewModel::LoadableViewModel(QObject *parent)
+LoadableViewModel::LoadableViewModel(QObject *parent, LoadMode mode)
     : QObject(parent)
+    , m_mode(mode)
     , m_board(std::make_shared<loadable_detail::LoadBoard>())
 {
 }
 
 LoadableViewModel::~LoadableViewModel()
 {
+    endLifetime();
+}
+
+void LoadableViewModel::endLifetime()
+{
+    // First: cancel() resumes a waiting load at once, and it must find the model gone.
     m_lifetime.end();
+    m_load->end();
+    if (m_mode == LoadMode::Supersede)
+        m_scope.cancel();
+}
+
+LoadableViewModel::ContentState LoadableViewModel::contentState() const
+{
+    if (!m_hasLoadedOnce) {
+        if (m_isLoading)
+            return Loading;
+        if (!m_errorMessage.isEmpty())
+            return Error;
+    }
+    return hasContent() ? Content : Empty;
+}
+
+void LoadableViewModel::contentMayHaveChanged()
+{
+    const ContentState state = contentState();
+    if (state == m_shownState)
+        return;
+    m_shownState = state;
+    Q_EMIT contentStateChanged();
 }
 
 void LoadableViewModel::handle(std::exception_ptr error)
@@ -64,10 +94,15 @@ void LoadableViewModel::handle(std::exception_ptr error)
         return;
     m_errorMessage = text;
     Q_EMIT errorMessageChanged();
+    contentMayHaveChanged();
 }
 
 QCoro::Task<> LoadableViewModel::load()
 {
+    if (m_mode == LoadMode::Supersede) {
+        co_await supersede();
+        co_return;
+    }
     if (m_isLoading)
         co_return;
     co_await drive();
@@ -75,6 +110,11 @@ QCoro::Task<> LoadableViewModel::load()
 
 QCoro::Task<> LoadableViewModel::reload()
 {
+    if (m_mode == LoadMode::Supersede) {
+        // The new load reads after the change; the one it replaces ends silently.
+        co_await supersede();
+        co_return;
+    }
     if (!m_isLoading) {
         co_await drive();
         co_return;
@@ -90,6 +130,66 @@ QCoro::QmlTask LoadableViewModel::loadTask()
     return load();
 }
 
+bool LoadableViewModel::loadIfNeeded()
+{
+    if (m_hasLoadedOnce || m_isLoading)
+        return false;
+    load(); // runs up to its requests before it returns
+    return true;
+}
+
+void LoadableViewModel::endCurrentLoad()
+{
+    // The old load is stale before its requests are aborted: it resumes inside cancel() and must end silently.
+    m_load->end();
+    m_load = std::make_unique<LifetimeGuard>();
+    const RequestScope old = std::exchange(m_scope, RequestScope());
+    old.cancel();
+}
+
+void LoadableViewModel::abandonLoad()
+{
+    endCurrentLoad();
+    if (!m_isLoading)
+        return;
+    m_isLoading = false;
+    Q_EMIT isLoadingChanged();
+    contentMayHaveChanged();
+}
+
+QCoro::Task<LoadableViewModel::Publish> LoadableViewModel::fetchInScope()
+{
+    // Only a superseding model cancels its loads; a joining one's requests run as the screen sends them.
+    if (m_mode != LoadMode::Supersede)
+        return fetch();
+    const RequestScope::Use use(m_scope);
+    return fetch();
+}
+
+QCoro::Task<> LoadableViewModel::supersede()
+{
+    const LifetimeToken alive = lifetime();
+    endCurrentLoad();
+    const LifetimeToken current = currentLoad();
+    if (!m_isLoading) {
+        m_isLoading = true;
+        Q_EMIT isLoadingChanged();
+        contentMayHaveChanged();
+    }
+    Publish publish;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<Publish> task = fetchInScope();
+        publish = co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Superseded, abandoned or gone: the load that replaced it owns the screen.
+    if (!current)
+        co_return;
+    finish(std::move(publish), error, false, alive);
+}
+
 QCoro::Task<> LoadableViewModel::drive()
 {
     const LifetimeToken alive = lifetime();
@@ -97,6 +197,7 @@ QCoro::Task<> LoadableViewModel::drive()
 
     m_isLoading = true;
     Q_EMIT isLoadingChanged();
+    contentMayHaveChanged();
 
     for (;;) {
         board->followUpWanted = false;
@@ -104,7 +205,8 @@ QCoro::Task<> LoadableViewModel::drive()
         Publish publish;
         std::exception_ptr error;
         try {
-            publish = co_await fetch();
+            QCoro::Task<Publish> task = fetchInScope();
+            publish = co_await std::move(task);
         } catch (...) {
             error = std::current_exception();
         }
@@ -115,42 +217,7 @@ QCoro::Task<> LoadableViewModel::drive()
         }
 
         const bool more = board->followUpWanted;
-        const bool lostSignIn = isLostSignIn(error);
-        // A cancelled load changes nothing on screen.
-        const bool cancelled = APIError::isCancellation(error);
-        bool errorChanged = false;
-        bool loadedChanged = false;
-        // Once the screen shows data, a failed refresh keeps them and says so once, as a toast.
-        QString refreshFailure;
-        if (!error) {
-            errorChanged = !m_errorMessage.isEmpty();
-            loadedChanged = !m_hasLoadedOnce;
-            m_errorMessage.clear();
-            m_hasLoadedOnce = true;
-        } else if (!lostSignIn && !cancelled) {
-            const QString text = describeError(error);
-            errorChanged = text != m_errorMessage;
-            m_errorMessage = text;
-            if (m_hasLoadedOnce && !more)
-                refreshFailure = text;
-        }
-        if (!more)
-            m_isLoading = false;
-
-        if (publish)
-            publish();
-        if (errorChanged)
-            Q_EMIT errorMessageChanged();
-        if (loadedChanged)
-            Q_EMIT hasLoadedOnceChanged();
-        if (!more)
-            Q_EMIT isLoadingChanged();
-        // Posted last: the session-expiry observer may destroy this model.
-        if (alive && lostSignIn)
-            Notifications::instance().postSessionExpired();
-        if (alive && !refreshFailure.isEmpty())
-            Notifications::instance().postRefreshFailed(refreshFailure);
-        if (!alive) {
+        if (!finish(std::move(publish), error, more, alive)) {
             board->wake(true);
             co_return;
         }
@@ -158,4 +225,52 @@ QCoro::Task<> LoadableViewModel::drive()
         if (!more)
             co_return;
     }
+}
+
+bool LoadableViewModel::finish(Publish publish, std::exception_ptr error, bool more, const LifetimeToken &alive)
+{
+    // A cancelled load changes nothing on screen.
+    const bool cancelled = APIError::isCancellation(error);
+    // A subclass with its own reporter hears of every other failure, a lost sign-in included.
+    const bool reported = error && !cancelled && m_reportFailure;
+    const bool lostSignIn = !reported && isLostSignIn(error);
+    bool errorChanged = false;
+    bool loadedChanged = false;
+    // Once the screen shows data, a failed refresh keeps them and says so once, as a toast.
+    QString refreshFailure;
+    if (!error) {
+        errorChanged = !m_errorMessage.isEmpty();
+        loadedChanged = !m_hasLoadedOnce;
+        m_errorMessage.clear();
+        m_hasLoadedOnce = true;
+    } else if (!reported && !lostSignIn && !cancelled) {
+        const QString text = describeError(error);
+        errorChanged = text != m_errorMessage;
+        m_errorMessage = text;
+        if (m_hasLoadedOnce && !more)
+            refreshFailure = text;
+    }
+    if (!more)
+        m_isLoading = false;
+
+    if (publish)
+        publish();
+    if (errorChanged)
+        Q_EMIT errorMessageChanged();
+    if (loadedChanged)
+        Q_EMIT hasLoadedOnceChanged();
+    if (!more)
+        Q_EMIT isLoadingChanged();
+    if (alive)
+        contentMayHaveChanged();
+    // Posted last: the session-expiry observer may destroy this model.
+    if (alive && lostSignIn)
+        Notifications::instance().postSessionExpired();
+    if (alive && !refreshFailure.isEmpty())
+        Notifications::instance().postRefreshFailed(refreshFailure);
+    if (alive && reported) {
+        const std::function<void(std::exception_ptr)> report = m_reportFailure;
+        report(error);
+    }
+    return bool(alive);
 }

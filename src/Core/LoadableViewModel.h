@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RequestScope.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -93,21 +95,27 @@ struct RunAwaiter {
 } // namespace loadable_detail
 
 /**
- * The base of every screen model: the three observable facts about a screen's data, the one place where
- * errors end up (handle), and the load cycle every screen shares.
+ * The base of every screen model: the three observable facts about a screen's data, the content state the
+ * screen shows from them, the one place where errors end up (handle), and the load cycle every screen shares.
  *
  * A subclass implements fetch(): it sends the screen's requests and, when every required one succeeded,
- * gives the step that publishes the results; it throws otherwise. The base runs it:
- * - load() returns at once while a load runs (pull-to-refresh, the refresh button, retry, first show);
- * - reload() is for after a change (a command, a generation, an import): while a load runs it asks for
- *   exactly one more load after it and resumes when that one has finished, so the screen never keeps a
- *   list older than the change it just made;
- * - on success the base clears errorMessage and sets hasLoadedOnce, then runs the publish step; on failure
- *   the data stay as they were and the error goes to handle(); isLoading is true from start to end.
- * Every value that changes together is assigned before any NOTIFY is emitted.
+ * gives the step that publishes the results; it throws otherwise. The base runs it in one of two modes:
+ * - LoadMode::Join (the screens): load() returns at once while a load runs (pull-to-refresh, the refresh
+ *   button, retry, first show); reload() is for after a change (a command, a generation, an import): while
+ *   a load runs it asks for exactly one more load after it and resumes when that one has finished, so the
+ *   screen never keeps a list older than the change it just made;
+ * - LoadMode::Supersede (the operations-center sections): the requests fetch() starts before its first
+ *   co_await belong to the load (its RequestScope); load() and reload() cancel the running load's requests
+ *   and start anew. The superseded load ends silently: it writes no data, reports no error and
+ *   leaves isLoading to its successor.
+ * On success the base clears errorMessage and sets hasLoadedOnce, then runs the publish step; on failure
+ * the data stay as they were and the error goes to handle() (or to the failure reporter a subclass set);
+ * isLoading is true from start to end. Every value that changes together is assigned before any NOTIFY is
+ * emitted.
  *
  * After each co_await a coroutine may touch `this` only when its lifetime() token is still alive: a screen
- * can be destroyed while its request is in flight.
+ * can be destroyed while its request is in flight. A fetch() that publishes part of its data before its
+ * last co_await checks currentLoad() instead, which also ends when the load is superseded.
  *
  * @code
  * QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
@@ -156,16 +164,26 @@ class LoadableViewModel : public QObject
     /// "" when there is none.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasLoadedOnce READ hasLoadedOnce NOTIFY hasLoadedOnceChanged)
+    /// What the screen shows in place of its content, from the three facts and hasContent().
+    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
 
 public:
     using Publish = std::function<void()>;
 
-    explicit LoadableViewModel(QObject *parent = nullptr);
+    /// Until a load has succeeded once, a running load shows the loading view and a failed one the error
+    /// view; afterwards the screen keeps its data (Content, or Empty when it has nothing to list).
+    enum ContentState { Loading, Error, Content, Empty };
+    Q_ENUM(ContentState)
+
+    enum class LoadMode { Join, Supersede };
+
+    explicit LoadableViewModel(QObject *parent = nullptr, LoadMode mode = LoadMode::Join);
     ~LoadableViewModel() override;
 
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
     [[nodiscard]] bool hasLoadedOnce() const { return m_hasLoadedOnce; }
+    [[nodiscard]] ContentState contentState() const;
 
     /**
      * A lost sign-in posts the session-expired notification and changes nothing; any other error becomes
@@ -180,19 +198,35 @@ public:
 
     /// load() for QML (pull-to-refresh waits for it).
     Q_INVOKABLE QCoro::QmlTask loadTask();
+    /// A tab shown again: loads while no load has succeeded yet and none runs; whether it started one.
+    Q_INVOKABLE bool loadIfNeeded();
 
 Q_SIGNALS:
     void isLoadingChanged();
     void errorMessageChanged();
     void hasLoadedOnceChanged();
+    void contentStateChanged();
 
 protected:
     /// One load: the screen's requests; gives the step that publishes them, or throws.
     virtual QCoro::Task<Publish> fetch() = 0;
+    /// Whether the screen has something to show once loaded; Empty otherwise. Call contentMayHaveChanged()
+    /// when it changes outside a load (a search narrowing the list).
+    [[nodiscard]] virtual bool hasContent() const { return true; }
+    void contentMayHaveChanged();
+
+    /// Failures of loads go here instead of errorMessage and the refresh toast (called last: it may destroy
+    /// the model). Cancelled and superseded loads never reach it.
+    void setFailureReporter(std::function<void(std::exception_ptr)> report) { m_reportFailure = std::move(report); }
+
+    /// Alive while the running load is current: not superseded, not abandoned, the model alive.
+    [[nodiscard]] LifetimeToken currentLoad() const { return m_load->token(); }
+    /// Supersede mode: ends the running load silently (its requests cancelled) and clears isLoading.
+    void abandonLoad();
 
     [[nodiscard]] LifetimeToken lifetime() const { return m_lifetime.token(); }
     /// For a subclass destructor that does work (aborting requests, say): call it first.
-    void endLifetime() { m_lifetime.end(); }
+    void endLifetime();
 
     /**
      * Awaits tasks that were started together, in the order given, and gives all their results; when any
@@ -203,12 +237,26 @@ protected:
 
 private:
     QCoro::Task<> drive();
+    QCoro::Task<> supersede();
+    /// Runs fetch(), in supersede mode with its requests under the current load's scope.
+    QCoro::Task<Publish> fetchInScope();
+    /// The end of one load, success or failure: assigns, publishes, notifies, reports. False when the
+    /// model went away on the way.
+    bool finish(Publish publish, std::exception_ptr error, bool more, const LifetimeToken &alive);
+    /// Ends the running load's token and cancels its requests; the next load gets fresh ones.
+    void endCurrentLoad();
 
     LifetimeGuard m_lifetime;
+    LoadMode m_mode;
     std::shared_ptr<loadable_detail::LoadBoard> m_board;
+    /// The running (or last) load: its requests and its token.
+    RequestScope m_scope;
+    std::unique_ptr<LifetimeGuard> m_load = std::make_unique<LifetimeGuard>();
+    std::function<void(std::exception_ptr)> m_reportFailure;
     bool m_isLoading = false;
     QString m_errorMessage;
     bool m_hasLoadedOnce = false;
+    ContentState m_shownState = Content;
 };
 
 template<typename... T>

@@ -3,6 +3,7 @@
 #include "APIClient.h"
 #include "CookieStore.h"
 #include "Notifications.h"
+#include "OpsRowModel.h"
 #include "Pasteboard.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QNetworkCookie>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QUrlQuery>
@@ -66,11 +68,13 @@ public:
     }
     void queue(const QByteArray &methodPath, const Reply &reply) { queues[methodPath].append(reply); }
 
-    /// A section showing its toasts here, started.
+    /// A section showing its toasts here, started; every list of it is checked by a model tester throughout.
     template<typename Section>
     std::unique_ptr<Section> started()
     {
         auto s = std::make_unique<Section>();
+        for (OpsRowModel *rows : s->template findChildren<OpsRowModel *>(Qt::FindDirectChildrenOnly))
+            new QAbstractItemModelTester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest, rows);
         s->setToast(&toast);
         s->start();
         return s;

@@ -6,6 +6,7 @@
 #include "RunTask.h"
 #include "ScriptedBackend.h"
 
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Reply)
@@ -37,6 +38,8 @@ private:
     std::unique_ptr<AnnouncementsViewModel> loadedModel()
     {
         auto model = std::make_unique<AnnouncementsViewModel>();
+        // The list is checked throughout every reload and change a test makes.
+        new QAbstractItemModelTester(model->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest, model.get());
         runTask(model->load());
         return model;
     }

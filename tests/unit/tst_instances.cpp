@@ -5,6 +5,7 @@
 #include "RunTask.h"
 #include "ScriptedBackend.h"
 
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Reply)
@@ -53,6 +54,8 @@ private:
     std::unique_ptr<InstancesViewModel> loadedModel()
     {
         auto model = std::make_unique<InstancesViewModel>();
+        // The list is checked throughout every reload and change a test makes.
+        new QAbstractItemModelTester(model->filtered(), QAbstractItemModelTester::FailureReportingMode::QtTest, model.get());
         runTask(model->load());
         return model;
     }

@@ -2,6 +2,7 @@
 #include "LoadableViewModel.h"
 #include "Notifications.h"
 #include "RunTask.h"
+#include "AppError.h"
 #include "TlsTestServer.h"
 
 #include <QtTest>
@@ -30,8 +31,22 @@ class ProbeModel : public LoadableViewModel
 {
     Q_OBJECT
 public:
-    explicit ProbeModel(APIClient *client) : m_client(client) {}
+    explicit ProbeModel(APIClient *client, LoadMode mode = LoadMode::Join)
+        : LoadableViewModel(nullptr, mode), m_client(client), m_ownScope(mode == LoadMode::Join)
+    {
+    }
     ~ProbeModel() override { m_destroyed = true; }
+
+    /// What hasContent() says once loaded.
+    bool content = true;
+    /// The failures a superseding model reported (its own reporter).
+    QStringList reported;
+    void reportFailures()
+    {
+        setFailureReporter([this](std::exception_ptr error) { reported.append(describeError(error)); });
+    }
+    using LoadableViewModel::abandonLoad;
+    using LoadableViewModel::contentMayHaveChanged;
 
     QString a;
     QString b;
@@ -63,10 +78,15 @@ Q_SIGNALS:
     void dataChanged();
 
 protected:
+    [[nodiscard]] bool hasContent() const override { return content; }
+
     QCoro::Task<Publish> fetch() override
     {
         auto requests = [this] {
-            RequestScope::Use use(scope);
+            // A joining probe's requests belong to its own scope (a test cancels it); a superseding one's to the load's.
+            std::optional<RequestScope::Use> use;
+            if (m_ownScope)
+                use.emplace(scope);
             return awaitAll(m_client->getJSON<Named>(QStringLiteral("/a")), m_client->getJSON<Named>(QStringLiteral("/b")));
         }();
         auto [first, second] = co_await std::move(requests);
@@ -82,6 +102,7 @@ protected:
 
 private:
     APIClient *m_client;
+    bool m_ownScope = true;
     bool m_destroyed = false;
 };
 
@@ -97,6 +118,12 @@ private:
     QMap<QByteArray, QByteArray> m_names;
     QMap<QByteArray, Reply> m_failures;
     int m_delayMs = 0;
+    /// Replies to the first request of each path come this much later than the others.
+    int m_firstExtraMs = 0;
+    QMap<QByteArray, int> m_seen;
+    /// What the first request of a path, and what the ones after it, answer instead.
+    QMap<QByteArray, Reply> m_firstFailures;
+    QMap<QByteArray, Reply> m_laterFailures;
 
     int requestsFor(const QByteArray &path) const
     {
@@ -113,12 +140,19 @@ private Q_SLOTS:
         QVERIFY2(m_server->isReady(), qPrintable(m_server->errorText()));
         m_names = {{"/a", "a1"}, {"/b", "b1"}};
         m_failures.clear();
+        m_firstFailures.clear();
+        m_laterFailures.clear();
         m_delayMs = 0;
+        m_firstExtraMs = 0;
+        m_seen.clear();
         m_server->setHandler([this](const RecordedRequest &request) {
-            Reply reply = m_failures.contains(request.path())
+            const bool first = m_seen[request.path()]++ == 0;
+            Reply reply = first && m_firstFailures.contains(request.path()) ? m_firstFailures.value(request.path())
+                : !first && m_laterFailures.contains(request.path()) ? m_laterFailures.value(request.path())
+                : m_failures.contains(request.path())
                 ? m_failures.value(request.path())
                 : Reply::json("{\"name\":\"" + m_names.value(request.path()) + "\"}");
-            return reply.after(m_delayMs);
+            return reply.after(m_delayMs + (first ? m_firstExtraMs : 0));
         });
         m_client = std::make_unique<APIClient>(testSettings(*m_server));
     }
@@ -302,6 +336,186 @@ private Q_SLOTS:
         model.handle(std::make_exception_ptr(APIError::cancelled()));
         QCOMPARE(model.errorMessage(), QString());
         QCOMPARE(expired.size(), 0);
+    }
+
+    void contentState_data()
+    {
+        QTest::addColumn<bool>("loadedBefore");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("content");
+        QTest::addColumn<int>("expected");
+
+        using S = LoadableViewModel::ContentState;
+        QTest::newRow("first load running") << false << false << true << true << int(S::Loading);
+        QTest::newRow("first load failed") << false << true << false << true << int(S::Error);
+        QTest::newRow("first load failed, nothing to list") << false << true << false << false << int(S::Error);
+        QTest::newRow("retry after a failed first load") << false << true << true << true << int(S::Loading);
+        QTest::newRow("loaded") << false << false << false << true << int(S::Content);
+        QTest::newRow("loaded, nothing to list") << false << false << false << false << int(S::Empty);
+        QTest::newRow("refresh running keeps the data") << true << false << true << true << int(S::Content);
+        QTest::newRow("refresh running, nothing to list") << true << false << true << false << int(S::Empty);
+        QTest::newRow("refresh failed keeps the data") << true << true << false << true << int(S::Content);
+    }
+
+    void contentState()
+    {
+        QFETCH(bool, loadedBefore);
+        QFETCH(bool, fails);
+        QFETCH(bool, running);
+        QFETCH(bool, content);
+        QFETCH(int, expected);
+
+        ProbeModel model(m_client.get());
+        model.content = content;
+        QStringList atNotify;
+        connect(&model, &LoadableViewModel::contentStateChanged, &model,
+                [&] { atNotify.append(model.state() + u'|' + QString::number(model.contentState())); });
+        if (loadedBefore)
+            runTask(model.load());
+        if (fails)
+            m_failures.insert("/a", Reply::json("{\"msg\":\"坏了\"}", 500));
+        if (fails && running && !loadedBefore) {
+            runTask(model.load()); // the failed first load, then its retry below
+            QCOMPARE(model.contentState(), LoadableViewModel::Error);
+            m_failures.clear();
+        }
+        m_delayMs = running ? 300 : 0;
+        auto load = model.load();
+        if (!running)
+            runTask(std::move(load));
+        QCOMPARE(int(model.contentState()), expected);
+        // The state was told each time it changed, with the facts it follows already in place.
+        if (!atNotify.isEmpty())
+            QVERIFY2(atNotify.last().endsWith(u'|' + QString::number(expected)), qPrintable(atNotify.join(u' ')));
+        if (running)
+            runTask(std::move(load));
+    }
+
+    void contentMayHaveChangedTellsAChangeOnce()
+    {
+        ProbeModel model(m_client.get());
+        runTask(model.load());
+        QSignalSpy changed(&model, &LoadableViewModel::contentStateChanged);
+        model.content = false; // a search left nothing to show
+        model.contentMayHaveChanged();
+        model.contentMayHaveChanged();
+        QCOMPARE(model.contentState(), LoadableViewModel::Empty);
+        QCOMPARE(changed.size(), 1);
+    }
+
+    void loadIfNeeded_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("nothing loaded yet") << QString() << true;
+        QTest::newRow("first load failed") << QStringLiteral("failed") << true;
+        QTest::newRow("a load runs") << QStringLiteral("running") << false;
+        QTest::newRow("loaded once") << QStringLiteral("loaded") << false;
+        QTest::newRow("loaded once, refresh failed") << QStringLiteral("loaded, failed") << false;
+    }
+
+    void loadIfNeeded()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, starts);
+
+        ProbeModel model(m_client.get());
+        std::optional<QCoro::Task<>> running;
+        if (before.startsWith(u"loaded"))
+            runTask(model.load());
+        if (before.endsWith(u"failed")) {
+            m_failures.insert("/a", Reply::json("{\"msg\":\"坏了\"}", 500));
+            runTask(model.load());
+            m_failures.clear();
+        }
+        if (before == u"running") {
+            m_delayMs = 300;
+            running.emplace(model.load());
+            QVERIFY(m_server->waitForRequests(2));
+        }
+        const int sent = requestsFor("/a");
+        QCOMPARE(model.loadIfNeeded(), starts);
+        QTRY_COMPARE(requestsFor("/a"), sent + (starts ? 1 : 0));
+        if (starts) {
+            QVERIFY(model.isLoading());
+            QTRY_VERIFY(!model.isLoading());
+            QVERIFY(model.hasLoadedOnce());
+        }
+        if (running)
+            runTask(std::move(*running));
+        QCOMPARE(requestsFor("/a"), sent + (starts ? 1 : 0));
+    }
+
+    void supersedingLoads_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<QString>("newer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("reported");
+
+        // The older load's replies come late; the newer one answers at once.
+        QTest::newRow("the newer load wins") << "succeeds" << "succeeds" << "a2|b2|0||1" << QStringList();
+        QTest::newRow("a superseded failure stays silent") << "fails" << "succeeds" << "a2|b2|0||1" << QStringList();
+        QTest::newRow("only the newer failure is reported")
+            << "fails" << "fails" << "||0||0" << QStringList{QStringLiteral("新的坏了")};
+        QTest::newRow("abandoned: nothing shown, nothing reported") << "succeeds" << "abandon" << "||0||0" << QStringList();
+        QTest::newRow("reload supersedes too") << "succeeds" << "reload" << "a2|b2|0||1" << QStringList();
+    }
+
+    void supersedingLoads()
+    {
+        QFETCH(QString, older);
+        QFETCH(QString, newer);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, reported);
+
+        ProbeModel model(m_client.get(), LoadableViewModel::LoadMode::Supersede);
+        model.reportFailures();
+        QSignalSpy loading(&model, &LoadableViewModel::isLoadingChanged);
+        QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
+        m_firstExtraMs = 2000;
+        if (older == u"fails")
+            m_firstFailures.insert("/a", Reply::json("{\"msg\":\"旧的坏了\"}", 500));
+        if (newer == u"fails")
+            m_laterFailures.insert("/a", Reply::json("{\"msg\":\"新的坏了\"}", 500));
+        auto first = model.load();
+        QVERIFY(m_server->waitForRequests(2));
+        m_names = {{"/a", "a2"}, {"/b", "b2"}};
+
+        std::optional<QCoro::Task<>> second;
+        if (newer == u"abandon")
+            model.abandonLoad();
+        else
+            second.emplace(newer == u"reload" ? model.reload() : model.load());
+        // The older load ends at once, silently, without waiting for its late replies.
+        runTask(std::move(first), 500);
+        QCOMPARE(model.publishes, 0);
+        QCOMPARE(model.isLoading(), bool(second));
+        if (second)
+            runTask(std::move(*second));
+
+        QCOMPARE(model.state(), shown);
+        QCOMPARE(model.publishes, shown.startsWith(u"a2") ? 1 : 0);
+        QCOMPARE(model.reported, reported);
+        QCOMPARE(refreshFailed.size(), 0);
+        // isLoading went up once and down once: the superseded load never cleared it for its successor.
+        QCOMPARE(loading.size(), 2);
+        QTest::qWait(0);
+        QCOMPARE(model.publishes, shown.startsWith(u"a2") ? 1 : 0);
+    }
+
+    void supersedingModelDestroyedMidLoad()
+    {
+        publishesAfterDeath = 0;
+        m_delayMs = 200;
+        auto *model = new ProbeModel(m_client.get(), LoadableViewModel::LoadMode::Supersede);
+        model->reportFailures();
+        auto running = model->load();
+        QVERIFY(m_server->waitForRequests(2));
+        delete model; // cancels its requests: the load ends before this returns
+        runTask(std::move(running), 100);
+        QCOMPARE(publishesAfterDeath, 0);
     }
 
     void destroyedWhileItsRequestIsInFlight()

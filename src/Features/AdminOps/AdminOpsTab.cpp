@@ -1,5 +1,7 @@
 #include "AdminOpsTab.h"
 
+#include "CaseTable.h"
+
 namespace AdminOpsTab {
 
 namespace {
@@ -23,42 +25,29 @@ constexpr Row rows[] = {
 
 const Row &row(Value tab)
 {
-    for (const Row &r : rows) {
-        if (r.tab == tab)
-            return r;
-    }
-    return rows[0];
+    return CaseTable::row(rows, tab);
 }
 } // namespace
 
 const QList<Value> &allCases()
 {
-    static const QList<Value> cases = [] {
-        QList<Value> list;
-        for (const Row &r : rows)
-            list.append(r.tab);
-        return list;
-    }();
+    static const QList<Value> cases = CaseTable::cases(rows);
     return cases;
 }
 
 QString rawValue(Value tab)
 {
-    return QString::fromUtf16(row(tab).raw);
+    return CaseTable::text(row(tab).raw);
 }
 
 std::optional<Value> fromRaw(const QString &raw)
 {
-    for (const Row &r : rows) {
-        if (raw == QStringView(r.raw))
-            return r.tab;
-    }
-    return std::nullopt;
+    return CaseTable::fromRaw(rows, raw);
 }
 
 QString label(Value tab)
 {
-    return QString::fromUtf16(row(tab).label);
+    return CaseTable::text(row(tab).label);
 }
 
 bool superadminOnly(Value tab)
@@ -68,7 +57,7 @@ bool superadminOnly(Value tab)
 
 QString sectionComponent(Value tab)
 {
-    return QString::fromUtf16(row(tab).section);
+    return CaseTable::text(row(tab).section);
 }
 
 } // namespace AdminOpsTab

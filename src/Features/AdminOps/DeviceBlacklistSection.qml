@@ -4,13 +4,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // Device blacklist: the header card with the add form, then one card per entry.
-ListView {
+OpsSectionList {
     id: root
     objectName: "blacklistSection"
 
-    property int reloadTick: 0
-    property bool autoLoad: true
     readonly property alias ops: ops
+    sectionModel: ops
+    loadingText: "正在加载全局设备黑名单…"
 
     DeviceBlacklistSectionModel {
         id: ops
@@ -18,32 +18,12 @@ ListView {
         autoLoad: root.autoLoad
     }
 
-    leftMargin: 20
-    rightMargin: 20
-    topMargin: 10
-    bottomMargin: 10
-    spacing: 12
-    clip: true
-    reuseItems: true
-    boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
-    // No current row: a current row would take the focus from a field in the header whenever the rows
-    // change (typing in the tenants' search left one letter in the field).
-    currentIndex: -1
-    keyNavigationEnabled: false
     model: ops.items
-
-    OpsListLoading {
-        list: root
-        shown: ops.loading
-        text: "正在加载全局设备黑名单…"
-    }
 
     header: ColumnLayout {
         width: root.width - root.leftMargin - root.rightMargin
         spacing: 12
-        // The view does not follow a header that grows or shrinks: keep its top in place.
-        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+        onImplicitHeightChanged: root.keepHeaderTop()
 
         GlassCard {
             Layout.fillWidth: true
@@ -88,18 +68,14 @@ ListView {
         Item { implicitHeight: 0 }
     }
 
-    delegate: GlassCard {
+    delegate: OpsRowCard {
         id: row
-        // Hidden while a load runs: the loading view stands in their place.
-        opacity: ops.loading ? 0 : 1
-        enabled: !ops.loading
         required property int index
         required property string fingerprint
         required property string reasonLine
         required property bool hasId
         required property bool removing
         objectName: "blacklistRow"
-        width: ListView.view.width - root.leftMargin - root.rightMargin
 
         RowLayout {
             Layout.fillWidth: true

@@ -78,11 +78,10 @@ QCoro::Task<> DeviceBlacklistSectionModel::sendRemove([[maybe_unused]] WriteClai
         bumpLocalTick();
 }
 
-QCoro::Task<> DeviceBlacklistSectionModel::fetch(LoadTicket ticket)
+QCoro::Task<LoadableViewModel::Publish> DeviceBlacklistSectionModel::fetch()
 {
     QList<QJsonObject> rows = co_await client().getJSONDictionaryArray(kPath);
-    if (ticket)
-        setItems(std::move(rows));
+    co_return [this, rows = std::move(rows)]() mutable { setItems(std::move(rows)); };
 }
 
 void DeviceBlacklistSectionModel::publish(const QJsonObject &reply)

@@ -37,7 +37,7 @@ Q_SIGNALS:
     void inputsChanged();
 
 protected:
-    QCoro::Task<> fetch(LoadTicket ticket) override;
+    QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
 
 private:

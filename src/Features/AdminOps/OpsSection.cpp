@@ -6,22 +6,18 @@
 
 #include <utility>
 
-bool OpsSection::LoadTicket::current() const
-{
-    return m_board && m_board->alive && m_board->current == m_run;
-}
-
 OpsSection::OpsSection(QObject *parent)
-    : QObject(parent)
+    : LoadableViewModel(parent, LoadMode::Supersede)
 {
+    // Every failure is a toast (or, for a lost sign-in, the end of the session); no section shows an error view.
+    setFailureReporter([this](std::exception_ptr error) { handleOpsError(error, toast()); });
+    connect(this, &LoadableViewModel::isLoadingChanged, this, &OpsSection::loadingChanged);
 }
 
 OpsSection::~OpsSection()
 {
-    // First: cancel() resumes the waiting load at once, and it must find the section gone.
-    m_board->alive = false;
-    m_lifetime.end();
-    m_scope.cancel();
+    // First: the load resumes inside the cancellation, and it must find the section gone.
+    endLifetime();
 }
 
 ToastCenter *OpsSection::toast() const
@@ -74,11 +70,9 @@ void OpsSection::start()
 
 void OpsSection::present(const QJsonObject &reply)
 {
-    ++m_board->current; // whatever runs is superseded
-    m_scope.cancel();
-    m_scope = RequestScope();
+    abandonLoad(); // whatever runs is superseded
     publish(reply);
-    setLoading(false);
+    setWaiting(false);
 }
 
 QString OpsSection::composeKey() const
@@ -110,41 +104,19 @@ void OpsSection::bumpLocalTick()
 
 void OpsSection::startLoad()
 {
-    // The old load is stale before its requests are aborted: it resumes inside cancel() and must end silently.
-    const quint64 run = ++m_board->current;
-    m_scope.cancel();
-    m_scope = RequestScope();
-    setLoading(true);
-    drive(LoadTicket(m_board, run));
+    // isLoading goes up before this returns, so `loading` stays true from the section's start.
+    m_waiting = false;
+    load();
 }
 
-QCoro::Task<> OpsSection::drive(LoadTicket ticket)
+void OpsSection::setWaiting(bool on)
 {
-    std::exception_ptr error;
-    try {
-        // The requests start inside fetch() before its first co_await, so they all belong to this load's scope.
-        QCoro::Task<> task = [&] {
-            RequestScope::Use use(m_scope);
-            return fetch(ticket);
-        }();
-        co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!ticket)
-        co_return; // superseded or gone: the load that replaced it owns the screen
-    const QPointer<ToastCenter> toastCenter = toast();
-    setLoading(false);
-    // Last: a lost sign-in ends the session, which may destroy this section.
-    handleOpsError(error, toastCenter);
-}
-
-void OpsSection::setLoading(bool on)
-{
-    if (m_loading == on)
+    if (m_waiting == on)
         return;
-    m_loading = on;
-    Q_EMIT loadingChanged();
+    const bool before = loading();
+    m_waiting = on;
+    if (loading() != before)
+        Q_EMIT loadingChanged();
 }
 
 OpsSection::WriteClaim OpsSection::claimWrite(const QString &key)

@@ -2,7 +2,6 @@
 
 #include "APIClient.h"
 #include "LoadableViewModel.h"
-#include "RequestScope.h"
 #include "ToastCenter.h"
 
 #include <QByteArray>
@@ -23,15 +22,17 @@
 /**
  * What every operations-center section shares. A section loads when it comes on screen and again each
  * time its reload key changes (the center's reloadTick, its own localTick and, for a section with
- * filters, each filter value); a new key supersedes the load that runs, which then ends silently: it
- * writes nothing, shows no error and leaves `loading` to the load that replaced it. `loading` is true
- * during every load. Failures go through handleOpsError; after a failure the last data stay.
+ * filters, each filter value). It loads through LoadableViewModel in its superseding mode: a new key
+ * supersedes the load that runs, which then ends silently (it writes nothing, shows no error and leaves
+ * `loading` to the load that replaced it). `loading` is true during every load. Failures go through
+ * handleOpsError as toasts, never to errorMessage; after a failure the last data stay.
  *
  * A subclass implements fetch(), which starts its requests before its first co_await (so they belong to
- * the load and are aborted with it) and touches the section after each co_await only while its ticket is
- * current. Writes run through a WriteContext: they outlive the section, and their toast still shows.
+ * the load and are aborted with it) and gives the step that publishes the reply; a fetch that publishes
+ * part of a load early does so only while currentLoad() lives. Writes run through a WriteContext: they
+ * outlive the section, and their toast still shows.
  */
-class OpsSection : public QObject, public QQmlParserStatus
+class OpsSection : public LoadableViewModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -41,6 +42,7 @@ class OpsSection : public QObject, public QQmlParserStatus
     Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     Q_PROPERTY(int reloadTick READ reloadTick WRITE setReloadTick NOTIFY reloadTickChanged)
     Q_PROPERTY(int localTick READ localTick NOTIFY localTickChanged)
+    /// A load runs, or the first has not begun yet (the section shows its loading view from the start).
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString reloadKey READ reloadKey NOTIFY reloadKeyChanged)
     /// False keeps the section from loading by itself when it is built (the screen renderer fills it instead).
@@ -55,7 +57,7 @@ public:
     [[nodiscard]] int reloadTick() const { return m_reloadTick; }
     void setReloadTick(int tick);
     [[nodiscard]] int localTick() const { return m_localTick; }
-    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool loading() const { return isLoading() || m_waiting; }
     [[nodiscard]] QString reloadKey() const { return composeKey(); }
     [[nodiscard]] bool autoLoad() const { return m_autoLoad; }
     void setAutoLoad(bool on);
@@ -79,24 +81,6 @@ Q_SIGNALS:
     void writesChanged();
 
 protected:
-    /// Tells a load whether it is still the section's current one (not superseded, section alive).
-    class LoadTicket
-    {
-    public:
-        [[nodiscard]] bool current() const;
-        explicit operator bool() const { return current(); }
-
-    private:
-        friend class OpsSection;
-        struct Board {
-            bool alive = true;
-            quint64 current = 0;
-        };
-        LoadTicket(std::shared_ptr<const Board> board, quint64 run) : m_board(std::move(board)), m_run(run) {}
-        std::shared_ptr<const Board> m_board;
-        quint64 m_run = 0;
-    };
-
     /// What a write needs after the section may be gone: whether it lives, and where its toasts go.
     enum class Method { Post, Put, Patch };
 
@@ -151,8 +135,6 @@ protected:
     /// Whether that write runs for this row (a row without an id has none).
     [[nodiscard]] bool rowWriting(QStringView action, const QJsonObject &row) const;
 
-    /// One load of the section's data (see the class comment).
-    virtual QCoro::Task<> fetch(LoadTicket ticket) = 0;
     /// Publishes a reply the way fetch() does after reading it (the renderer's present()).
     virtual void publish(const QJsonObject &reply) = 0;
     /// The filter values of the reload key, in their order; none for a section without filters.
@@ -165,7 +147,6 @@ protected:
     /// After a successful change: the section's own counter moves, which reloads it.
     void bumpLocalTick();
     [[nodiscard]] WriteContext writeContext() const;
-    [[nodiscard]] LifetimeToken lifetime() const { return m_lifetime.token(); }
     void showSuccess(const QString &text) const;
     void showError(const QString &text) const;
 
@@ -176,17 +157,13 @@ protected:
 
 private:
     void startLoad();
-    QCoro::Task<> drive(LoadTicket ticket);
-    void setLoading(bool on);
+    void setWaiting(bool on);
 
-    LifetimeGuard m_lifetime;
-    /// The requests of the load that runs; cancelled when a new key supersedes it and when the section goes.
-    RequestScope m_scope;
-    std::shared_ptr<LoadTicket::Board> m_board = std::make_shared<LoadTicket::Board>();
     QPointer<ToastCenter> m_toast;
     int m_reloadTick = 0;
     int m_localTick = 0;
-    bool m_loading = true;
+    /// Built, and neither a load nor present() has come yet.
+    bool m_waiting = true;
     bool m_autoLoad = true;
     bool m_started = false;
     QString m_key;

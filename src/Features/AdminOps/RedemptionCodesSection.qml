@@ -4,13 +4,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // Redemption codes: the generation card, the state filter, then the listed codes.
-ListView {
+OpsSectionList {
     id: root
     objectName: "redemptionSection"
 
-    property int reloadTick: 0
-    property bool autoLoad: true
     readonly property alias ops: ops
+    sectionModel: ops
+    loadingText: "正在加载兑换码…"
 
     RedemptionCodesSectionModel {
         id: ops
@@ -18,32 +18,12 @@ ListView {
         autoLoad: root.autoLoad
     }
 
-    leftMargin: 20
-    rightMargin: 20
-    topMargin: 10
-    bottomMargin: 10
-    spacing: 12
-    clip: true
-    reuseItems: true
-    boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
-    // No current row: a current row would take the focus from a field in the header whenever the rows
-    // change (typing in the tenants' search left one letter in the field).
-    currentIndex: -1
-    keyNavigationEnabled: false
     model: ops.codes
-
-    OpsListLoading {
-        list: root
-        shown: ops.loading
-        text: "正在加载兑换码…"
-    }
 
     header: ColumnLayout {
         width: root.width - root.leftMargin - root.rightMargin
         spacing: 12
-        // The view does not follow a header that grows or shrinks: keep its top in place.
-        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+        onImplicitHeightChanged: root.keepHeaderTop()
 
         GlassCard {
             Layout.fillWidth: true
@@ -126,18 +106,14 @@ ListView {
         Item { implicitHeight: 0 }
     }
 
-    delegate: GlassCard {
+    delegate: OpsRowCard {
         id: row
-        // Hidden while a load runs: the loading view stands in their place.
-        opacity: ops.loading ? 0 : 1
-        enabled: !ops.loading
         required property int index
         required property string code
         required property bool used
         required property bool hasId
         required property bool deleting
         objectName: "redemptionRow"
-        width: ListView.view.width - root.leftMargin - root.rightMargin
 
         ColumnLayout {
             Layout.fillWidth: true

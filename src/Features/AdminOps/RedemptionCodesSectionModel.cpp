@@ -141,14 +141,13 @@ QCoro::Task<> RedemptionCodesSectionModel::sendRemove([[maybe_unused]] WriteClai
         bumpLocalTick();
 }
 
-QCoro::Task<> RedemptionCodesSectionModel::fetch(LoadTicket ticket)
+QCoro::Task<LoadableViewModel::Publish> RedemptionCodesSectionModel::fetch()
 {
     APIClient::Query query{{QStringLiteral("page_size"), QStringLiteral("50")}};
     if (!m_status.isEmpty())
         query.insert(QStringLiteral("status"), m_status);
     const QJsonObject reply = co_await readObject(kListPath, std::move(query));
-    if (ticket)
-        publish(reply);
+    co_return [this, reply] { publish(reply); };
 }
 
 void RedemptionCodesSectionModel::publish(const QJsonObject &reply)

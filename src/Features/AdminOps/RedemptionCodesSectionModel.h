@@ -50,7 +50,7 @@ Q_SIGNALS:
     void inputsChanged();
 
 protected:
-    QCoro::Task<> fetch(LoadTicket ticket) override;
+    QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
     [[nodiscard]] QStringList keyFilters() const override { return {m_status}; }
 

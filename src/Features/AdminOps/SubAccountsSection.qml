@@ -4,13 +4,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // Sub-accounts: the header card with the create form, then one card per sub-account.
-ListView {
+OpsSectionList {
     id: root
     objectName: "subAccountsSection"
 
-    property int reloadTick: 0
-    property bool autoLoad: true
     readonly property alias ops: ops
+    sectionModel: ops
+    loadingText: "正在加载子账号…"
 
     SubAccountsSectionModel {
         id: ops
@@ -18,26 +18,7 @@ ListView {
         autoLoad: root.autoLoad
     }
 
-    leftMargin: 20
-    rightMargin: 20
-    topMargin: 10
-    bottomMargin: 10
-    spacing: 12
-    clip: true
-    reuseItems: true
-    boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
-    // No current row: a current row would take the focus from a field in the header whenever the rows
-    // change (typing in the tenants' search left one letter in the field).
-    currentIndex: -1
-    keyNavigationEnabled: false
     model: ops.items
-
-    OpsListLoading {
-        list: root
-        shown: ops.loading
-        text: "正在加载子账号…"
-    }
 
     AlertDialog {
         objectName: "subAccountDeleteAlert"
@@ -53,8 +34,7 @@ ListView {
     header: ColumnLayout {
         width: root.width - root.leftMargin - root.rightMargin
         spacing: 12
-        // The view does not follow a header that grows or shrinks: keep its top in place.
-        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+        onImplicitHeightChanged: root.keepHeaderTop()
 
         GlassCard {
             Layout.fillWidth: true
@@ -207,11 +187,8 @@ ListView {
         }
     }
 
-    delegate: GlassCard {
+    delegate: OpsRowCard {
         id: row
-        // Hidden while a load runs: the loading view stands in their place.
-        opacity: ops.loading ? 0 : 1
-        enabled: !ops.loading
         required property int index
         required property string title
         required property string statusText
@@ -221,7 +198,6 @@ ListView {
         required property bool switching
         required property bool deleting
         objectName: "subAccountRow"
-        width: ListView.view.width - root.leftMargin - root.rightMargin
 
         ColumnLayout {
             Layout.fillWidth: true

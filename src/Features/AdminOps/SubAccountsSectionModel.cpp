@@ -213,19 +213,18 @@ void SubAccountsSectionModel::clearConfirm()
     Q_EMIT confirmDeleteChanged();
 }
 
-QCoro::Task<> SubAccountsSectionModel::fetch(LoadTicket ticket)
+QCoro::Task<LoadableViewModel::Publish> SubAccountsSectionModel::fetch()
 {
+    const LifetimeToken current = currentLoad();
     APIClient &api = client();
     QCoro::Task<QList<QJsonObject>> accounts = api.getJSONDictionaryArray(kPath);
     QCoro::Task<QList<QJsonObject>> software = api.getJSONDictionaryArray(kSoftwarePath);
     QList<QJsonObject> rows = co_await std::move(accounts);
-    if (!ticket)
-        co_return;
-    setItems(std::move(rows));
+    // The sub-accounts show even when the instance read then fails.
+    if (current)
+        setItems(std::move(rows));
     QList<QJsonObject> instances = co_await std::move(software);
-    if (!ticket)
-        co_return;
-    setInstances(std::move(instances));
+    co_return [this, instances = std::move(instances)]() mutable { setInstances(std::move(instances)); };
 }
 
 void SubAccountsSectionModel::publish(const QJsonObject &reply)

@@ -82,7 +82,7 @@ Q_SIGNALS:
     void confirmDeleteChanged();
 
 protected:
-    QCoro::Task<> fetch(LoadTicket ticket) override;
+    QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
 
 private:

@@ -4,13 +4,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // Subscription orders: the summary card, the filter card, the command bar, then the orders in pages of 40.
-ListView {
+OpsSectionList {
     id: root
     objectName: "ordersSection"
 
-    property int reloadTick: 0
-    property bool autoLoad: true
     readonly property alias ops: ops
+    sectionModel: ops
+    loadingText: "正在拉取订阅订单…"
 
     SubscriptionOrdersSectionModel {
         id: ops
@@ -27,26 +27,7 @@ ListView {
         { label: "支付宝", value: "alipay" }, { label: "虎皮椒", value: "xunhupay" }, { label: "兑换码", value: "redeem" }
     ]
 
-    leftMargin: 20
-    rightMargin: 20
-    topMargin: 10
-    bottomMargin: 10
-    spacing: 12
-    clip: true
-    reuseItems: true
-    boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
-    // No current row: a current row would take the focus from a field in the header whenever the rows
-    // change (typing in the tenants' search left one letter in the field).
-    currentIndex: -1
-    keyNavigationEnabled: false
     model: ops.orders
-
-    OpsListLoading {
-        list: root
-        shown: ops.loading
-        text: "正在拉取订阅订单…"
-    }
 
     AlertDialog {
         objectName: "ordersConfirmAlert"
@@ -128,8 +109,7 @@ ListView {
     header: ColumnLayout {
         width: root.width - root.leftMargin - root.rightMargin
         spacing: 12
-        // The view does not follow a header that grows or shrinks: keep its top in place.
-        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+        onImplicitHeightChanged: root.keepHeaderTop()
 
         GlassCard {
             Layout.fillWidth: true
@@ -314,11 +294,8 @@ ListView {
         Item { implicitHeight: 0 }
     }
 
-    delegate: GlassCard {
+    delegate: OpsRowCard {
         id: row
-        // Hidden while a load runs: the loading view stands in their place.
-        opacity: ops.loading ? 0 : 1
-        enabled: !ops.loading
         required property int index
         required property bool selected
         required property string orderNo
@@ -329,7 +306,6 @@ ListView {
         required property string statusKind
         required property bool hasId
         objectName: "orderRow"
-        width: ListView.view.width - root.leftMargin - root.rightMargin
 
         RowLayout {
             Layout.fillWidth: true

@@ -327,11 +327,10 @@ QCoro::Task<> SubscriptionOrdersSectionModel::sendCommand([[maybe_unused]] Write
         bumpLocalTick();
 }
 
-QCoro::Task<> SubscriptionOrdersSectionModel::fetch(LoadTicket ticket)
+QCoro::Task<LoadableViewModel::Publish> SubscriptionOrdersSectionModel::fetch()
 {
     const QJsonObject reply = co_await readObject(kListPath, query());
-    if (ticket)
-        publish(reply);
+    co_return [this, reply] { publish(reply); };
 }
 
 void SubscriptionOrdersSectionModel::publish(const QJsonObject &reply)

@@ -120,7 +120,7 @@ Q_SIGNALS:
     void pendingChanged();
 
 protected:
-    QCoro::Task<> fetch(LoadTicket ticket) override;
+    QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
     [[nodiscard]] QStringList keyFilters() const override;
 

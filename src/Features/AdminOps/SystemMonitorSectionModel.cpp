@@ -35,11 +35,10 @@ QString SystemMonitorSectionModel::diskDetail() const
     return dictStr(m_data, u"disk_used_gb") + u'/' + dictStr(m_data, u"disk_total_gb") + QStringLiteral(" GB");
 }
 
-QCoro::Task<> SystemMonitorSectionModel::fetch(LoadTicket ticket)
+QCoro::Task<LoadableViewModel::Publish> SystemMonitorSectionModel::fetch()
 {
     const QJsonObject reply = co_await readObject(kPath);
-    if (ticket)
-        publish(reply);
+    co_return [this, reply] { publish(reply); };
 }
 
 void SystemMonitorSectionModel::publish(const QJsonObject &reply)

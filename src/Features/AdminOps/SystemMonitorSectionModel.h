@@ -37,7 +37,7 @@ Q_SIGNALS:
     void dataChanged();
 
 protected:
-    QCoro::Task<> fetch(LoadTicket ticket) override;
+    QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
     /// The center's reload counter alone.
     [[nodiscard]] QString composeKey() const override { return QString::number(reloadTick()); }

@@ -307,11 +307,10 @@ QCoro::Task<> TenantsManageSectionModel::sendReset([[maybe_unused]] WriteClaim c
         setNewPwInput(QString());
 }
 
-QCoro::Task<> TenantsManageSectionModel::fetch(LoadTicket ticket)
+QCoro::Task<LoadableViewModel::Publish> TenantsManageSectionModel::fetch()
 {
     QList<QJsonObject> users = co_await client().getJSONDictionaryArray(kUsersPath);
-    if (ticket)
-        setUsers(std::move(users));
+    co_return [this, users = std::move(users)]() mutable { setUsers(std::move(users)); };
 }
 
 void TenantsManageSectionModel::publish(const QJsonObject &reply)

@@ -71,7 +71,7 @@ Q_SIGNALS:
     void confirmResetChanged();
 
 protected:
-    QCoro::Task<> fetch(LoadTicket ticket) override;
+    QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
 
 private:

@@ -4,13 +4,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // Verification logs: counters, outcome and time chips, keyword search, then the rows in pages of 30.
-ListView {
+OpsSectionList {
     id: root
     objectName: "verifyLogsSection"
 
-    property int reloadTick: 0
-    property bool autoLoad: true
     readonly property alias ops: ops
+    sectionModel: ops
+    loadingText: "正在拉取验证日志…"
 
     VerifyLogsSectionModel {
         id: ops
@@ -45,32 +45,12 @@ ListView {
         }
     }
 
-    leftMargin: 20
-    rightMargin: 20
-    topMargin: 10
-    bottomMargin: 10
-    spacing: 12
-    clip: true
-    reuseItems: true
-    boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
-    // No current row: a current row would take the focus from a field in the header whenever the rows
-    // change (typing in the tenants' search left one letter in the field).
-    currentIndex: -1
-    keyNavigationEnabled: false
     model: ops.logs
-
-    OpsListLoading {
-        list: root
-        shown: ops.loading
-        text: "正在拉取验证日志…"
-    }
 
     header: ColumnLayout {
         width: root.width - root.leftMargin - root.rightMargin
         spacing: 12
-        // The view does not follow a header that grows or shrinks: keep its top in place.
-        onImplicitHeightChanged: if (root.contentY <= root.originY - root.topMargin + 1) Qt.callLater(root.positionViewAtBeginning)
+        onImplicitHeightChanged: root.keepHeaderTop()
 
         GlassCard {
             Layout.fillWidth: true
@@ -140,11 +120,8 @@ ListView {
         }
     }
 
-    delegate: GlassCard {
+    delegate: OpsRowCard {
         id: row
-        // Hidden while a load runs: the loading view stands in their place.
-        opacity: ops.loading ? 0 : 1
-        enabled: !ops.loading
         required property int index
         required property bool passed
         required property string outcomeLabel
@@ -153,7 +130,6 @@ ListView {
         required property string reason
         required property string keyLine
         objectName: "logRow"
-        width: ListView.view.width - root.leftMargin - root.rightMargin
 
         ColumnLayout {
             Layout.fillWidth: true

@@ -101,12 +101,11 @@ void VerifyLogsSectionModel::copyIp(int row)
     showSuccess(QStringLiteral("已复制 IP"));
 }
 
-QCoro::Task<> VerifyLogsSectionModel::fetch(LoadTicket ticket)
+QCoro::Task<LoadableViewModel::Publish> VerifyLogsSectionModel::fetch()
 {
     QString path = QStringLiteral("/api/desktop/verification-logs");
     const QJsonObject reply = co_await readObject(std::move(path), query());
-    if (ticket)
-        publish(reply);
+    co_return [this, reply] { publish(reply); };
 }
 
 void VerifyLogsSectionModel::publish(const QJsonObject &reply)

@@ -69,7 +69,7 @@ Q_SIGNALS:
     void replyChanged();
 
 protected:
-    QCoro::Task<> fetch(LoadTicket ticket) override;
+    QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
     [[nodiscard]] QStringList keyFilters() const override;
 

@@ -13,39 +13,23 @@ Item {
     property var closeAction: null
     readonly property alias model: viewModel
 
-    // Sheet state.
-    property var editorTarget: null      // {announcement, draft}: a new object per opening
-    property var pendingDelete: null
-    property var actionTarget: null
+    /// Which sheet is up and for which announcement; what each sheet action does.
+    readonly property alias screen: screenState
 
     AnnouncementsViewModel {
         id: viewModel
         toast: VantrelAdminApp.toast
-        onEditorReady: (announcement, draft) => root.editorTarget = { announcement: announcement, draft: draft }
+    }
+    AnnouncementsScreenState {
+        id: screenState
+        model: viewModel
     }
 
-    function tabBecameCurrent() {
-        if (!viewModel.hasLoadedOnce)
-            viewModel.loadTask()
-    }
+    function tabBecameCurrent() { viewModel.loadIfNeeded() }
     function reload() { viewModel.loadTask() }
-    function publish() { editorTarget = { announcement: null, draft: viewModel.newDraft() } }
-    /// Runs the action 0.38 s from now, once the closing sheet has gone; nothing cancels it.
-    function afterDismiss(action) {
-        const timer = delayed.createObject(root) as Timer
-        timer.triggered.connect(function() {
-            action()
-            timer.destroy()
-        })
-        timer.start()
-    }
+    function publish() { screenState.publish() }
 
     Component.onCompleted: if (typeof closeAction === "function") tabBecameCurrent()
-
-    Component {
-        id: delayed
-        Timer { interval: 380 }
-    }
 
     ScreenBackground {}
 
@@ -128,44 +112,25 @@ Item {
                     Item { Layout.fillWidth: true }
                 }
 
-                Item {
+                ContentStateView {
                     id: content
                     Layout.fillWidth: true
-                    implicitHeight: state === "list" ? rows.contentHeight
-                                                     : Math.max(320, scroll.height - 2 - 24 - 50)
+                    implicitHeight: showsContent ? rows.contentHeight : Math.max(320, scroll.height - 2 - 24 - 50)
+                    model: viewModel
+                    namePrefix: "announcements"
+                    loadingText: "读取公告列表"
+                    emptyIcon: "megaphone"
+                    emptyTitle: "还没有公告"
+                    emptyMessage: "发布公告后会推送到所有关联实例的客户端"
+                    emptyActionTitle: "发布公告"
+                    emptyAction: function() { screenState.publish() }
 
-                    readonly property string state: viewModel.isLoading && !viewModel.hasLoadedOnce ? "loading"
-                        : viewModel.errorMessage.length > 0 && !viewModel.hasLoadedOnce ? "error"
-                        : viewModel.rows.count > 0 ? "list" : "empty"
-
-                    LoadingStateView {
-                        anchors.fill: parent
-                        visible: content.state === "loading"
-                        text: "读取公告列表"
-                    }
-                    ErrorStateView {
-                        anchors.fill: parent
-                        visible: content.state === "error"
-                        message: viewModel.errorMessage
-                        onRetry: root.reload()
-                    }
-                    EmptyStateView {
-                        objectName: "announcementsEmpty"
-                        anchors.fill: parent
-                        visible: content.state === "empty"
-                        icon: "megaphone"
-                        title: "还没有公告"
-                        message: "发布公告后会推送到所有关联实例的客户端"
-                        actionTitle: "发布公告"
-                        action: function() { root.publish() }
-                    }
                     // Inside the outer scroll: the list lays out every row and does not scroll itself.
                     ListView {
                         id: rows
                         objectName: "announcementList"
                         width: parent.width
                         height: contentHeight
-                        visible: content.state === "list"
                         interactive: false
                         reuseItems: true
                         spacing: 10
@@ -174,8 +139,8 @@ Item {
                             width: ListView.view.width
                             onEditRequested: viewModel.openEditor(announcement)
                             onToggleRequested: viewModel.confirmToggle(announcement)
-                            onDeleteRequested: root.pendingDelete = announcement
-                            onQuickActionsRequested: root.actionTarget = announcement
+                            onDeleteRequested: screenState.askDelete(announcement)
+                            onQuickActionsRequested: screenState.showActions(announcement)
                         }
                     }
                 }
@@ -211,52 +176,30 @@ Item {
 
     Loader {
         objectName: "editorLoader"
-        active: root.editorTarget !== null
+        active: screenState.editorOpen
         sourceComponent: AnnouncementEditorView {
             presented: true
-            announcement: root.editorTarget ? root.editorTarget.announcement : null
-            draft: root.editorTarget ? root.editorTarget.draft : null
+            announcement: screenState.editorAnnouncement
+            draft: screenState.editorDraft
             screenModel: viewModel
-            onClosed: root.editorTarget = null
+            onClosed: screenState.closeEditor()
         }
     }
 
     ConfirmSheet {
         objectName: "deleteConfirm"
-        presented: root.pendingDelete !== null
+        presented: screenState.confirmingDelete
         icon: "trash.fill"
         tint: Palette.coral
         title: "删除公告"
         message: "删除后该公告将不再下发给客户端。"
         destructive: true
         confirmTitle: "确认删除"
-        onConfirm: {
-            const target = root.pendingDelete
-            root.pendingDelete = null
-            if (target)
-                viewModel.confirmDelete(target)
-        }
-        onClosed: root.pendingDelete = null
+        onConfirm: screenState.confirmDelete()
+        onClosed: screenState.dismissDelete()
     }
 
     AnnouncementQuickActionsSheet {
-        presented: root.actionTarget !== null
-        onAboutToShow: announcement = root.actionTarget
-        onClosed: root.actionTarget = null
-        onEditRequested: {
-            const target = announcement
-            root.actionTarget = null
-            root.afterDismiss(function() { viewModel.openEditor(target) })
-        }
-        onToggleRequested: {
-            const target = announcement
-            root.actionTarget = null
-            viewModel.confirmToggle(target)
-        }
-        onDeleteRequested: {
-            const target = announcement
-            root.actionTarget = null
-            root.afterDismiss(function() { root.pendingDelete = target })
-        }
+        screen: screenState
     }
 }

@@ -33,6 +33,7 @@ AnnouncementsViewModel::AnnouncementsViewModel(QObject *parent)
     , m_rows(new AnnouncementListModel(this))
 {
     showBusyRowIn(m_rows);
+    connect(m_rows, &RowListModel::countChanged, this, &AnnouncementsViewModel::contentMayHaveChanged);
 }
 
 int AnnouncementsViewModel::activeCount() const

@@ -64,6 +64,7 @@ Q_SIGNALS:
 
 protected:
     QCoro::Task<Publish> fetch() override;
+    [[nodiscard]] bool hasContent() const override { return m_rows->rowCount() > 0; }
 
 private:
     QCoro::Task<std::optional<QString>> save(QString path, QJsonObject body, QString fallback);

@@ -11,9 +11,7 @@ Item {
 
     property ToastCenter toast: VantrelAdminApp.toast
     readonly property alias model: viewModel
-    readonly property string screenState: viewModel.isLoading && !viewModel.hasLoadedOnce ? "loading"
-                                        : viewModel.errorMessage.length > 0 && !viewModel.hasLoadedOnce ? "error"
-                                        : "content"
+    readonly property bool showsContent: stateView.showsContent
 
     BillingViewModel {
         id: viewModel
@@ -21,10 +19,7 @@ Item {
     }
 
     /// Told by the tab shell each time the tab is selected: loads while nothing has been loaded.
-    function tabBecameCurrent() {
-        if (!viewModel.hasLoadedOnce)
-            viewModel.refresh()
-    }
+    function tabBecameCurrent() { viewModel.loadIfNeeded() }
 
     ScreenBackground {}
 
@@ -49,48 +44,42 @@ Item {
                 width: scroll.width - 40
                 spacing: 12
 
-                LoadingStateView {
-                    objectName: "billingLoading"
+                ContentStateView {
+                    id: stateView
                     Layout.fillWidth: true
-                    visible: root.screenState === "loading"
-                    text: "读取订阅信息"
-                }
-                ErrorStateView {
-                    objectName: "billingError"
-                    Layout.fillWidth: true
-                    visible: root.screenState === "error"
-                    message: viewModel.errorMessage
-                    onRetry: viewModel.refresh()
+                    model: viewModel
+                    namePrefix: "billing"
+                    loadingText: "读取订阅信息"
                 }
 
                 BillingStatusCard {
                     Layout.fillWidth: true
-                    visible: root.screenState === "content"
+                    visible: root.showsContent
                     model: viewModel
                 }
                 BillingProviderSection {
                     Layout.fillWidth: true
-                    visible: root.screenState === "content" && viewModel.hasChannels
+                    visible: root.showsContent && viewModel.hasChannels
                     model: viewModel
                 }
                 BillingPlansSection {
                     Layout.fillWidth: true
-                    visible: root.screenState === "content" && viewModel.hasChannels
+                    visible: root.showsContent && viewModel.hasChannels
                     model: viewModel
                 }
                 BillingOfflineNotice {
                     Layout.fillWidth: true
-                    visible: root.screenState === "content" && !viewModel.hasChannels
+                    visible: root.showsContent && !viewModel.hasChannels
                     model: viewModel
                 }
                 BillingRedeemSection {
                     Layout.fillWidth: true
-                    visible: root.screenState === "content"
+                    visible: root.showsContent
                     model: viewModel
                 }
                 BillingOrdersSection {
                     Layout.fillWidth: true
-                    visible: root.screenState === "content"
+                    visible: root.showsContent
                     model: viewModel
                 }
             }

@@ -88,19 +88,12 @@ Item {
                 width: scroll.width - 40
                 spacing: 12
 
-                LoadingStateView {
-                    objectName: "dashboardLoading"
+                ContentStateView {
+                    id: stateView
                     Layout.fillWidth: true
-                    visible: root.source.isLoading && !root.source.hasLoadedOnce
-                    text: "正在拉取面板数据"
-                }
-
-                ErrorStateView {
-                    objectName: "dashboardError"
-                    Layout.fillWidth: true
-                    visible: !root.source.isLoading && root.source.errorMessage.length > 0 && !root.source.hasLoadedOnce
-                    message: root.source.errorMessage
-                    onRetry: root.reload()
+                    model: root.source
+                    namePrefix: "dashboard"
+                    loadingText: "正在拉取面板数据"
                 }
 
                 ColumnLayout {
@@ -108,8 +101,7 @@ Item {
                     objectName: "dashboardCards"
                     Layout.fillWidth: true
                     spacing: 12
-                    visible: !(root.source.isLoading && !root.source.hasLoadedOnce)
-                             && !(root.source.errorMessage.length > 0 && !root.source.hasLoadedOnce)
+                    visible: stateView.showsContent
 
                     // Subscription.
                     Rectangle {

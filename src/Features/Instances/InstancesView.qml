@@ -10,50 +10,23 @@ Item {
     objectName: "instancesView"
 
     readonly property alias model: viewModel
-
-    // Sheet state; each sheet holds the instance value it was opened with.
-    property var editorTarget: null      // {instance}: a new object per opening, so each one is a fresh editor
-    property var pendingDelete: null
-    property var maintenanceTarget: null
-    property string maintenanceMessage: ""
-    property var actionTarget: null
+    /// Which sheet is up and for which instance; what each sheet action does.
+    readonly property alias screen: screenState
 
     InstancesViewModel {
         id: viewModel
         toast: VantrelAdminApp.toast
     }
-
-    function tabBecameCurrent() {
-        if (!viewModel.hasLoadedOnce)
-            viewModel.loadTask()
+    InstancesScreenState {
+        id: screenState
+        model: viewModel
     }
+
+    function tabBecameCurrent() { viewModel.loadIfNeeded() }
     function reload() { viewModel.loadTask() }
-    function newInstance() { editorTarget = { instance: null } }
-    function editInstance(instance) { editorTarget = { instance: instance } }
-    function openMaintenance(instance) {
-        maintenanceMessage = ""
-        maintenanceTarget = instance
-    }
-    function askDelete(instance) { pendingDelete = instance }
-    function copyText(text) {
-        actionTarget = null
-        Pasteboard.copy(text)
-        VantrelAdminApp.toast.show("已复制", ToastStyle.Success)
-    }
-    /// Runs the action 0.38 s from now, once the closing sheet has gone; nothing cancels it.
-    function afterDismiss(action) {
-        const timer = delayed.createObject(root) as Timer
-        timer.triggered.connect(function() {
-            action()
-            timer.destroy()
-        })
-        timer.start()
-    }
-
-    Component {
-        id: delayed
-        Timer { interval: 380 }
-    }
+    function newInstance() { screenState.newInstance() }
+    function editInstance(instance) { screenState.editInstance(instance) }
+    function openMaintenance(instance) { screenState.openMaintenance(instance) }
 
     ScreenBackground {}
 
@@ -136,42 +109,23 @@ Item {
                 }
             }
 
-            Item {
+            ContentStateView {
                 id: content
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-
-                readonly property string state: viewModel.isLoading && !viewModel.hasLoadedOnce ? "loading"
-                    : viewModel.errorMessage.length > 0 && !viewModel.hasLoadedOnce ? "error"
-                    : viewModel.filtered.count > 0 ? "list" : "empty"
-
-                LoadingStateView {
-                    anchors.fill: parent
-                    visible: content.state === "loading"
-                    text: "读取实例列表"
-                }
-                ErrorStateView {
-                    anchors.fill: parent
-                    visible: content.state === "error"
-                    message: viewModel.errorMessage
-                    onRetry: root.reload()
-                }
-                EmptyStateView {
-                    objectName: "instancesEmpty"
-                    anchors.fill: parent
-                    visible: content.state === "empty"
-                    icon: "shippingbox"
-                    title: viewModel.instanceCount === 0 ? "还没有任何实例" : "没有匹配的实例"
-                    message: viewModel.instanceCount === 0 ? "创建实例后即可开始签发卡密" : null
-                    actionTitle: viewModel.instanceCount === 0 ? "新建实例" : null
-                    action: viewModel.instanceCount === 0 ? function() { root.newInstance() } : null
-                }
+                model: viewModel
+                namePrefix: "instances"
+                loadingText: "读取实例列表"
+                emptyIcon: "shippingbox"
+                emptyTitle: viewModel.instanceCount === 0 ? "还没有任何实例" : "没有匹配的实例"
+                emptyMessage: viewModel.instanceCount === 0 ? "创建实例后即可开始签发卡密" : null
+                emptyActionTitle: viewModel.instanceCount === 0 ? "新建实例" : null
+                emptyAction: viewModel.instanceCount === 0 ? function() { screenState.newInstance() } : null
 
                 ListView {
                     id: list
                     objectName: "instanceList"
                     anchors.fill: parent
-                    visible: content.state === "list"
                     model: viewModel.filtered
                     reuseItems: true
                     spacing: 12
@@ -212,16 +166,16 @@ Item {
                             secretKey: slot.secretKey
                             maskedKey: slot.maskedKey
                             busy: slot.busy
-                            onEditRequested: root.editInstance(slot.instance)
-                            onMaintenanceRequested: root.openMaintenance(slot.instance)
-                            onDeleteRequested: root.askDelete(slot.instance)
-                            onQuickActionsRequested: root.actionTarget = slot.instance
+                            onEditRequested: screenState.editInstance(slot.instance)
+                            onMaintenanceRequested: screenState.openMaintenance(slot.instance)
+                            onDeleteRequested: screenState.askDelete(slot.instance)
+                            onQuickActionsRequested: screenState.showActions(slot.instance)
                         }
                     }
                 }
                 PullToRefresh {
                     flickable: list
-                    enabled: list.visible
+                    enabled: content.showsContent
                     refresh: function() { return viewModel.loadTask() }
                 }
             }
@@ -230,66 +184,38 @@ Item {
 
     Loader {
         objectName: "editorLoader"
-        active: root.editorTarget !== null
+        active: screenState.editorOpen
         sourceComponent: InstanceEditorView {
             presented: true
-            instance: root.editorTarget ? root.editorTarget.instance : null
+            instance: screenState.editorInstance
             screenModel: viewModel
-            onClosed: root.editorTarget = null
+            onClosed: screenState.closeEditor()
         }
     }
 
     ConfirmSheet {
         objectName: "deleteConfirm"
-        presented: root.pendingDelete !== null
+        presented: screenState.confirmingDelete
         icon: "trash.fill"
         tint: Palette.coral
         title: "删除实例"
         message: "删除后该实例的卡密将无法继续验证，操作不可恢复。"
         destructive: true
         confirmTitle: "确认删除"
-        onConfirm: {
-            const target = root.pendingDelete
-            root.pendingDelete = null
-            if (target)
-                viewModel.confirmDelete(target)
-        }
-        onClosed: root.pendingDelete = null
+        onConfirm: screenState.confirmDelete()
+        onClosed: screenState.dismissDelete()
     }
 
     InstanceQuickActionsSheet {
-        presented: root.actionTarget !== null
-        onAboutToShow: instance = root.actionTarget
-        onClosed: root.actionTarget = null
-        onCopyRequested: (text) => root.copyText(text)
-        onEditRequested: {
-            const target = instance
-            root.actionTarget = null
-            root.afterDismiss(function() { root.editInstance(target) })
-        }
-        onMaintenanceRequested: {
-            const target = instance
-            root.actionTarget = null
-            root.afterDismiss(function() { root.openMaintenance(target) })
-        }
-        onDeleteRequested: {
-            const target = instance
-            root.actionTarget = null
-            root.afterDismiss(function() { root.askDelete(target) })
-        }
+        screen: screenState
     }
 
     InstanceMaintenanceSheet {
-        presented: root.maintenanceTarget !== null
-        onAboutToShow: instance = root.maintenanceTarget
-        message: root.maintenanceMessage
-        onMessageEdited: (text) => root.maintenanceMessage = text
-        onConfirmed: {
-            const target = instance
-            const text = root.maintenanceMessage
-            root.maintenanceTarget = null
-            viewModel.confirmMaintenance(target, text)
-        }
-        onClosed: root.maintenanceTarget = null
+        presented: screenState.maintenanceOpen
+        onAboutToShow: instance = screenState.maintenanceTarget
+        message: screenState.maintenanceMessage
+        onMessageEdited: (text) => screenState.maintenanceMessage = text
+        onConfirmed: screenState.confirmMaintenance()
+        onClosed: screenState.dismissMaintenance()
     }
 }

@@ -19,6 +19,7 @@ InstancesViewModel::InstancesViewModel(QObject *parent)
     , m_filtered(new InstanceListModel(this))
 {
     showBusyRowIn(m_filtered);
+    connect(m_filtered, &RowListModel::countChanged, this, &InstancesViewModel::contentMayHaveChanged);
 }
 
 int InstancesViewModel::maintenanceCount() const

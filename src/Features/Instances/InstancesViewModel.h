@@ -53,6 +53,8 @@ Q_SIGNALS:
 
 protected:
     QCoro::Task<Publish> fetch() override;
+    /// Empty when the search (or the back end) leaves no instance to show.
+    [[nodiscard]] bool hasContent() const override { return m_filtered->rowCount() > 0; }
 
 private:
     QCoro::Task<ActionResult> runToggle(const Instance &instance, const QString &message);

@@ -10,19 +10,18 @@ Item {
     objectName: "securityCenterView"
 
     readonly property alias model: viewModel
-    // Loading, denied and error replace the content; the content shows otherwise (placeholders before data).
-    readonly property string screenState: viewModel.isLoading && !viewModel.hasLoadedOnce ? "loading"
-                                  : viewModel.permissionDenied ? "denied"
-                                  : viewModel.errorMessage.length > 0 && !viewModel.hasLoadedOnce ? "error"
-                                  : "content"
+    // Loading and error replace the content; a denied reply counts as loaded and shows its notice instead
+    // of the content (placeholders before data).
+    readonly property bool loaded: viewModel.contentState === LoadableViewModel.Content
+    readonly property bool showsContent: loaded && !viewModel.permissionDenied
+    readonly property string screenState: viewModel.contentState === LoadableViewModel.Loading ? "loading"
+                                        : viewModel.contentState === LoadableViewModel.Error ? "error"
+                                        : viewModel.permissionDenied ? "denied" : "content"
 
     SecurityCenterViewModel { id: viewModel }
 
     /// Told by the tab shell each time the tab is selected: loads while nothing has been loaded.
-    function tabBecameCurrent() {
-        if (!viewModel.hasLoadedOnce)
-            viewModel.refresh()
-    }
+    function tabBecameCurrent() { viewModel.loadIfNeeded() }
 
     ScreenBackground {}
 
@@ -41,13 +40,13 @@ Item {
             spacing: 9
             boundsBehavior: Flickable.DragOverBounds
             ScrollBar.vertical: ScrollBar {}
-            model: root.screenState === "content" ? viewModel.incidents : null
+            model: root.showsContent ? viewModel.incidents : null
 
             header: Item {
                 // ListView keeps its contentY when the header grows: stay at the top if that is where it was.
                 property real previousHeight: 0
                 width: list.width
-                height: headerColumn.implicitHeight + 2 + (root.screenState === "content" ? 10 : 0)
+                height: headerColumn.implicitHeight + 2 + (root.showsContent ? 10 : 0)
                 onHeightChanged: {
                     const atTop = Math.abs(list.contentY + previousHeight) < 1
                     previousHeight = height
@@ -62,37 +61,30 @@ Item {
                     width: parent.width - 40
                     spacing: 12
 
-                    LoadingStateView {
-                        objectName: "securityLoading"
+                    ContentStateView {
                         Layout.fillWidth: true
-                        visible: root.screenState === "loading"
-                        text: "读取安全数据"
+                        model: viewModel
+                        namePrefix: "security"
+                        loadingText: "读取安全数据"
                     }
                     SecurityDeniedNotice {
                         Layout.fillWidth: true
-                        visible: root.screenState === "denied"
-                    }
-                    ErrorStateView {
-                        objectName: "securityError"
-                        Layout.fillWidth: true
-                        visible: root.screenState === "error"
-                        message: viewModel.errorMessage
-                        onRetry: viewModel.refresh()
+                        visible: root.loaded && viewModel.permissionDenied
                     }
 
                     SecurityPostureCard {
                         Layout.fillWidth: true
-                        visible: root.screenState === "content"
+                        visible: root.showsContent
                         model: viewModel
                     }
                     SecurityMetricGrid {
                         Layout.fillWidth: true
-                        visible: root.screenState === "content"
+                        visible: root.showsContent
                         snapshot: viewModel.snapshot
                     }
                     SecurityReasonCard {
                         Layout.fillWidth: true
-                        visible: root.screenState === "content" && viewModel.hasSnapshot && viewModel.reasons.count > 0
+                        visible: root.showsContent && viewModel.hasSnapshot && viewModel.reasons.count > 0
                         reasons: viewModel.reasons
                     }
                     SectionHeader {
@@ -100,7 +92,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.leftMargin: 2
                         Layout.rightMargin: 2
-                        visible: root.screenState === "content"
+                        visible: root.showsContent
                         title: "最近事件"
                     }
                 }
@@ -119,7 +111,7 @@ Item {
                     id: empty
                     x: 20
                     width: parent.width - 40
-                    visible: root.screenState === "content" && viewModel.incidents.count === 0
+                    visible: root.showsContent && viewModel.incidents.count === 0
                 }
             }
         }

@@ -82,7 +82,9 @@ Item {
                 isSuperadmin: gallery.shown.isSuperadmin,
                 isLoading: gallery.variant === "loading",
                 errorMessage: gallery.variant === "error" ? "请求失败 (HTTP 502)" : "",
-                hasLoadedOnce: gallery.variant !== "loading" && gallery.variant !== "error"
+                hasLoadedOnce: gallery.variant !== "loading" && gallery.variant !== "error",
+                contentState: gallery.variant === "loading" ? LoadableViewModel.Loading
+                            : gallery.variant === "error" ? LoadableViewModel.Error : LoadableViewModel.Content
             })
         }
     }

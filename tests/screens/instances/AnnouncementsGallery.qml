@@ -29,7 +29,7 @@ Item {
             else if (gallery.sheet === "edit")
                 view.model.openEditor(view.model.rows.at(0))
             else
-                view.actionTarget = view.model.rows.at(1)
+                view.screen.showActions(view.model.rows.at(1))
         }
     }
 }

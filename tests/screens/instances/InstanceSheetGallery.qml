@@ -27,7 +27,7 @@ Item {
             case "edit": view.editInstance(first); break
             case "maintenance": view.openMaintenance(first); break
             case "maintenanceOff": view.openMaintenance(second); break
-            default: view.actionTarget = first
+            default: view.screen.showActions(first)
             }
         }
     }

@@ -1,0 +1,63 @@
+import Vantrel
+import QtQuick
+
+// What a screen shows from its model's contentState: the loading view, the error view with its retry, the
+// empty view, or its content (this item's children). It takes the height of what it shows; with no
+// children of its own it hides in the content state, so content laid out beside it takes its place.
+Item {
+    id: root
+
+    /// A LoadableViewModel (a screen gallery may hand in an object with contentState and errorMessage).
+    property var model: null
+    /// Names the three views: <prefix>Loading, <prefix>Error, <prefix>Empty.
+    property string namePrefix
+    property string loadingText: "加载中…"
+    property string emptyIcon
+    property string emptyTitle
+    property var emptyMessage: null
+    property var emptyActionTitle: null
+    property var emptyAction: null
+    default property alias content: contentSlot.data
+
+    readonly property int contentState: model ? model.contentState : LoadableViewModel.Content
+    readonly property bool showsContent: contentState === LoadableViewModel.Content
+
+    visible: contentSlot.children.length > 0 || !showsContent
+    implicitWidth: parent ? parent.width : 0
+    implicitHeight: contentState === LoadableViewModel.Loading ? loading.implicitHeight
+                  : contentState === LoadableViewModel.Error ? error.implicitHeight
+                  : contentState === LoadableViewModel.Empty ? empty.implicitHeight
+                  : contentSlot.childrenRect.height
+
+    LoadingStateView {
+        id: loading
+        objectName: root.namePrefix + "Loading"
+        anchors.fill: parent
+        visible: root.contentState === LoadableViewModel.Loading
+        text: root.loadingText
+    }
+    ErrorStateView {
+        id: error
+        objectName: root.namePrefix + "Error"
+        anchors.fill: parent
+        visible: root.contentState === LoadableViewModel.Error
+        message: root.model ? root.model.errorMessage : ""
+        onRetry: root.model.loadTask()
+    }
+    EmptyStateView {
+        id: empty
+        objectName: root.namePrefix + "Empty"
+        anchors.fill: parent
+        visible: root.contentState === LoadableViewModel.Empty
+        icon: root.emptyIcon
+        title: root.emptyTitle
+        message: root.emptyMessage
+        actionTitle: root.emptyActionTitle
+        action: root.emptyAction
+    }
+    Item {
+        id: contentSlot
+        anchors.fill: parent
+        visible: root.showsContent
+    }
+}
