@@ -517,8 +517,10 @@ QCoro::Task<QList<QJsonObject>> APIClient::getJSONDictionaryArray(QString path, 
         throw APIError::decoding(notAList);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
+    if (error.error != QJsonParseError::NoError) {
+        DecodingError::logParseFailure(path, error);
         throw APIError::decoding(notAList);
+    }
 
     const auto objectsOf = [](const QJsonArray &array) -> std::optional<QList<QJsonObject>> {
         QList<QJsonObject> objects;
@@ -547,7 +549,7 @@ QJsonValue APIClient::parseJSONBody(const QString &path, const QByteArray &body)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw APIError::decoding(QStringLiteral("%1（位置 %2）").arg(error.errorString()).arg(error.offset));
+        throw APIError::decoding(DecodingError::parseFailure(path, error).description());
     if (document.isArray())
         return document.array();
     return document.object();
@@ -569,7 +571,7 @@ QList<QJsonArray> APIClient::nestedArrays(const QJsonValue &root)
 
 QString APIClient::notAListDescription(const QJsonValue &root)
 {
-    return root.isObject() ? QStringLiteral("应为数组，实际为对象") : QStringLiteral("应为数组");
+    return DecodingError::describe({}, DecodingError::Expected::Array, root);
 }
 
 // ---- writes

@@ -5,6 +5,7 @@
 #include "Crypto.h"
 #include "DashboardModels.h"
 #include "DeviceIdentity.h"
+#include "HTMLScraper.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -54,6 +55,21 @@ std::optional<QByteArray> decodeBase64Skipping(const QString &text)
     if (!decoded)
         return std::nullopt;
     return *decoded;
+}
+
+/// Why the back end refused a sign-in, or "" when its reply gives no reason (the screen then says to check
+/// the account and password). A web page with words but no alert box in place of the sign-in's reply (a
+/// network's portal, another site) is named as such rather than by its title.
+QString refusalMessage(const APIClient::FormResponse &reply)
+{
+    if (HTMLScraper::looksLikePage(reply.body) && !HTMLScraper::alertText(reply.body)) {
+        // The sign-in page itself, shown again without a reason, is a plain refusal.
+        if (HTMLScraper::holdsPasswordField(reply.body))
+            return {};
+        if (reply.status >= 200 && reply.status < 300 && !HTMLScraper::plainMessage(reply.body).isEmpty())
+            return QStringLiteral("登录失败：服务器返回的是网页而不是登录结果，请检查网络后重试");
+    }
+    return APIError::extractMessage(reply.body.toUtf8());
 }
 
 [[noreturn]] void clientGone()
@@ -106,7 +122,7 @@ QCoro::Task<LoginResult> APIClient::login(QString username, QString password)
     const bool accepted = reply.status == 302 && location.contains(QLatin1String("/admin"))
         && !location.contains(QLatin1String("login"));
     if (!accepted)
-        co_return LoginResult{false, APIError::extractMessage(reply.body.toUtf8())};
+        co_return LoginResult{false, refusalMessage(reply)};
 
     // A new session means a new token; fetch it now, but its failure does not undo the sign-in.
     invalidateCSRF();

@@ -1,32 +1,212 @@
 #include "HTMLScraper.h"
 
+#include "TextCut.h"
+
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
+
+// The page readers below scan the text once, left to right, and never look back: a failed reply can be
+// megabytes of broken markup, and a regular expression with lazy runs backtracks over it for each "<".
 
 namespace {
 
 // The back end's pages are matched with Unicode-aware classes (\s also covers U+3000 and U+00A0).
 constexpr auto Unicode = QRegularExpression::UseUnicodePropertiesOption;
 
-QString replaceAll(QString text, const QRegularExpression &re, const QString &with)
+constexpr qsizetype NotFound = -1;
+
+/// Finds one character or text from ever later positions, remembering where the last search ended, so that
+/// the whole scan costs one pass over the text even when it asks again and again.
+class ForwardFinder
 {
-    return text.replace(re, with);
+public:
+    ForwardFinder(QStringView text, QStringView needle, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+        : m_text(text), m_needle(needle), m_cs(cs)
+    {
+    }
+
+    /// The first occurrence at or after `from`, or NotFound.
+    qsizetype from(qsizetype from)
+    {
+        if (m_found == NotFound && m_searchedFrom >= 0 && from >= m_searchedFrom)
+            return NotFound; // not there after an earlier start, so not after this one either
+        if (m_found != NotFound && m_found >= from)
+            return m_found;
+        m_searchedFrom = from;
+        m_found = m_text.indexOf(m_needle, from, m_cs);
+        return m_found;
+    }
+
+private:
+    QStringView m_text;
+    QStringView m_needle;
+    Qt::CaseSensitivity m_cs;
+    qsizetype m_searchedFrom = -1;
+    qsizetype m_found = NotFound;
+};
+
+bool isTagStart(QChar c)
+{
+    return c.isLetter() || c == u'/' || c == u'!' || c == u'?';
 }
 
-/// The first count user-perceived characters.
-QString leftGraphemes(const QString &text, int count)
+/// Styles, scripts, comments and tags, each replaced by one blank. A block, comment or tag that is never
+/// closed runs to the end of the text, as a browser reads it.
+QString blankMarkup(QStringView html)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int taken = 0;
-    qsizetype end = 0;
-    while (taken < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++taken;
+    QString out;
+    out.reserve(html.size());
+    ForwardFinder openings(html, u"<");
+    ForwardFinder tagEnds(html, u">");
+    ForwardFinder styleEnds(html, u"</style>");
+    ForwardFinder scriptEnds(html, u"</script>");
+    ForwardFinder commentEnds(html, u"-->");
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const qsizetype open = openings.from(i);
+        if (open == NotFound) {
+            out.append(html.mid(i));
+            break;
+        }
+        out.append(html.mid(i, open - i));
+        const QStringView rest = html.mid(open);
+        qsizetype end = NotFound; // the first position after the markup
+        if (rest.startsWith(u"<style")) {
+            const qsizetype close = styleEnds.from(open + 6);
+            end = close == NotFound ? html.size() : close + 8;
+        } else if (rest.startsWith(u"<script")) {
+            const qsizetype close = scriptEnds.from(open + 7);
+            end = close == NotFound ? html.size() : close + 9;
+        } else if (rest.startsWith(u"<!--")) {
+            const qsizetype close = commentEnds.from(open + 4);
+            end = close == NotFound ? html.size() : close + 3;
+        } else if (rest.size() > 1 && rest[1] != u'>') {
+            const qsizetype close = tagEnds.from(open + 1);
+            if (close != NotFound)
+                end = close + 1;
+            else if (isTagStart(rest[1]))
+                end = html.size(); // a tag cut off: nothing after it is text
+        }
+        if (end == NotFound) {
+            out.append(u'<'); // a "<" that begins no markup, as in "a < b"
+            i = open + 1;
+        } else {
+            out.append(u' ');
+            i = end;
+        }
     }
-    return text.left(end);
+    return out;
+}
+
+/// "&#20013;" and "&#x4E2D;" as their characters; references to no character stay as they are.
+QString decodeNumericReferences(const QString &text)
+{
+    if (!text.contains(QLatin1String("&#")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype amp = text.indexOf(QLatin1String("&#"), i);
+        if (amp < 0) {
+            out.append(QStringView(text).mid(i));
+            break;
+        }
+        out.append(QStringView(text).mid(i, amp - i));
+        qsizetype j = amp + 2;
+        const bool hex = j < text.size() && (text[j] == u'x' || text[j] == u'X');
+        if (hex)
+            ++j;
+        const qsizetype digitsStart = j;
+        const auto isDigit = [hex](QChar c) {
+            const char16_t u = c.unicode();
+            return (u >= u'0' && u <= u'9') || (hex && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')));
+        };
+        while (j < text.size() && j - digitsStart < 8 && isDigit(text[j]))
+            ++j;
+        bool ok = false;
+        const uint code = QStringView(text).mid(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
+        const bool valid = ok && j > digitsStart && j < text.size() && text[j] == u';' && code > 0
+            && code <= 0x10FFFF && !QChar::isSurrogate(code);
+        if (valid) {
+            const char32_t c = code;
+            out.append(QString::fromUcs4(&c, 1));
+            i = j + 1;
+        } else {
+            out.append(u'&');
+            i = amp + 1;
+        }
+    }
+    return out;
+}
+
+/// Runs of white space as one blank, no blank at either end; control characters dropped.
+QString collapseSpace(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool pendingBlank = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            pendingBlank = !out.isEmpty();
+            continue;
+        }
+        if (c.category() == QChar::Other_Control)
+            continue;
+        if (pendingBlank)
+            out.append(u' ');
+        pendingBlank = false;
+        out.append(c);
+    }
+    return out;
+}
+
+/// The content of the first element that opens with `opening` (case-insensitive) and whose opening tag
+/// passes `accepts`, when its closing tag follows within `maxContent` characters. Only the first element
+/// that passes `accepts` counts.
+template<typename Accepts>
+std::optional<QString> firstElement(QStringView html, QStringView opening, QStringView closing, qsizetype maxContent,
+                                    Accepts accepts)
+{
+    ForwardFinder tagEnds(html, u">");
+    ForwardFinder closings(html, closing, Qt::CaseInsensitive);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = html.indexOf(opening, from, Qt::CaseInsensitive);
+        if (open == NotFound)
+            return std::nullopt;
+        const qsizetype tagEnd = tagEnds.from(open + opening.size());
+        if (tagEnd == NotFound)
+            return std::nullopt;
+        // Every later opening before tagEnd shares this tag's end and content: one look serves them all.
+        from = tagEnd + 1;
+        if (!accepts(html.mid(open + opening.size(), tagEnd - open - opening.size())))
+            continue;
+        const qsizetype contentStart = tagEnd + 1;
+        const qsizetype close = closings.from(contentStart);
+        if (close == NotFound)
+            return std::nullopt; // no later element can close either
+        if (close - contentStart > maxContent)
+            continue;
+        return html.mid(contentStart, close - contentStart).toString();
+    }
+}
+
+/// Whether an opening tag's attributes hold a class attribute whose value names "alert".
+bool namesAlertClass(QStringView attributes)
+{
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype cls = attributes.indexOf(u"class=\"", from, Qt::CaseInsensitive);
+        if (cls == NotFound)
+            return false;
+        const qsizetype valueStart = cls + 7;
+        const qsizetype valueEnd = attributes.indexOf(u'"', valueStart);
+        if (valueEnd == NotFound)
+            return false;
+        if (attributes.mid(valueStart, valueEnd - valueStart).contains(u"alert", Qt::CaseInsensitive))
+            return true;
+        from = valueStart;
+    }
 }
 
 } // namespace
@@ -55,42 +235,60 @@ std::optional<QString> firstMatch(const QString &pattern, const QString &text)
 
 QString stripTags(const QString &html)
 {
-    static const QRegularExpression style(QStringLiteral(R"(<style[\s\S]*?</style>)"), Unicode);
-    static const QRegularExpression script(QStringLiteral(R"(<script[\s\S]*?</script>)"), Unicode);
-    static const QRegularExpression comment(QStringLiteral(R"(<!--[\s\S]*?-->)"), Unicode);
-    static const QRegularExpression tag(QStringLiteral(R"(<[^>]+>)"), Unicode);
-    static const QRegularExpression space(QStringLiteral(R"(\s+)"), Unicode);
-    const QString blank = QStringLiteral(" ");
-
-    QString text = replaceAll(html, style, blank);
-    text = replaceAll(text, script, blank);
-    text = replaceAll(text, comment, blank);
-    text = replaceAll(text, tag, blank);
+    QString text = blankMarkup(html);
     // "&amp;" goes before the others, so "&amp;lt;" ends up as "<".
+    const QString blank = QStringLiteral(" ");
     text.replace(QLatin1String("&nbsp;"), blank)
         .replace(QLatin1String("&amp;"), QLatin1String("&"))
         .replace(QLatin1String("&lt;"), QLatin1String("<"))
         .replace(QLatin1String("&gt;"), QLatin1String(">"))
         .replace(QLatin1String("&quot;"), QLatin1String("\""))
-        .replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text = replaceAll(text, space, blank);
-    return text.trimmed();
+        .replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&apos;"), QLatin1String("'"));
+    return collapseSpace(decodeNumericReferences(text));
+}
+
+std::optional<QString> alertText(const QString &html)
+{
+    const auto content = firstElement(html, u"<div", u"</div>", 400, namesAlertClass);
+    if (!content)
+        return std::nullopt;
+    QString text = stripTags(*content);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+bool looksLikePage(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return c == u'<';
+    }
+    return false;
+}
+
+bool holdsPasswordField(const QString &html)
+{
+    for (const QLatin1String type : {QLatin1String("type=\"password\""), QLatin1String("type='password'"),
+                                     QLatin1String("type=password")}) {
+        if (html.contains(type, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 QString plainMessage(const QString &html)
 {
-    // Compiled once: every failed reply goes through here.
-    static const QRegularExpression alert =
-        compile(QStringLiteral(R"(<div[^>]*class="[^"]*alert[^"]*"[^>]*>([\s\S]{0,400}?)</div>)"));
-    static const QRegularExpression heading = compile(QStringLiteral(R"(<h1[^>]*>([\s\S]{0,200}?)</h1>)"));
-    for (const QRegularExpression *pattern : {&alert, &heading}) {
-        if (const auto found = firstMatch(*pattern, html)) {
-            const QString text = stripTags(*found);
-            if (!text.isEmpty())
-                return text;
-        }
+    if (std::optional<QString> alert = alertText(html))
+        return *alert;
+    const auto heading = firstElement(html, u"<h1", u"</h1>", 200, [](QStringView) { return true; });
+    if (heading) {
+        QString text = stripTags(*heading);
+        if (!text.isEmpty())
+            return text;
     }
-    const QString text = leftGraphemes(stripTags(html), 120);
+    const QString text = textcut::leftGraphemes(stripTags(html), 120);
     if (text.startsWith(QLatin1String("/*")) || text.startsWith(u'{') || text.startsWith(QLatin1String("--")))
         return {};
     return text;

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-/// Reads a readable message out of an HTML page (a failed reply, the card import's page). Stateless.
+/// Reads a readable message out of an HTML page (a failed reply, the card import's page). Stateless. The
+/// page readers take time in proportion to the page, however broken its markup.
 namespace HTMLScraper {
 
 /// The first capture group of the first case-insensitive match, or none (also for a pattern that does not compile).
@@ -16,10 +17,21 @@ namespace HTMLScraper {
 /// The first capture group of the first match of a compiled pattern, or none.
 [[nodiscard]] std::optional<QString> firstMatch(const QRegularExpression &re, const QString &text);
 
-/// Visible text: styles, scripts, comments and tags blanked, the common entities decoded, white space collapsed.
+/// Visible text: styles, scripts, comments and tags blanked (one left open runs to the end), the common and
+/// the numeric entities decoded, white space collapsed, control characters dropped.
 [[nodiscard]] QString stripTags(const QString &html);
+
+/// The visible text of the page's first alert box (a div whose class names "alert", content of at most
+/// 400 characters), or none when there is none or it is blank.
+[[nodiscard]] std::optional<QString> alertText(const QString &html);
 
 /// An alert box's text, else the main heading, else the first 120 characters of the page; "" for code or data.
 [[nodiscard]] QString plainMessage(const QString &html);
+
+/// Whether a reply text is a page: its first character after white space is "<".
+[[nodiscard]] bool looksLikePage(const QString &text);
+
+/// Whether a page holds a password field, as a sign-in form does.
+[[nodiscard]] bool holdsPasswordField(const QString &html);
 
 } // namespace HTMLScraper

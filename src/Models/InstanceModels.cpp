@@ -59,11 +59,14 @@ InstanceLookupResponse InstanceLookupResponse::fromJson(const QJsonValue &value)
     const QJsonValue items = o.value(u"items");
     if (!items.isUndefined() && !items.isNull()) {
         if (!items.isArray())
-            throw DecodingError(QStringLiteral("InstanceLookupResponse: \"items\" is not an array"));
+            throw DecodingError("InstanceLookupResponse", QStringLiteral("items"), DecodingError::Expected::Array, items);
         const QJsonArray array = items.toArray();
         response.items.reserve(array.size());
         for (const QJsonValue &element : array) {
-            const QJsonObject item = requireObject(element, "InstanceLookupResponse.items");
+            if (!element.isObject())
+                throw DecodingError("InstanceLookupResponse", QStringLiteral("items"), DecodingError::Expected::Object,
+                                    element, true);
+            const QJsonObject item = element.toObject();
             response.items.append(InstanceRef{lenientInt(item, u"id"), lenientString(item, u"name")});
         }
     }

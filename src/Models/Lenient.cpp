@@ -200,15 +200,5 @@ QJsonObject requireObject(const QJsonValue &value, const char *record)
 {
     if (value.isObject())
         return value.toObject();
-    const char *found = "a missing value";
-    switch (value.type()) {
-    case QJsonValue::Null: found = "null"; break;
-    case QJsonValue::Bool: found = "a boolean"; break;
-    case QJsonValue::Double: found = "a number"; break;
-    case QJsonValue::String: found = "a string"; break;
-    case QJsonValue::Array: found = "an array"; break;
-    default: break;
-    }
-    throw DecodingError(QStringLiteral("%1: expected a JSON object but found %2")
-                            .arg(QLatin1String(record), QLatin1String(found)));
+    throw DecodingError(record, QString(), DecodingError::Expected::Object, value);
 }

@@ -44,7 +44,7 @@
 /// Trims all Unicode white space, line breaks included.
 [[nodiscard]] QString trimmedWhitespace(const QString &text);
 
-/// The object of a record, or DecodingError naming the record and what came instead.
+/// The object of a record, or DecodingError saying what came instead (the record's name goes to the log only).
 [[nodiscard]] QJsonObject requireObject(const QJsonValue &value, const char *record);
 
 /// The enumeration value whose raw word is exactly `raw`, or none.

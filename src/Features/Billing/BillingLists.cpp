@@ -1,6 +1,7 @@
 #include "BillingLists.h"
 
 #include "Formatters.h"
+#include "TextCut.h"
 
 #include <algorithm>
 
@@ -71,10 +72,11 @@ QVariant BillingOrderListModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows.at(index.row());
     const BillingOrder &o = row.order;
     switch (role) {
-    case OutTradeNoRole: return o.outTradeNo;
+    // The back end's texts are cut for the row: a field of megabytes froze the screen for seconds.
+    case OutTradeNoRole: return textcut::bounded(o.outTradeNo, textcut::RowTextLength);
     case CreatedTextRole: return DateFormatterHelper::dateTime(o.createdAt);
     case AmountTextRole: return yuanText(o.amountFen);
-    case StatusLabelRole: return o.statusLabel();
+    case StatusLabelRole: return textcut::bounded(o.statusLabel(), textcut::RowTextLength);
     case StatusToneRole: return statusTone(o.status);
     case ShowsDividerRole: return row.showsDivider;
     default: return {};

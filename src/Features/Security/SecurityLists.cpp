@@ -1,5 +1,7 @@
 #include "SecurityLists.h"
 
+#include "TextCut.h"
+
 #include <algorithm>
 
 QVariant SecurityIncidentListModel::data(const QModelIndex &index, int role) const
@@ -9,15 +11,16 @@ QVariant SecurityIncidentListModel::data(const QModelIndex &index, int role) con
     const SecurityIncidentItem &i = m_items.at(index.row());
     switch (role) {
     case IdRole: return i.id;
-    case TitleRole: return i.title();
+    // The back end's texts are cut for the row: a field of megabytes froze the screen for seconds.
+    case TitleRole: return textcut::bounded(i.title(), textcut::RowTextLength);
     case SeverityLabelRole: return i.severityLabel();
     case SeverityToneRole: return i.severityTone();
     case TimestampRole: return i.timestamp;
-    case ActionLabelRole: return i.actionLabel;
+    case ActionLabelRole: return textcut::bounded(i.actionLabel, textcut::RowTextLength);
     case ActionToneRole: return i.actionTone();
     case ActionOpacityRole: return i.actionOpacity();
-    case MachineTextRole: return i.machineText();
-    case SoftwareNameRole: return i.softwareName;
+    case MachineTextRole: return textcut::bounded(i.machineText(), textcut::RowTextLength);
+    case SoftwareNameRole: return textcut::bounded(i.softwareName, textcut::RowTextLength);
     default: return {};
     }
 }

@@ -134,15 +134,15 @@ SecurityPage SecurityPage::fromJson(const QJsonValue &value)
 std::pair<qint64, QJsonObject> security_detail::openEnvelope(const QJsonValue &value)
 {
     if (!value.isObject())
-        throw DecodingError(QStringLiteral("SecurityEnvelope: expected an object"));
+        throw DecodingError("SecurityEnvelope", QString(), DecodingError::Expected::Object, value);
     const QJsonObject o = value.toObject();
     const QJsonValue code = o.value(u"code");
     // A JSON integer only: a real (even 0.0), a numeric text or a missing key fails.
     const QVariant number = code.toVariant();
     if (!code.isDouble() || number.typeId() != QMetaType::LongLong)
-        throw DecodingError(QStringLiteral("SecurityEnvelope: \"code\" is not an integer"));
+        throw DecodingError("SecurityEnvelope", QStringLiteral("code"), DecodingError::Expected::Integer, code);
     const QJsonValue data = o.value(u"data");
     if (!data.isObject())
-        throw DecodingError(QStringLiteral("SecurityEnvelope: \"data\" is not an object"));
+        throw DecodingError("SecurityEnvelope", QStringLiteral("data"), DecodingError::Expected::Object, data);
     return {number.toLongLong(), data.toObject()};
 }
