@@ -122,6 +122,7 @@ CardsViewModel::Working::~Working()
 
 CardsViewModel::CardsViewModel(QObject *parent) : LoadableViewModel(parent), m_list(new CardListModel(this))
 {
+    connect(m_list, &RowListModel::countChanged, this, &CardsViewModel::contentMayHaveChanged);
 }
 
 CardsViewModel::~CardsViewModel()
