@@ -220,12 +220,7 @@ Item {
     }
     CardQuickActionsSheet {
         objectName: "quickActionsSheet"
-        presented: screen.actionTarget !== undefined && screen.actionTarget !== null
-        target: screen.actionTarget
-        onCommand: (command) => screen.quickCommand(command)
-        onCopyKey: screen.quickCopy()
-        onDetail: screen.quickDetail()
-        onClosed: screen.clearActionTarget()
+        screen: root.screenState
     }
     CardImportView {
         objectName: "importSheet"
