@@ -1,5 +1,7 @@
 #include "AppTab.h"
 
+#include "CaseTable.h"
+
 namespace AppTab {
 
 namespace {
@@ -21,47 +23,39 @@ constexpr Row rows[] = {
 
 const Row &row(Value tab)
 {
-    for (const Row &r : rows) {
-        if (r.tab == tab)
-            return r;
-    }
-    return rows[0];
+    return CaseTable::row(rows, tab);
 }
 } // namespace
 
 const QList<Value> &allCases()
 {
-    static const QList<Value> cases{Dashboard, Instances, Cards, Security, Billing};
+    static const QList<Value> cases = CaseTable::cases(rows);
     return cases;
 }
 
 QString rawValue(Value tab)
 {
-    return QString::fromUtf16(row(tab).raw);
+    return CaseTable::text(row(tab).raw);
 }
 
 std::optional<Value> fromRaw(const QString &raw)
 {
-    for (const Row &r : rows) {
-        if (raw == QStringView(r.raw))
-            return r.tab;
-    }
-    return std::nullopt;
+    return CaseTable::fromRaw(rows, raw);
 }
 
 QString title(Value tab)
 {
-    return QString::fromUtf16(row(tab).title);
+    return CaseTable::text(row(tab).title);
 }
 
 QString symbol(Value tab)
 {
-    return QString::fromUtf16(row(tab).symbol);
+    return CaseTable::text(row(tab).symbol);
 }
 
 QString page(Value tab)
 {
-    return QString::fromUtf16(row(tab).page);
+    return CaseTable::text(row(tab).page);
 }
 
 } // namespace AppTab

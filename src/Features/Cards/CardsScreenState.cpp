@@ -5,8 +5,6 @@
 #include "Pasteboard.h"
 #include "ToastCenter.h"
 
-#include <QTimer>
-
 CardsScreenState::CardsScreenState(QObject *parent) : QObject(parent)
 {
 }
@@ -99,9 +97,9 @@ QString CardsScreenState::commandAlertMessage() const
 
 void CardsScreenState::setHandOffDelay(int ms)
 {
-    if (ms == m_handOffDelay)
+    if (ms == m_handOff->delay())
         return;
-    m_handOffDelay = ms;
+    m_handOff->setDelay(ms);
     Q_EMIT delaysChanged();
 }
 
@@ -111,12 +109,6 @@ void CardsScreenState::setDetailHandOffDelay(int ms)
         return;
     m_detailDelay = ms;
     Q_EMIT delaysChanged();
-}
-
-void CardsScreenState::later(int ms, std::function<void()> action)
-{
-    // The timer belongs to this object: the screen going away drops what is still due.
-    QTimer::singleShot(ms, this, std::move(action));
 }
 
 void CardsScreenState::toastText(const QString &text, int style)
@@ -179,13 +171,13 @@ void CardsScreenState::stageCommand(CardCommand::Value command, const QStringLis
 void CardsScreenState::panelGenerate()
 {
     setShowActions(false);
-    later(m_handOffDelay, [this] { setShowGenerate(true); });
+    m_handOff->after([this] { setShowGenerate(true); });
 }
 
 void CardsScreenState::panelImport()
 {
     setShowActions(false);
-    later(m_handOffDelay, [this] { setShowImport(true); });
+    m_handOff->after([this] { setShowImport(true); });
 }
 
 void CardsScreenState::panelCopy()
@@ -200,7 +192,7 @@ void CardsScreenState::quickCommand(int command)
         return;
     const QString key = m_actionTarget->key;
     setActionTarget(std::nullopt);
-    later(m_handOffDelay, [this, command, key] { stageCommand(CardCommand::Value(command), {key}); });
+    m_handOff->after([this, command, key] { stageCommand(CardCommand::Value(command), {key}); });
 }
 
 void CardsScreenState::quickCopy()
@@ -218,7 +210,7 @@ void CardsScreenState::quickDetail()
         return;
     const Card card = *m_actionTarget;
     setActionTarget(std::nullopt);
-    later(m_handOffDelay, [this, card] { setDetailCard(card); });
+    m_handOff->after([this, card] { setDetailCard(card); });
 }
 
 void CardsScreenState::detailCommand(int command)
@@ -227,7 +219,7 @@ void CardsScreenState::detailCommand(int command)
         return;
     const QString key = m_detailCard->key;
     setDetailCard(std::nullopt);
-    later(m_detailDelay, [this, command, key] { stageCommand(CardCommand::Value(command), {key}); });
+    m_handOff->after(m_detailDelay, [this, command, key] { stageCommand(CardCommand::Value(command), {key}); });
 }
 
 void CardsScreenState::dismissPendingCommand()

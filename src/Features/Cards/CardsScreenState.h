@@ -2,6 +2,7 @@
 
 #include "CardModels.h"
 #include "CardsViewModel.h"
+#include "SheetHandOff.h"
 #include "ToastCenter.h"
 
 #include <QObject>
@@ -13,7 +14,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,7 +79,7 @@ public:
     [[nodiscard]] QString commandValue() const { return m_commandValue; }
     void setCommandValue(const QString &text);
     [[nodiscard]] QString commandAlertMessage() const;
-    [[nodiscard]] int handOffDelay() const { return m_handOffDelay; }
+    [[nodiscard]] int handOffDelay() const { return m_handOff->delay(); }
     void setHandOffDelay(int ms);
     [[nodiscard]] int detailHandOffDelay() const { return m_detailDelay; }
     void setDetailHandOffDelay(int ms);
@@ -134,11 +134,11 @@ Q_SIGNALS:
 
 private:
     void toastText(const QString &text, int style);
-    void later(int ms, std::function<void()> action);
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QPointer<CardsViewModel> m_model;
     QPointer<ToastCenter> m_toast;
+    SheetHandOff *m_handOff = new SheetHandOff(this);
     bool m_showGenerate = false;
     bool m_showImport = false;
     bool m_showActions = false;
@@ -147,6 +147,5 @@ private:
     std::optional<CardCommand::Value> m_pendingCommand;
     QString m_commandValue;
     QStringList m_pendingKeys;
-    int m_handOffDelay = 380;
     int m_detailDelay = 250;
 };

@@ -25,8 +25,7 @@ Item {
 
     /// The shell calls this each time the tab is selected: the first load, or again while none succeeded.
     function tabBecameCurrent() {
-        if (!viewModel.hasLoadedOnce)
-            viewModel.loadTask()
+        viewModel.loadIfNeeded()
     }
 
     function subtitle() {
@@ -135,44 +134,23 @@ Item {
                 }
             }
 
-            Item {
+            ContentStateView {
                 id: content
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-
-                readonly property string state: viewModel.isLoading && !viewModel.hasLoadedOnce ? "loading"
-                    : viewModel.errorMessage.length > 0 && !viewModel.hasLoadedOnce ? "error"
-                    : viewModel.filteredCount > 0 ? "list" : "empty"
-
-                LoadingStateView {
-                    objectName: "cardsLoading"
-                    anchors.fill: parent
-                    visible: content.state === "loading"
-                    text: "读取卡密数据"
-                }
-                ErrorStateView {
-                    objectName: "cardsError"
-                    anchors.fill: parent
-                    visible: content.state === "error"
-                    message: viewModel.errorMessage
-                    onRetry: viewModel.loadTask()
-                }
-                EmptyStateView {
-                    objectName: "cardsEmpty"
-                    anchors.fill: parent
-                    visible: content.state === "empty"
-                    icon: "key"
-                    title: viewModel.cardCount === 0 ? "还没有卡密" : "没有匹配的卡密"
-                    message: viewModel.cardCount === 0 ? "生成第一批卡密开始分发授权" : null
-                    actionTitle: viewModel.cardCount === 0 ? "生成卡密" : null
-                    action: viewModel.cardCount === 0 ? function() { screen.openGenerate() } : null
-                }
+                model: viewModel
+                namePrefix: "cards"
+                loadingText: "读取卡密数据"
+                emptyIcon: "key"
+                emptyTitle: viewModel.cardCount === 0 ? "还没有卡密" : "没有匹配的卡密"
+                emptyMessage: viewModel.cardCount === 0 ? "生成第一批卡密开始分发授权" : null
+                emptyActionTitle: viewModel.cardCount === 0 ? "生成卡密" : null
+                emptyAction: viewModel.cardCount === 0 ? function() { screen.openGenerate() } : null
 
                 ListView {
                     id: list
                     objectName: "cardList"
                     anchors.fill: parent
-                    visible: content.state === "list"
                     clip: true
                     model: viewModel.list
                     reuseItems: true
@@ -195,8 +173,7 @@ Item {
                 }
                 PullToRefresh {
                     flickable: list
-                    enabled: list.visible
-                    visible: list.visible
+                    enabled: content.showsContent
                     refresh: function() { return viewModel.loadTask() }
                 }
             }
@@ -243,12 +220,7 @@ Item {
     }
     CardQuickActionsSheet {
         objectName: "quickActionsSheet"
-        presented: screen.actionTarget !== undefined && screen.actionTarget !== null
-        target: screen.actionTarget
-        onCommand: (command) => screen.quickCommand(command)
-        onCopyKey: screen.quickCopy()
-        onDetail: screen.quickDetail()
-        onClosed: screen.clearActionTarget()
+        screen: root.screenState
     }
     CardImportView {
         objectName: "importSheet"

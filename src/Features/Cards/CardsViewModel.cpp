@@ -122,6 +122,9 @@ CardsViewModel::Working::~Working()
 
 CardsViewModel::CardsViewModel(QObject *parent) : LoadableViewModel(parent), m_list(new CardListModel(this))
 {
+    connect(m_list, &RowListModel::countChanged, this, &CardsViewModel::contentMayHaveChanged);
+    // The base starts out as showing content; with no rows yet it is empty, so the first rows are a change.
+    contentMayHaveChanged();
 }
 
 CardsViewModel::~CardsViewModel()

@@ -151,6 +151,7 @@ Q_SIGNALS:
 
 protected:
     QCoro::Task<Publish> fetch() override;
+    [[nodiscard]] bool hasContent() const override { return m_list->rowCount() > 0; }
 
 private:
     /// Counts the operations in flight: the indicator stays on until the last one ends.

@@ -65,9 +65,9 @@ DashboardViewModel::~DashboardViewModel()
 
 void DashboardViewModel::appear()
 {
-    if (hasLoadedOnce() || isLoading())
+    // The load runs up to its requests before loadIfNeeded() returns, so the scope is this load's.
+    if (!loadIfNeeded())
         return;
-    load(); // runs up to its requests before it returns, so the scope is this load's
     m_appearanceScope = m_scope;
 }
 
