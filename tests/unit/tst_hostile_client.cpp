@@ -32,6 +32,12 @@ constexpr double StallBudgetMs = 250;
 constexpr bool MemoryMeasured = true;
 #endif
 
+/// Why a stall check failed: what held the thread, and how late it ran with the machine's load.
+QString held(const StallMeter &stalls)
+{
+    return QStringLiteral("held %1 ms (late by %2 ms)").arg(stalls.worstHeldMs()).arg(stalls.worstMs());
+}
+
 /// One figure of /proc/self/status, in bytes (VmRSS, VmHWM); 0 when it cannot be read.
 qint64 statusBytes(const char *field)
 {
@@ -219,13 +225,13 @@ private Q_SLOTS:
         QCOMPARE(error->errorDescription(), message);
         QCOMPARE(server->requestCount(), 1); // not retried: the next answer would be as large
         const qint64 limit = exportLimit > 0 ? exportLimit : 8 * MiB;
-        qInfo("peak memory +%.1f MB, worst stall %.0f ms (%d samples)", double(memory.growth()) / MiB,
-              stalls.worstMs(), stalls.calls());
+        qInfo("peak memory +%.1f MB, worst stall %.0f ms, %.0f ms of it held (%d samples)",
+              double(memory.growth()) / MiB, stalls.worstMs(), stalls.worstHeldMs(), stalls.calls());
         // Bounded by the limit (the body read so far, Qt's read buffer, the allocator's slack), not the reply.
         QVERIFY2(!MemoryMeasured || memory.growth() < 2 * limit + 16 * MiB,
                  qPrintable(QStringLiteral("peak grew by %1 MB").arg(memory.growth() / MiB)));
         QVERIFY(stalls.calls() > 0);
-        QVERIFY2(stalls.worstMs() < StallBudgetMs, qPrintable(QStringLiteral("stalled %1 ms").arg(stalls.worstMs())));
+        QVERIFY2(stalls.worstHeldMs() < StallBudgetMs, qPrintable(held(stalls)));
     }
 
     void oversizedErrorPageShowsItsStatus_data()
@@ -260,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(server->requestCount(), 1);
         qInfo("peak memory +%.1f MB, worst stall %.0f ms", double(memory.growth()) / MiB, stalls.worstMs());
         QVERIFY(!MemoryMeasured || memory.growth() < 6 * MiB);
-        QVERIFY2(stalls.worstMs() < StallBudgetMs, qPrintable(QStringLiteral("stalled %1 ms").arg(stalls.worstMs())));
+        QVERIFY2(stalls.worstHeldMs() < StallBudgetMs, qPrintable(held(stalls)));
     }
 
     void replyJustUnderItsLimitIsRead()
@@ -298,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(Probe::decodedOn.load());
         QVERIFY(Probe::decodedOn.load() != QThread::currentThread());
         qInfo("worst stall %.0f ms", stalls.worstMs());
-        QVERIFY2(stalls.worstMs() < StallBudgetMs, qPrintable(QStringLiteral("stalled %1 ms").arg(stalls.worstMs())));
+        QVERIFY2(stalls.worstHeldMs() < StallBudgetMs, qPrintable(held(stalls)));
     }
 
     void largeUntypedListKeepsTheMainThreadFree()
@@ -310,7 +316,7 @@ private Q_SLOTS:
         stalls.stop();
         QVERIFY(rows.size() > 10000);
         qInfo("%lld rows, worst stall %.0f ms", qint64(rows.size()), stalls.worstMs());
-        QVERIFY2(stalls.worstMs() < StallBudgetMs, qPrintable(QStringLiteral("stalled %1 ms").arg(stalls.worstMs())));
+        QVERIFY2(stalls.worstHeldMs() < StallBudgetMs, qPrintable(held(stalls)));
     }
 
     void decodeFailureOffTheMainThreadReachesTheCaller()
