@@ -1,11 +1,11 @@
 #include "AppMarkImages.h"
 
+#include "ThreadTask.h"
+
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
 #include <QQmlEngine>
-
-#include <future>
 
 namespace {
 QImage decode(const QString &path)
@@ -61,9 +61,9 @@ void AppMarkImages::preload(bool dark)
 {
     // The cache is made first, so that it outlives the decoding, which an early exit waits for.
     (void)cache();
-    static std::future<void> decoding;
+    static StartupWork<void> decoding;
     if (!decoding.valid())
-        decoding = std::async(std::launch::async, [dark] { (void)mark(dark ? QStringLiteral("dark") : QStringLiteral("light")); });
+        decoding = startOnThread([dark] { (void)mark(dark ? QStringLiteral("dark") : QStringLiteral("light")); });
 }
 
 QImage AppMarkImages::requestImage(const QString &id, QSize *size, const QSize &requestedSize)

@@ -4,6 +4,7 @@
 #include "AppMarkImages.h"
 #include "DeviceIdentity.h"
 #include "LinkOpener.h"
+#include "Logging.h"
 #include "Notifications.h"
 #include "SafeLink.h"
 #include "SessionStore.h"
@@ -150,7 +151,7 @@ void VantrelAdminApp::loadAsync(QQmlEngine &engine, std::function<void(std::uniq
         QObject *made = self && component->isReady() ? component->createWithInitialProperties(self->windowProperties())
                                                      : nullptr;
         for (const QQmlError &error : component->errors())
-            qWarning().noquote() << error.toString();
+            qCWarning(lcApp).noquote() << error.toString();
         auto *window = qobject_cast<QQuickWindow *>(made);
         if (!window)
             delete made;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "APIEncoding.h"
 #include "APIError.h"
+#include "APISession.h"
+#include "APITransport.h"
+#include "LifetimeGuard.h"
 #include "RequestScope.h"
 #include "Settings.h"
 #include "ThreadTask.h"
@@ -25,33 +29,8 @@
 #include <utility>
 
 class QNetworkAccessManager;
-class QNetworkRequest;
-class QNetworkReply;
-class QSslConfiguration;
 class CookieStore;
 struct AppUpdateInfo;
-
-/// One saved cookie: what the session store keeps in secure storage.
-struct CookieSnapshot {
-    QString name;
-    QString value;
-    std::optional<double> expires; ///< seconds since 1970 (UTC); none for a session cookie
-
-    friend bool operator==(const CookieSnapshot &, const CookieSnapshot &) = default;
-
-    /// The stored form: a JSON array of {"name", "value"[, "expires"]}.
-    [[nodiscard]] static QByteArray encodeList(const QList<CookieSnapshot> &list);
-    /// Reads the stored form; none when it is not an array of valid objects.
-    [[nodiscard]] static std::optional<QList<CookieSnapshot>> decodeList(const QByteArray &json);
-};
-
-/// One file part of a multipart post.
-struct MultipartFile {
-    QString fieldName;
-    QString fileName;
-    QString mimeType;
-    QByteArray data;
-};
 
 /// The outcome of a sign-in that reached the back end.
 struct LoginResult {
@@ -65,7 +44,9 @@ concept DecodesWholeArray = requires(QByteArrayView body) {
     { T::decodeExport(body) } -> std::same_as<std::optional<QList<T>>>;
 };
 
-/// The one client of the back end. Lives on the main thread; coroutines interleave only at co_await.
+/// The one client of the back end: its typed reads and writes, over APITransport (the wire), api_encoding (how
+/// requests are written) and APISession (the cookies and the CSRF token). Lives on the main thread; coroutines
+/// interleave only at co_await.
 class APIClient : public QObject
 {
     Q_OBJECT
@@ -80,18 +61,10 @@ public:
         QString body;
     };
 
-    /// The most bytes a reply body may hold; the client stops reading a reply the moment it passes. A 2xx reply
-    /// is held to its path's entry (the path without its query, exactly) or to `success`; any other status to
-    /// `failure`, whose page is only read for a message.
-    struct ReplyLimits {
-        QList<std::pair<QString, qint64>> paths;
-        qint64 success = 0;
-        qint64 failure = 0;
-
-        [[nodiscard]] qint64 forReply(const QString &path, int status) const;
-    };
+    /// The most bytes a reply body may hold (see ReplyLimits).
+    using ReplyLimits = ::ReplyLimits;
     /// The client's table: the card export fits 1,000,000 cards, every other reply far less.
-    [[nodiscard]] static ReplyLimits standardReplyLimits();
+    [[nodiscard]] static ReplyLimits standardReplyLimits() { return APITransport::standardReplyLimits(); }
 
     explicit APIClient(const Settings &settings, QObject *parent = nullptr);
     ~APIClient() override;
@@ -111,8 +84,8 @@ public:
 
     [[nodiscard]] const Settings &settings() const { return m_settings; }
     [[nodiscard]] QUrl baseURL() const { return m_settings.baseUrl; }
-    [[nodiscard]] QNetworkAccessManager *network() const { return m_network; }
-    [[nodiscard]] CookieStore *cookieStore() const { return m_cookies; }
+    [[nodiscard]] QNetworkAccessManager *network() const { return m_transport.network(); }
+    [[nodiscard]] CookieStore *cookieStore() const { return m_transport.cookieStore(); }
 
     // Reads: retried once at once after a transfer failure.
     QCoro::Task<QString> getText(QString path, Query query = {});
@@ -155,40 +128,27 @@ public:
     [[nodiscard]] static QString message(int status, const QString &path, const QByteArray &body);
     [[nodiscard]] static bool looksLikeJSON(const QByteArray &body);
     /// The text as a JSON string literal, quotes included; throws APIError when it cannot be serialized.
-    [[nodiscard]] static QString jsonEscape(const QString &text);
-    [[nodiscard]] static QByteArray formEncode(const Fields &fields);
+    [[nodiscard]] static QString jsonEscape(const QString &text) { return api_encoding::jsonEscape(text); }
+    [[nodiscard]] static QByteArray formEncode(const Fields &fields) { return api_encoding::formEncode(fields); }
 
     /// The token of the page's "csrf-token" meta tag (name before content, any letter case); none when the page
     /// has none or its token may not be sent (see isHeaderSafe).
-    [[nodiscard]] static std::optional<QString> csrfTokenFromPage(const QString &html);
+    [[nodiscard]] static std::optional<QString> csrfTokenFromPage(const QString &html)
+    {
+        return APISession::tokenFromPage(html);
+    }
     /// Whether a value taken from a reply may go into a request header: not empty, visible ASCII only
     /// (0x21 to 0x7E), so it can neither end the header nor start another.
-    [[nodiscard]] static bool isHeaderSafe(QStringView value);
+    [[nodiscard]] static bool isHeaderSafe(QStringView value) { return api_encoding::isHeaderSafe(value); }
 
     /// Idle time-out (no data for that long) and cap on a whole transfer; 25 s and 45 s unless a test shortens them.
     void setTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds total);
     /// standardReplyLimits() unless a test lowers them.
-    void setReplyLimits(ReplyLimits limits) { m_limits = std::move(limits); }
-    [[nodiscard]] const ReplyLimits &replyLimits() const { return m_limits; }
+    void setReplyLimits(ReplyLimits limits) { m_transport.setReplyLimits(std::move(limits)); }
+    [[nodiscard]] const ReplyLimits &replyLimits() const { return m_transport.replyLimits(); }
 
 private:
-    /// An HTTP reply as the pipeline hands it on.
-    struct RawReply {
-        int status = 0;
-        std::optional<QString> location; ///< the "Location" header as sent
-        QByteArray body;
-    };
-
-    /// The request URL for a path and query; throws APIError::server when it would not address the back end.
-    [[nodiscard]] QUrl url(const QString &path, const Query &query = {}) const;
-    /// The base URL with the path appended as path components (characters a path may not hold are encoded).
-    [[nodiscard]] QUrl pathURL(const QString &path) const;
-    /// A request with the headers, cache rule, time-out and TLS trust every request carries.
-    [[nodiscard]] QNetworkRequest makeRequest(const QUrl &url) const;
     using Scope = request_scope_detail::StatePtr;
-    /// Sends, records the cookie state, and resends a retryable request once after a transfer failure.
-    QCoro::Task<RawReply> perform(QNetworkRequest request, QByteArray method, QByteArray body, bool retryable,
-                                  Scope scope);
     // The calls with the scope they were made in, which they keep across their own co_awaits.
     QCoro::Task<QString> getTextIn(Scope scope, QString path, Query query);
     QCoro::Task<QByteArray> getDataIn(Scope scope, QString path, Query query);
@@ -198,21 +158,13 @@ private:
     static void checkAuthentication(int status, const std::optional<QString> &location);
     /// A reply's status test for a 3xx that is no lost sign-in: the client never follows it, and says so.
     static void refuseRedirect(int status);
-    /// The token as a header value; throws the lookup's failure for one that may not be sent.
-    [[nodiscard]] static QByteArray tokenHeader(const QString &token);
-
     /// Above this size a reply is decoded on a pool thread, so that the main thread stays free.
     static constexpr qsizetype OffThreadDecodeBytes = 64 * 1024;
     /// Runs a JSON read's decode: at once for a small body, on a pool thread for a large one. Ends as cancelled
     /// when the client or the scope went away meanwhile; the decode's own exception is rethrown here.
     template<typename Fn>
-    static QCoro::Task<std::invoke_result_t<Fn &>> decodeReply(std::shared_ptr<bool> alive, Scope scope,
-                                                               qsizetype size, Fn decode);
-    /// Posts the cookie-change notification when the service's cookie names or values changed.
-    void rememberCookies();
-    /// The cookies the jar would send to the base URL itself (host, path "/").
-    [[nodiscard]] QList<QNetworkCookie> serviceCookies() const;
-
+    static QCoro::Task<std::invoke_result_t<Fn &>> decodeReply(LifetimeToken alive, Scope scope, qsizetype size,
+                                                               Fn decode);
     /// Parses a JSON read's body; throws server() for a page and decoding() for bad JSON.
     [[nodiscard]] static QJsonValue parseJSONBody(const QString &path, const QByteArray &body);
     /// The lists an object reply may carry under "items", "data", "rows" or "list", in that order.
@@ -230,25 +182,16 @@ private:
     }
 
     Settings m_settings;
-    QNetworkAccessManager *m_network = nullptr;
-    CookieStore *m_cookies = nullptr;
-    std::optional<QString> m_cachedCSRF;
-    QString m_lastCookieSignature;
-    QByteArray m_userAgent;
-    /// Made on the first request: reading the system CA store is slow and the first frame does not need it.
-    [[nodiscard]] const QSslConfiguration &ssl() const;
-    mutable std::shared_ptr<QSslConfiguration> m_ssl;
-    std::chrono::milliseconds m_idleTimeout{25000};
-    std::chrono::milliseconds m_totalTimeout{45000};
-    ReplyLimits m_limits = standardReplyLimits();
-    /// Cleared first thing in the destructor; a coroutine checks it after every co_await.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    /// Ended first thing in the destructor; a coroutine checks it after every co_await.
+    LifetimeGuard m_lifetime;
+    APITransport m_transport;
+    APISession m_session;
 
     friend class APIClientPrivate;
 };
 
 template<typename Fn>
-QCoro::Task<std::invoke_result_t<Fn &>> APIClient::decodeReply(std::shared_ptr<bool> alive, Scope scope, qsizetype size,
+QCoro::Task<std::invoke_result_t<Fn &>> APIClient::decodeReply(LifetimeToken alive, Scope scope, qsizetype size,
                                                                Fn decode)
 {
     if (size < OffThreadDecodeBytes)
@@ -256,8 +199,7 @@ QCoro::Task<std::invoke_result_t<Fn &>> APIClient::decodeReply(std::shared_ptr<b
     // Made outside the co_await: g++ 12 destroys temporaries of a co_await expression twice.
     QCoro::Task<std::invoke_result_t<Fn &>> work = runOnThread(std::move(decode));
     auto result = co_await std::move(work);
-    if (!*alive || (scope && scope->cancelled))
-        throw APIError::cancelled();
+    ensureLive(alive, scope);
     co_return result;
 }
 
@@ -265,7 +207,7 @@ template<typename T>
 QCoro::Task<T> APIClient::getJSON(QString path, Query query)
 {
     const Scope scope = RequestScope::current();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     QByteArray body = co_await getData(path, std::move(query));
     const qsizetype size = body.size();
     auto decode = [path, body = std::move(body)]() -> T {
@@ -285,7 +227,7 @@ template<typename T>
 QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
 {
     const Scope scope = RequestScope::current();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     QByteArray body = co_await getData(path, std::move(query));
     const qsizetype size = body.size();
     // The bytes go into the decoder, which frees them as soon as the list is built.

@@ -6,11 +6,11 @@
 #include "DashboardModels.h"
 #include "DeviceIdentity.h"
 #include "HTMLScraper.h"
+#include "Outcome.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 
 namespace {
 
@@ -81,11 +81,11 @@ QString refusalMessage(const APIClient::FormResponse &reply)
 
 QCoro::Task<LoginResult> APIClient::login(QString username, QString password)
 {
-    const QPointer<APIClient> self(this);
+    const LifetimeToken alive = m_lifetime.token();
     const KeychainStore keychain(m_settings.keychainService);
 
     const QByteArray keyReply = co_await getData(QStringLiteral("/security/public-key"));
-    if (!self)
+    if (!alive)
         clientGone();
     const std::optional<PublicKeyEnvelope> envelope = readEnvelope(keyReply);
     if (!envelope)
@@ -101,7 +101,7 @@ QCoro::Task<LoginResult> APIClient::login(QString username, QString password)
     const QByteArray ciphertext = RSACrypto::encryptOAEPSHA256(key, payload.toUtf8());
 
     const QString fingerprint = co_await DeviceIdentity(keychain).fingerprint();
-    if (!self)
+    if (!alive)
         clientGone();
 
     const Fields fields{
@@ -115,7 +115,7 @@ QCoro::Task<LoginResult> APIClient::login(QString username, QString password)
     };
     // The sign-in's own success is a redirect: the lost-sign-in check stays off.
     const FormResponse reply = co_await postForm(QStringLiteral("/admin/login"), fields, false);
-    if (!self)
+    if (!alive)
         clientGone();
 
     const QString location = reply.location.value_or(QString());
@@ -126,10 +126,8 @@ QCoro::Task<LoginResult> APIClient::login(QString username, QString password)
 
     // A new session means a new token; fetch it now, but its failure does not undo the sign-in.
     invalidateCSRF();
-    try {
-        co_await csrfToken();
-    } catch (...) {
-    }
+    QCoro::Task<Outcome<QString>> fetching = settle(csrfToken());
+    (void)co_await std::move(fetching);
     co_return LoginResult{true, std::nullopt};
 }
 

@@ -8,8 +8,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-Q_LOGGING_CATEGORY(lcDecode, "vantrel.decode", QtInfoMsg)
-
 namespace {
 
 /// A server's message as a person reads it: a page (or markup passed off as a message) by its readable

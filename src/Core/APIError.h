@@ -1,19 +1,14 @@
 #pragma once
 
 #include "AppError.h"
+#include "Logging.h"
 
 #include <QByteArray>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QLoggingCategory>
 #include <QString>
 
 #include <exception>
-
-/// Why a reply did not decode, in the technical terms the user is not shown: our record names, the JSON
-/// parser's own words and offsets; never a body, a cookie or a token. Written at debug level (turned on
-/// with QT_LOGGING_RULES="vantrel.decode.debug=true"), so that readers fed junk on purpose stay quiet.
-Q_DECLARE_LOGGING_CATEGORY(lcDecode)
 
 /// The error of every back-end call; its description is the text screens show.
 class APIError : public AppError

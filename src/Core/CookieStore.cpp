@@ -1,5 +1,7 @@
 #include "CookieStore.h"
 
+#include "Logging.h"
+
 #include <QDateTime>
 #include <QNetworkCookie>
 #include <QNetworkReply>
@@ -57,13 +59,18 @@ qsizetype CookieStore::cookieBytes(const QNetworkCookie &cookie)
 bool CookieStore::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, const QUrl &url)
 {
     // A flood is refused before any of it is looked at one by one.
-    if (cookieList.size() > MaxReplyCookies)
+    // How many and how large only: no name or value goes to the log.
+    if (cookieList.size() > MaxReplyCookies) {
+        qCDebug(lcSession) << "refused a reply's" << cookieList.size() << "cookies";
         return false;
+    }
     qsizetype total = 0;
     for (const QNetworkCookie &cookie : cookieList)
         total += cookie.name().size() + cookie.value().size();
-    if (total > MaxReplyCookieBytes)
+    if (total > MaxReplyCookieBytes) {
+        qCDebug(lcSession) << "refused a reply's cookies of" << total << "bytes";
         return false;
+    }
 
     QList<QNetworkCookie> incoming;
     incoming.reserve(cookieList.size());

@@ -176,18 +176,12 @@ QCoro::Task<> LoadableViewModel::supersede()
         Q_EMIT isLoadingChanged();
         contentMayHaveChanged();
     }
-    Publish publish;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<Publish> task = fetchInScope();
-        publish = co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<Outcome<Publish>> fetching = settle([this] { return fetchInScope(); });
+    Outcome<Publish> outcome = co_await std::move(fetching);
     // Superseded, abandoned or gone: the load that replaced it owns the screen.
     if (!current)
         co_return;
-    finish(std::move(publish), error, false, alive);
+    finish(std::move(outcome.value).value_or(Publish()), outcome.error, false, alive);
 }
 
 QCoro::Task<> LoadableViewModel::drive()
@@ -202,14 +196,8 @@ QCoro::Task<> LoadableViewModel::drive()
     for (;;) {
         board->followUpWanted = false;
         ++board->started;
-        Publish publish;
-        std::exception_ptr error;
-        try {
-            QCoro::Task<Publish> task = fetchInScope();
-            publish = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        QCoro::Task<Outcome<Publish>> fetching = settle([this] { return fetchInScope(); });
+        Outcome<Publish> outcome = co_await std::move(fetching);
         ++board->finished;
         if (!alive) {
             board->wake(true);
@@ -217,7 +205,7 @@ QCoro::Task<> LoadableViewModel::drive()
         }
 
         const bool more = board->followUpWanted;
-        if (!finish(std::move(publish), error, more, alive)) {
+        if (!finish(std::move(outcome.value).value_or(Publish()), outcome.error, more, alive)) {
             board->wake(true);
             co_return;
         }

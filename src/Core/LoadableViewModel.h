@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LifetimeGuard.h"
+#include "Outcome.h"
 #include "RequestScope.h"
 
 #include <QObject>
@@ -17,57 +19,10 @@
 #include <tuple>
 #include <vector>
 
-/// Held by a coroutine across co_await: tells whether the object it runs for still lives.
-class LifetimeToken
-{
-public:
-    [[nodiscard]] bool alive() const { return m_alive && *m_alive; }
-    explicit operator bool() const { return alive(); }
-
-private:
-    friend class LifetimeGuard;
-    explicit LifetimeToken(std::shared_ptr<const bool> alive) : m_alive(std::move(alive)) {}
-    std::shared_ptr<const bool> m_alive;
-};
-
-/**
- * The owner's side of LifetimeToken: a member that is ended first thing in the destructor. QPointer would be
- * cleared only in ~QObject, after the derived destructors have run, which is too late for a coroutine that
- * resumes while they run.
- */
-class LifetimeGuard
-{
-public:
-    LifetimeGuard() : m_alive(std::make_shared<bool>(true)) {}
-    ~LifetimeGuard() { end(); }
-    LifetimeGuard(const LifetimeGuard &) = delete;
-    LifetimeGuard &operator=(const LifetimeGuard &) = delete;
-
-    void end() { *m_alive = false; }
-    [[nodiscard]] LifetimeToken token() const { return LifetimeToken(m_alive); }
-
-private:
-    std::shared_ptr<bool> m_alive;
-};
-
 namespace loadable_detail {
-template<typename T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template<typename T>
-QCoro::Task<Outcome<T>> settle(QCoro::Task<T> task)
-{
-    Outcome<T> outcome;
-    try {
-        outcome.value.emplace(co_await std::move(task));
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    co_return outcome;
-}
+// The names the screen models used before the catch helper moved to Outcome.h.
+using ::Outcome;
+using ::settle;
 
 /// The loads of one model, shared with the coroutines that wait for them (it outlives the model).
 struct LoadBoard {
@@ -263,7 +218,7 @@ template<typename... T>
 QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAll(QCoro::Task<T>... tasks)
 {
     // Braced initialisation evaluates left to right: the tasks are awaited in the order given.
-    std::tuple<loadable_detail::Outcome<T>...> outcomes{(co_await loadable_detail::settle<T>(std::move(tasks)))...};
+    std::tuple<Outcome<T>...> outcomes{(co_await settle<T>(std::move(tasks)))...};
     std::exception_ptr first;
     std::apply([&first](auto &...outcome) { ((first = first ? first : outcome.error), ...); }, outcomes);
     if (first)

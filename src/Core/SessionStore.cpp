@@ -3,6 +3,7 @@
 #include "APIClient.h"
 #include "AppError.h"
 #include "Notifications.h"
+#include "Outcome.h"
 
 #include <QCoreApplication>
 
@@ -107,17 +108,12 @@ QCoro::Task<> SessionStore::bootstrap()
             client->restoreCookies(*cookies);
     }
 
-    bool signedIn = true;
-    std::exception_ptr error;
-    try {
-        co_await client->getData(QStringLiteral("/admin/custom_dashboard/data"));
-    } catch (...) {
-        signedIn = false;
-        error = std::current_exception();
-    }
+    QCoro::Task<Outcome<QByteArray>> probing = settle(client->getData(QStringLiteral("/admin/custom_dashboard/data")));
+    const Outcome<QByteArray> probe = co_await std::move(probing);
     // A cancelled probe means the client went away: nothing is left to decide.
-    if (!alive || APIError::isCancellation(error))
+    if (!alive || probe.cancelled())
         co_return;
+    const bool signedIn = !probe.error;
     if (!signedIn)
         client->clearSession();
     setPhase(signedIn ? Phase::SignedIn : Phase::SignedOut);
@@ -133,22 +129,17 @@ QCoro::Task<std::optional<QString>> SessionStore::signIn(QString username, QStri
     const KeychainStore keychain = m_keychain;
     APIClient *client = m_client;
 
-    std::optional<LoginResult> result;
-    std::exception_ptr error;
-    try {
-        result = co_await client->login(username, password);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<Outcome<LoginResult>> signingIn = settle(client->login(username, password));
+    const Outcome<LoginResult> result = co_await std::move(signingIn);
     password.clear();
     if (!alive)
         co_return std::nullopt;
-    if (APIError::isCancellation(error))
+    if (result.cancelled())
         co_return QString(); // not a success, and nothing to report
-    if (error)
-        co_return describeError(error);
-    if (!result->success) {
-        const QString message = result->message.value_or(QString());
+    if (result.error)
+        co_return describeError(result.error);
+    if (!result.value->success) {
+        const QString message = result.value->message.value_or(QString());
         co_return message.isEmpty() ? QStringLiteral("登录失败，请检查账号与密码") : message;
     }
 
@@ -172,14 +163,10 @@ QCoro::Task<> SessionStore::signOut()
     const KeychainStore keychain = m_keychain;
     APIClient *client = m_client;
 
-    std::exception_ptr error;
-    try {
-        co_await client->getText(QStringLiteral("/admin/logout"));
-    } catch (...) {
-        // The local sign-out completes whatever the back end says, unless the client itself is gone.
-        error = std::current_exception();
-    }
-    if (!alive || APIError::isCancellation(error))
+    QCoro::Task<Outcome<QString>> signingOut = settle(client->getText(QStringLiteral("/admin/logout")));
+    const Outcome<QString> reply = co_await std::move(signingOut);
+    // The local sign-out completes whatever the back end says, unless the client itself is gone.
+    if (!alive || reply.cancelled())
         co_return;
     client->clearSession();
     co_await keychain.remove(key(CookiesKey));
@@ -208,16 +195,12 @@ QCoro::Task<std::optional<UpdateCheckNote>> SessionStore::checkForUpdate(bool si
     m_checkingUpdate = true;
     Q_EMIT checkingUpdateChanged();
 
-    std::optional<AppUpdateInfo> info;
-    std::exception_ptr error;
-    try {
-        info = co_await client->checkAppUpdate(m_appVersion);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<Outcome<AppUpdateInfo>> checking = settle(client->checkAppUpdate(m_appVersion));
+    const Outcome<AppUpdateInfo> checked = co_await std::move(checking);
     if (!alive)
         co_return std::nullopt;
-    if (APIError::isCancellation(error)) {
+    const std::optional<AppUpdateInfo> &info = checked.value;
+    if (checked.cancelled()) {
         m_checkingUpdate = false;
         Q_EMIT checkingUpdateChanged();
         co_return std::nullopt;
@@ -237,7 +220,7 @@ QCoro::Task<std::optional<UpdateCheckNote>> SessionStore::checkForUpdate(bool si
             result = UpdateCheckNote{QStringLiteral("当前已是最新版本 v") + m_appVersion, false};
     } else if (!silent) {
         // A failure is one whatever its words say.
-        result = UpdateCheckNote{updateCheckFailure(error), true};
+        result = UpdateCheckNote{updateCheckFailure(checked.error), true};
     }
     m_checkingUpdate = false;
 

@@ -2,7 +2,7 @@
 
 #include "DashboardModels.h"
 #include "DeviceIdentity.h"
-#include "LoadableViewModel.h"
+#include "LifetimeGuard.h"
 #include "UserDefaults.h"
 
 #include <QObject>

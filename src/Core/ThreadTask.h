@@ -7,8 +7,10 @@
 
 #include <coroutine>
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -94,4 +96,63 @@ QCoro::Task<std::invoke_result_t<Fn &>> runOnThread(Fn fn)
         co_await awaiter;
     else
         co_return co_await awaiter;
+}
+
+/**
+ * Start-up work that a later step of the launch waits for without an event loop (the font configuration
+ * before the first text, the TLS trust before the first request): it runs at once on a thread of its own, so
+ * that it neither waits for nor holds a pool thread, and wait() or get() blocks until it is done and joins that
+ * thread. Its keeper waits for it before what the work uses goes away; the destructor waits too. Call wait()
+ * and get() on one thread (the main thread). Everything else on a thread is runOnThread.
+ */
+template<typename R>
+class StartupWork
+{
+public:
+    StartupWork() = default;
+    explicit StartupWork(std::packaged_task<R()> task)
+        : m_result(task.get_future().share())
+        , m_thread(std::move(task))
+    {
+    }
+    StartupWork(StartupWork &&) noexcept = default;
+    StartupWork &operator=(StartupWork &&other) noexcept
+    {
+        wait();
+        m_result = std::move(other.m_result);
+        m_thread = std::move(other.m_thread);
+        return *this;
+    }
+    StartupWork(const StartupWork &) = delete;
+    StartupWork &operator=(const StartupWork &) = delete;
+    ~StartupWork() { wait(); }
+
+    /// Whether work was started.
+    [[nodiscard]] bool valid() const { return m_result.valid(); }
+    /// Blocks until the work has ended; at once when it has or none was started.
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    /// Waits and gives the work's result; rethrows what it threw.
+    template<typename T = R>
+        requires(!std::is_void_v<T>)
+    const T &get()
+    {
+        wait();
+        return m_result.get();
+    }
+
+private:
+    std::shared_future<R> m_result;
+    std::thread m_thread;
+};
+
+/// Starts fn() on a thread of its own; see StartupWork.
+template<typename Fn>
+[[nodiscard]] StartupWork<std::invoke_result_t<Fn &>> startOnThread(Fn fn)
+{
+    using R = std::invoke_result_t<Fn &>;
+    return StartupWork<R>(std::packaged_task<R()>(std::move(fn)));
 }

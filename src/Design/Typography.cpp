@@ -1,6 +1,7 @@
 #include "Typography.h"
 
 #include "Symbols.h"
+#include "ThreadTask.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -11,27 +12,16 @@
 #include <fontconfig/fontconfig.h>
 
 #include <mutex>
-#include <thread>
 
 namespace {
 // Debian's fonts-noto-cjk; both carry Latin glyphs drawn to match their Chinese ones.
 constexpr auto Text = "Noto Sans CJK SC";
 constexpr auto Mono = "Noto Sans Mono CJK SC";
 
-/// The thread that reads the font configuration; joined before any font is used, or at exit.
-struct ConfigLoader {
-    std::thread thread;
-    ~ConfigLoader() { wait(); }
-    void wait()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
-ConfigLoader &configLoader()
+/// The reading of the font configuration; waited for before any font is used, or at exit.
+StartupWork<void> &configLoader()
 {
-    static ConfigLoader loader;
+    static StartupWork<void> loader;
     return loader;
 }
 } // namespace
@@ -42,7 +32,7 @@ void Typography::prepare()
     // Parsing the configuration and loading the font caches takes several milliseconds; Qt's font database
     // finds it loaded. FcInit is safe to call from any thread, and again. The icon font is read here too.
     std::call_once(once, [] {
-        configLoader().thread = std::thread([] {
+        configLoader() = startOnThread([] {
             FcInit();
             Symbols::readFontAhead();
         });

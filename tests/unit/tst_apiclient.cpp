@@ -113,6 +113,18 @@ class TestAPIClient : public QObject
 
     QString origin() const { return server->baseUrl().toString(); }
 
+    /// How many requests the server had seen before a probe read it answers next. Whatever a call was still to
+    /// send (a followed redirect, a retry, Qt's own resend) goes out before the probe, which is sent only once
+    /// the call has ended; -1 when something else came after the probe.
+    int requestsBeforeProbe()
+    {
+        server->enqueue(Reply::text("probe"));
+        runTask(client->getText(QStringLiteral("/admin/probe")), 5000);
+        if (server->lastRequest().path() != QByteArray("/admin/probe"))
+            return -1;
+        return server->requestCount() - 1;
+    }
+
     /// A client that has a CSRF token without asking the server for it.
     void giveToken(const QString &token = QStringLiteral("tok"))
     {
@@ -271,8 +283,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->kind(), APIError::Kind::Server);
         QCOMPARE(error->errorDescription(), QStringLiteral("无效的请求地址：") + origin() + path);
-        QTest::qWait(50);
-        QCOMPARE(server->requestCount(), 0);
+        QCOMPARE(requestsBeforeProbe(), 0);
     }
 
     // Opened ahead or by the read itself, a connection to a server it does not trust carries nothing.
@@ -394,8 +405,7 @@ private Q_SLOTS:
         QCOMPARE(error && error->isNotAuthenticated(), lost);
         if (lost)
             QCOMPARE(error->errorDescription(), QStringLiteral("登录已失效，请重新登录"));
-        QTest::qWait(20);
-        QCOMPARE(server->requestCount(), 1); // never followed
+        QCOMPARE(requestsBeforeProbe(), 1); // never followed
     }
 
     void redirectElsewhereReachesTheStatusTest()
@@ -424,8 +434,7 @@ private Q_SLOTS:
         QCOMPARE(kept.status, 307);
         QCOMPARE(kept.location, std::optional<QString>(QStringLiteral("/admin/next")));
         QCOMPARE(kept.body, QStringLiteral("moved"));
-        QTest::qWait(50);
-        QCOMPARE(server->requestCount(), 4);
+        QCOMPARE(requestsBeforeProbe(), 4);
     }
 
     // ---- retries and time-outs
@@ -447,8 +456,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->kind(), APIError::Kind::Transport);
         QCOMPARE(error->errorDescription(), QStringLiteral("连接服务器超时，请检查网络后重试"));
-        QTest::qWait(300);
-        QCOMPARE(server->requestCount(), 2);
+        QCOMPARE(requestsBeforeProbe(), 2);
     }
 
     void readGoesOutAtMostTwiceWhenConnectionsDrop_data()
@@ -481,8 +489,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(runTask(client->getText(QStringLiteral("/admin/x"))), QStringLiteral("second"));
         }
-        QTest::qWait(300);
-        QCOMPARE(server->requestCount(), 2);
+        QCOMPARE(requestsBeforeProbe(), 2);
     }
 
     void httpErrorIsNotRetried()
@@ -515,8 +522,7 @@ private Q_SLOTS:
         const auto error = runTaskError<APIError>(operation(op)(*client));
         QVERIFY(error);
         QCOMPARE(error->kind(), APIError::Kind::Transport);
-        QTest::qWait(400);
-        QCOMPARE(server->requestCount(), 2);
+        QCOMPARE(requestsBeforeProbe(), 2);
     }
 
     void wholeTransferIsCapped()
@@ -573,7 +579,8 @@ private Q_SLOTS:
         QVERIFY(ended->has_value());
         QVERIFY(**ended);
         server->closeConnections();
-        QTest::qWait(20);
+        // The replies the client left behind go now, before the next test's server and client.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // ---- cancellation
@@ -601,8 +608,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QVERIFY(error->isCancelled());
         // Ended, not retried: a cancelled read is not a transfer failure.
-        QTest::qWait(100);
-        QCOMPARE(server->requestCount(), 1);
+        QCOMPARE(requestsBeforeProbe(), 1);
     }
 
     // When the back end goes away every request in flight fails at once. A screen's load ends at its first
@@ -672,8 +678,7 @@ private Q_SLOTS:
             const auto error = runTaskError<APIError>(std::move(call), 2000);
             QVERIFY2(error && error->isCancelled(), qPrintable(op));
         }
-        QTest::qWait(50);
-        QCOMPARE(server->requestCount(), 0);
+        QCOMPARE(requestsBeforeProbe(), 0);
     }
 
     void cancellingDuringTheTokenLookupSendsNoWrite()
@@ -690,8 +695,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, [scope] { scope.cancel(); });
         const auto error = runTaskError<APIError>(std::move(call), 2000);
         QVERIFY(error && error->isCancelled());
-        QTest::qWait(100);
-        QCOMPARE(server->requestCount(), 1); // neither the next page nor the write
+        QCOMPARE(requestsBeforeProbe(), 1); // neither the next page nor the write
     }
 
     void cancellingOneScopeLeavesTheOthers()

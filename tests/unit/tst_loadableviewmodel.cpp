@@ -533,7 +533,10 @@ private Q_SLOTS:
         // Both the load and the caller waiting for its follow-up end quietly once the replies arrive.
         runTask(std::move(running));
         runTask(std::move(waiting));
-        QTest::qWait(50);
+        // A probe read answered after the same delay: a follow-up the dead model started, and any publish queued
+        // for it, come before its answer.
+        runTask(m_client->getData(QStringLiteral("/probe")));
+        QCOMPARE(m_server->lastRequest().path(), QByteArray("/probe"));
         QCOMPARE(publishesAfterDeath, 0);
         QCOMPARE(requestsFor("/a"), 1); // no follow-up for a model that is gone
     }
