@@ -121,7 +121,7 @@ bool printNetworkMemory(int count)
                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../devbackend/vantrel-devbackend")).toUtf8());
     DevBackend backend;
     QString error;
-    if (!backend.start({QStringLiteral("--cards"), QString::number(count), QStringLiteral("--no-update")}, &error)) {
+    if (!backend.start({QStringLiteral("--cards"), QString::number(count), QStringLiteral("--no-update")}, &error, 600000)) {
         std::printf("memory: no local back end (%s)\n", qPrintable(error));
         return false;
     }

@@ -8,8 +8,9 @@
 //   place     a reload after one card changed, scrolled half-way down: whether the top row stayed, and its time;
 //   keystroke one key typed into the search field to the frame that shows the result, against a plain
 //             substring scan of the same four fields of the same records (case-insensitive), interleaved;
-//   stall     the longest gap of the main thread's event loop (a 1 ms timer that notes late ticks) during the
-//             first load, the warm reloads and the keystrokes;
+//   stall     the longest time the main thread's event loop was held (StallMeter: calls posted every 5 ms
+//             from another thread, and how late they ran) during the first load, the warm reloads and the
+//             keystrokes;
 //   memory    VmHWM and VmRSS of this process (the console) around its first visit of the tab, the peak reset
 //             just before, against the reply's size;
 // then per-card figures against those at the smallest N.
@@ -20,6 +21,7 @@
 #include "../tests/e2e/DevBackend.h"
 #include "../tests/support/QuickFind.h"
 #include "../tests/support/RunTask.h"
+#include "../tests/support/StallMeter.h"
 
 #include "APIClient.h"
 #include "AppTab.h"
@@ -42,6 +44,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -51,6 +54,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -105,43 +109,6 @@ bool resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
-
-/// The longest gap between ticks of a 1 ms timer on the main thread while it runs: how long the event loop
-/// was held (by work, layout or rendering on this thread).
-class StallWatch : public QObject
-{
-public:
-    StallWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double now = msSince(m_clock);
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_timer.start();
-    }
-    /// The longest gap so far, counting the one still open.
-    double stop()
-    {
-        m_timer.stop();
-        m_longest = std::max(m_longest, msSince(m_clock) - m_last);
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_longest = 0;
-};
 
 /// What curl measures of the second of two downloads of the export on one connection.
 struct CurlRun {
@@ -213,7 +180,8 @@ public:
 
     bool go(QString *error)
     {
-        if (!m_backend.start({QStringLiteral("--cards"), QString::number(m_fig.cards), QStringLiteral("--no-update")}, error))
+        if (!m_backend.start({QStringLiteral("--cards"), QString::number(m_fig.cards), QStringLiteral("--no-update")}, error,
+                             kTimeoutMs))
             return false;
         m_settings.baseUrl = m_backend.baseUrl();
         m_settings.extraCaFile = m_backend.certFile();
@@ -251,7 +219,11 @@ public:
             *error = QStringLiteral("no main shell");
             return false;
         }
-        QTest::qWait(200); // the shell's first frames and its start-up reads are over
+        // The shell's first tab has loaded and drawn, so its start-up reads are not in the card tab's figures.
+        if (untilFrameAfter(QElapsedTimer(), [this] { return dashboardSettled(); }, 60000) < 0) {
+            *error = QStringLiteral("the first tab did not load");
+            return false;
+        }
 
         if (!firstVisit(error) || !warmReloads(exportUrl, error) || !keepsPlace(error) || !keystrokes(error))
             return false;
@@ -284,25 +256,38 @@ private:
         return view ? view->property("model").value<CardsViewModel *>() : nullptr;
     }
     QQuickItem *list() const { return quickfind::item(m_window, QStringLiteral("cardList")); }
-
-    /// Waits for `ready`, then for the next frame swapped after it; the time from `clock`'s start to that frame.
-    double untilFrameAfter(const QElapsedTimer &clock, const std::function<bool()> &ready)
+    bool dashboardSettled() const
     {
-        if (!spinUntil(ready))
+        QQuickItem *view = quickfind::item(m_window, QStringLiteral("dashboardView"));
+        QObject *m = view ? view->property("model").value<QObject *>() : nullptr;
+        return m && m->property("hasLoadedOnce").toBool() && !m->property("isLoading").toBool();
+    }
+
+    /// Waits for `ready`, then for the next frame swapped after it; the time from `clock`'s start to that frame
+    /// (0 for a clock not started), -1 on a time-out.
+    double untilFrameAfter(const QElapsedTimer &clock, const std::function<bool()> &ready, int timeoutMs = kTimeoutMs)
+    {
+        if (!spinUntil(ready, timeoutMs))
             return -1;
         const int seen = m_frames;
         m_window->update();
-        if (!spinUntil([&] { return m_frames > seen; }))
+        if (!spinUntil([&] { return m_frames > seen; }, timeoutMs))
             return -1;
-        return msSince(clock);
+        return clock.isValid() ? msSince(clock) : 0;
+    }
+
+    /// Until the list view has come to rest and a frame shows where it is.
+    bool listAtRest()
+    {
+        QQuickItem *view = list();
+        return untilFrameAfter(QElapsedTimer(), [view] { return !view->property("moving").toBool(); }, 10000) >= 0;
     }
 
     bool firstVisit(QString *error)
     {
         resetPeak();
         m_fig.idleKiB = statusKiB("VmRSS:");
-        StallWatch stall;
-        stall.start();
+        std::optional<StallMeter> stall(std::in_place);
         QElapsedTimer clock;
         clock.start();
         QMetaObject::invokeMethod(shell(), "goToTab", Q_ARG(AppTab::Value, AppTab::Cards));
@@ -310,9 +295,12 @@ private:
             CardsViewModel *m = model();
             return m && m->hasLoadedOnce() && m->list()->rowCount() > 0 && quickfind::item(m_window, QStringLiteral("cardRow0"));
         });
-        m_fig.coldStallMs = stall.stop();
+        stall->stop();
+        m_fig.coldStallMs = stall->worstMs();
         m_fig.peakKiB = statusKiB("VmHWM:");
-        QTest::qWait(100);
+        // What is held: after the workers' frees and the deferred deletes have run.
+        QThreadPool::globalInstance()->waitForDone(kTimeoutMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_fig.heldKiB = statusKiB("VmRSS:");
         if (m_fig.coldMs < 0 || model()->cardCount() < m_fig.cards) {
             *error = QStringLiteral("the first visit showed no rows: ") + (model() ? model()->errorMessage() : QString());
@@ -322,19 +310,22 @@ private:
     }
 
     /// One reload, timed from asking to the frame after the list was published.
-    double reload(StallWatch *stall)
+    double reload(bool measureStall)
     {
         CardsViewModel *m = model();
         bool published = false;
         const QMetaObject::Connection c = QObject::connect(m, &CardsViewModel::cardsChanged, m, [&] { published = true; });
-        if (stall)
-            stall->start();
+        std::optional<StallMeter> stall;
+        if (measureStall)
+            stall.emplace();
         QElapsedTimer clock;
         clock.start();
         QCoro::Task<> task = m->reload();
         const double ms = untilFrameAfter(clock, [&] { return published && !m->isLoading(); });
-        if (stall)
-            m_fig.loadStallMs = std::max(m_fig.loadStallMs, stall->stop());
+        if (stall) {
+            stall->stop();
+            m_fig.loadStallMs = std::max(m_fig.loadStallMs, stall->worstMs());
+        }
         QObject::disconnect(c);
         return ms;
     }
@@ -342,10 +333,9 @@ private:
     bool warmReloads(const QUrl &exportUrl, QString *error)
     {
         std::vector<double> warm, curl;
-        StallWatch stall;
         for (int i = 0; i < kRuns; ++i) {
             const CurlRun c = curlExport(exportUrl, m_cookies);
-            const double w = reload(&stall);
+            const double w = reload(true);
             if (c.ms < 0 || w < 0) {
                 *error = QStringLiteral("a warm run failed");
                 return false;
@@ -367,7 +357,10 @@ private:
         CardsViewModel *m = model();
         const int middle = m->filteredCount() / 2;
         QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, middle), Q_ARG(int, 1 /* Beginning */));
-        QTest::qWait(50);
+        if (!listAtRest()) {
+            *error = QStringLiteral("the list did not come to rest");
+            return false;
+        }
         const auto topIndex = [view] {
             int at = -1;
             QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, at), Q_ARG(qreal, view->width() / 2),
@@ -389,12 +382,15 @@ private:
             *error = QStringLiteral("the command failed");
             return false;
         }
-        m_fig.placeMs = reload(nullptr);
+        m_fig.placeMs = reload(false);
         const int after = topIndex();
         m_fig.placeResets = int(resets.count());
         m_fig.placeKept = before >= 0 && after >= 0 && m->filteredCard(after).id == topId;
         QMetaObject::invokeMethod(view, "positionViewAtBeginning");
-        QTest::qWait(50);
+        if (!listAtRest()) {
+            *error = QStringLiteral("the list did not come to rest");
+            return false;
+        }
         return true;
     }
 
@@ -414,7 +410,6 @@ private:
         // Narrowing, then widening again: every key a person types and takes back.
         const QString typed = QStringLiteral("vt3a");
         std::vector<double> keys, works, scans;
-        StallWatch stall;
         for (int round = 0; round < kRuns; ++round) {
             for (int step = 0; step < 2 * int(typed.size()); ++step) {
                 const bool adding = step < typed.size();
@@ -426,7 +421,7 @@ private:
                 bool shown = false;
                 const QMetaObject::Connection c =
                     QObject::connect(m, &CardsViewModel::filteredChanged, m, [&] { shown = true; });
-                stall.start();
+                std::optional<StallMeter> stall(std::in_place);
                 QElapsedTimer clock;
                 clock.start();
                 if (adding)
@@ -436,7 +431,8 @@ private:
                 // The key's own work: the field's edit, the filter and the list's reset, before any frame.
                 works.push_back(msSince(clock));
                 const double ms = untilFrameAfter(clock, [&] { return shown; });
-                m_fig.keyStallMs = std::max(m_fig.keyStallMs, stall.stop());
+                stall->stop();
+                m_fig.keyStallMs = std::max(m_fig.keyStallMs, stall->worstMs());
                 QObject::disconnect(c);
                 if (ms < 0 || m->searchText() != query || (!query.isEmpty() && m->filteredCount() != hits)) {
                     *error = QStringLiteral("the keystroke for \"%1\" showed %2 rows, the scan found %3")

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 build=${VANTREL_BUILD_DIR:-build/rel}
 if [ -z "${VANTREL_IN_BENCH_SESSION:-}" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF ${VANTREL_CMAKE_ARGS:-} >/dev/null
-  cmake --build "$build" -j "${VANTREL_JOBS:-2}" --target bench_cards bench_cards_e2e bench_cards_export vantrel-devbackend
+  cmake --build "$build" -j "${VANTREL_JOBS:-2}" --target bench_cards bench_cards_e2e bench_cards_export bench_decode vantrel-devbackend
   export VANTREL_IN_BENCH_SESSION=1
   exec dbus-run-session -- bash "$0" "$@" 2> >(grep --line-buffered -v 'Failed to set fd limit' >&2)
 fi

@@ -6,6 +6,11 @@
 // Anything else (a fraction, a nested value, a repeated field, an escaped member name, a lone surrogate, any
 // error) makes it give up, and the caller decodes the body the general way, so a reply it takes decodes to
 // exactly what Card::fromJson gives.
+//
+// Memory: a first walk checks the whole body without building anything (so giving up never leaves the body
+// changed) and notes where each slice of about a megabyte begins; the index of the whole body then goes, and
+// the cards are built slice by slice from a small copy, the reply's own pages behind each slice handed back to
+// the system as the cards take their place. At no time are the reply, its index and all the cards held at once.
 #include "CardModels.h"
 #include "Lenient.h"
 
@@ -13,10 +18,17 @@
 
 #include <simdjson.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -105,6 +117,27 @@ bool isAscii(const char *p, size_t length)
     for (; i < length; ++i)
         high |= quint64(static_cast<unsigned char>(p[i]));
     return (high & 0x8080808080808080ull) == 0;
+}
+
+/// Whether any byte is a control character (below 0x20), which JSON texts may not hold raw. The bytes are
+/// checked as they stand, since the reader takes most texts without unescaping them.
+bool hasControl(const char *p, size_t length)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highs = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        // A byte below 0x20 borrows into its high bit; bytes from 0x80 up are masked off by ~word.
+        if ((word - 0x20 * ones) & ~word & highs)
+            return true;
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(p[i]) < 0x20)
+            return true;
+    }
+    return false;
 }
 
 int hexValue(char c)
@@ -224,31 +257,49 @@ class Reader
 public:
     explicit Reader(const char *end) : m_end(end) {}
 
-    QList<Card> cards(od::document &doc, size_t bodySize)
+    /// The first walk: checks every card as the building walk reads it, and notes where each slice begins (its
+    /// first card's "{"). Gives the number of cards.
+    size_t survey(od::document &doc, std::vector<const char *> &sliceStarts)
     {
-        QList<Card> list;
         od::array array;
         check(doc.get_array().get(array));
-        size_t read = 0;
-        const char *first = nullptr;
+        size_t count = 0;
         for (auto element : array) {
             od::object object;
             check(element.get_object().get(object));
-            if (!first)
-                first = currentLocation(doc);
-            readCard(object, list.emplaceBack());
-            // Once a few cards show how long one is, the list is made room for all of them at once.
-            if (++read == 64) {
-                const char *now = currentLocation(doc);
-                if (first && now > first)
-                    list.reserve(qsizetype(double(bodySize) / (double(now - first) / 64.0) * 1.02) + 64);
-            }
+            // Past the "{" now: only blanks stand between it and where the walk is.
+            const char *brace = currentLocation(doc);
+            if (!brace)
+                throw GiveUp{};
+            while (*brace != '{')
+                --brace;
+            if (sliceStarts.empty() || size_t(brace - sliceStarts.back()) >= kSliceBytes)
+                sliceStarts.push_back(brace);
+            readCard(object, nullptr);
+            ++count;
         }
         // Whatever follows the list is not JSON (simdjson stops at the list's end).
         if (doc.current_location().error() == simdjson::SUCCESS)
             throw GiveUp{};
-        return list;
+        return count;
     }
+
+    /// The building walk over one slice, a list of cards the first walk took, ending at `end`.
+    void build(od::document &doc, const char *end, QList<Card> &list)
+    {
+        m_end = end;
+        // The shared texts point into the previous slice's bytes, which are gone.
+        m_shared = {};
+        od::array array;
+        check(doc.get_array().get(array));
+        for (auto element : array) {
+            od::object object;
+            check(element.get_object().get(object));
+            readCard(object, &list.emplaceBack());
+        }
+    }
+
+    static constexpr size_t kSliceBytes = size_t(1) << 20;
 
 private:
     const char *m_end; ///< the end of the body
@@ -269,7 +320,8 @@ private:
         return doc.current_location().get(at) == simdjson::SUCCESS ? at : nullptr;
     }
 
-    static Scalar scalar(od::value &value, bool known)
+    /// A member's value; `checking` (the first walk) checks what the building walk takes as checked.
+    static Scalar scalar(od::value &value, bool checking)
     {
         Scalar s;
         od::json_type type;
@@ -285,9 +337,11 @@ private:
             s.kind = Scalar::Text;
             s.text = token.data() + 1;
             s.length = token.size() - 2;
+            if (checking && hasControl(s.text, s.length))
+                throw GiveUp{};
             s.escaped = std::memchr(s.text, '\\', s.length) != nullptr;
-            if (s.escaped && !known)
-                (void)unescaped(s.text, s.text + s.length); // still has to be valid
+            if (s.escaped && checking)
+                (void)unescaped(s.text, s.text + s.length); // has to be valid, read or not
             break;
         }
         case od::json_type::number: {
@@ -316,7 +370,8 @@ private:
         return s;
     }
 
-    void readCard(od::object &object, Card &card)
+    /// One card into `card`; with none, only checked.
+    void readCard(od::object &object, Card *out)
     {
         std::array<Scalar, FieldCount> values{};
         quint32 seen = 0;
@@ -329,10 +384,10 @@ private:
             if (!close)
                 throw GiveUp{};
             const size_t length = size_t(close - name);
-            if (std::memchr(name, '\\', length))
+            if (!out && (std::memchr(name, '\\', length) || hasControl(name, length)))
                 throw GiveUp{};
             const Field f = fieldNamed(name, length);
-            const Scalar value = scalar(field.value(), f != Unknown);
+            const Scalar value = scalar(field.value(), !out);
             if (f == Unknown)
                 continue;
             // Which of two equal names a JSON object keeps is not ours to guess.
@@ -341,7 +396,10 @@ private:
             seen |= 1u << f;
             values[size_t(f)] = value;
         }
+        if (!out)
+            return;
 
+        Card &card = *out;
         card.id = integerOf(values[Id]);
         card.key = textOf(Key, values[Key]);
         card.status = textOf(Status, values[Status]);
@@ -412,29 +470,90 @@ private:
     }
 };
 
-/// Whether the whole body is well-formed JSON. On-Demand checks only what it reads: punctuation between members
-/// it passes over can be wrong (`"a":"b":1p`) and still iterate. Its parser goes before the read, so the two are
-/// never held at once.
-bool wellFormed(const simdjson::padded_string_view &input)
+/// Hands the whole pages of [from, to) back to the system; they read as zeros from then on.
+void discard(const char *from, const char *to)
 {
-    simdjson::dom::parser validator;
-    simdjson::dom::element root;
-    return validator.parse(input.data(), input.size(), false).get(root) == simdjson::SUCCESS;
+#ifdef Q_OS_LINUX
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
 }
 
-std::optional<QList<Card>> read(const simdjson::padded_string_view &input)
+/// Reads the body; with `owner`, the body's pages are handed back as the cards are built, and a body that was
+/// read is left empty (one the reader gives up on is left as it came).
+std::optional<QList<Card>> read(const simdjson::padded_string_view &input, QByteArray *owner)
 {
-    if (!wellFormed(input))
-        return std::nullopt;
+    const char *const begin = input.data();
+    const char *const end = begin + input.size();
+    std::vector<const char *> starts;
+    size_t count = 0;
+    {
+        od::parser parser;
+        od::document doc;
+        if (parser.iterate(input).get(doc) != simdjson::SUCCESS)
+            return std::nullopt;
+        try {
+            count = Reader(end).survey(doc, starts);
+        } catch (const GiveUp &) {
+            return std::nullopt;
+        }
+    }
+    QList<Card> list;
+    list.reserve(qsizetype(count));
+    if (starts.empty()) {
+        if (owner)
+            *owner = QByteArray();
+        return list;
+    }
+
+    size_t longest = 0;
+    for (size_t i = 0; i < starts.size(); ++i)
+        longest = std::max(longest, size_t((i + 1 < starts.size() ? starts[i + 1] : end) - starts[i]));
+    const size_t room = longest + 1 + simdjson::SIMDJSON_PADDING;
+    const std::unique_ptr<char[]> slice(new char[room]);
     od::parser parser;
-    od::document doc;
-    if (parser.iterate(input).get(doc) != simdjson::SUCCESS)
-        return std::nullopt;
+    Reader reader(end);
+    const char *handedBack = begin;
     try {
-        return Reader(input.data() + input.size()).cards(doc, input.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const bool last = i + 1 == starts.size();
+            const char *from = starts[i];
+            const char *to = last ? end : starts[i + 1];
+            // "[", the slice's cards, "]": the last slice ends with the body's own "]"; the others end with the
+            // comma (and blanks) before the next card, and the comma becomes the "]".
+            slice[0] = '[';
+            std::memcpy(slice.get() + 1, from, size_t(to - from));
+            const size_t size = 1 + size_t(to - from);
+            if (!last) {
+                char *comma = slice.get() + size - 1;
+                while (*comma != ',')
+                    --comma;
+                *comma = ']';
+            }
+            std::memset(slice.get() + size, 0, room - size);
+            if (owner) {
+                discard(handedBack, to);
+                handedBack = to;
+            }
+            od::document doc;
+            check(parser.iterate(slice.get(), size, room).get(doc));
+            reader.build(doc, slice.get() + size, list);
+        }
     } catch (const GiveUp &) {
+        // The first walk took every card, so this does not happen; the body may be partly handed back by now.
+        if (owner)
+            *owner = QByteArray();
         return std::nullopt;
     }
+    if (owner)
+        *owner = QByteArray();
+    return list;
 }
 
 } // namespace
@@ -442,7 +561,7 @@ std::optional<QList<Card>> read(const simdjson::padded_string_view &input)
 std::optional<QList<Card>> Card::decodeExport(QByteArrayView body)
 {
     const simdjson::padded_string padded(body.data(), size_t(body.size()));
-    return read(padded);
+    return read(padded, nullptr);
 }
 
 std::optional<QList<Card>> Card::decodeExport(QByteArray &body)
@@ -458,5 +577,5 @@ std::optional<QList<Card>> Card::decodeExport(QByteArray &body)
     body.resize(size);
     char *data = body.data();
     std::memset(data + size, 0, size_t(padding));
-    return read(simdjson::padded_string_view(data, size_t(size), size_t(size + padding)));
+    return read(simdjson::padded_string_view(data, size_t(size), size_t(size + padding)), &body);
 }

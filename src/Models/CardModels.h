@@ -86,7 +86,8 @@ public:
     /// body is not in the plain shape the back end writes, and the caller decodes it the general way.
     [[nodiscard]] static std::optional<QList<Card>> decodeExport(QByteArrayView body);
     /// The same for a reply the caller owns: the reader's padding goes into the reply's own room (grown in place
-    /// when short) instead of into a copy of it.
+    /// when short) instead of into a copy of it, and a reply it reads is used up (left empty: its memory goes back
+    /// as the cards are built); one it gives up on is left as it came.
     [[nodiscard]] static std::optional<QList<Card>> decodeExport(QByteArray &body);
     friend bool operator==(const Card &, const Card &) = default;
 };

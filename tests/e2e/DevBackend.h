@@ -35,8 +35,9 @@ public:
         return fromEnv.isEmpty() ? QStringLiteral(VANTREL_DEVBACKEND_BIN) : fromEnv;
     }
 
-    /// Starts it with the test hooks on and waits for its "listening on" line.
-    bool start(const QStringList &extraArguments = {}, QString *error = nullptr)
+    /// Starts it with the test hooks on and waits for its "listening on" line, which comes after it has seeded its
+    /// store (a million cards take longer than the default wait).
+    bool start(const QStringList &extraArguments = {}, QString *error = nullptr, int startupTimeoutMs = 30000)
     {
         auto fail = [&](const QString &why) {
             if (error)
@@ -60,7 +61,7 @@ public:
             return fail(QStringLiteral("the back end did not start"));
         const QRegularExpression listening(QStringLiteral("listening on (https://127\\.0\\.0\\.1:\\d+)"));
         QByteArray output;
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(startupTimeoutMs);
         while (!deadline.hasExpired()) {
             if (!m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
                 break;

@@ -41,13 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
     const std::optional<QList<Card>> general = generalDecode(body);
 
-    // The reader over a view (padded in a copy) and over a reply it owns (padded in place) agree.
+    // The reader over a view (padded in a copy) and over a reply it owns (padded in place) agree; an owned reply
+    // it reads is used up, one it leaves is left as it came.
     const std::optional<QList<Card>> fast = Card::decodeExport(QByteArrayView(body));
     QByteArray owned(body.size(), Qt::Uninitialized);
     if (size)
         std::memcpy(owned.data(), data, size);
     FUZZ_CHECK(Card::decodeExport(owned) == fast);
-    FUZZ_CHECK(owned == body);
+    FUZZ_CHECK(fast ? owned.isEmpty() : owned == body);
     if (fast) {
         FUZZ_CHECK(general.has_value());
         FUZZ_CHECK(*fast == *general);

@@ -112,6 +112,21 @@ void TestCardExport::readsWhatTheGeneralPathReads_data()
     QTest::newRow("letters that lower-case to more than one") << list({card(R"("remarks":"N\u0130L","hwid":"n\u0130l")")});
     QTest::newRow("texts with escaped quotes at their ends and blanks after them")
         << QByteArray(R"([ { "id" : 1 , "key" : "\"k\"" , "remarks" : "x\\" , "y" : "\"" } ])");
+
+    // Past a megabyte the cards are built slice by slice: slices end between cards however the blanks and commas
+    // fall, and repeated texts are shared only within a slice.
+    const char *gaps[] = {",", " ,", ", ", "\n,\r\n", "\t , \t"};
+    QByteArray joined = "[";
+    for (int i = 0; i < 12000; ++i) {
+        if (i)
+            joined += gaps[i % 5];
+        joined += R"({"id":)" + QByteArray::number(i) + R"(,"key":"VT-)" + QByteArray::number(i * 7919)
+                  + R"(","status":")" + (i % 3 ? "used" : "unused") + R"(","software":"演示软件 )"
+                  + QByteArray::number(i % 5) + R"(","remarks":")" + QByteArray(i % 97, 'r')
+                  + R"(","expire_date":"2027-01-01 08:00:00","hwid":"HW-)" + QByteArray::number(i) + "\"}";
+    }
+    joined += "]";
+    QTest::newRow("an export of several slices") << joined;
 }
 
 void TestCardExport::readsWhatTheGeneralPathReads()
@@ -129,15 +144,15 @@ void TestCardExport::readsWhatTheGeneralPathReads()
     QCOMPARE(got, want);
     QCOMPARE(*fast, *general);
 
-    // A reply the caller owns is read in its own room, its bytes left as they came; a copy shared with it keeps
-    // its own bytes too.
+    // A reply the caller owns is read in its own room and used up (its pages go back as the cards are built); a
+    // copy shared with it keeps its own bytes.
     QByteArray owned(body.size(), Qt::Uninitialized);
     std::copy(body.begin(), body.end(), owned.begin());
     const QByteArray shared = owned;
     QCOMPARE(Card::decodeExport(owned), fast);
-    QCOMPARE(owned, body);
+    QVERIFY(owned.isEmpty());
     QCOMPARE(shared, body);
-    QCOMPARE(APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), owned), *general);
+    QCOMPARE(APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), shared), *general);
 }
 
 void TestCardExport::leavesOtherShapesToTheGeneralPath_data()

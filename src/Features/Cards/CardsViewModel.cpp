@@ -1,91 +1,28 @@
+// The card tab's selection, commands, batch generation and import; loading, filtering and searching the list are
+// in CardsViewModelList.cpp.
 #include "CardsViewModel.h"
 
 #include "APIClient.h"
 #include "APIError.h"
 #include "AppError.h"
-#include "CardPresentation.h"
 #include "HTMLScraper.h"
 
-#include <QCoroFuture>
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <numeric>
-#include <type_traits>
 
 namespace {
 
-const QString kExportPath = QStringLiteral("/admin/card/export/json");
-const QString kCountsPath = QStringLiteral("/admin/card/status_counts");
 const QString kCommandPath = QStringLiteral("/admin/card/command");
 const QString kBatchPath = QStringLiteral("/admin/card/batch_create");
 const QString kImportPath = QStringLiteral("/admin/card/import");
 
-// Ends each field of a card's search text; trimming the query never leaves one in it by accident, and a query
-// that holds one is tested field by field.
-constexpr char kFieldSeparator = '\x01';
-
-/// text.toLower() appended to out in UTF-8, then the field separator; plain ASCII, which keys and addresses are,
-/// is lowered here without the copies toLower and toUtf8 make.
-void appendLowered(QByteArray &out, const QString &text)
-{
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char *to = out.data() + start;
-    const QChar *from = text.constData();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = from[i].unicode();
-        if (u >= 0x80) {
-            out.resize(start);
-            out.append(text.toLower().toUtf8());
-            out.append(kFieldSeparator);
-            return;
-        }
-        to[i] = char(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
-    }
-    out.append(kFieldSeparator);
-}
-
-// Below this many cards freeing the previous list costs less than handing it to a worker.
-constexpr qsizetype kFreeOnWorkerFrom = 20000;
-
-/// Runs work on the thread pool; the future gives its result.
-template<typename Work>
-QFuture<std::invoke_result_t<Work>> onWorker(Work work)
-{
-    using Result = std::invoke_result_t<Work>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
-}
-
 bool isBlank(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-/// Trims Unicode space separators and tabs at both ends; line breaks stay.
-QString trimmedSpaces(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin).toString();
 }
 
 bool isLostSignIn(const std::exception_ptr &error)
@@ -105,6 +42,17 @@ QVariant optionalText(const std::optional<QString> &text)
 }
 
 } // namespace
+
+QString CardsViewModel::trimmedSpaces(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
 
 CardsViewModel::Working::Working(CardsViewModel *model) : m_model(model), m_alive(model->lifetime())
 {
@@ -225,201 +173,6 @@ void CardsViewModel::emitSelectionChanged(bool allBefore)
     Q_EMIT selectionChanged();
     if (allFilteredSelected() != allBefore)
         Q_EMIT selectAllStateChanged();
-}
-
-bool CardsViewModel::matches(const Card &card, CardStatus::Value status, const QString &query)
-{
-    if (status != CardStatus::All && CardText::statusOf(card.status) != status)
-        return false;
-    if (query.isEmpty())
-        return true;
-    return card.key.toLower().contains(query) || card.softwareName.toLower().contains(query)
-           || card.firstIP.toLower().contains(query) || card.remarks.toLower().contains(query);
-}
-
-CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> base)
-{
-    // By id, newest first; cards of one id keep the back end's order. The back end usually lists them
-    // oldest first, which a reversal turns around at once.
-    const bool strictlyAscending = std::adjacent_find(cards.cbegin(), cards.cend(), [](const Card &a, const Card &b) {
-                                       return a.id >= b.id;
-                                   }) == cards.cend();
-    if (strictlyAscending)
-        std::reverse(cards.begin(), cards.end());
-    else
-        std::stable_sort(cards.begin(), cards.end(), [](const Card &a, const Card &b) { return a.id > b.id; });
-
-    Prepared out;
-    const qsizetype n = cards.size();
-    out.statuses.reserve(size_t(n));
-    out.starts.reserve(size_t(n) + 1);
-    qsizetype bytes = 0;
-    for (const Card &card : std::as_const(cards))
-        bytes += card.key.size() + card.softwareName.size() + card.firstIP.size() + card.remarks.size() + 4;
-    out.searchText.reserve(bytes);
-    for (const Card &card : std::as_const(cards)) {
-        out.starts.push_back(out.searchText.size());
-        appendLowered(out.searchText, card.key);
-        appendLowered(out.searchText, card.softwareName);
-        appendLowered(out.searchText, card.firstIP);
-        appendLowered(out.searchText, card.remarks);
-        out.statuses.push_back(CardText::statusOf(card.status));
-    }
-    out.starts.push_back(out.searchText.size());
-
-    // Both lists run newest first: one walk pairs the cards of equal id.
-    out.unchanged.assign(size_t(n), 0);
-    for (qsizetype i = 0, j = 0; i < n && j < base.size();) {
-        const qint64 id = cards.at(i).id;
-        const qint64 old = base.at(j).id;
-        if (id == old) {
-            out.unchanged[size_t(i)] = cards.at(i) == base.at(j);
-            ++i;
-            ++j;
-        } else if (id > old) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    out.cards = std::move(cards);
-    out.base = std::move(base);
-    return out;
-}
-
-void CardsViewModel::rebuildFiltered()
-{
-    const bool allBefore = allFilteredSelected();
-    computeFiltered();
-    // A new filter or search starts at the top.
-    m_list->show(m_cards, m_statuses, m_filtered, false, nullptr);
-    Q_EMIT filteredChanged();
-    if (allFilteredSelected() != allBefore)
-        Q_EMIT selectAllStateChanged();
-}
-
-void CardsViewModel::computeFiltered()
-{
-    const QString query = trimmedSpaces(m_searchText).toLower();
-    m_filtered.clear();
-    const qsizetype n = m_cards.size();
-    if (m_status == CardStatus::All && query.isEmpty()) {
-        m_filtered.resize(size_t(n));
-        std::iota(m_filtered.begin(), m_filtered.end(), qsizetype(0));
-        return;
-    }
-    const bool byStatus = m_status != CardStatus::All;
-    if (query.isEmpty()) {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (m_statuses[size_t(i)] == m_status)
-                m_filtered.push_back(i);
-        }
-        return;
-    }
-    if (query.contains(QChar(char16_t(kFieldSeparator))) || !query.isValidUtf16()) {
-        for (qsizetype i = 0; i < n; ++i) {
-            if (matches(m_cards.at(i), m_status, query))
-                m_filtered.push_back(i);
-        }
-        return;
-    }
-    // One pass over all the cards' search text; after a hit the scan goes on at the next card, so the walk to
-    // the card of each hit goes forward only.
-    const QByteArray needle = query.toUtf8();
-    const char *text = m_searchIndex.constData();
-    const qsizetype size = m_searchIndex.size();
-    const bool oneByte = needle.size() == 1;
-    qsizetype at = 0;
-    qsizetype card = 0;
-    while (at < size) {
-        const void *hit = oneByte ? std::memchr(text + at, needle[0], size_t(size - at))
-                                  : memmem(text + at, size_t(size - at), needle.constData(), size_t(needle.size()));
-        if (!hit)
-            break;
-        const qsizetype offset = static_cast<const char *>(hit) - text;
-        while (m_searchStarts[size_t(card) + 1] <= offset)
-            ++card;
-        if (!byStatus || m_statuses[size_t(card)] == m_status)
-            m_filtered.push_back(card);
-        at = m_searchStarts[size_t(card) + 1];
-        ++card;
-    }
-}
-
-void CardsViewModel::pruneSelection()
-{
-    if (m_selection.isEmpty())
-        return;
-    QSet<QString> keys;
-    keys.reserve(m_cards.size());
-    for (const Card &card : std::as_const(m_cards))
-        keys.insert(card.key);
-    m_selection.intersect(keys);
-}
-
-void CardsViewModel::publishCards(QList<Card> cards, const CardStatusCounts &counts)
-{
-    publishPrepared(prepare(std::move(cards), m_cards), counts);
-}
-
-void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &counts)
-{
-    const bool allBefore = allFilteredSelected();
-    const QSet<QString> selectionBefore = m_selection;
-    const bool countsChangedNow = !(counts == m_counts);
-    // What the list was compared with must be what it shows now (a publication may have come in between).
-    const bool baseShown = prepared.base.constData() == m_cards.constData() && prepared.base.size() == m_cards.size();
-
-    // The list shown until now is freed on a worker: a million cards are ten million texts to free.
-    QList<Card> previous = m_cards;
-    prepared.base = {};
-
-    // Everything is assigned first, then the rows change (by card id, so the list keeps its place), then the
-    // signals go out.
-    m_cards = std::move(prepared.cards);
-    m_statuses = std::move(prepared.statuses);
-    m_searchIndex = std::move(prepared.searchText);
-    m_searchStarts = std::move(prepared.starts);
-    m_counts = counts;
-    pruneSelection();
-    computeFiltered();
-    m_list->show(m_cards, m_statuses, m_filtered, true, baseShown ? &prepared.unchanged : nullptr);
-    if (previous.size() > kFreeOnWorkerFrom && !previous.isDetached())
-        previous = {};
-    if (previous.size() > kFreeOnWorkerFrom)
-        (void)onWorker([previous = std::move(previous)]() mutable {
-            previous = {};
-            return true;
-        });
-
-    Q_EMIT cardsChanged();
-    Q_EMIT filteredChanged();
-    if (countsChangedNow)
-        Q_EMIT countsChanged();
-    if (m_selection != selectionBefore)
-        Q_EMIT selectionChanged();
-    if (allFilteredSelected() != allBefore)
-        Q_EMIT selectAllStateChanged();
-}
-
-QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
-{
-    APIClient *client = APIClient::shared();
-    QCoro::Task<QList<Card>> listTask = client->getJSONArray<Card>(kExportPath);
-    QCoro::Task<CardStatusCounts> countsTask = client->getJSON<CardStatusCounts>(kCountsPath);
-    auto both = awaitAll(std::move(listTask), std::move(countsTask));
-    std::tuple<QList<Card>, CardStatusCounts> result = co_await std::move(both);
-    // Sorting and indexing a large list would hold the main thread: it is done on a worker, on data of its own
-    // (the shown list is shared read-only).
-    auto prepared = std::make_shared<Prepared>();
-    QFuture<bool> ready = onWorker([prepared, cards = std::move(std::get<0>(result)), base = m_cards]() mutable {
-        *prepared = prepare(std::move(cards), std::move(base));
-        return true;
-    });
-    co_await ready;
-    co_return [this, prepared, counts = std::get<1>(result)]() mutable {
-        publishPrepared(std::move(*prepared), counts);
-    };
 }
 
 std::optional<qint64> CardsViewModel::affectedCount(const QByteArray &body)
