@@ -21,26 +21,27 @@ constexpr Row rows[] = {
     {Billing, u"billing", u"续费", u"creditcard", u"Features/Billing/BillingView.qml"},
 };
 
+using Tabs = CaseTable::Lookups<rows>;
+
 const Row &row(Value tab)
 {
-    return CaseTable::row(rows, tab);
+    return Tabs::row(tab);
 }
 } // namespace
 
 const QList<Value> &allCases()
 {
-    static const QList<Value> cases = CaseTable::cases(rows);
-    return cases;
+    return Tabs::allCases();
 }
 
 QString rawValue(Value tab)
 {
-    return CaseTable::text(row(tab).raw);
+    return Tabs::rawValue(tab);
 }
 
 std::optional<Value> fromRaw(const QString &raw)
 {
-    return CaseTable::fromRaw(rows, raw);
+    return Tabs::fromRaw(raw);
 }
 
 QString title(Value tab)

@@ -5,9 +5,6 @@ import QtQuick
 Window {
     id: window
 
-    required property SessionStore session
-    required property ToastCenter toast
-
     width: 390
     height: 844
     visible: true
@@ -16,7 +13,5 @@ Window {
     RootView {
         objectName: "rootView"
         anchors.fill: parent
-        session: window.session
-        toast: window.toast
     }
 }

@@ -12,8 +12,6 @@ Item {
     id: shell
     objectName: "mainShell"
 
-    property SessionStore session
-    property ToastCenter toast
     readonly property alias controller: controller
 
     /// Screens shown instead of a tab's own, by the tab's raw value (tests put stand-ins here).
@@ -38,8 +36,6 @@ Item {
 
     MainShellController {
         id: controller
-        session: shell.session
-        toast: shell.toast
         onTabBecameCurrent: (tab) => {
             const item = shell.tabItem(tab)
             if (item && typeof item.tabBecameCurrent === "function")

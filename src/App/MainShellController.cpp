@@ -2,38 +2,22 @@
 
 #include "Notifications.h"
 #include "SessionStore.h"
+#include "SharedSession.h"
 #include "ToastCenter.h"
 
 #include <QVariantMap>
 
 MainShellController::MainShellController(QObject *parent)
     : QObject(parent)
+    , m_session(sharedSession())
 {
+    if (m_session)
+        connect(m_session, &SessionStore::phaseChanged, this, &MainShellController::onPhaseChanged);
     connect(&Notifications::instance(), &Notifications::sessionExpired, this,
             &MainShellController::handleSessionExpired);
 }
 
 MainShellController::~MainShellController() = default;
-
-void MainShellController::setSession(SessionStore *session)
-{
-    if (m_session == session)
-        return;
-    if (m_session)
-        disconnect(m_session, nullptr, this, nullptr);
-    m_session = session;
-    if (m_session)
-        connect(m_session, &SessionStore::phaseChanged, this, &MainShellController::onPhaseChanged);
-    Q_EMIT sessionChanged();
-}
-
-void MainShellController::setToast(ToastCenter *toast)
-{
-    if (m_toast == toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
-}
 
 int MainShellController::currentIndex() const
 {
@@ -97,8 +81,7 @@ void MainShellController::handleSessionExpired()
     if (m_ended || !session || session->phase() != SessionStore::Phase::SignedIn)
         return;
     m_ended = true;
-    if (m_toast)
-        m_toast->show(QString::fromUtf16(ExpiredText), ToastStyle::Error);
+    ToastCenter::shared()->show(QString::fromUtf16(ExpiredText), ToastStyle::Error);
     // Queued in call order: a later read already finds the item gone.
     session->keychain().remove(QString::fromLatin1(SessionStore::CookiesKey));
     session->setPhase(SessionStore::Phase::SignedOut);

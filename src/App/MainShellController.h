@@ -1,8 +1,7 @@
 #pragma once
 
-#include "SessionStore.h"
-#include "ToastCenter.h"
 #include "AppTab.h"
+#include "SessionStore.h"
 
 #include <QList>
 #include <QObject>
@@ -10,17 +9,15 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-
 /**
  * The state of one tab shell: the selected tab, which tabs have been shown (a tab is built when first
- * shown), and the one place where a lost sign-in ends the session. Lives exactly as long as its shell.
+ * shown), and the one place where a lost sign-in ends the session. Lives exactly as long as its shell, and
+ * follows the session that was shared when it was made.
  */
 class MainShellController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(SessionStore *session READ session WRITE setSession NOTIFY sessionChanged)
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     Q_PROPERTY(AppTab::Value currentTab READ currentTab WRITE goToTab NOTIFY currentTabChanged)
     /// Index of the current tab in the shell's order.
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentTabChanged)
@@ -34,11 +31,6 @@ public:
 
     explicit MainShellController(QObject *parent = nullptr);
     ~MainShellController() override;
-
-    [[nodiscard]] SessionStore *session() const { return m_session; }
-    void setSession(SessionStore *session);
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
 
     [[nodiscard]] AppTab::Value currentTab() const { return m_current; }
     [[nodiscard]] int currentIndex() const;
@@ -57,8 +49,6 @@ public:
     void handleSessionExpired();
 
 Q_SIGNALS:
-    void sessionChanged();
-    void toastChanged();
     void currentTabChanged();
     void shownTabsChanged();
     /// Each time a tab becomes the current one (the first time right after it was built).
@@ -67,8 +57,8 @@ Q_SIGNALS:
 private:
     void onPhaseChanged();
 
+    /// The session this shell shows: the shared one when the shell was made.
     QPointer<SessionStore> m_session;
-    QPointer<ToastCenter> m_toast;
     AppTab::Value m_current = AppTab::Dashboard;
     QList<int> m_shown;
     bool m_started = false;

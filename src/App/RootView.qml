@@ -15,9 +15,6 @@ import QtQuick
 Item {
     id: root
 
-    required property SessionStore session
-    required property ToastCenter toast
-
     /// The screen of the current phase (a leaving one is no longer here).
     property Item currentScreen: null
     property int shownPhase: -1
@@ -71,10 +68,6 @@ Item {
             width: Qt.binding(() => stage.width),
             height: Qt.binding(() => stage.height),
             opacity: previous ? 0 : 1
-        }
-        if (phase !== SessionStore.Checking) {
-            properties.session = root.session
-            properties.toast = root.toast
         }
         const next = componentFor(phase).createObject(stage, properties)
         currentScreen = next
@@ -148,7 +141,7 @@ Item {
         active: root.shownPhase !== -1 && root.shownPhase !== SessionStore.Checking
         asynchronous: true
         source: Qt.resolvedUrl("../Design/ToastOverlay.qml")
-        onLoaded: item.center = root.toast
+        onLoaded: item.center = VantrelAdminApp.toast
     }
 
     // Kept while the sheet slides away after the update was cleared.
@@ -161,31 +154,30 @@ Item {
         source: Qt.resolvedUrl("UpdatePromptSheet.qml")
         onLoaded: {
             item.info = Qt.binding(() => root.promptInfo)
-            item.currentVersion = Qt.binding(() => root.session.appVersion)
-            item.toast = root.toast
-            item.presented = Qt.binding(() => root.session.hasPendingUpdate)
+            item.currentVersion = Qt.binding(() => VantrelAdminApp.session.appVersion)
+            item.presented = Qt.binding(() => VantrelAdminApp.session.hasPendingUpdate)
         }
     }
     Connections {
         target: updatePrompt.item
-        function onSkipRequested() { root.session.skipUpdateVersion(root.promptInfo.latestVersion) }
-        function onDismissRequested() { root.session.dismissUpdatePrompt() }
+        function onSkipRequested() { VantrelAdminApp.session.skipUpdateVersion(root.promptInfo.latestVersion) }
+        function onDismissRequested() { VantrelAdminApp.session.dismissUpdatePrompt() }
         // A swipe or a tap beside an optional prompt closes it without recording a skip.
         function onClosed() {
-            if (root.session.hasPendingUpdate)
-                root.session.dismissUpdatePrompt()
+            if (VantrelAdminApp.session.hasPendingUpdate)
+                VantrelAdminApp.session.dismissUpdatePrompt()
         }
     }
 
     Connections {
-        target: root.session
-        function onPhaseChanged() { root.showPhase(root.session.phase) }
+        target: VantrelAdminApp.session
+        function onPhaseChanged() { root.showPhase(VantrelAdminApp.session.phase) }
         function onPendingUpdateChanged() { root.takePendingUpdate() }
     }
 
     function takePendingUpdate() {
-        if (session.hasPendingUpdate)
-            promptInfo = session.pendingUpdate
+        if (VantrelAdminApp.session.hasPendingUpdate)
+            promptInfo = VantrelAdminApp.session.pendingUpdate
     }
 
     Component.onCompleted: {
@@ -193,6 +185,6 @@ Item {
         // A launch starts on the splash even when the check ended before the window was made, and fades
         // from it into the screen of the phase.
         showPhase(SessionStore.Checking)
-        showPhase(session.phase)
+        showPhase(VantrelAdminApp.session.phase)
     }
 }

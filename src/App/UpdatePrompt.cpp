@@ -11,14 +11,6 @@ UpdatePrompt::UpdatePrompt(QObject *parent)
 {
 }
 
-void UpdatePrompt::setToast(ToastCenter *toast)
-{
-    if (m_toast == toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
-}
-
 std::optional<QUrl> UpdatePrompt::resolveLink(const QString &raw, const QUrl &baseUrl)
 {
     if (raw.startsWith(QLatin1String("http://")) || raw.startsWith(QLatin1String("https://"))) {
@@ -79,12 +71,11 @@ void UpdatePrompt::download(const QString &updateURL)
     switch (decision.kind) {
     case Decision::Open:
         // Allowed, yet the system may fail to open it (no web browser): then it is copied and the toast says so.
-        openLink(m_toast, decision.url, {}, CopiedText);
+        openLink(decision.url, {}, CopiedText);
         break;
     case Decision::Copy:
         Pasteboard::copyText(decision.text);
-        if (m_toast)
-            m_toast->show(QString::fromUtf16(CopiedText), ToastStyle::Info);
+        ToastCenter::shared()->show(QString::fromUtf16(CopiedText), ToastStyle::Info);
         break;
     case Decision::Nothing:
         break;

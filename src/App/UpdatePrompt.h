@@ -1,10 +1,8 @@
 #pragma once
 
-#include "ToastCenter.h"
 #include "Settings.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -17,7 +15,6 @@ class UpdatePrompt : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
 
 public:
     static constexpr const char16_t *CopiedText = u"更新链接无法直接打开，已复制到剪贴板";
@@ -32,9 +29,6 @@ public:
 
     explicit UpdatePrompt(QObject *parent = nullptr);
 
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
-
     /**
      * An absolute http(s) link as it parses, or a link beginning with "/" on the base URL (its query and
      * fragment kept as they are); none for anything else.
@@ -47,10 +41,4 @@ public:
     Q_INVOKABLE void download(const QString &updateURL);
     /// The sheet's one height: taller when there are release notes (white space counts).
     [[nodiscard]] Q_INVOKABLE static int detentHeight(const QString &updateContent);
-
-Q_SIGNALS:
-    void toastChanged();
-
-private:
-    QPointer<ToastCenter> m_toast;
 };

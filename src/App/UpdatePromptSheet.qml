@@ -11,7 +11,6 @@ SheetFrame {
 
     property var info: null
     property string currentVersion
-    property ToastCenter toast
 
     signal skipRequested()
     signal dismissRequested()
@@ -26,7 +25,6 @@ SheetFrame {
 
     UpdatePrompt {
         id: prompt
-        toast: sheet.toast
     }
 
     ColumnLayout {

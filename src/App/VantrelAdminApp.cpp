@@ -8,6 +8,7 @@
 #include "Notifications.h"
 #include "SafeLink.h"
 #include "SessionStore.h"
+#include "SharedSession.h"
 #include "ToastCenter.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,8 @@ VantrelAdminApp::VantrelAdminApp(const Settings &settings, UserDefaults defaults
     m_toast = new ToastCenter(this);
     connect(&Notifications::instance(), &Notifications::refreshFailed, m_toast,
             [toast = m_toast](const QString &text) { toast->show(text, ToastStyle::Error); });
+    setSharedSession(m_session);
+    ToastCenter::setShared(m_toast);
 
     const Settings allowSettings = settings;
     LinkOpener::setAllowCheck([allowSettings](const QUrl &url) { return SafeLink::allowed(url, allowSettings); });
@@ -60,6 +63,25 @@ VantrelAdminApp::~VantrelAdminApp()
         currentSlot() = nullptr;
     if (APIClient::shared() == m_client)
         APIClient::setShared(nullptr);
+    if (sharedSession() == m_session)
+        setSharedSession(nullptr);
+    // The toast center uninstalls itself as it goes.
+}
+
+VantrelAdminApp::VantrelAdminApp(Bare)
+    : m_cleanupDone(true)
+    , m_sessionCheckStarted(true)
+{
+}
+
+SessionStore *VantrelAdminApp::sharedSessionForQml() const
+{
+    return sharedSession();
+}
+
+ToastCenter *VantrelAdminApp::sharedToastForQml() const
+{
+    return ToastCenter::shared();
 }
 
 QCoro::Task<> VantrelAdminApp::removeLegacyCredentials()
@@ -108,12 +130,6 @@ void compileSignInAhead(QQmlEngine &engine)
 }
 } // namespace
 
-QVariantMap VantrelAdminApp::windowProperties() const
-{
-    return {{QStringLiteral("session"), QVariant::fromValue(m_session)},
-            {QStringLiteral("toast"), QVariant::fromValue(m_toast)}};
-}
-
 void VantrelAdminApp::prepare(QQmlEngine &engine)
 {
     startSessionCheck();
@@ -130,7 +146,6 @@ void VantrelAdminApp::setUpEngine(QQmlEngine &engine)
 QQuickWindow *VantrelAdminApp::load(QQmlApplicationEngine &engine)
 {
     prepare(engine);
-    engine.setInitialProperties(windowProperties());
     engine.load(windowUrl());
     compileSignInAhead(engine);
     const QList<QObject *> roots = engine.rootObjects();
@@ -148,7 +163,7 @@ void VantrelAdminApp::loadAsync(QQmlEngine &engine, std::function<void(std::uniq
         // here as it is made.
         if (component->isReady())
             compileSignInAhead(engine);
-        QObject *made = self && component->isReady() ? component->createWithInitialProperties(self->windowProperties())
+        QObject *made = self && component->isReady() ? component->create()
                                                      : nullptr;
         for (const QQmlError &error : component->errors())
             qCWarning(lcApp).noquote() << error.toString();
@@ -168,14 +183,11 @@ VantrelAdminApp *VantrelAdminApp::current()
     return currentSlot();
 }
 
-VantrelAdminApp *VantrelAdminApp::create(QQmlEngine *, QJSEngine *jsEngine)
+VantrelAdminApp *VantrelAdminApp::create(QQmlEngine *, QJSEngine *)
 {
     VantrelAdminApp *app = current();
-    if (!app) {
-        if (jsEngine)
-            jsEngine->throwError(QStringLiteral("VantrelAdminApp is used before the application made it"));
-        return nullptr;
-    }
+    if (!app)
+        return new VantrelAdminApp(Bare{}); // the engine owns it
     QJSEngine::setObjectOwnership(app, QJSEngine::CppOwnership);
     return app;
 }

@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -25,16 +24,19 @@ class QQuickWindow;
 
 /**
  * The composition root: the one client, session store and toast center of a run, made from one Settings
- * value, and the window that shows the root view. In QML the same objects are reached as
- * VantrelAdminApp.session and VantrelAdminApp.toast, for screens deeper than the root view hands them.
+ * value, and the window that shows the root view. It installs the three as the shared ones
+ * (APIClient::shared(), sharedSession(), ToastCenter::shared()), which is how C++ reaches them; QML reaches
+ * the same as VantrelAdminApp.session and VantrelAdminApp.toast. Nothing hands them down. A test installs
+ * its own instead.
  */
 class VantrelAdminApp : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(SessionStore *session READ session CONSTANT)
-    Q_PROPERTY(ToastCenter *toast READ toast CONSTANT)
+    /// The installed ones, read when QML first asks (a test installs its own before it loads a screen).
+    Q_PROPERTY(SessionStore *session READ sharedSessionForQml CONSTANT)
+    Q_PROPERTY(ToastCenter *toast READ sharedToastForQml CONSTANT)
 
 public:
     /// Installs the client as APIClient::shared() and the link allow-list, and starts the start-up clean-up.
@@ -63,16 +65,21 @@ public:
 
     /// The app of this run (the last one made that still lives).
     [[nodiscard]] static VantrelAdminApp *current();
-    /// For QML: the current app; QML never owns it.
+    /// For QML: the current app, which QML never owns; without one (a test of one screen), a bare
+    /// instance of the engine's own that only reaches the installed services.
     static VantrelAdminApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
 Q_SIGNALS:
     void startupCleanupFinished();
 
 private:
+    struct Bare { };
+    explicit VantrelAdminApp(Bare);
+
+    [[nodiscard]] SessionStore *sharedSessionForQml() const;
+    [[nodiscard]] ToastCenter *sharedToastForQml() const;
     /// What both loads do first: the session check, and setUpEngine.
     void prepare(QQmlEngine &engine);
-    [[nodiscard]] QVariantMap windowProperties() const;
     /// An older sign-in item that still holds a password is deleted before anything reads it.
     QCoro::Task<> removeLegacyCredentials();
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 
 /**
  * The lookups of a table of cases: an enumeration whose every case is one row (a tab of the shell, a
@@ -53,5 +54,22 @@ template<typename Row, std::size_t N>
 {
     return QString::fromUtf16(utf16);
 }
+
+/// The lookups every table of cases offers, over one table: a tab type's allCases, rawValue and fromRaw
+/// forward here.
+template<const auto &Rows>
+struct Lookups {
+    using Row = std::remove_cvref_t<decltype(Rows[0])>;
+    using Value = decltype(Row::tab);
+
+    [[nodiscard]] static const Row &row(Value tab) { return CaseTable::row(Rows, tab); }
+    [[nodiscard]] static const QList<Value> &allCases()
+    {
+        static const QList<Value> list = cases(Rows);
+        return list;
+    }
+    [[nodiscard]] static QString rawValue(Value tab) { return text(row(tab).raw); }
+    [[nodiscard]] static std::optional<Value> fromRaw(const QString &raw) { return CaseTable::fromRaw(Rows, raw); }
+};
 
 } // namespace CaseTable

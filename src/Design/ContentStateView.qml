@@ -2,7 +2,7 @@ import Vantrel
 import QtQuick
 
 // What a screen shows from its model's contentState: the loading view, the error view with its retry, the
-// empty view, or its content (this item's children). It takes the height of what it shows; with no
+// empty view, or its content (this item's children). It takes the implicit height of what it shows; with no
 // children of its own it hides in the content state, so content laid out beside it takes its place.
 Item {
     id: root
@@ -27,7 +27,18 @@ Item {
     implicitHeight: contentState === LoadableViewModel.Loading ? loading.implicitHeight
                   : contentState === LoadableViewModel.Error ? error.implicitHeight
                   : contentState === LoadableViewModel.Empty ? empty.implicitHeight
-                  : contentSlot.childrenRect.height
+                  : contentHeight
+
+    // What the content asks for: each child's own height below its top. Read from implicit heights, so a
+    // child that fills this view (a list) asks for nothing and its height never feeds back into this one.
+    readonly property real contentHeight: {
+        let height = 0
+        for (let i = 0; i < contentSlot.children.length; ++i) {
+            const child = contentSlot.children[i]
+            height = Math.max(height, child.y + child.implicitHeight)
+        }
+        return height
+    }
 
     LoadingStateView {
         id: loading

@@ -59,12 +59,9 @@ void LinkOpener::setOpener(Opener opener)
     openerSlot() = std::move(opener);
 }
 
-bool openLink(ToastCenter *toast, const QUrl &url, QStringView refusedText, QStringView failedText)
+bool openLink(const QUrl &url, QStringView refusedText, QStringView failedText)
 {
-    const auto tell = [toast](QStringView text) {
-        if (toast)
-            toast->show(text.toString(), ToastStyle::Error);
-    };
+    const auto tell = [](QStringView text) { ToastCenter::shared()->show(text.toString(), ToastStyle::Error); };
     if (!LinkOpener::isAllowed(url)) {
         tell(refusedText);
         return false;

@@ -41,4 +41,4 @@ public:
 /// a link the allow-check refuses is not opened and `refusedText` is shown; one the system could not open (a
 /// machine without a web browser) goes on the pasteboard and `failedText` tells the user it is there. Both are
 /// error toasts. True when the link was handed to the system.
-bool openLink(ToastCenter *toast, const QUrl &url, QStringView refusedText, QStringView failedText);
+bool openLink(const QUrl &url, QStringView refusedText, QStringView failedText);

@@ -3,76 +3,79 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// One row of a quick-action sheet: tinted icon tile, title and one-line subtitle, chevron. A row only
-// reports the tap; it never closes its sheet.
+// One row of a quick-action sheet: tinted icon tile, title and one-line subtitle, chevron. `large` is the
+// card tab's actions panel's card, whose subtitle may take two lines. A row only reports the tap; it never
+// closes its sheet.
 AbstractButton {
-    id: row
+    id: card
 
     property string symbol
     property color tint: Palette.textPrimary
     property string title
     property string subtitle
     property bool destructive: false
+    property bool large: false
 
     Layout.fillWidth: true
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 11
-    bottomPadding: 11
+    leftPadding: large ? 14 : 12
+    rightPadding: leftPadding
+    topPadding: large ? 14 : 11
+    bottomPadding: topPadding
     opacity: down ? 0.7 : 1
 
     contentItem: RowLayout {
-        spacing: 12
+        spacing: card.large ? 13 : 12
         Rectangle {
-            implicitWidth: 38
-            implicitHeight: 38
-            radius: 12
-            color: Palette.withOpacity(row.tint, 0.16)
+            implicitWidth: card.large ? 44 : 38
+            implicitHeight: implicitWidth
+            radius: card.large ? 13 : 12
+            color: Palette.withOpacity(card.tint, 0.16)
             SymbolImage {
                 anchors.centerIn: parent
-                name: row.symbol
-                size: 15
+                name: card.symbol
+                size: card.large ? 18 : 15
                 weight: Font.DemiBold
-                color: row.tint
+                color: card.tint
             }
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: card.large ? 3 : 2
             Text {
-                textFormat: Text.PlainText
                 objectName: "rowTitle"
                 Layout.fillWidth: true
-                text: row.title
-                color: row.destructive ? Palette.coral : Palette.textPrimary
-                font.pixelSize: 14
+                text: card.title
+                textFormat: Text.PlainText
+                color: card.destructive ? Palette.coral : Palette.textPrimary
+                font.pixelSize: card.large ? 15 : 14
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
             Text {
-                textFormat: Text.PlainText
                 objectName: "rowSubtitle"
                 Layout.fillWidth: true
-                text: row.subtitle
+                text: card.subtitle
+                textFormat: Text.PlainText
                 color: Palette.textTertiary
-                font.pixelSize: 10
+                font.pixelSize: card.large ? 11 : 10
                 font.weight: Font.Medium
-                maximumLineCount: 1
+                wrapMode: card.large ? Text.Wrap : Text.NoWrap
+                maximumLineCount: card.large ? 2 : 1
                 elide: Text.ElideRight
             }
         }
         SymbolImage {
-            Layout.leftMargin: 4
+            Layout.leftMargin: card.large ? 6 : 4
             name: "chevron.right"
-            size: 10
+            size: card.large ? 11 : 10
             weight: Font.DemiBold
             color: Palette.textTertiary
         }
     }
     background: Rectangle {
-        radius: 16
+        radius: card.large ? 18 : 16
         color: Palette.surface
         border.width: 1
-        border.color: row.destructive ? Palette.withOpacity(Palette.coral, 0.25) : Palette.stroke
+        border.color: card.destructive ? Palette.withOpacity(Palette.coral, 0.25) : Palette.stroke
     }
 }

@@ -1,10 +1,32 @@
 #include "ToastCenter.h"
 
+#include <QPointer>
+
+namespace {
+QPointer<ToastCenter> &sharedSlot()
+{
+    static QPointer<ToastCenter> center;
+    return center;
+}
+} // namespace
+
 ToastCenter::ToastCenter(QObject *parent)
     : QObject(parent)
 {
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &ToastCenter::hide);
+}
+
+ToastCenter *ToastCenter::shared()
+{
+    if (!sharedSlot())
+        sharedSlot() = new ToastCenter;
+    return sharedSlot();
+}
+
+void ToastCenter::setShared(ToastCenter *center)
+{
+    sharedSlot() = center;
 }
 
 void ToastCenter::show(const QString &text, ToastStyle::Value style)

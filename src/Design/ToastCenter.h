@@ -26,7 +26,8 @@ struct ToastItem {
 };
 
 /// The one toast presenter: a new toast replaces the shown one at once, and the latest toast hides
-/// `hideDelay` ms after it was shown. Main thread only.
+/// `hideDelay` ms after it was shown. Main thread only. Every screen model reaches the run's one through
+/// shared(); the composition root installs it, a test its own.
 class ToastCenter : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,11 @@ public:
     static constexpr int DefaultHideDelay = 2400;
 
     explicit ToastCenter(QObject *parent = nullptr);
+
+    /// The installed center; one made on first use when none is (it is never released).
+    [[nodiscard]] static ToastCenter *shared();
+    /// Installs `center` (null uninstalls); a destroyed center uninstalls itself.
+    static void setShared(ToastCenter *center);
 
     /// Shows `text` (an empty text shows the icon alone) and restarts the hide delay.
     Q_INVOKABLE void show(const QString &text, ToastStyle::Value style);

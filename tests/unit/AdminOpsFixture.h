@@ -41,6 +41,7 @@ public:
         });
         client = std::make_unique<APIClient>(testSettings(*server));
         APIClient::setShared(client.get());
+        ToastCenter::setShared(&toast);
         toast.setHideDelay(600000);
         QObject::connect(&toast, &ToastCenter::itemChanged, &toast, [this] {
             if (toast.isShown())
@@ -68,14 +69,13 @@ public:
     }
     void queue(const QByteArray &methodPath, const Reply &reply) { queues[methodPath].append(reply); }
 
-    /// A section showing its toasts here, started; every list of it is checked by a model tester throughout.
+    /// A section, started; every list of it is checked by a model tester throughout.
     template<typename Section>
     std::unique_ptr<Section> started()
     {
         auto s = std::make_unique<Section>();
         for (OpsRowModel *rows : s->template findChildren<OpsRowModel *>(Qt::FindDirectChildrenOnly))
             new QAbstractItemModelTester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest, rows);
-        s->setToast(&toast);
         s->start();
         return s;
     }

@@ -26,7 +26,6 @@ class TestAdminOpsCenter : public QObject
     std::unique_ptr<AdminOpsController> opened(const QString &tab, bool superadmin)
     {
         auto c = std::make_unique<AdminOpsController>();
-        c->setToast(&f->toast);
         c->setInitialTab(tab);
         c->setInitialSuperadmin(superadmin);
         c->start();

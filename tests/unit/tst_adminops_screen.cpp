@@ -119,7 +119,6 @@ class TestAdminOpsScreen : public QObject
         component.setData(QString::fromUtf8(kWindow).arg(tab).toUtf8(), QUrl());
         m_window.reset(component.create());
         QVERIFY2(m_window, qPrintable(component.errorString()));
-        controller()->setProperty("toast", QVariant::fromValue(&f->toast));
         m_window->property("overlay").value<QObject *>()->setProperty("center", QVariant::fromValue(&f->toast));
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QTRY_COMPARE(controller()->property("activeTab").toString(), tab);

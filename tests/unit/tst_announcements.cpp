@@ -233,14 +233,14 @@ private Q_SLOTS:
     {
         ToastCenter toast;
         auto model = loadedModel();
-        model->setToast(&toast);
+        ToastCenter::setShared(&toast);
         model->copyAllTitles();
         QCOMPARE(m_copied, QStringList{"A\nB\nC"});
         QCOMPARE(toast.text(), QStringLiteral("已复制 3 条标题"));
         QCOMPARE(toast.style(), ToastStyle::Success);
 
         AnnouncementsViewModel empty;
-        empty.setToast(&toast);
+        ToastCenter::setShared(&toast);
         empty.copyAllTitles();
         QCOMPARE(m_copied.last(), QString());
         QCOMPARE(toast.text(), QStringLiteral("已复制 0 条标题"));
@@ -250,7 +250,7 @@ private Q_SLOTS:
     {
         ToastCenter toast;
         auto model = loadedModel();
-        model->setToast(&toast);
+        ToastCenter::setShared(&toast);
         backend().on("POST /admin/api/announcements/delete/9", Reply::json(R"({"msg": "已被引用"})", 409));
         model->confirmDelete(byId(*model, 9));
         QTRY_COMPARE(toast.text(), QStringLiteral("已被引用"));
@@ -338,7 +338,7 @@ private Q_SLOTS:
     {
         ToastCenter toast;
         AnnouncementEditorModel editor;
-        editor.setToast(&toast);
+        ToastCenter::setShared(&toast);
         Announcement a;
         a.id = 7;
         editor.setAnnouncement(a);
@@ -379,7 +379,7 @@ private Q_SLOTS:
         ToastCenter toast;
         AnnouncementEditorModel creator;
         creator.setScreenModel(model.get());
-        creator.setToast(&toast);
+        ToastCenter::setShared(&toast);
         creator.setTitle(QStringLiteral("t"));
         creator.setContent(QStringLiteral("c"));
         creator.setSoftwareIDForQml(3);
@@ -391,7 +391,7 @@ private Q_SLOTS:
         // Closed while saving: the update still lands and toasts.
         auto editor = std::make_unique<AnnouncementEditorModel>();
         editor->setScreenModel(model.get());
-        editor->setToast(&toast);
+        ToastCenter::setShared(&toast);
         editor->setAnnouncement(byId(*model, 7));
         editor->setDraft(*runTask(model->detail(7)));
         editor->submit();

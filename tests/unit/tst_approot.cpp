@@ -4,11 +4,14 @@
 #include "QuickFind.h"
 #include "RunTask.h"
 #include "SessionStore.h"
+#include "SharedSession.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
 
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -38,6 +41,19 @@ QString currentName(QQuickWindow *window)
 {
     QQuickItem *screen = currentScreen(window);
     return screen ? screen->objectName() : QString();
+}
+
+/// An object whose `session` and `toast` are what QML reaches as VantrelAdminApp.session and .toast.
+std::unique_ptr<QObject> servicesInQml(QQmlEngine &engine)
+{
+    QQmlComponent reach(&engine);
+    reach.setData("import QtQml\nimport Vantrel\nQtObject { property var session: VantrelAdminApp.session;"
+                  " property var toast: VantrelAdminApp.toast }",
+                  QUrl());
+    std::unique_ptr<QObject> services(reach.create());
+    if (!services)
+        qWarning().noquote() << reach.errorString();
+    return services;
 }
 } // namespace
 
@@ -191,12 +207,43 @@ private Q_SLOTS:
         QVERIFY(!called);
         QTRY_VERIFY(called);
         QVERIFY(window);
-        QCOMPARE(window->property("session").value<SessionStore *>(), app.session());
-        QCOMPARE(window->property("toast").value<ToastCenter *>(), app.toast());
+        // The window's screens reach the app's own services.
+        const std::unique_ptr<QObject> services = servicesInQml(engine);
+        QVERIFY(services);
+        QCOMPARE(services->property("session").value<SessionStore *>(), app.session());
+        QCOMPARE(services->property("toast").value<ToastCenter *>(), app.toast());
         QCOMPARE(currentName(window.get()), QStringLiteral("loginView"));
         app.session()->setPhase(SessionStore::Phase::SignedIn);
         QCOMPARE(currentName(window.get()), QStringLiteral("mainShell"));
         window.reset();
+    }
+
+    // A screen tested without the app reaches the services the test installed; an app installs its own while
+    // it lives and leaves none behind.
+    void screensReachTheInstalledServices()
+    {
+        QTemporaryDir dir;
+        const Settings settings = testSettings();
+        APIClient client(settings);
+        SessionStore session(&client, KeychainStore(settings.keychainService),
+                             UserDefaults(dir.filePath(QStringLiteral("d.ini"))));
+        ToastCenter toast;
+        setSharedSession(&session);
+        ToastCenter::setShared(&toast);
+        {
+            QQmlEngine engine;
+            VantrelAdminApp::setUpEngine(engine);
+            const std::unique_ptr<QObject> services = servicesInQml(engine);
+            QVERIFY(services);
+            QCOMPARE(services->property("session").value<SessionStore *>(), &session);
+            QCOMPARE(services->property("toast").value<ToastCenter *>(), &toast);
+        }
+        {
+            VantrelAdminApp app(settings, UserDefaults(dir.filePath(QStringLiteral("app.ini"))));
+            QCOMPARE(sharedSession(), app.session());
+            QCOMPARE(ToastCenter::shared(), app.toast());
+        }
+        QCOMPARE(sharedSession(), nullptr);
     }
 
     // The toast overlay is built only once the splash has gone; a toast shown before then still appears.

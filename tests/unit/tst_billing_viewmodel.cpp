@@ -355,7 +355,7 @@ private Q_SLOTS:
         QFETCH(int, style);
         ToastCenter toasts;
         auto model = loaded();
-        model->setToast(&toasts);
+        ToastCenter::setShared(&toasts);
         m_replies["/api/billing/create_order"] = reply;
         runTask(model->purchase(model->plans()->items().at(0)));
         QStringList got;
@@ -375,7 +375,7 @@ private Q_SLOTS:
     {
         ToastCenter toasts;
         auto model = loaded();
-        model->setToast(&toasts);
+        ToastCenter::setShared(&toasts);
         m_replies["/api/billing/redeem"] = Reply::json(R"({"ok": false, "msg": "兑换码已被使用"})");
         model->setShowRedeemField(true);
         model->setRedeemCode(QStringLiteral("VANTREL-USED"));
@@ -390,7 +390,7 @@ private Q_SLOTS:
     {
         ToastCenter toasts;
         auto model = loaded();
-        model->setToast(&toasts);
+        ToastCenter::setShared(&toasts);
         m_replies["/api/billing/create_order"] = Reply::empty(401);
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
         runTask(model->purchase(model->plans()->items().at(0)));
@@ -403,7 +403,7 @@ private Q_SLOTS:
     {
         ToastCenter toasts;
         auto model = loaded();
-        model->setToast(&toasts);
+        ToastCenter::setShared(&toasts);
         m_replies["/api/billing/create_order"] = Reply::json("{\"pay_url\": \"https://pay.alipay.com/p\"}").after(200);
         QCoro::Task<> task = model->purchase(model->plans()->items().at(0));
         model.reset();
@@ -418,7 +418,7 @@ private Q_SLOTS:
     {
         ToastCenter toasts;
         auto model = loaded();
-        model->setToast(&toasts);
+        ToastCenter::setShared(&toasts);
         m_replies["/api/billing/create_order"] = Reply::json(R"({"msg": "套餐已下架"})").after(300);
         m_replies["/api/billing/redeem"] = Reply::json(R"({"ok": true})");
         const BillingPlan plan = model->plans()->items().at(0);
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QFETCH(bool, checkout);
         ToastCenter toasts;
         auto model = loaded();
-        model->setToast(&toasts);
+        ToastCenter::setShared(&toasts);
         m_replies["/api/billing/create_order"] = Reply::hang();
         m_replies["/api/billing/redeem"] = Reply::hang();
         model->setRedeemCode(QStringLiteral("VANTREL-ABCD"));
@@ -613,7 +613,7 @@ private Q_SLOTS:
     {
         BillingViewModel model;
         ToastCenter toasts;
-        model.setToast(&toasts);
+        ToastCenter::setShared(&toasts);
         const auto withShop = [&](const QJsonObject &shop) {
             model.showReplies(QJsonObject(), QJsonObject{{QStringLiteral("shop"), shop}}, QJsonObject());
         };
@@ -631,7 +631,7 @@ private Q_SLOTS:
         QCOMPARE(toasts.style(), ToastStyle::Error);
 
         ToastCenter quiet;
-        model.setToast(&quiet);
+        ToastCenter::setShared(&quiet);
         withShop({{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QStringLiteral("https://shop.alipay.com/")}});
         model.openShop();
         QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://shop.alipay.com/"))});

@@ -148,7 +148,7 @@ private Q_SLOTS:
         ToastCenter toast;
         CardsScreenState state;
         state.setModel(&model);
-        state.setToast(&toast);
+        ToastCenter::setShared(&toast);
         model.publishCards({card(1, "A"), card(2, "B"), card(3, "C")}, CardStatusCounts{});
 
         state.batchCommand(CardCommand::Delete);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         ToastCenter toast;
         CardsScreenState state;
         state.setModel(&model);
-        state.setToast(&toast);
+        ToastCenter::setShared(&toast);
         state.copyVisibleList();
         QCOMPARE(toast.text(), QStringLiteral("当前列表为空"));
         QVERIFY(pasted.isEmpty());
@@ -243,7 +243,7 @@ private Q_SLOTS:
         ToastCenter toast;
         CardsScreenState state;
         state.setModel(&model);
-        state.setToast(&toast);
+        ToastCenter::setShared(&toast);
         state.stageCommand(CardCommand::SetRemarks, {QStringLiteral("K-1")});
         state.setCommandValue(QStringLiteral("渠道A"));
         state.confirmPendingCommand();
@@ -333,7 +333,7 @@ private Q_SLOTS:
     {
         ToastCenter toast;
         CardGenerateForm form;
-        form.setToast(&toast);
+        ToastCenter::setShared(&toast);
         form.setSelectedInstance(1);
         CardGenerateResult next;
         form.setSubmit([&next](CardGenerateRequest) -> QCoro::Task<CardGenerateResult> { co_return next; });
@@ -384,7 +384,7 @@ private Q_SLOTS:
     {
         ToastCenter toast;
         CardImportForm form;
-        form.setToast(&toast);
+        ToastCenter::setShared(&toast);
         QSignalSpy finished(&form, &CardImportForm::finished);
         QList<CardImportRequest> confirmed;
         CardPreviewResult preview{QStringLiteral("待导入 2 条卡密"), std::nullopt};
@@ -452,7 +452,7 @@ private Q_SLOTS:
         QFETCH(int, toastStyle);
         CardGenerateForm form;
         ToastCenter toast;
-        form.setToast(&toast);
+        ToastCenter::setShared(&toast);
         form.setSelectedInstance(1);
         form.setSubmit([result](CardGenerateRequest) -> QCoro::Task<CardGenerateResult> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(30));

@@ -332,7 +332,7 @@ private Q_SLOTS:
     {
         auto model = loadedModel();
         ToastCenter toast;
-        model->setToast(&toast);
+        ToastCenter::setShared(&toast);
         backend().on("POST /admin/software/maintenance_toggle", Reply::json("{}"));
         model->confirmMaintenance(model->instances().at(0), QString());
         QTRY_COMPARE(toast.text(), QStringLiteral("已开启维护模式"));
@@ -350,7 +350,7 @@ private Q_SLOTS:
     {
         auto model = loadedModel();
         ToastCenter toast;
-        model->setToast(&toast);
+        ToastCenter::setShared(&toast);
         backend().on("DELETE /admin/software/delete", Reply::json("{}").after(200));
         model->confirmDelete(model->instances().at(0));
         model.reset();
@@ -486,7 +486,7 @@ private Q_SLOTS:
     {
         ToastCenter toast;
         InstanceEditorModel editor;
-        editor.setToast(&toast);
+        ToastCenter::setShared(&toast);
         editor.setName(QStringLiteral("a"));
         QSignalSpy finished(&editor, &InstanceEditorModel::finished);
         int calls = 0;
@@ -519,7 +519,7 @@ private Q_SLOTS:
         backend().on("POST /admin/software/edit/7", Reply::redirect("/admin/software/list").after(200));
         ToastCenter toast;
         auto editor = std::make_unique<InstanceEditorModel>();
-        editor->setToast(&toast);
+        ToastCenter::setShared(&toast);
         editor->setScreenModel(model.get());
         editor->setInstance(model->instances().at(0));
         editor->save();

@@ -3,6 +3,7 @@
 #include "LoginViewModel.h"
 #include "RunTask.h"
 #include "SessionStore.h"
+#include "SharedSession.h"
 #include "ToastCenter.h"
 
 #include <QSignalSpy>
@@ -60,9 +61,9 @@ struct Fixture {
         session = std::make_unique<SessionStore>(client.get(), keychain, defaults);
         if (!account.isEmpty())
             QTRY_COMPARE(session->account(), account);
+        setSharedSession(session.get());
+        ToastCenter::setShared(&toast);
         model = std::make_unique<LoginViewModel>();
-        model->setSession(session.get());
-        model->setToast(&toast);
         model->setSignIn([g = QPointer<Gate>(&gate)](QString u, QString p) { return gatedSignIn(g, u, p); });
     }
     ~Fixture()

@@ -1,12 +1,13 @@
 #include "APIClient.h"
 #include "DeviceIdentity.h"
 #include "MainShellController.h"
-#include "VantrelAdminApp.h"
-#include "QuickFind.h"
 #include "Notifications.h"
+#include "QuickFind.h"
 #include "RunTask.h"
 #include "SessionStore.h"
+#include "SharedSession.h"
 #include "ToastCenter.h"
+#include "VantrelAdminApp.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -43,6 +44,8 @@ struct Fixture {
     Fixture()
     {
         APIClient::setShared(&client);
+        setSharedSession(&session);
+        ToastCenter::setShared(&toast);
         session.setPhase(SessionStore::Phase::SignedIn);
     }
     ~Fixture()
@@ -104,9 +107,7 @@ private Q_SLOTS:
                 Component { id: fakeCards; Item { objectName: "fakeCards"
                                                   property int told: 0; function tabBecameCurrent() { told++ } } }
             })", QUrl());
-        QScopedPointer<QObject> shell(component.createWithInitialProperties(
-            {{QStringLiteral("session"), QVariant::fromValue(&f.session)},
-             {QStringLiteral("toast"), QVariant::fromValue(&f.toast)}}));
+        QScopedPointer<QObject> shell(component.create());
         QVERIFY2(shell, qPrintable(component.errorString()));
         auto *root = qobject_cast<QQuickItem *>(shell.data());
 
@@ -154,8 +155,6 @@ private Q_SLOTS:
         Fixture f;
         runTask(f.keychain.save(QStringLiteral("[]"), cookiesItem));
         MainShellController shell;
-        shell.setSession(&f.session);
-        shell.setToast(&f.toast);
         QSignalSpy toasts(&f.toast, &ToastCenter::itemChanged);
         QSignalSpy phases(&f.session, &SessionStore::phaseChanged);
         const QString account = f.session.account();
@@ -187,8 +186,6 @@ private Q_SLOTS:
         runTask(f.keychain.save(QStringLiteral("[]"), cookiesItem));
         f.session.setPhase(phase);
         MainShellController shell;
-        shell.setSession(&f.session);
-        shell.setToast(&f.toast);
 
         Notifications::instance().postSessionExpired();
         QCOMPARE(f.session.phase(), phase);
@@ -201,18 +198,17 @@ private Q_SLOTS:
     {
         Fixture f;
         MainShellController oldShell;
-        oldShell.setSession(&f.session);
-        oldShell.setToast(&f.toast);
         f.session.setPhase(SessionStore::Phase::SignedOut);
         f.session.setPhase(SessionStore::Phase::SignedIn); // a new sign-in
 
-        MainShellController newShell;
-        newShell.setSession(&f.session);
+        // The old shell alone hears the expiry first: no toast proves it stayed quiet.
         QSignalSpy toasts(&f.toast, &ToastCenter::itemChanged);
-        // Only the new shell acts, and it has no toast center: so the toast proves the old one stayed quiet.
+        Notifications::instance().postSessionExpired();
+        QCOMPARE(toasts.count(), 0);
+        // The new shell is the one that ends the session.
+        MainShellController newShell;
         Notifications::instance().postSessionExpired();
         QCOMPARE(f.session.phase(), SessionStore::Phase::SignedOut);
-        QCOMPARE(toasts.count(), 0);
     }
 };
 

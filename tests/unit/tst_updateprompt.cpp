@@ -120,7 +120,7 @@ private Q_SLOTS:
 
         ToastCenter toast;
         UpdatePrompt prompt;
-        prompt.setToast(&toast);
+        ToastCenter::setShared(&toast);
 
         prompt.download(QStringLiteral("/dl/app?v=1.9"));
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://console.vantrel.example/dl/app?v=1.9"))});
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(toast.style(), ToastStyle::Info);
 
         ToastCenter quiet;
-        prompt.setToast(&quiet);
+        ToastCenter::setShared(&quiet);
         prompt.download(QStringLiteral("   "));
         QCOMPARE(copied.size(), 1);
         QVERIFY(!quiet.isShown());

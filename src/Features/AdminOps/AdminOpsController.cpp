@@ -2,7 +2,6 @@
 
 #include "APIClient.h"
 #include "OpsJson.h"
-#include "VantrelAdminApp.h"
 
 AdminOpsController::AdminOpsController(QObject *parent)
     : QObject(parent)
@@ -29,22 +28,6 @@ void AdminOpsController::setInitialSuperadmin(bool on)
         return;
     m_initialSuperadmin = on;
     Q_EMIT initialSuperadminChanged();
-}
-
-ToastCenter *AdminOpsController::toast() const
-{
-    if (m_toast)
-        return m_toast;
-    VantrelAdminApp *app = VantrelAdminApp::current();
-    return app ? app->toast() : nullptr;
-}
-
-void AdminOpsController::setToast(ToastCenter *toast)
-{
-    if (m_toast == toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
 }
 
 QString AdminOpsController::subtitle() const
@@ -126,7 +109,7 @@ QCoro::Task<> AdminOpsController::checkRole()
             setActive(*tab);
     }
     Q_EMIT roleCheckRunningChanged();
-    handleOpsError(error, toast());
+    handleOpsError(error);
 }
 
 void AdminOpsController::setActive(AdminOpsTab::Value tab)

@@ -24,7 +24,6 @@ class AdminOpsController : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString initialTab READ initialTab WRITE setInitialTab NOTIFY initialTabChanged)
     Q_PROPERTY(bool initialSuperadmin READ initialSuperadmin WRITE setInitialSuperadmin NOTIFY initialSuperadminChanged)
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     Q_PROPERTY(bool isSuperadmin READ isSuperadmin NOTIFY isSuperadminChanged)
     /// The raw value of the section on screen.
     Q_PROPERTY(QString activeTab READ activeTab NOTIFY activeTabChanged)
@@ -45,8 +44,6 @@ public:
     void setInitialTab(const QString &raw);
     [[nodiscard]] bool initialSuperadmin() const { return m_initialSuperadmin; }
     void setInitialSuperadmin(bool on);
-    [[nodiscard]] ToastCenter *toast() const;
-    void setToast(ToastCenter *toast);
 
     [[nodiscard]] bool isSuperadmin() const { return m_isSuperadmin; }
     [[nodiscard]] AdminOpsTab::Value active() const { return m_active; }
@@ -69,7 +66,6 @@ public:
 Q_SIGNALS:
     void initialTabChanged();
     void initialSuperadminChanged();
-    void toastChanged();
     void isSuperadminChanged();
     void activeTabChanged();
     void reloadTickChanged();
@@ -84,7 +80,6 @@ private:
 
     LifetimeGuard m_lifetime;
     RequestScope m_scope;
-    QPointer<ToastCenter> m_toast;
     QString m_initialTab;
     bool m_initialSuperadmin = false;
     bool m_isSuperadmin = false;

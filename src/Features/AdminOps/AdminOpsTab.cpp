@@ -23,26 +23,27 @@ constexpr Row rows[] = {
     {DeviceBlacklist, u"deviceBlacklist", u"设备黑名单", true, u"DeviceBlacklistSection"},
 };
 
+using Sections = CaseTable::Lookups<rows>;
+
 const Row &row(Value tab)
 {
-    return CaseTable::row(rows, tab);
+    return Sections::row(tab);
 }
 } // namespace
 
 const QList<Value> &allCases()
 {
-    static const QList<Value> cases = CaseTable::cases(rows);
-    return cases;
+    return Sections::allCases();
 }
 
 QString rawValue(Value tab)
 {
-    return CaseTable::text(row(tab).raw);
+    return Sections::rawValue(tab);
 }
 
 std::optional<Value> fromRaw(const QString &raw)
 {
-    return CaseTable::fromRaw(rows, raw);
+    return Sections::fromRaw(raw);
 }
 
 QString label(Value tab)

@@ -176,8 +176,6 @@ Item {
             Layout.fillHeight: true
             onLoaded: {
                 item.reloadTick = Qt.binding(function() { return controller.reloadTick })
-                // The section's toasts go where the center's go.
-                item.ops.toast = Qt.binding(function() { return controller.toast })
             }
         }
     }

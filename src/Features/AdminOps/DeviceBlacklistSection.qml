@@ -20,48 +20,38 @@ OpsSectionList {
 
     model: ops.items
 
-    header: ColumnLayout {
-        width: root.width - root.leftMargin - root.rightMargin
-        spacing: 12
-        onImplicitHeightChanged: root.keepHeaderTop()
+    header: OpsSectionHeader {
+        list: root
 
-        GlassCard {
-            Layout.fillWidth: true
-            ColumnLayout {
+        OpsHeaderCard {
+            headingName: "blacklistHeader"
+            title: ops.headerTitle
+            subtitle: "封禁恶意注册或撞库设备指纹"
+            RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                SectionHeader {
-                    objectName: "blacklistHeader"
+                OpsTextField {
+                    objectName: "blacklistFingerprint"
                     Layout.fillWidth: true
-                    title: ops.headerTitle
-                    subtitle: "封禁恶意注册或撞库设备指纹"
+                    Layout.preferredWidth: 3
+                    placeholderText: "设备指纹 device_fp"
+                    text: ops.fpInput
+                    onTextEdited: ops.fpInput = text
                 }
-                RowLayout {
+                OpsTextField {
+                    objectName: "blacklistReason"
                     Layout.fillWidth: true
-                    spacing: 8
-                    OpsTextField {
-                        objectName: "blacklistFingerprint"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 3
-                        placeholderText: "设备指纹 device_fp"
-                        text: ops.fpInput
-                        onTextEdited: ops.fpInput = text
-                    }
-                    OpsTextField {
-                        objectName: "blacklistReason"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 2
-                        placeholderText: "原因"
-                        text: ops.reasonInput
-                        onTextEdited: ops.reasonInput = text
-                    }
-                    OpsBtn {
-                        objectName: "blacklistAdd"
-                        label: "封禁"
-                        enabled: !ops.adding
-                        opacity: enabled ? 1 : 0.45
-                        onClicked: ops.add()
-                    }
+                    Layout.preferredWidth: 2
+                    placeholderText: "原因"
+                    text: ops.reasonInput
+                    onTextEdited: ops.reasonInput = text
+                }
+                OpsBtn {
+                    objectName: "blacklistAdd"
+                    label: "封禁"
+                    enabled: !ops.adding
+                    opacity: enabled ? 1 : 0.45
+                    onClicked: ops.add()
                 }
             }
         }

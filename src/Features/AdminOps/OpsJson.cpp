@@ -127,7 +127,7 @@ QJsonObject opsObjectReply(const QByteArray &body)
     throw APIError::decoding(QStringLiteral("响应非 JSON 对象"));
 }
 
-void handleOpsError(const std::exception_ptr &error, ToastCenter *toast)
+void handleOpsError(const std::exception_ptr &error)
 {
     if (!error || APIError::isCancellation(error))
         return;
@@ -140,8 +140,7 @@ void handleOpsError(const std::exception_ptr &error, ToastCenter *toast)
         }
     } catch (...) {
     }
-    if (toast)
-        toast->show(describeError(error), ToastStyle::Error);
+    ToastCenter::shared()->show(describeError(error), ToastStyle::Error);
 }
 
 qint64 OpsPager::pageCount(qint64 total, qint64 pageSize)

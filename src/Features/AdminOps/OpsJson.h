@@ -46,7 +46,7 @@ class ToastCenter;
  * The one error handler of the operations center: a lost sign-in posts the session-expired notification
  * and shows nothing; a cancelled request ends silently; any other error becomes an error toast with its text.
  */
-void handleOpsError(const std::exception_ptr &error, ToastCenter *toast);
+void handleOpsError(const std::exception_ptr &error);
 
 /// The page arithmetic of the sections' pager, safe for every total the back end sends.
 class OpsPager : public QObject

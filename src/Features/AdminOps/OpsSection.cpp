@@ -2,7 +2,7 @@
 
 #include "APIError.h"
 #include "OpsJson.h"
-#include "VantrelAdminApp.h"
+#include "ToastCenter.h"
 
 #include <utility>
 
@@ -10,7 +10,7 @@ OpsSection::OpsSection(QObject *parent)
     : LoadableViewModel(parent, LoadMode::Supersede)
 {
     // Every failure is a toast (or, for a lost sign-in, the end of the session); no section shows an error view.
-    setFailureReporter([this](std::exception_ptr error) { handleOpsError(error, toast()); });
+    setFailureReporter([this](std::exception_ptr error) { handleOpsError(error); });
     connect(this, &LoadableViewModel::isLoadingChanged, this, &OpsSection::loadingChanged);
 }
 
@@ -18,22 +18,6 @@ OpsSection::~OpsSection()
 {
     // First: the load resumes inside the cancellation, and it must find the section gone.
     endLifetime();
-}
-
-ToastCenter *OpsSection::toast() const
-{
-    if (m_toast)
-        return m_toast;
-    VantrelAdminApp *app = VantrelAdminApp::current();
-    return app ? app->toast() : nullptr;
-}
-
-void OpsSection::setToast(ToastCenter *toast)
-{
-    if (m_toast == toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
 }
 
 void OpsSection::setReloadTick(int tick)
@@ -155,19 +139,17 @@ void OpsSection::WriteClaim::release()
 
 OpsSection::WriteContext OpsSection::writeContext() const
 {
-    return WriteContext(lifetime(), toast());
+    return WriteContext(lifetime());
 }
 
 void OpsSection::showSuccess(const QString &text) const
 {
-    if (ToastCenter *t = toast())
-        t->show(text, ToastStyle::Success);
+    ToastCenter::shared()->show(text, ToastStyle::Success);
 }
 
 void OpsSection::showError(const QString &text) const
 {
-    if (ToastCenter *t = toast())
-        t->show(text, ToastStyle::Error);
+    ToastCenter::shared()->show(text, ToastStyle::Error);
 }
 
 APIClient &OpsSection::client()
@@ -186,7 +168,6 @@ QCoro::Task<QJsonObject> OpsSection::readObject(QString path, APIClient::Query q
 
 QCoro::Task<std::optional<QByteArray>> OpsSection::WriteContext::send(Method method, QString path, QJsonObject body) const
 {
-    const QPointer<ToastCenter> toast = m_toast;
     std::exception_ptr error;
     QByteArray reply;
     try {
@@ -196,7 +177,7 @@ QCoro::Task<std::optional<QByteArray>> OpsSection::WriteContext::send(Method met
         error = std::current_exception();
     }
     if (error) {
-        handleOpsError(error, toast);
+        handleOpsError(error);
         co_return std::nullopt;
     }
     co_return reply;
@@ -204,7 +185,6 @@ QCoro::Task<std::optional<QByteArray>> OpsSection::WriteContext::send(Method met
 
 QCoro::Task<bool> OpsSection::WriteContext::remove(QString path) const
 {
-    const QPointer<ToastCenter> toast = m_toast;
     std::exception_ptr error;
     try {
         co_await client().deleteRequest(std::move(path));
@@ -212,7 +192,7 @@ QCoro::Task<bool> OpsSection::WriteContext::remove(QString path) const
         error = std::current_exception();
     }
     if (error) {
-        handleOpsError(error, toast);
+        handleOpsError(error);
         co_return false;
     }
     co_return true;
@@ -220,6 +200,5 @@ QCoro::Task<bool> OpsSection::WriteContext::remove(QString path) const
 
 void OpsSection::WriteContext::success(const QString &text) const
 {
-    if (m_toast)
-        m_toast->show(text, ToastStyle::Success);
+    ToastCenter::shared()->show(text, ToastStyle::Success);
 }

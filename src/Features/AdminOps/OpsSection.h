@@ -38,8 +38,6 @@ class OpsSection : public LoadableViewModel, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     QML_UNCREATABLE("OpsSection is the base of the operations-center sections")
-    /// Where the section's toasts go; the application's toast center unless set.
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     Q_PROPERTY(int reloadTick READ reloadTick WRITE setReloadTick NOTIFY reloadTickChanged)
     Q_PROPERTY(int localTick READ localTick NOTIFY localTickChanged)
     /// A load runs, or the first has not begun yet (the section shows its loading view from the start).
@@ -52,8 +50,6 @@ public:
     explicit OpsSection(QObject *parent = nullptr);
     ~OpsSection() override;
 
-    [[nodiscard]] ToastCenter *toast() const;
-    void setToast(ToastCenter *toast);
     [[nodiscard]] int reloadTick() const { return m_reloadTick; }
     void setReloadTick(int tick);
     [[nodiscard]] int localTick() const { return m_localTick; }
@@ -71,7 +67,6 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
-    void toastChanged();
     void reloadTickChanged();
     void localTickChanged();
     void loadingChanged();
@@ -81,7 +76,7 @@ Q_SIGNALS:
     void writesChanged();
 
 protected:
-    /// What a write needs after the section may be gone: whether it lives, and where its toasts go.
+    /// What a write needs after the section may be gone: whether it lives.
     enum class Method { Post, Put, Patch };
 
     class WriteContext
@@ -96,9 +91,10 @@ protected:
 
     private:
         friend class OpsSection;
-        WriteContext(LifetimeToken alive, QPointer<ToastCenter> toast) : m_alive(std::move(alive)), m_toast(std::move(toast)) {}
+        explicit WriteContext(LifetimeToken alive)
+            : m_alive(std::move(alive))
+        { }
         LifetimeToken m_alive;
-        QPointer<ToastCenter> m_toast;
     };
 
     /**
@@ -159,7 +155,6 @@ private:
     void startLoad();
     void setWaiting(bool on);
 
-    QPointer<ToastCenter> m_toast;
     int m_reloadTick = 0;
     int m_localTick = 0;
     /// Built, and neither a load nor present() has come yet.

@@ -20,71 +20,61 @@ OpsSectionList {
 
     model: ops.codes
 
-    header: ColumnLayout {
-        width: root.width - root.leftMargin - root.rightMargin
-        spacing: 12
-        onImplicitHeightChanged: root.keepHeaderTop()
+    header: OpsSectionHeader {
+        list: root
 
-        GlassCard {
-            Layout.fillWidth: true
-            ColumnLayout {
+        OpsHeaderCard {
+            title: "批量生成兑换码"
+            subtitle: "生成后自动复制全部兑换码"
+            Row {
+                spacing: 6
+                Repeater {
+                    model: [{ label: "月卡 (30天)", value: "monthly" }, { label: "季卡 (90天)", value: "quarterly" },
+                            { label: "自定义天数", value: "custom" }]
+                    OpsChip {
+                        required property var modelData
+                        objectName: "redemptionPlan-" + modelData.value
+                        label: modelData.label
+                        active: ops.plan === modelData.value
+                        onClicked: ops.plan = modelData.value
+                    }
+                }
+            }
+            RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                SectionHeader {
+                OpsTextField {
+                    objectName: "redemptionCount"
                     Layout.fillWidth: true
-                    title: "批量生成兑换码"
-                    subtitle: "生成后自动复制全部兑换码"
+                    Layout.preferredWidth: 1
+                    placeholderText: "数量"
+                    text: ops.countInput
+                    onTextEdited: ops.countInput = text
                 }
-                Row {
-                    spacing: 6
-                    Repeater {
-                        model: [{ label: "月卡 (30天)", value: "monthly" }, { label: "季卡 (90天)", value: "quarterly" },
-                                { label: "自定义天数", value: "custom" }]
-                        OpsChip {
-                            required property var modelData
-                            objectName: "redemptionPlan-" + modelData.value
-                            label: modelData.label
-                            active: ops.plan === modelData.value
-                            onClicked: ops.plan = modelData.value
-                        }
-                    }
-                }
-                RowLayout {
+                OpsTextField {
+                    objectName: "redemptionDays"
                     Layout.fillWidth: true
-                    spacing: 8
-                    OpsTextField {
-                        objectName: "redemptionCount"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        placeholderText: "数量"
-                        text: ops.countInput
-                        onTextEdited: ops.countInput = text
-                    }
-                    OpsTextField {
-                        objectName: "redemptionDays"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        visible: ops.plan === "custom"
-                        placeholderText: "天数"
-                        text: ops.customDays
-                        onTextEdited: ops.customDays = text
-                    }
-                    OpsTextField {
-                        objectName: "redemptionRemark"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 2
-                        placeholderText: "备注(可选)"
-                        text: ops.remark
-                        onTextEdited: ops.remark = text
-                    }
+                    Layout.preferredWidth: 1
+                    visible: ops.plan === "custom"
+                    placeholderText: "天数"
+                    text: ops.customDays
+                    onTextEdited: ops.customDays = text
                 }
-                OpsBtn {
-                    objectName: "redemptionGenerate"
-                    label: "立即生成并复制"
-                    enabled: !ops.generating
-                    opacity: enabled ? 1 : 0.45
-                    onClicked: ops.generate()
+                OpsTextField {
+                    objectName: "redemptionRemark"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 2
+                    placeholderText: "备注(可选)"
+                    text: ops.remark
+                    onTextEdited: ops.remark = text
                 }
+            }
+            OpsBtn {
+                objectName: "redemptionGenerate"
+                label: "立即生成并复制"
+                enabled: !ops.generating
+                opacity: enabled ? 1 : 0.45
+                onClicked: ops.generate()
             }
         }
         GlassCard {

@@ -31,10 +31,8 @@ OpsSectionList {
         onClosed: ops.cancelDelete()
     }
 
-    header: ColumnLayout {
-        width: root.width - root.leftMargin - root.rightMargin
-        spacing: 12
-        onImplicitHeightChanged: root.keepHeaderTop()
+    header: OpsSectionHeader {
+        list: root
 
         GlassCard {
             Layout.fillWidth: true

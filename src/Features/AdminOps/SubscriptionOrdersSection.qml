@@ -106,10 +106,8 @@ OpsSectionList {
         }
     }
 
-    header: ColumnLayout {
-        width: root.width - root.leftMargin - root.rightMargin
-        spacing: 12
-        onImplicitHeightChanged: root.keepHeaderTop()
+    header: OpsSectionHeader {
+        list: root
 
         GlassCard {
             Layout.fillWidth: true
@@ -224,7 +222,7 @@ OpsSectionList {
                 OpsBtn {
                     objectName: "ordersReconcileRecent"
                     visible: ops.selectionCount === 0
-                    enabled: !ops.commandRunning
+                    enabled: !ops.sendingCommand
                     opacity: enabled ? 1 : 0.45
                     label: "对账待支付"
                     onClicked: ops.reconcileRecent()
@@ -253,7 +251,7 @@ OpsSectionList {
                 OpsBtn {
                     objectName: "ordersReconcile"
                     visible: ops.selectionCount > 0
-                    enabled: !ops.commandRunning
+                    enabled: !ops.sendingCommand
                     opacity: enabled ? 1 : 0.45
                     label: "对账"
                     onClicked: ops.reconcile()
@@ -261,7 +259,7 @@ OpsSectionList {
                 OpsBtn {
                     objectName: "ordersMarkExpired"
                     visible: ops.selectionCount > 0
-                    enabled: !ops.commandRunning
+                    enabled: !ops.sendingCommand
                     opacity: enabled ? 1 : 0.45
                     label: "关单"
                     onClicked: ops.askMarkExpired()
@@ -269,7 +267,7 @@ OpsSectionList {
                 OpsBtn {
                     objectName: "ordersDeleteUnpaid"
                     visible: ops.selectionCount > 0
-                    enabled: !ops.commandRunning
+                    enabled: !ops.sendingCommand
                     opacity: enabled ? 1 : 0.45
                     label: "清理"
                     danger: true

@@ -31,7 +31,7 @@ class SubscriptionOrdersSectionModel : public OpsSection
     Q_PROPERTY(int pageSize READ pageSize CONSTANT)
     Q_PROPERTY(OpsPaging *paging READ paging CONSTANT)
     /// A command is under way: the command buttons wait.
-    Q_PROPERTY(bool commandRunning READ commandRunning NOTIFY writesChanged)
+    Q_PROPERTY(bool sendingCommand READ sendingCommand NOTIFY writesChanged)
     Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY replyChanged)
     Q_PROPERTY(QString paidAmount READ paidAmount NOTIFY replyChanged)
     Q_PROPERTY(QString summaryPill READ summaryPill NOTIFY replyChanged)
@@ -72,7 +72,7 @@ public:
     [[nodiscard]] qint64 total() const { return m_total; }
     [[nodiscard]] int pageSize() const { return PageSize; }
     [[nodiscard]] OpsPaging *paging() const { return m_paging; }
-    [[nodiscard]] bool commandRunning() const { return writing(QStringLiteral("command")); }
+    [[nodiscard]] bool sendingCommand() const { return writing(QStringLiteral("command")); }
     [[nodiscard]] QString scopeLabel() const;
     [[nodiscard]] QString paidAmount() const;
     [[nodiscard]] QString summaryPill() const;

@@ -31,29 +31,19 @@ OpsSectionList {
         onClosed: ops.cancelReset()
     }
 
-    header: ColumnLayout {
-        width: root.width - root.leftMargin - root.rightMargin
-        spacing: 12
-        onImplicitHeightChanged: root.keepHeaderTop()
+    header: OpsSectionHeader {
+        list: root
 
-        GlassCard {
-            Layout.fillWidth: true
-            ColumnLayout {
+        OpsHeaderCard {
+            headingName: "tenantsHeader"
+            title: ops.headerTitle
+            subtitle: "调整订阅天数、封禁/解封、配额与密码重置"
+            OpsTextField {
+                objectName: "tenantsSearch"
                 Layout.fillWidth: true
-                spacing: 8
-                SectionHeader {
-                    objectName: "tenantsHeader"
-                    Layout.fillWidth: true
-                    title: ops.headerTitle
-                    subtitle: "调整订阅天数、封禁/解封、配额与密码重置"
-                }
-                OpsTextField {
-                    objectName: "tenantsSearch"
-                    Layout.fillWidth: true
-                    placeholderText: "搜索用户名或用户 ID"
-                    text: ops.search
-                    onTextEdited: ops.search = text
-                }
+                placeholderText: "搜索用户名或用户 ID"
+                text: ops.search
+                onTextEdited: ops.search = text
             }
         }
         Item { implicitHeight: 0 }

@@ -47,74 +47,63 @@ OpsSectionList {
 
     model: ops.logs
 
-    header: ColumnLayout {
-        width: root.width - root.leftMargin - root.rightMargin
-        spacing: 12
-        onImplicitHeightChanged: root.keepHeaderTop()
+    header: OpsSectionHeader {
+        list: root
 
-        GlassCard {
-            Layout.fillWidth: true
+        OpsHeaderCard {
             Layout.bottomMargin: 12
-
-            ColumnLayout {
+            title: "验证日志排障"
+            subtitle: "实时查看卡密激活与校验被拒原因"
+            contentSpacing: 10
+            RowLayout {
+                spacing: 14
+                LogCounter { label: "总请求"; value: ops.statTotalText; tint: Palette.textPrimary }
+                LogCounter { label: "通过"; value: ops.statSuccessText; tint: Palette.positive }
+                LogCounter { label: "拒绝"; value: ops.statFailedText; tint: Palette.negative }
+            }
+            Flickable {
                 Layout.fillWidth: true
-                spacing: 10
-
-                SectionHeader {
-                    Layout.fillWidth: true
-                    title: "验证日志排障"
-                    subtitle: "实时查看卡密激活与校验被拒原因"
-                }
-                RowLayout {
-                    spacing: 14
-                    LogCounter { label: "总请求"; value: ops.statTotalText; tint: Palette.textPrimary }
-                    LogCounter { label: "通过"; value: ops.statSuccessText; tint: Palette.positive }
-                    LogCounter { label: "拒绝"; value: ops.statFailedText; tint: Palette.negative }
-                }
-                Flickable {
-                    Layout.fillWidth: true
-                    implicitHeight: chipRow.implicitHeight
-                    contentWidth: chipRow.implicitWidth
-                    flickableDirection: Flickable.HorizontalFlick
-                    boundsBehavior: Flickable.StopAtBounds
-                    clip: true
-                    Row {
-                        id: chipRow
-                        spacing: 6
-                        Repeater {
-                            model: root.chips
-                            OpsChip {
-                                required property var modelData
-                                required property int index
-                                objectName: "logsChip" + index
-                                label: modelData.label
-                                active: modelData.range === undefined ? ops.resultFilter === modelData.result
-                                                                      : ops.timeRange === modelData.range
-                                onClicked: {
-                                    if (modelData.range === undefined)
-                                        ops.resultFilter = modelData.result
-                                    else
-                                        ops.timeRange = modelData.range
-                                }
+                implicitHeight: chipRow.implicitHeight
+                contentWidth: chipRow.implicitWidth
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                Row {
+                    id: chipRow
+                    spacing: 6
+                    Repeater {
+                        model: root.chips
+                        OpsChip {
+                            required property var modelData
+                            required property int index
+                            objectName: "logsChip" + index
+                            label: modelData.label
+                            active: modelData.range === undefined ? ops.resultFilter === modelData.result
+                                                                  : ops.timeRange === modelData.range
+                            onClicked: {
+                                if (modelData.range === undefined)
+                                    ops.resultFilter = modelData.result
+                                else
+                                    ops.timeRange = modelData.range
                             }
                         }
                     }
                 }
-                RowLayout {
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                OpsTextField {
+                    objectName: "logsKeyword"
                     Layout.fillWidth: true
-                    spacing: 8
-                    OpsTextField {
-                        objectName: "logsKeyword"
-                        Layout.fillWidth: true
-                        placeholderText: "搜卡密/机器码/IP/原因"
-                        text: ops.keyword
-                        onTextEdited: ops.keyword = text
-                    }
-                    OpsBtn {
-                        objectName: "logsSearch"
-                        label: "查询"
-                        onClicked: ops.search()
-                    }
+                    placeholderText: "搜卡密/机器码/IP/原因"
+                    text: ops.keyword
+                    onTextEdited: ops.keyword = text
+                }
+                OpsBtn {
+                    objectName: "logsSearch"
+                    label: "查询"
+                    onClicked: ops.search()
                 }
             }
         }

@@ -21,7 +21,6 @@ FormSheet {
     AnnouncementEditorModel {
         id: editor
         screenModel: sheet.screenModel
-        toast: VantrelAdminApp.toast
         Component.onCompleted: {
             announcement = sheet.announcement
             if (sheet.draft)

@@ -1,8 +1,7 @@
 #include "AnnouncementsScreenState.h"
 
 AnnouncementsScreenState::AnnouncementsScreenState(QObject *parent)
-    : QObject(parent)
-    , m_handOff(new SheetHandOff(this))
+    : RowScreenState(parent)
 {
 }
 
@@ -35,14 +34,12 @@ void AnnouncementsScreenState::openEditor(const std::optional<Announcement> &ann
 
 void AnnouncementsScreenState::askDelete(const Announcement &announcement)
 {
-    m_pendingDelete = announcement;
-    Q_EMIT pendingDeleteChanged();
+    askDeleteRow(QVariant::fromValue(announcement));
 }
 
 void AnnouncementsScreenState::showActions(const Announcement &announcement)
 {
-    m_actionTarget = announcement;
-    Q_EMIT actionTargetChanged();
+    showActionsFor(QVariant::fromValue(announcement));
 }
 
 void AnnouncementsScreenState::closeEditor()
@@ -54,41 +51,22 @@ void AnnouncementsScreenState::closeEditor()
     Q_EMIT editorChanged();
 }
 
-void AnnouncementsScreenState::dismissDelete()
+void AnnouncementsScreenState::deleteRow(const QVariant &row)
 {
-    if (!m_pendingDelete)
-        return;
-    m_pendingDelete.reset();
-    Q_EMIT pendingDeleteChanged();
-}
-
-void AnnouncementsScreenState::dismissActions()
-{
-    takeActionTarget();
-}
-
-void AnnouncementsScreenState::confirmDelete()
-{
-    const std::optional<Announcement> target = std::exchange(m_pendingDelete, std::nullopt);
-    if (!target)
-        return;
-    Q_EMIT pendingDeleteChanged();
     if (m_model)
-        m_model->confirmDelete(*target);
+        m_model->confirmDelete(row.value<Announcement>());
 }
 
-std::optional<Announcement> AnnouncementsScreenState::takeActionTarget()
+std::optional<Announcement> AnnouncementsScreenState::takeAnnouncement()
 {
-    std::optional<Announcement> target = std::exchange(m_actionTarget, std::nullopt);
-    if (target)
-        Q_EMIT actionTargetChanged();
-    return target;
+    const QVariant target = takeActionTarget();
+    return target.isValid() ? std::optional<Announcement>(target.value<Announcement>()) : std::nullopt;
 }
 
 void AnnouncementsScreenState::quickEdit()
 {
-    if (const std::optional<Announcement> target = takeActionTarget()) {
-        m_handOff->after([this, announcement = *target] {
+    if (const std::optional<Announcement> target = takeAnnouncement()) {
+        handOff()->after([this, announcement = *target] {
             if (m_model)
                 m_model->openEditor(announcement);
         });
@@ -98,12 +76,6 @@ void AnnouncementsScreenState::quickEdit()
 void AnnouncementsScreenState::quickToggle()
 {
     // No sheet follows: the switch runs at once.
-    if (const std::optional<Announcement> target = takeActionTarget(); target && m_model)
+    if (const std::optional<Announcement> target = takeAnnouncement(); target && m_model)
         m_model->confirmToggle(*target);
-}
-
-void AnnouncementsScreenState::quickDelete()
-{
-    if (const std::optional<Announcement> target = takeActionTarget())
-        m_handOff->after([this, announcement = *target] { askDelete(announcement); });
 }

@@ -18,7 +18,6 @@ Item {
 
     AnnouncementsViewModel {
         id: viewModel
-        toast: VantrelAdminApp.toast
     }
     AnnouncementsScreenState {
         id: screenState

@@ -32,8 +32,7 @@ AnnouncementsViewModel::AnnouncementsViewModel(QObject *parent)
     : RowActionsViewModel(parent)
     , m_rows(new AnnouncementListModel(this))
 {
-    showBusyRowIn(m_rows);
-    connect(m_rows, &RowListModel::countChanged, this, &AnnouncementsViewModel::contentMayHaveChanged);
+    showRowsIn(m_rows);
 }
 
 int AnnouncementsViewModel::activeCount() const
@@ -165,8 +164,7 @@ void AnnouncementsViewModel::copyAllTitles()
     for (const Announcement &a : std::as_const(m_announcements))
         titles.append(a.title);
     Pasteboard::copyText(titles.join(u'\n'));
-    if (ToastCenter *center = toast())
-        center->show(QStringLiteral("已复制 %1 条标题").arg(titles.size()), ToastStyle::Success);
+    ToastCenter::shared()->show(QStringLiteral("已复制 %1 条标题").arg(titles.size()), ToastStyle::Success);
 }
 
 void AnnouncementsViewModel::openEditor(const Announcement &announcement)

@@ -9,13 +9,11 @@ Item {
     id: root
     objectName: "billingView"
 
-    property ToastCenter toast: VantrelAdminApp.toast
     readonly property alias model: viewModel
     readonly property bool showsContent: stateView.showsContent
 
     BillingViewModel {
         id: viewModel
-        toast: root.toast
     }
 
     /// Told by the tab shell each time the tab is selected: loads while nothing has been loaded.
@@ -26,7 +24,7 @@ Item {
     ScreenScaffold {
         anchors.fill: parent
         title: "续费中心"
-        refreshAction: function() { viewModel.refresh() }
+        refreshAction: function() { viewModel.loadTask() }
 
         Flickable {
             id: scroll

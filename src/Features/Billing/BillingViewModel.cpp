@@ -96,10 +96,10 @@ LoadRequests startLoad(APIClient *client, const RequestScope &scope)
 }
 
 /// An empty text is a call that ended early (cancelled, or refused while another ran): it shows nothing.
-void showToast(const QPointer<ToastCenter> &toast, const QString &text, ToastStyle::Value style)
+void showToast(const QString &text, ToastStyle::Value style)
 {
-    if (toast && !text.isEmpty())
-        toast->show(text, style);
+    if (!text.isEmpty())
+        ToastCenter::shared()->show(text, style);
 }
 
 } // namespace
@@ -112,14 +112,6 @@ BillingViewModel::BillingViewModel(QObject *parent)
 }
 
 BillingViewModel::~BillingViewModel() = default;
-
-void BillingViewModel::setToast(ToastCenter *toast)
-{
-    if (m_toast == toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
-}
 
 QString BillingViewModel::planLabel(const QString &plan)
 {
@@ -399,17 +391,16 @@ QCoro::Task<> BillingViewModel::purchase(BillingPlan plan)
     if (m_isSubmitting)
         co_return;
     // The toast still follows when the screen goes away meanwhile.
-    const QPointer<ToastCenter> toast = m_toast;
     const LifetimeToken alive = lifetime();
     const CheckoutResult result = co_await createOrder(std::move(plan));
     if (result.url) {
-        if (openLink(toast, *result.url, RefusedLinkText, OpenFailedText))
-            showToast(toast, result.message, ToastStyle::Success);
+        if (openLink(*result.url, RefusedLinkText, OpenFailedText))
+            showToast(result.message, ToastStyle::Success);
     } else if (result.qrPayload) {
         if (alive)
             setQrPayload(*result.qrPayload);
     } else {
-        showToast(toast, result.message, ToastStyle::Error);
+        showToast(result.message, ToastStyle::Error);
     }
 }
 
@@ -418,10 +409,9 @@ QCoro::Task<> BillingViewModel::submitRedemption()
     // A tap while an order or a redemption runs redeems nothing and keeps the field as typed.
     if (m_isSubmitting)
         co_return;
-    const QPointer<ToastCenter> toast = m_toast;
     const LifetimeToken alive = lifetime();
     const QString said = co_await redeem(m_redeemCode);
-    showToast(toast, said, ToastStyle::Info);
+    showToast(said, ToastStyle::Info);
     if (alive)
         setRedeemCode(QString());
 }
@@ -447,12 +437,7 @@ void BillingViewModel::closeQr()
 void BillingViewModel::openShop()
 {
     if (shopVisible())
-        openLink(m_toast, QUrl(m_catalog.shop.url, QUrl::StrictMode), RefusedShopText, ShopOpenFailedText);
-}
-
-void BillingViewModel::refresh()
-{
-    load();
+        openLink(QUrl(m_catalog.shop.url, QUrl::StrictMode), RefusedShopText, ShopOpenFailedText);
 }
 
 void BillingViewModel::showReplies(const QJsonValue &status, const QJsonValue &catalog, const QJsonValue &orders)

@@ -33,7 +33,6 @@ class BillingViewModel : public LoadableViewModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
 
     Q_PROPERTY(SubscriptionStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString statusCaption READ statusCaption NOTIFY statusChanged)
@@ -74,9 +73,6 @@ public:
 
     explicit BillingViewModel(QObject *parent = nullptr);
     ~BillingViewModel() override;
-
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
 
     [[nodiscard]] const SubscriptionStatus &status() const { return m_status; }
     [[nodiscard]] QString statusCaption() const;
@@ -133,15 +129,12 @@ public:
     Q_INVOKABLE void closeQr();
     /// The shop link: opened only when the allow-list accepts it, else nothing happens.
     Q_INVOKABLE void openShop();
-    /// Starts a load (the refresh button and retry); returns at once.
-    Q_INVOKABLE void refresh();
 
     // For the screen renderer: the states a load ends in, from recorded replies.
     Q_INVOKABLE void showReplies(const QJsonValue &status, const QJsonValue &catalog, const QJsonValue &orders);
     Q_INVOKABLE void showFailure(const QString &message);
 
 Q_SIGNALS:
-    void toastChanged();
     void statusChanged();
     void catalogChanged();
     void selectedProviderChanged();
@@ -159,7 +152,6 @@ private:
     void setSubmitting(bool submitting);
     void setQrPayload(const QString &payload);
 
-    QPointer<ToastCenter> m_toast;
     SubscriptionStatus m_status = SubscriptionStatus::unknown();
     BillingCatalog m_catalog = BillingCatalog::empty();
     BillingPlanListModel *m_plans;

@@ -51,7 +51,7 @@ SheetFrame {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 10
-            CardActionCard {
+            QuickActionRow {
                 objectName: "panelGenerate"
                 large: true
                 symbol: "wand.and.stars"
@@ -60,7 +60,7 @@ SheetFrame {
                 subtitle: "一次生成多张，可设前缀、时长、解绑次数"
                 onClicked: sheet.generate()
             }
-            CardActionCard {
+            QuickActionRow {
                 objectName: "panelImport"
                 large: true
                 symbol: "square.and.arrow.down"
@@ -69,7 +69,7 @@ SheetFrame {
                 subtitle: "粘贴卡密文本，先校验再入库"
                 onClicked: sheet.importCards()
             }
-            CardActionCard {
+            QuickActionRow {
                 objectName: "panelCopy"
                 large: true
                 symbol: "doc.on.doc"

@@ -53,127 +53,102 @@ SheetFrame {
         return list
     }
 
-    ColumnLayout {
+    CardSheetScaffold {
         anchors.fill: parent
-        spacing: 0
+        title: "卡密详情"
+        onCloseClicked: sheet.close()
 
-        CardSheetBar {
+        GlassCard {
+            objectName: "detailsCard"
             Layout.fillWidth: true
-            Layout.leftMargin: -20
-            Layout.rightMargin: -20
-            title: "卡密详情"
-            onCloseClicked: sheet.close()
-        }
-
-        Flickable {
-            id: scroller
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            contentWidth: width
-            contentHeight: column.implicitHeight + 60
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-
             ColumnLayout {
-                id: column
-                y: 20
-                width: scroller.width
-                spacing: 16
-
-                GlassCard {
-                    objectName: "detailsCard"
+                Layout.fillWidth: true
+                spacing: 12
+                SectionHeader {
                     Layout.fillWidth: true
+                    title: "属性"
+                }
+                Repeater {
+                    model: sheet.rows
                     ColumnLayout {
+                        required property var modelData
+                        required property int index
                         Layout.fillWidth: true
                         spacing: 12
-                        SectionHeader {
+                        HairlineDivider {
                             Layout.fillWidth: true
-                            title: "属性"
+                            visible: index > 0
                         }
-                        Repeater {
-                            model: sheet.rows
-                            ColumnLayout {
-                                required property var modelData
-                                required property int index
-                                Layout.fillWidth: true
-                                spacing: 12
-                                HairlineDivider {
-                                    Layout.fillWidth: true
-                                    visible: index > 0
-                                }
-                                KeyValueRow {
-                                    objectName: "detailRow-" + modelData.label
-                                    Layout.fillWidth: true
-                                    label: modelData.label
-                                    value: modelData.value
-                                    mono: modelData.mono
-                                }
-                            }
+                        KeyValueRow {
+                            objectName: "detailRow-" + modelData.label
+                            Layout.fillWidth: true
+                            label: modelData.label
+                            value: modelData.value
+                            mono: modelData.mono
                         }
                     }
                 }
+            }
+        }
 
-                GlassCard {
-                    objectName: "actionsCard"
+        GlassCard {
+            objectName: "actionsCard"
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                SectionHeader {
                     Layout.fillWidth: true
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 12
-                        SectionHeader {
+                    title: "操作"
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Repeater {
+                        model: sheet.actions
+                        AbstractButton {
+                            id: action
+                            required property var modelData
+                            required property int index
+                            readonly property color tint: Palette[modelData.tint]
+                            objectName: "detailAction" + index
                             Layout.fillWidth: true
-                            title: "操作"
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 0
-                            Repeater {
-                                model: sheet.actions
-                                AbstractButton {
-                                    id: action
-                                    required property var modelData
-                                    required property int index
-                                    readonly property color tint: Palette[modelData.tint]
-                                    objectName: "detailAction" + index
-                                    Layout.fillWidth: true
-                                    topPadding: 5
-                                    bottomPadding: 5
-                                    opacity: down ? 0.7 : 1
-                                    contentItem: RowLayout {
-                                        spacing: 10
-                                        Rectangle {
-                                            implicitWidth: 26
-                                            implicitHeight: 26
-                                            radius: 13
-                                            color: Palette.withOpacity(action.tint, 0.13)
-                                            SymbolImage {
-                                                anchors.centerIn: parent
-                                                name: action.modelData.icon
-                                                size: 13
-                                                weight: Font.DemiBold
-                                                color: action.tint
-                                            }
-                                        }
-                                        Text {
-                                            objectName: "detailActionTitle"
-                                            Layout.fillWidth: true
-                                            text: action.modelData.title
-                                            textFormat: Text.PlainText
-                                            color: Palette.textPrimary
-                                            font.pixelSize: 13
-                                            font.weight: Font.Medium
-                                        }
-                                        SymbolImage {
-                                            name: "chevron.right"
-                                            size: 10
-                                            weight: Font.DemiBold
-                                            color: Palette.textTertiary
-                                        }
+                            topPadding: 5
+                            bottomPadding: 5
+                            opacity: down ? 0.7 : 1
+                            contentItem: RowLayout {
+                                spacing: 10
+                                Rectangle {
+                                    implicitWidth: 26
+                                    implicitHeight: 26
+                                    radius: 13
+                                    color: Palette.withOpacity(action.tint, 0.13)
+                                    SymbolImage {
+                                        anchors.centerIn: parent
+                                        name: action.modelData.icon
+                                        size: 13
+                                        weight: Font.DemiBold
+                                        color: action.tint
                                     }
-                                    background: Item {}
-                                    onClicked: sheet.command(modelData.command)
+                                }
+                                Text {
+                                    objectName: "detailActionTitle"
+                                    Layout.fillWidth: true
+                                    text: action.modelData.title
+                                    textFormat: Text.PlainText
+                                    color: Palette.textPrimary
+                                    font.pixelSize: 13
+                                    font.weight: Font.Medium
+                                }
+                                SymbolImage {
+                                    name: "chevron.right"
+                                    size: 10
+                                    weight: Font.DemiBold
+                                    color: Palette.textTertiary
                                 }
                             }
+                            background: Item {}
+                            onClicked: sheet.command(modelData.command)
                         }
                     }
                 }

@@ -76,14 +76,6 @@ void CardSheetForm::setModel(CardsViewModel *model)
     Q_EMIT modelChanged();
 }
 
-void CardSheetForm::setToast(ToastCenter *toast)
-{
-    if (toast == m_toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
-}
-
 QVariantList CardSheetForm::instancesForQml() const
 {
     QVariantList list;
@@ -183,8 +175,7 @@ void CardSheetForm::setError(std::optional<QString> text)
 
 void CardSheetForm::showToast(const QString &text, ToastStyle::Value style)
 {
-    if (m_toast)
-        m_toast->show(text, style);
+    ToastCenter::shared()->show(text, style);
 }
 
 void CardSheetForm::loadInstances()
@@ -333,19 +324,16 @@ QCoro::Task<> CardGenerateForm::generateTask()
     }
     const LifetimeToken alive = lifetime();
     const quint64 opening = epoch();
-    const QPointer<ToastCenter> toast = this->toast();
     setWorking(true);
     setError(std::nullopt);
     QCoro::Task<CardGenerateResult> task = submit(request());
     const CardGenerateResult result = co_await std::move(task);
     if (!alive || opening != epoch()) {
         // Closing does not cancel the batch: a sheet closed or opened again meanwhile still says how it ended.
-        if (toast) {
-            if (result.error && !result.error->isEmpty())
-                toast->show(*result.error, ToastStyle::Error);
-            else if (!result.keys.isEmpty())
-                toast->show(generatedText(result.keys.size()), ToastStyle::Success);
-        }
+        if (result.error && !result.error->isEmpty())
+            showToast(*result.error, ToastStyle::Error);
+        else if (!result.keys.isEmpty())
+            showToast(generatedText(result.keys.size()), ToastStyle::Success);
         co_return;
     }
     setWorking(false);
@@ -497,14 +485,13 @@ QCoro::Task<> CardImportForm::confirmTask()
     }
     const LifetimeToken alive = lifetime();
     const quint64 opening = epoch();
-    QPointer<ToastCenter> toast = this->toast();
     setWorking(true);
     setError(std::nullopt);
     QCoro::Task<CardImportResult> task = action(payload());
     const CardImportResult result = co_await std::move(task);
     // The toast shows even when the sheet has closed meanwhile.
-    if (toast && !result.message.isEmpty())
-        toast->show(result.message, result.ok ? ToastStyle::Success : ToastStyle::Error);
+    if (!result.message.isEmpty())
+        showToast(result.message, result.ok ? ToastStyle::Success : ToastStyle::Error);
     if (!alive || opening != epoch())
         co_return;
     setWorking(false);

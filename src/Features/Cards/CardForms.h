@@ -43,7 +43,6 @@ class CardSheetForm : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("The base of the card sheets' forms")
     Q_PROPERTY(CardsViewModel *model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     /// {id, name} of each instance, in reply order.
     Q_PROPERTY(QVariantList instances READ instancesForQml NOTIFY instancesChanged)
     Q_PROPERTY(int instanceCount READ instanceCount NOTIFY instancesChanged)
@@ -65,8 +64,6 @@ public:
 
     [[nodiscard]] CardsViewModel *model() const { return m_model; }
     void setModel(CardsViewModel *model);
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
 
     [[nodiscard]] const QList<InstanceRef> &instances() const { return m_instances; }
     [[nodiscard]] QVariantList instancesForQml() const;
@@ -101,7 +98,6 @@ public:
 
 Q_SIGNALS:
     void modelChanged();
-    void toastChanged();
     void instancesChanged();
     void selectedInstanceChanged();
     void durationChanged();
@@ -115,7 +111,7 @@ protected:
     virtual void resetOwn() = 0;
     void setWorking(bool on);
     void setError(std::optional<QString> text);
-    void showToast(const QString &text, ToastStyle::Value style);
+    static void showToast(const QString &text, ToastStyle::Value style);
     /// Changes with each reset: a result of an older opening only toasts.
     [[nodiscard]] quint64 epoch() const { return m_epoch; }
     [[nodiscard]] LifetimeToken lifetime() const { return m_lifetime.token(); }
@@ -123,7 +119,6 @@ protected:
 private:
     LifetimeGuard m_lifetime;
     QPointer<CardsViewModel> m_model;
-    QPointer<ToastCenter> m_toast;
     QList<InstanceRef> m_instances;
     std::optional<qint64> m_selected;
     CardDuration::Kind m_kind = CardDuration::Permanent;

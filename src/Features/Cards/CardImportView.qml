@@ -9,7 +9,6 @@ SheetFrame {
     id: sheet
 
     property alias model: form.model
-    property alias toast: form.toast
     readonly property alias form: form
 
     detentHeight: 0
@@ -26,129 +25,104 @@ SheetFrame {
         form.loadInstances()
     }
 
-    ColumnLayout {
+    CardSheetScaffold {
         anchors.fill: parent
-        spacing: 0
+        title: "导入卡密"
+        onCloseClicked: sheet.close()
 
-        CardSheetBar {
+        CardErrorBanner {
+            objectName: "importError"
             Layout.fillWidth: true
-            Layout.leftMargin: -20
-            Layout.rightMargin: -20
-            title: "导入卡密"
-            onCloseClicked: sheet.close()
+            visible: form.hasError
+            text: form.errorText
         }
 
-        Flickable {
-            id: scroller
+        CardInstanceField {
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            contentWidth: width
-            contentHeight: column.implicitHeight + 60
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            form: form
+            onPick: picker.open()
+        }
 
-            ColumnLayout {
-                id: column
-                y: 20
-                width: scroller.width
-                spacing: 16
+        CardDurationPicker {
+            Layout.fillWidth: true
+            form: form
+            selectedFill: Palette.mint
+        }
 
-                CardErrorBanner {
-                    objectName: "importError"
-                    Layout.fillWidth: true
-                    visible: form.hasError
-                    text: form.errorText
-                }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 7
+            FieldLabel { text: "卡密内容（换行 / 逗号 / 空格分隔）" }
+            DarkTextField {
+                objectName: "keysField"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 140
+                axis: Qt.Vertical
+                placeholder: "KEY-001\nKEY-002"
+                text: form.keysText
+                onEdited: (text) => form.keysText = text
+            }
+        }
 
-                CardInstanceField {
-                    Layout.fillWidth: true
-                    form: form
-                    onPick: picker.open()
+        Rectangle {
+            objectName: "verdictBox"
+            Layout.fillWidth: true
+            visible: form.hasPreview
+            implicitHeight: verdictRow.implicitHeight + 24
+            radius: 12
+            color: Palette.withOpacity(Palette.mint, 0.1)
+            RowLayout {
+                id: verdictRow
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 8
+                SymbolImage {
+                    name: "checkmark.seal.fill"
+                    size: 14
+                    color: Palette.mint
                 }
-
-                CardDurationPicker {
+                Text {
+                    objectName: "verdictText"
                     Layout.fillWidth: true
-                    form: form
-                    selectedFill: Palette.mint
-                }
-
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 7
-                    FieldLabel { text: "卡密内容（换行 / 逗号 / 空格分隔）" }
-                    DarkTextField {
-                        objectName: "keysField"
-                        Layout.fillWidth: true
-                        Layout.minimumHeight: 140
-                        axis: Qt.Vertical
-                        placeholder: "KEY-001\nKEY-002"
-                        text: form.keysText
-                        onEdited: (text) => form.keysText = text
-                    }
-                }
-
-                Rectangle {
-                    objectName: "verdictBox"
-                    Layout.fillWidth: true
-                    visible: form.hasPreview
-                    implicitHeight: verdictRow.implicitHeight + 24
-                    radius: 12
-                    color: Palette.withOpacity(Palette.mint, 0.1)
-                    RowLayout {
-                        id: verdictRow
-                        anchors.fill: parent
-                        anchors.margins: 12
-                        spacing: 8
-                        SymbolImage {
-                            name: "checkmark.seal.fill"
-                            size: 14
-                            color: Palette.mint
-                        }
-                        Text {
-                            objectName: "verdictText"
-                            Layout.fillWidth: true
-                            text: form.previewText
-                            textFormat: Text.PlainText
-                            color: Palette.textPrimary
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
-                            wrapMode: Text.Wrap
-                        }
-                    }
-                }
-
-                PrimaryActionButton {
-                    objectName: "checkButton"
-                    Layout.fillWidth: true
-                    visible: !form.hasPreview
-                    title: form.isWorking ? "校验中…" : "校验卡密"
-                    icon: "checkmark.magnifyingglass"
-                    tint: Palette.accent
-                    loading: form.isWorking
-                    enabled: form.canSubmit
-                    onClicked: form.preview()
-                }
-                PrimaryActionButton {
-                    objectName: "importButton"
-                    Layout.fillWidth: true
-                    visible: form.hasPreview
-                    title: form.isWorking ? "导入中…" : "确认导入"
-                    icon: "square.and.arrow.down.fill"
-                    tint: Palette.accent
-                    loading: form.isWorking
-                    enabled: form.canSubmit
-                    onClicked: form.confirm()
-                }
-                GhostButton {
-                    objectName: "reEditButton"
-                    Layout.alignment: Qt.AlignHCenter
-                    visible: form.hasPreview
-                    title: "重新编辑"
-                    tint: Palette.textSecondary
-                    onClicked: form.reEdit()
+                    text: form.previewText
+                    textFormat: Text.PlainText
+                    color: Palette.textPrimary
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    wrapMode: Text.Wrap
                 }
             }
+        }
+
+        PrimaryActionButton {
+            objectName: "checkButton"
+            Layout.fillWidth: true
+            visible: !form.hasPreview
+            title: form.isWorking ? "校验中…" : "校验卡密"
+            icon: "checkmark.magnifyingglass"
+            tint: Palette.accent
+            loading: form.isWorking
+            enabled: form.canSubmit
+            onClicked: form.preview()
+        }
+        PrimaryActionButton {
+            objectName: "importButton"
+            Layout.fillWidth: true
+            visible: form.hasPreview
+            title: form.isWorking ? "导入中…" : "确认导入"
+            icon: "square.and.arrow.down.fill"
+            tint: Palette.accent
+            loading: form.isWorking
+            enabled: form.canSubmit
+            onClicked: form.confirm()
+        }
+        GhostButton {
+            objectName: "reEditButton"
+            Layout.alignment: Qt.AlignHCenter
+            visible: form.hasPreview
+            title: "重新编辑"
+            tint: Palette.textSecondary
+            onClicked: form.reEdit()
         }
     }
 

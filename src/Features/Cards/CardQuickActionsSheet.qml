@@ -23,7 +23,7 @@ QuickActionSheet {
     statusColor: shown ? Palette[CardPresentation.statusColor(shown)] : Palette.positive
     caption: shown ? CardPresentation.softwareLabel(shown) : ""
 
-    CardActionCard {
+    QuickActionRow {
         objectName: "quickCopy"
         symbol: "doc.on.doc"
         tint: Palette.mint
@@ -31,7 +31,7 @@ QuickActionSheet {
         subtitle: "把这张卡密复制到剪贴板"
         onClicked: sheet.screen.quickCopy()
     }
-    CardActionCard {
+    QuickActionRow {
         objectName: "quickToggle"
         symbol: sheet.banned ? "play.circle.fill" : "pause.circle.fill"
         tint: sheet.banned ? Palette.mint : Palette.amber
@@ -39,7 +39,7 @@ QuickActionSheet {
         subtitle: sheet.banned ? "恢复验证，用户可继续使用" : "用户将无法继续通过验证"
         onClicked: sheet.screen.quickCommand(sheet.banned ? CardCommand.Activate : CardCommand.Deactivate)
     }
-    CardActionCard {
+    QuickActionRow {
         objectName: "quickReset"
         symbol: "arrow.triangle.2.circlepath"
         tint: Palette.sky
@@ -47,7 +47,7 @@ QuickActionSheet {
         subtitle: "下次验证会重新绑定新设备"
         onClicked: sheet.screen.quickCommand(CardCommand.ResetHWID)
     }
-    CardActionCard {
+    QuickActionRow {
         objectName: "quickRemarks"
         symbol: "text.bubble.fill"
         tint: Palette.violet
@@ -55,7 +55,7 @@ QuickActionSheet {
         subtitle: "标记渠道或批次，留空即清空"
         onClicked: sheet.screen.quickCommand(CardCommand.SetRemarks)
     }
-    CardActionCard {
+    QuickActionRow {
         objectName: "quickDelete"
         symbol: "trash.fill"
         tint: Palette.coral

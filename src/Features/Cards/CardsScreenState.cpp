@@ -22,14 +22,6 @@ void CardsScreenState::setModel(CardsViewModel *model)
     Q_EMIT modelChanged();
 }
 
-void CardsScreenState::setToast(ToastCenter *toast)
-{
-    if (toast == m_toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
-}
-
 void CardsScreenState::setShowGenerate(bool on)
 {
     if (on == m_showGenerate)
@@ -113,8 +105,7 @@ void CardsScreenState::setDetailHandOffDelay(int ms)
 
 void CardsScreenState::toastText(const QString &text, int style)
 {
-    if (m_toast)
-        m_toast->show(text, ToastStyle::Value(style));
+    ToastCenter::shared()->show(text, ToastStyle::Value(style));
 }
 
 void CardsScreenState::toggleSelectMode()
@@ -248,12 +239,11 @@ QCoro::Task<> CardsScreenState::runConfirmed(CardCommand::Value command, QString
     if (!model)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    QPointer<ToastCenter> toast = m_toast;
     QCoro::Task<QString> task = model->runCommand(command, std::move(keys), std::move(value));
     const QString text = co_await std::move(task);
     // "" after a lost sign-in, or when the screen went away: the shell speaks then.
-    if (*alive && toast && !text.isEmpty())
-        toast->show(text, ToastStyle::Info);
+    if (*alive && !text.isEmpty())
+        ToastCenter::shared()->show(text, ToastStyle::Info);
 }
 
 void CardsScreenState::copyVisibleList()

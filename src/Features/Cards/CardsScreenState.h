@@ -28,7 +28,6 @@ class CardsScreenState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(CardsViewModel *model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     Q_PROPERTY(bool showGenerate READ showGenerate WRITE setShowGenerate NOTIFY showGenerateChanged)
     Q_PROPERTY(bool showImport READ showImport WRITE setShowImport NOTIFY showImportChanged)
     Q_PROPERTY(bool showActions READ showActions WRITE setShowActions NOTIFY showActionsChanged)
@@ -53,8 +52,6 @@ public:
 
     [[nodiscard]] CardsViewModel *model() const { return m_model; }
     void setModel(CardsViewModel *model);
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
 
     [[nodiscard]] bool showGenerate() const { return m_showGenerate; }
     void setShowGenerate(bool on);
@@ -122,7 +119,6 @@ public:
 
 Q_SIGNALS:
     void modelChanged();
-    void toastChanged();
     void showGenerateChanged();
     void showImportChanged();
     void showActionsChanged();
@@ -137,7 +133,6 @@ private:
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QPointer<CardsViewModel> m_model;
-    QPointer<ToastCenter> m_toast;
     SheetHandOff *m_handOff = new SheetHandOff(this);
     bool m_showGenerate = false;
     bool m_showImport = false;

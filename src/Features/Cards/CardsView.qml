@@ -9,7 +9,6 @@ Item {
     id: root
     objectName: "cardsView"
 
-    property ToastCenter toast: VantrelAdminApp.toast
     property var goToTab: null
     readonly property alias model: viewModel
     readonly property alias screenState: screen
@@ -20,7 +19,6 @@ Item {
     CardsScreenState {
         id: screen
         model: viewModel
-        toast: root.toast
     }
 
     /// The shell calls this each time the tab is selected: the first load, or again while none succeeded.
@@ -205,7 +203,6 @@ Item {
         objectName: "generateSheet"
         presented: screen.showGenerate
         model: viewModel
-        toast: root.toast
         onClosed: screen.showGenerate = false
     }
     CardActionsPanel {
@@ -226,7 +223,6 @@ Item {
         objectName: "importSheet"
         presented: screen.showImport
         model: viewModel
-        toast: root.toast
         onClosed: screen.showImport = false
     }
     CardDetailView {

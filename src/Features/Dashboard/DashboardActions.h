@@ -18,23 +18,17 @@ class DashboardActions : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(SessionStore *session READ session WRITE setSession NOTIFY sessionChanged)
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     /// The session's version text, for the footer.
-    Q_PROPERTY(QString appVersion READ appVersion NOTIFY sessionChanged)
+    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
     /// True while an update check runs; the footer is disabled meanwhile.
     Q_PROPERTY(bool checkingUpdate READ checkingUpdate NOTIFY checkingUpdateChanged)
 
 public:
     static constexpr const char16_t *SignedOutText = u"已退出登录";
 
-    /// Starts with the application's session store and toast center, when there is an application.
+    /// Acts on the session store shared when it is made.
     explicit DashboardActions(QObject *parent = nullptr);
 
-    [[nodiscard]] SessionStore *session() const { return m_session; }
-    void setSession(SessionStore *session);
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
     [[nodiscard]] QString appVersion() const;
     [[nodiscard]] bool checkingUpdate() const { return m_session && m_session->checkingUpdate(); }
 
@@ -51,13 +45,10 @@ public:
     QCoro::Task<> checkForUpdateTask();
 
 Q_SIGNALS:
-    void sessionChanged();
-    void toastChanged();
     void checkingUpdateChanged();
 
 private:
     QPointer<SessionStore> m_session;
-    QPointer<ToastCenter> m_toast;
     /// Shared with the running sign-out, which may outlive this object (the shell goes with the session).
     std::shared_ptr<bool> m_signingOut = std::make_shared<bool>(false);
 };

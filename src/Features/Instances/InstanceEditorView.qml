@@ -20,7 +20,6 @@ FormSheet {
     InstanceEditorModel {
         id: editor
         screenModel: sheet.screenModel
-        toast: VantrelAdminApp.toast
         Component.onCompleted: instance = sheet.instance
         onFinished: sheet.close()
     }

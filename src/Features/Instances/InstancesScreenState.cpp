@@ -4,8 +4,7 @@
 #include "ToastCenter.h"
 
 InstancesScreenState::InstancesScreenState(QObject *parent)
-    : QObject(parent)
-    , m_handOff(new SheetHandOff(this))
+    : RowScreenState(parent)
 {
 }
 
@@ -49,14 +48,12 @@ void InstancesScreenState::openMaintenance(const Instance &instance)
 
 void InstancesScreenState::askDelete(const Instance &instance)
 {
-    m_pendingDelete = instance;
-    Q_EMIT pendingDeleteChanged();
+    askDeleteRow(QVariant::fromValue(instance));
 }
 
 void InstancesScreenState::showActions(const Instance &instance)
 {
-    m_actionTarget = instance;
-    Q_EMIT actionTargetChanged();
+    showActionsFor(QVariant::fromValue(instance));
 }
 
 void InstancesScreenState::closeEditor()
@@ -68,14 +65,6 @@ void InstancesScreenState::closeEditor()
     Q_EMIT editorChanged();
 }
 
-void InstancesScreenState::dismissDelete()
-{
-    if (!m_pendingDelete)
-        return;
-    m_pendingDelete.reset();
-    Q_EMIT pendingDeleteChanged();
-}
-
 void InstancesScreenState::dismissMaintenance()
 {
     if (!m_maintenanceTarget)
@@ -84,19 +73,10 @@ void InstancesScreenState::dismissMaintenance()
     Q_EMIT maintenanceTargetChanged();
 }
 
-void InstancesScreenState::dismissActions()
+void InstancesScreenState::deleteRow(const QVariant &row)
 {
-    takeActionTarget();
-}
-
-void InstancesScreenState::confirmDelete()
-{
-    const std::optional<Instance> target = std::exchange(m_pendingDelete, std::nullopt);
-    if (!target)
-        return;
-    Q_EMIT pendingDeleteChanged();
     if (m_model)
-        m_model->confirmDelete(*target);
+        m_model->confirmDelete(row.value<Instance>());
 }
 
 void InstancesScreenState::confirmMaintenance()
@@ -110,36 +90,27 @@ void InstancesScreenState::confirmMaintenance()
         m_model->confirmMaintenance(*target, text);
 }
 
-std::optional<Instance> InstancesScreenState::takeActionTarget()
+std::optional<Instance> InstancesScreenState::takeInstance()
 {
-    std::optional<Instance> target = std::exchange(m_actionTarget, std::nullopt);
-    if (target)
-        Q_EMIT actionTargetChanged();
-    return target;
+    const QVariant target = takeActionTarget();
+    return target.isValid() ? std::optional<Instance>(target.value<Instance>()) : std::nullopt;
 }
 
 void InstancesScreenState::quickCopy(const QString &text)
 {
     takeActionTarget();
     Pasteboard::copyText(text);
-    if (m_model && m_model->toast())
-        m_model->toast()->show(QStringLiteral("已复制"), ToastStyle::Success);
+    ToastCenter::shared()->show(QStringLiteral("已复制"), ToastStyle::Success);
 }
 
 void InstancesScreenState::quickEdit()
 {
-    if (const std::optional<Instance> target = takeActionTarget())
-        m_handOff->after([this, instance = *target] { editInstance(instance); });
+    if (const std::optional<Instance> target = takeInstance())
+        handOff()->after([this, instance = *target] { editInstance(instance); });
 }
 
 void InstancesScreenState::quickMaintenance()
 {
-    if (const std::optional<Instance> target = takeActionTarget())
-        m_handOff->after([this, instance = *target] { openMaintenance(instance); });
-}
-
-void InstancesScreenState::quickDelete()
-{
-    if (const std::optional<Instance> target = takeActionTarget())
-        m_handOff->after([this, instance = *target] { askDelete(instance); });
+    if (const std::optional<Instance> target = takeInstance())
+        handOff()->after([this, instance = *target] { openMaintenance(instance); });
 }

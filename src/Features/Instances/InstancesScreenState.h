@@ -2,7 +2,7 @@
 
 #include "InstanceModels.h"
 #include "InstancesViewModel.h"
-#include "SheetHandOff.h"
+#include "RowScreenState.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,40 +17,31 @@
  * typed, and what each sheet action does. A quick action that opens another sheet waits for the quick
  * sheet to slide away first (handOff), and is dropped with the screen.
  */
-class InstancesScreenState : public QObject
+class InstancesScreenState : public RowScreenState
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(InstancesViewModel *model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(SheetHandOff *handOff READ handOff CONSTANT)
     Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorChanged)
     /// The instance being edited; null for a new one.
     Q_PROPERTY(QVariant editorInstance READ editorInstance NOTIFY editorChanged)
-    Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY pendingDeleteChanged)
     Q_PROPERTY(bool maintenanceOpen READ maintenanceOpen NOTIFY maintenanceTargetChanged)
     /// The instance of the maintenance sheet, or null.
     Q_PROPERTY(QVariant maintenanceTarget READ maintenanceTarget NOTIFY maintenanceTargetChanged)
     Q_PROPERTY(QString maintenanceMessage READ maintenanceMessage WRITE setMaintenanceMessage NOTIFY maintenanceMessageChanged)
-    Q_PROPERTY(bool actionsOpen READ actionsOpen NOTIFY actionTargetChanged)
-    /// The instance of the quick-action sheet, or null.
-    Q_PROPERTY(QVariant actionTarget READ actionTarget NOTIFY actionTargetChanged)
 
 public:
     explicit InstancesScreenState(QObject *parent = nullptr);
 
     [[nodiscard]] InstancesViewModel *model() const { return m_model; }
     void setModel(InstancesViewModel *model);
-    [[nodiscard]] SheetHandOff *handOff() const { return m_handOff; }
 
     [[nodiscard]] bool editorOpen() const { return m_editorOpen; }
     [[nodiscard]] QVariant editorInstance() const { return toVariant(m_editorInstance); }
-    [[nodiscard]] bool confirmingDelete() const { return m_pendingDelete.has_value(); }
     [[nodiscard]] bool maintenanceOpen() const { return m_maintenanceTarget.has_value(); }
     [[nodiscard]] QVariant maintenanceTarget() const { return toVariant(m_maintenanceTarget); }
     [[nodiscard]] QString maintenanceMessage() const { return m_maintenanceMessage; }
     void setMaintenanceMessage(const QString &text);
-    [[nodiscard]] bool actionsOpen() const { return m_actionTarget.has_value(); }
-    [[nodiscard]] QVariant actionTarget() const { return toVariant(m_actionTarget); }
 
     // The screen's own controls and the card's buttons.
     Q_INVOKABLE void newInstance();
@@ -62,12 +53,8 @@ public:
 
     // The sheets going away, however they were closed.
     Q_INVOKABLE void closeEditor();
-    Q_INVOKABLE void dismissDelete();
     Q_INVOKABLE void dismissMaintenance();
-    Q_INVOKABLE void dismissActions();
 
-    /// The delete confirmation's confirm button: deletes the instance and toasts the outcome.
-    Q_INVOKABLE void confirmDelete();
     /// The maintenance sheet's confirm button: switches with the typed notice and toasts the outcome.
     Q_INVOKABLE void confirmMaintenance();
 
@@ -75,15 +62,15 @@ public:
     Q_INVOKABLE void quickCopy(const QString &text);
     Q_INVOKABLE void quickEdit();
     Q_INVOKABLE void quickMaintenance();
-    Q_INVOKABLE void quickDelete();
 
 Q_SIGNALS:
     void modelChanged();
     void editorChanged();
-    void pendingDeleteChanged();
     void maintenanceTargetChanged();
     void maintenanceMessageChanged();
-    void actionTargetChanged();
+
+protected:
+    void deleteRow(const QVariant &row) override;
 
 private:
     static QVariant toVariant(const std::optional<Instance> &instance)
@@ -91,14 +78,11 @@ private:
         return instance ? QVariant::fromValue(*instance) : QVariant();
     }
     /// Takes the quick sheet's instance and closes it.
-    std::optional<Instance> takeActionTarget();
+    std::optional<Instance> takeInstance();
 
     QPointer<InstancesViewModel> m_model;
-    SheetHandOff *m_handOff = nullptr;
     bool m_editorOpen = false;
     std::optional<Instance> m_editorInstance;
-    std::optional<Instance> m_pendingDelete;
     std::optional<Instance> m_maintenanceTarget;
     QString m_maintenanceMessage;
-    std::optional<Instance> m_actionTarget;
 };

@@ -15,7 +15,6 @@ Item {
 
     InstancesViewModel {
         id: viewModel
-        toast: VantrelAdminApp.toast
     }
     InstancesScreenState {
         id: screenState

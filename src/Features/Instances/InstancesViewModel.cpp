@@ -18,8 +18,7 @@ InstancesViewModel::InstancesViewModel(QObject *parent)
     : RowActionsViewModel(parent)
     , m_filtered(new InstanceListModel(this))
 {
-    showBusyRowIn(m_filtered);
-    connect(m_filtered, &RowListModel::countChanged, this, &InstancesViewModel::contentMayHaveChanged);
+    showRowsIn(m_filtered);
 }
 
 int InstancesViewModel::maintenanceCount() const

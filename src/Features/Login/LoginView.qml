@@ -8,14 +8,10 @@ Item {
     id: root
     objectName: "loginView"
 
-    property SessionStore session
-    property ToastCenter toast
     readonly property alias model: model
 
     LoginViewModel {
         id: model
-        session: root.session
-        toast: root.toast
         onFocusedFieldChanged: root.applyFocus()
     }
 

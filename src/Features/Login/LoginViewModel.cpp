@@ -3,6 +3,7 @@
 #include "DeviceIdentity.h"
 #include "Lenient.h"
 #include "SessionStore.h"
+#include "SharedSession.h"
 #include "ToastCenter.h"
 
 namespace {
@@ -14,28 +15,13 @@ QString item()
 
 LoginViewModel::LoginViewModel(QObject *parent)
     : QObject(parent)
+    , m_session(sharedSession())
 {
 }
 
 LoginViewModel::~LoginViewModel()
 {
     m_lifetime.end();
-}
-
-void LoginViewModel::setSession(SessionStore *session)
-{
-    if (m_session == session)
-        return;
-    m_session = session;
-    Q_EMIT sessionChanged();
-}
-
-void LoginViewModel::setToast(ToastCenter *toast)
-{
-    if (m_toast == toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
 }
 
 void LoginViewModel::setUsername(const QString &username)
@@ -119,7 +105,6 @@ QCoro::Task<> LoginViewModel::submitTask()
     const LifetimeToken alive = m_lifetime.token();
     const CredentialVault vault(m_session->keychain());
     const KeychainStore keychain = m_session->keychain();
-    const QPointer<ToastCenter> toast = m_toast;
     QPointer<SessionStore> session = m_session;
     SignIn signIn = m_signIn;
 
@@ -151,8 +136,7 @@ QCoro::Task<> LoginViewModel::submitTask()
     }
     if (alive)
         setPassword(QString());
-    if (toast)
-        toast->show(QString::fromUtf16(remember ? SavedToast : PlainToast), ToastStyle::Success);
+    ToastCenter::shared()->show(QString::fromUtf16(remember ? SavedToast : PlainToast), ToastStyle::Success);
 }
 
 void LoginViewModel::toggleRemember()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "SessionStore.h"
-#include "ToastCenter.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,8 +22,6 @@ class LoginViewModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(SessionStore *session READ session WRITE setSession NOTIFY sessionChanged)
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(bool showPassword READ showPassword WRITE setShowPassword NOTIFY showPasswordChanged)
@@ -48,11 +45,6 @@ public:
 
     explicit LoginViewModel(QObject *parent = nullptr);
     ~LoginViewModel() override;
-
-    [[nodiscard]] SessionStore *session() const { return m_session; }
-    void setSession(SessionStore *session);
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
 
     [[nodiscard]] QString username() const { return m_username; }
     void setUsername(const QString &username);
@@ -84,8 +76,6 @@ public:
     void setSignIn(SignIn signIn) { m_signIn = std::move(signIn); }
 
 Q_SIGNALS:
-    void sessionChanged();
-    void toastChanged();
     void usernameChanged();
     void passwordChanged();
     void showPasswordChanged();
@@ -100,8 +90,8 @@ private:
     void updateCanSubmit(bool before);
 
     LifetimeGuard m_lifetime;
+    /// The shared session store when the screen was made.
     QPointer<SessionStore> m_session;
-    QPointer<ToastCenter> m_toast;
     SignIn m_signIn;
     QString m_username;
     QString m_password;

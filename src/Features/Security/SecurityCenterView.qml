@@ -29,7 +29,7 @@ Item {
         anchors.fill: parent
         title: "安全中心"
         subtitle: viewModel.subtitle
-        refreshAction: function() { viewModel.refresh() }
+        refreshAction: function() { viewModel.loadTask() }
 
         ListView {
             id: list

@@ -92,11 +92,6 @@ QString SecurityCenterViewModel::riskPillTone() const
     return m_snapshot && m_snapshot->incidentsCritical > 0 ? QStringLiteral("coral") : QStringLiteral("mint");
 }
 
-void SecurityCenterViewModel::refresh()
-{
-    load();
-}
-
 QCoro::Task<LoadableViewModel::Publish> SecurityCenterViewModel::fetch()
 {
     const RequestScope scope;

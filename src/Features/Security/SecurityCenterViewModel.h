@@ -66,9 +66,6 @@ public:
     [[nodiscard]] QString riskPillText() const;
     [[nodiscard]] QString riskPillTone() const;
 
-    /// Starts a load (the refresh button, retry and first show); returns at once.
-    Q_INVOKABLE void refresh();
-
     // For the screen renderer: the states a load ends in, from recorded replies.
     Q_INVOKABLE void showReplies(const QJsonValue &summary, const QJsonValue &incidents);
     Q_INVOKABLE void showDenied();

@@ -7,7 +7,6 @@ Item {
     width: 390
     height: 844
     BillingView {
-        toast: ToastCenter {} // the renderer runs without the app
         anchors.fill: parent
         Component.onCompleted: model.showReplies({ active: false, on_trial: true, plan: "", expires_at: "none", days_left: 0 },
                                                  Fixtures.offlineCatalog(), { orders: [] })

@@ -7,7 +7,6 @@ Item {
     width: 390
     height: 844
     BillingView {
-        toast: ToastCenter {} // the renderer runs without the app
         anchors.fill: parent
         Component.onCompleted: model.showFailure("无权查看订阅信息")
     }

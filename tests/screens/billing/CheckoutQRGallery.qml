@@ -8,7 +8,6 @@ Item {
     height: 844
     BillingView {
         id: view
-        toast: ToastCenter {} // the renderer runs without the app
         anchors.fill: parent
         Component.onCompleted: model.showReplies(Fixtures.status(), Fixtures.catalog(), Fixtures.orders())
     }

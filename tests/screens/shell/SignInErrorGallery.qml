@@ -16,8 +16,6 @@ Item {
     LoginView {
         id: login
         anchors.fill: parent
-        session: VantrelAdminApp.session
-        toast: VantrelAdminApp.toast
     }
     // After the screen's own preparation, which fills the account name.
     Timer {

@@ -4,7 +4,6 @@
 #include "ToastCenter.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,16 +13,15 @@
 #include <optional>
 
 /**
- * The base of an editor sheet's form: where its success is shown, whether a submission runs, the error
- * banner, and the one way a submission runs. A submission outlives the sheet: its success toast shows
- * even when the sheet was closed meanwhile.
+ * The base of an editor sheet's form: whether a submission runs, the error banner, and the one way a
+ * submission runs. A submission outlives the sheet: its success toast shows even when the sheet was closed
+ * meanwhile.
  */
 class EditorFormModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("EditorFormModel is the base of the editor forms")
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     /// "" while there is no error to show.
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
@@ -35,13 +33,10 @@ public:
     using QObject::QObject;
     ~EditorFormModel() override;
 
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
     [[nodiscard]] bool isSaving() const { return m_isSaving; }
     [[nodiscard]] QString errorText() const { return m_errorText; }
 
 Q_SIGNALS:
-    void toastChanged();
     void isSavingChanged();
     void errorTextChanged();
     /// The submission succeeded: the sheet closes.
@@ -62,7 +57,6 @@ protected:
 
 private:
     LifetimeGuard m_lifetime;
-    QPointer<ToastCenter> m_toast;
     bool m_isSaving = false;
     QString m_errorText;
 };

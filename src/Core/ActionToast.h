@@ -3,7 +3,6 @@
 #include "APIError.h"
 #include "ToastCenter.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -35,9 +34,9 @@ struct ActionResult {
  * Shows a row action's text as an info toast when it ends. The toast center outlives the screen, so the
  * text shows even when the screen went meanwhile. A silent result shows nothing.
  */
-inline QCoro::Task<> toastWhenDone(QPointer<ToastCenter> toast, QCoro::Task<ActionResult> task)
+inline QCoro::Task<> toastWhenDone(QCoro::Task<ActionResult> task)
 {
     const ActionResult result = co_await std::move(task);
-    if (toast && !result.silent)
-        toast->show(result.text, ToastStyle::Info);
+    if (!result.silent)
+        ToastCenter::shared()->show(result.text, ToastStyle::Info);
 }

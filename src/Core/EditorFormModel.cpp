@@ -5,14 +5,6 @@ EditorFormModel::~EditorFormModel()
     m_lifetime.end();
 }
 
-void EditorFormModel::setToast(ToastCenter *toast)
-{
-    if (toast == m_toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
-}
-
 EditorFormModel::Submission EditorFormModel::failing(QString text)
 {
     co_return text;
@@ -28,14 +20,13 @@ QCoro::Task<> EditorFormModel::runSubmission(std::function<Submission()> start, 
     if (hadError)
         Q_EMIT errorTextChanged();
 
-    // What the submission needs after it returns, held here: the sheet may be closed meanwhile.
-    const QPointer<ToastCenter> toast = m_toast;
     Submission submission = start();
     const std::optional<QString> failure = co_await std::move(submission);
 
     const bool failed = failure && !failure->isEmpty();
-    if (!failed && toast)
-        toast->show(success, ToastStyle::Success);
+    // The toast center outlives the sheet, which may have closed meanwhile.
+    if (!failed)
+        ToastCenter::shared()->show(success, ToastStyle::Success);
     if (!alive)
         co_return;
     m_isSaving = false;

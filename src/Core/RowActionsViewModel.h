@@ -7,7 +7,6 @@
 #include "ToastCenter.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -20,8 +19,8 @@ class BusyRowListModel;
 
 /**
  * A list screen's model whose rows carry actions (a switch, a deletion): the row whose write is in flight,
- * where the results are shown, the one way such a write runs, and the list reads, which end with the
- * screen (the writes do not).
+ * the one way such a write runs, and the list reads, which end with the screen (the writes do not). Its
+ * toasts go to the shared toast center.
  */
 class RowActionsViewModel : public LoadableViewModel
 {
@@ -30,8 +29,6 @@ class RowActionsViewModel : public LoadableViewModel
     QML_UNCREATABLE("RowActionsViewModel is the base of the list screens' models")
     /// The id whose write is in flight; undefined when none.
     Q_PROPERTY(QVariant busyID READ busyIDForQml NOTIFY busyIDChanged)
-    /// Where the results of the row actions are shown.
-    Q_PROPERTY(ToastCenter *toast READ toast WRITE setToast NOTIFY toastChanged)
 
 public:
     using LoadableViewModel::LoadableViewModel;
@@ -39,16 +36,13 @@ public:
 
     [[nodiscard]] std::optional<qint64> busyID() const { return m_busyID; }
     [[nodiscard]] QVariant busyIDForQml() const;
-    [[nodiscard]] ToastCenter *toast() const { return m_toast; }
-    void setToast(ToastCenter *toast);
 
 Q_SIGNALS:
     void busyIDChanged();
-    void toastChanged();
 
 protected:
-    /// The list that shows the busy row.
-    void showBusyRowIn(BusyRowListModel *rows);
+    /// The list on screen: it shows the busy row, and its count decides the empty state.
+    void showRowsIn(BusyRowListModel *rows);
 
     /// Reads the screen's list; the read is cancelled when the screen goes.
     template<typename T>
@@ -65,7 +59,7 @@ protected:
      */
     QCoro::Task<ActionResult> runRowWrite(qint64 id, QCoro::Task<> write, QString done, QString fallback);
     /// Runs the action and shows its text as an info toast when it ends.
-    void toastWhenDone(QCoro::Task<ActionResult> action) { ::toastWhenDone(m_toast, std::move(action)); }
+    static void toastWhenDone(QCoro::Task<ActionResult> action) { ::toastWhenDone(std::move(action)); }
 
     /// A write whose reply is not read.
     template<typename T>
@@ -78,6 +72,5 @@ private:
     void setBusyID(std::optional<qint64> id);
 
     std::optional<qint64> m_busyID;
-    QPointer<ToastCenter> m_toast;
     RequestScope m_loads;
 };

@@ -11,22 +11,15 @@ RowActionsViewModel::~RowActionsViewModel()
     m_loads.cancel();
 }
 
-void RowActionsViewModel::showBusyRowIn(BusyRowListModel *rows)
+void RowActionsViewModel::showRowsIn(BusyRowListModel *rows)
 {
     connect(this, &RowActionsViewModel::busyIDChanged, rows, [this, rows] { rows->setBusyID(m_busyID); });
+    connect(rows, &RowListModel::countChanged, this, &RowActionsViewModel::contentMayHaveChanged);
 }
 
 QVariant RowActionsViewModel::busyIDForQml() const
 {
     return m_busyID ? QVariant::fromValue(*m_busyID) : QVariant();
-}
-
-void RowActionsViewModel::setToast(ToastCenter *toast)
-{
-    if (toast == m_toast)
-        return;
-    m_toast = toast;
-    Q_EMIT toastChanged();
 }
 
 void RowActionsViewModel::setBusyID(std::optional<qint64> id)
