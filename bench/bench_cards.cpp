@@ -131,6 +131,8 @@ bool printNetworkMemory(int count)
     settings.uaProduct = QStringLiteral("VantrelAdmin/1.0");
     settings.appVersion = QStringLiteral("1.8.1");
     auto client = std::make_unique<APIClient>(settings);
+    // A million cards on a loaded machine take longer than the console's 45 s cap on one transfer.
+    client->setTimeouts(std::chrono::minutes(2), std::chrono::minutes(10));
     APIClient::setShared(client.get());
     const LoginResult login = runTask(client->login(QStringLiteral("vendor"), QStringLiteral("vendor123")), 60000);
     // The back end's first export build is its own cost: fetch it once before the measured load.

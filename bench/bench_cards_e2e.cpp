@@ -190,6 +190,8 @@ public:
         m_settings.uaProduct = QStringLiteral("VantrelAdmin/1.0");
         m_settings.appVersion = QStringLiteral("1.8.1");
         m_app = std::make_unique<VantrelAdminApp>(m_settings, UserDefaults(m_dir.filePath(QStringLiteral("d.ini"))));
+        // A million cards on a loaded machine take longer than the console's 45 s cap on one transfer.
+        APIClient::shared()->setTimeouts(std::chrono::minutes(2), std::chrono::minutes(10));
         const std::optional<QString> failure =
             runTask(m_app->session()->signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")), 60000);
         if (failure) {

@@ -5,6 +5,7 @@
 # keyring, as the console keeps its session in secure storage.
 #   bash bench/bench_cards_e2e.sh [counts...]        e.g. 10000 100000
 #   VANTREL_BUILD_DIR=build/rel (default)            VANTREL_JOBS=2 (build jobs)
+#   BENCH_PARTS="decode export model e2e" (default)  the parts to run, e.g. BENCH_PARTS=e2e
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,12 +31,23 @@ export VANTREL_DEVBACKEND_BIN="$PWD/$build/devbackend/vantrel-devbackend"
 
 counts=("$@")
 [ ${#counts[@]} -eq 0 ] && counts=(10000 100000 1000000)
+parts=" ${BENCH_PARTS:-decode export model e2e} "
 
-echo "== the back end's export"
-"$build/bench/bench_cards_export" "${counts[@]}"
-echo "== the card tab's model (one process per count, so one load's freed memory hides nothing of the next)"
-for n in "${counts[@]}"; do
-  BENCH_CARDS_COUNTS="$n" BENCH_CARDS_ONLY_RATIOS=1 "$build/bench/bench_cards"
-done
-echo "== the console end to end"
-"$build/bench/bench_cards_e2e" "${counts[@]}" 2> >(grep -v '^qt\.\|^QML\|^$' >&2)
+if [[ $parts == *" decode "* ]]; then
+  echo "== the card export's reader against simdjson"
+  BENCH_DECODE_SIZES=$(IFS=,; echo "${counts[*]}") "$build/bench/bench_decode"
+fi
+if [[ $parts == *" export "* ]]; then
+  echo "== the back end's export"
+  "$build/bench/bench_cards_export" "${counts[@]}"
+fi
+if [[ $parts == *" model "* ]]; then
+  echo "== the card tab's model (one process per count, so one load's freed memory hides nothing of the next)"
+  for n in "${counts[@]}"; do
+    BENCH_CARDS_COUNTS="$n" BENCH_CARDS_ONLY_RATIOS=1 "$build/bench/bench_cards"
+  done
+fi
+if [[ $parts == *" e2e "* ]]; then
+  echo "== the console end to end"
+  "$build/bench/bench_cards_e2e" "${counts[@]}" 2> >(grep -v '^qt\.\|^QML\|^$' >&2)
+fi

@@ -134,7 +134,7 @@ void TestCardExport::readsWhatTheGeneralPathReads()
     QFETCH(QByteArray, body);
     const std::optional<QList<Card>> general = generalDecode(body);
     QVERIFY2(general, "the fixture must be a valid export");
-    const std::optional<QList<Card>> fast = Card::decodeExport(body);
+    const std::optional<QList<Card>> fast = Card::decodeExport(QByteArrayView(body));
     QVERIFY2(fast, "the plain shape must be read straight from the bytes");
     QStringList got, want;
     for (const Card &c : *fast)
@@ -233,7 +233,7 @@ void TestCardExport::repeatedValuesStayPerField()
                      + QByteArray::number(i % 11) + R"(","remarks":" none ","status":"used"})";
     }
     const QByteArray body = list(cards);
-    const std::optional<QList<Card>> fast = Card::decodeExport(body);
+    const std::optional<QList<Card>> fast = Card::decodeExport(QByteArrayView(body));
     QVERIFY(fast);
     QCOMPARE(*fast, *generalDecode(body));
     QCOMPARE(fast->at(29).key, QStringLiteral("none"));
@@ -266,7 +266,7 @@ void TestCardExport::mutatedExportsNeverDisagree()
                     body.remove(at, 1);
             }
         }
-        const std::optional<QList<Card>> fast = Card::decodeExport(body);
+        const std::optional<QList<Card>> fast = Card::decodeExport(QByteArrayView(body));
         if (!fast)
             continue;
         ++taken;
