@@ -57,6 +57,18 @@ struct Reply {
 
 using Fields = QList<QPair<QString, QString>>;
 
+struct Account {
+    QString user;
+    QString password;
+};
+
+// The demo accounts the back end seeds unless told otherwise.
+namespace accounts {
+inline const Account vendor{QStringLiteral("vendor"), QStringLiteral("vendor123")};
+inline const Account admin{QStringLiteral("admin"), QStringLiteral("admin123")};
+inline const Account sub{QStringLiteral("sub"), QStringLiteral("sub123")};
+} // namespace accounts
+
 class Client
 {
 public:
@@ -79,6 +91,7 @@ public:
     Reply signIn(const QString &username, const QString &password, qint64 timestampOffset = 0);
     // Signs in and fails the calling test when the back end refuses.
     bool signInOk(const QString &username, const QString &password);
+    bool signInOk(const Account &account) { return signInOk(account.user, account.password); }
 
     [[nodiscard]] QByteArray cookie(const QByteArray &name) const;
     [[nodiscard]] QByteArray csrf() const { return cookie("csrf_token"); }

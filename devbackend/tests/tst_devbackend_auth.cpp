@@ -1,6 +1,6 @@
 // Sign-in, session, CSRF and role enforcement of the local back end, over real TLS.
 
-#include "DevBackendHarness.h"
+#include "DevBackendFixture.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -16,8 +16,8 @@ class DevBackendAuthTest : public QObject
     Q_OBJECT
 
 private:
-    BackendProcess m_backend{{QStringLiteral("--test-hooks"), QStringLiteral("--admin"), QStringLiteral("root:Pa\"ss\\w0rd"),
-                              QStringLiteral("--sub-permissions"), QStringLiteral("card_view_all")}};
+    Fixture m_fx{{QStringLiteral("--test-hooks"), QStringLiteral("--admin"), QStringLiteral("root:Pa\"ss\\w0rd"),
+                  QStringLiteral("--sub-permissions"), QStringLiteral("card_view_all")}};
 
     QByteArray metaToken(const Reply &page)
     {
@@ -29,15 +29,14 @@ private:
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-        QVERIFY(m_backend.stdoutText().contains(QStringLiteral("root / Pa\"ss\\w0rd")));
-        QVERIFY(m_backend.stdoutText().contains(QStringLiteral("vendor / vendor123")));
+        QVERIFY(m_fx.start());
+        QVERIFY(m_fx.backend.stdoutText().contains(QStringLiteral("root / Pa\"ss\\w0rd")));
+        QVERIFY(m_fx.backend.stdoutText().contains(QStringLiteral("vendor / vendor123")));
     }
 
     void publicKeyIsAnRsa2048Spki()
     {
-        Client c(m_backend);
+        Client c(m_fx.backend);
         const Reply r = c.get(QStringLiteral("/security/public-key"));
         QCOMPARE(r.status, 200);
         const QJsonObject o = r.json();
@@ -53,7 +52,7 @@ private slots:
 
     void signInSetsSessionAndCsrfCookies()
     {
-        Client c(m_backend);
+        Client c(m_fx.backend);
         // A password with a quotation mark and a backslash travels escaped inside the payload.
         const Reply r = c.signIn(QStringLiteral("root"), QStringLiteral("Pa\"ss\\w0rd"));
         QCOMPARE(r.status, 302);
@@ -100,7 +99,7 @@ private slots:
         QFETCH(QString, case_);
         QFETCH(int, status);
         QFETCH(QString, alert);
-        Client c(m_backend);
+        Client c(m_fx.backend);
         Reply r;
         if (case_ == QLatin1String("wrong-password")) {
             r = c.signIn(QStringLiteral("vendor"), QStringLiteral("vendor124"));
@@ -177,7 +176,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, status);
         QFETCH(QByteArray, location);
-        Client c(m_backend);
+        Client c(m_fx.backend);
         c.setCookie("session", "0123456789abcdef");
         const Reply r = c.send(method, path, {{"Content-Type", "application/json"}}, method == "GET" ? QByteArray() : "{}");
         QCOMPARE(r.status, status);
@@ -188,8 +187,8 @@ private slots:
 
     void logoutEndsTheSession()
     {
-        Client c(m_backend);
-        QVERIFY(c.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client c(m_fx.backend);
+        QVERIFY(c.signInOk(accounts::vendor));
         const QByteArray session = c.cookie("session");
         const Reply out = c.get(QStringLiteral("/admin/logout"));
         QCOMPARE(out.status, 302);
@@ -202,8 +201,8 @@ private slots:
 
     void csrfTokenOnPagesMatchesCookie()
     {
-        Client c(m_backend);
-        QVERIFY(c.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client c(m_fx.backend);
+        QVERIFY(c.signInOk(accounts::vendor));
         QVERIFY(!c.csrf().isEmpty());
         for (const QString &page : {QStringLiteral("/admin/billing_center"), QStringLiteral("/admin/card/batch_create"),
                                     QStringLiteral("/admin/card/import"), QStringLiteral("/admin/card/list")}) {
@@ -217,8 +216,8 @@ private slots:
 
     void writesWithoutTheTokenAreRefused()
     {
-        Client c(m_backend);
-        QVERIFY(c.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client c(m_fx.backend);
+        QVERIFY(c.signInOk(accounts::vendor));
         const QJsonObject body{{QStringLiteral("title"), QStringLiteral("t")},
                                {QStringLiteral("content"), QStringLiteral("c")},
                                {QStringLiteral("is_active"), true}};
@@ -237,8 +236,8 @@ private slots:
         QCOMPARE(r.status, 403);
         QVERIFY(r.text().contains(QStringLiteral("<div class=\"alert alert-danger\">CSRF 校验失败</div>")));
         // A token of another session is not this session's.
-        Client other(m_backend);
-        QVERIFY(other.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client other(m_fx.backend);
+        QVERIFY(other.signInOk(accounts::vendor));
         r = c.send("POST", QStringLiteral("/admin/api/announcements/create"),
                    {{"Content-Type", "application/json"}, {"X-CSRF-Token", other.csrf()}}, QJsonDocument(body).toJson());
         QCOMPARE(r.status, 403);
@@ -274,7 +273,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, path);
         QFETCH(int, status);
-        Client c(m_backend);
+        Client c(m_fx.backend);
         QVERIFY(c.signInOk(user, password));
         const Reply r = c.get(path);
         QCOMPARE(r.status, status);
@@ -284,10 +283,10 @@ private slots:
 
     void testHookEndsSessionsFromOutside()
     {
-        Client c(m_backend);
-        QVERIFY(c.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client c(m_fx.backend);
+        QVERIFY(c.signInOk(accounts::vendor));
         QCOMPARE(c.get(QStringLiteral("/api/billing/status")).status, 200);
-        Client outsider(m_backend);
+        Client outsider(m_fx.backend);
         const Reply hook = outsider.send("POST", QStringLiteral("/__test/expire-sessions"),
                                          {{"Content-Type", "application/json"}}, "{\"username\":\"vendor\"}");
         QCOMPARE(hook.status, 200);
@@ -298,12 +297,12 @@ private slots:
 
     void bannedTenantIsSignedOutAndCannotSignIn()
     {
-        Client admin(m_backend);
+        Client admin(m_fx.backend);
         QVERIFY(admin.signInOk(QStringLiteral("root"), QStringLiteral("Pa\"ss\\w0rd")));
-        Client vendor(m_backend);
-        QVERIFY(vendor.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
-        Client sub(m_backend);
-        QVERIFY(sub.signInOk(QStringLiteral("sub"), QStringLiteral("sub123")));
+        Client vendor(m_fx.backend);
+        QVERIFY(vendor.signInOk(accounts::vendor));
+        Client sub(m_fx.backend);
+        QVERIFY(sub.signInOk(accounts::sub));
         const qint64 vendorId = vendor.get(QStringLiteral("/api/desktop/me")).json().value(QStringLiteral("id")).toInteger();
 
         QCOMPARE(admin.sendJson("PATCH", QStringLiteral("/api/desktop/users/%1").arg(vendorId),
@@ -311,14 +310,14 @@ private slots:
                  200);
         QCOMPARE(vendor.get(QStringLiteral("/api/billing/status")).status, 401);
         QCOMPARE(sub.get(QStringLiteral("/api/billing/status")).status, 401);
-        const Reply again = Client(m_backend).signIn(QStringLiteral("vendor"), QStringLiteral("vendor123"));
+        const Reply again = Client(m_fx.backend).signIn(QStringLiteral("vendor"), QStringLiteral("vendor123"));
         QCOMPARE(again.status, 200);
         QVERIFY(again.text().contains(QStringLiteral("账号已被禁用，请联系管理员")));
 
         QCOMPARE(admin.sendJson("PATCH", QStringLiteral("/api/desktop/users/%1").arg(vendorId),
                                 {{QStringLiteral("is_active"), true}}).status,
                  200);
-        QVERIFY(Client(m_backend).signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        QVERIFY(Client(m_fx.backend).signInOk(accounts::vendor));
         // The super-administrator cannot ban itself.
         const qint64 adminId = admin.get(QStringLiteral("/api/desktop/me")).json().value(QStringLiteral("id")).toInteger();
         QCOMPARE(admin.sendJson("PATCH", QStringLiteral("/api/desktop/users/%1").arg(adminId),
@@ -345,7 +344,7 @@ private slots:
         QFETCH(QString, current);
         QFETCH(bool, hasUpdate);
         QFETCH(bool, forced);
-        Client c(m_backend);
+        Client c(m_fx.backend);
         QCOMPARE(c.send("POST", QStringLiteral("/__test/update"), {}, "{\"mode\":\"" + mode.toLatin1() + "\"}").status, 200);
         const Reply r = c.get(QStringLiteral("/api/desktop/check-update?current_version=%1&client=ios").arg(current));
         QCOMPARE(r.status, 200);
@@ -362,9 +361,9 @@ private slots:
 
     void testHooksAreOffByDefault()
     {
-        BackendProcess plain;
-        QString error;
-        QVERIFY2(plain.start(&error), qPrintable(error));
+        Fixture fx;
+        QVERIFY(fx.start());
+        BackendProcess &plain = fx.backend;
         Client c(plain);
         QCOMPARE(c.send("POST", QStringLiteral("/__test/expire-sessions"), {}, {}).status, 404);
         QVERIFY(plain.stdoutText().contains(QStringLiteral("admin / admin123")));
@@ -373,12 +372,12 @@ private slots:
 
     void logNamesRequestsButNoSecrets()
     {
-        Client c(m_backend);
-        QVERIFY(c.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client c(m_fx.backend);
+        QVERIFY(c.signInOk(accounts::vendor));
         const QByteArray token = c.csrf();
         c.get(QStringLiteral("/admin/card/batch_keys?token=secret-token-value"));
-        QTest::qWait(200);
-        const QByteArray log = m_backend.stderrText();
+        QVERIFY(QTest::qWaitFor([this] { return m_fx.backend.stderrText().contains("GET /admin/card/batch_keys 404\n"); }, 5000));
+        const QByteArray log = m_fx.backend.stderrText();
         QVERIFY(log.contains("POST /admin/login 302\n"));
         QVERIFY(log.contains("GET /admin/card/batch_keys 404\n"));
         QVERIFY(!log.contains("vendor123"));

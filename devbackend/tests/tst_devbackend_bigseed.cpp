@@ -1,6 +1,6 @@
 // A 100,000-card seed starts, exports whole, and the cached export follows every change.
 
-#include "DevBackendHarness.h"
+#include "DevBackendFixture.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -14,19 +14,18 @@ class DevBackendBigSeedTest : public QObject
     Q_OBJECT
 
 private:
-    BackendProcess m_backend{{QStringLiteral("--cards"), QStringLiteral("100000")}};
+    Fixture m_fx{{QStringLiteral("--cards"), QStringLiteral("100000")}};
 
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        QVERIFY(m_fx.start());
     }
 
     void exportsEveryCardAndFollowsChanges()
     {
-        Client c(m_backend);
-        QVERIFY(c.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client c(m_fx.backend);
+        QVERIFY(c.signInOk(accounts::vendor));
         const Reply first = c.get(QStringLiteral("/admin/card/export/json"));
         QCOMPARE(first.status, 200);
         QJsonParseError err{};
@@ -62,14 +61,14 @@ private slots:
     // meanwhile is answered at once.
     void smallReadsAreNotHeldUpByTheExport()
     {
-        Client c(m_backend);
-        QVERIFY(c.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client c(m_fx.backend);
+        QVERIFY(c.signInOk(accounts::vendor));
         const QByteArray cookies = "session=" + c.cookie("session") + "; csrf_token=" + c.csrf();
         QNetworkAccessManager nam;
         nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         const auto request = [&](const QString &path) {
-            QNetworkRequest r(m_backend.url(path));
-            r.setSslConfiguration(m_backend.tls());
+            QNetworkRequest r(m_fx.backend.url(path));
+            r.setSslConfiguration(m_fx.backend.tls());
             r.setRawHeader("Cookie", cookies);
             return nam.get(r);
         };
@@ -95,7 +94,7 @@ private slots:
                                         request(QStringLiteral("/admin/card/status_counts"))};
             QVERIFY(QTest::qWaitFor([&warm] { return warm[0]->isFinished() && warm[1]->isFinished(); }, 60000));
             qDeleteAll(warm);
-            const qsizetype logStart = m_backend.stderrText().size();
+            const qsizetype logStart = m_fx.backend.stderrText().size();
 
             QNetworkReply *big = request(QStringLiteral("/admin/card/export/json"));
             bool bigSent = false;
@@ -113,8 +112,8 @@ private slots:
             // The server logs each reply as it is sent: the small read's comes before the export's, however
             // slow the build, only when the export was built off the path of other requests.
             const QByteArray bigLine = "GET /admin/card/export/json 200";
-            QVERIFY(QTest::qWaitFor([&] { return m_backend.stderrText().mid(logStart).contains(bigLine); }, 60000));
-            const QByteArray log = m_backend.stderrText().mid(logStart);
+            QVERIFY(QTest::qWaitFor([&] { return m_fx.backend.stderrText().mid(logStart).contains(bigLine); }, 60000));
+            const QByteArray log = m_fx.backend.stderrText().mid(logStart);
             const qsizetype smallAt = log.indexOf("GET /admin/card/instances 200");
             const qsizetype bigAt = log.indexOf(bigLine);
             QVERIFY2(smallAt >= 0 && bigAt >= 0 && smallAt < bigAt, log.constData());

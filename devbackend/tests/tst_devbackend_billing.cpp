@@ -1,6 +1,6 @@
 // Dashboard, security center and renewal center: the shapes the screens read, checkout and mock payment.
 
-#include "DevBackendHarness.h"
+#include "DevBackendFixture.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -12,16 +12,15 @@ class DevBackendBillingTest : public QObject
     Q_OBJECT
 
 private:
-    BackendProcess m_backend;
-    std::unique_ptr<Client> m_c;
+    Fixture m_fx;
+    Client *m_c = nullptr;
 
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-        m_c = std::make_unique<Client>(m_backend);
-        QVERIFY(m_c->signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        QVERIFY(m_fx.start());
+        m_c = m_fx.signIn(accounts::vendor);
+        QVERIFY(m_c);
     }
 
     void dashboardFigures()
@@ -70,7 +69,7 @@ private slots:
         QCOMPARE(r.status, 200);
         const QUrl pay(r.json()[QStringLiteral("pay_url")].toString());
         QCOMPARE(pay.scheme(), QStringLiteral("https"));
-        QCOMPARE(pay.port(), int(m_backend.port()));
+        QCOMPARE(pay.port(), int(m_fx.backend.port()));
         const QString no = r.json()[QStringLiteral("out_trade_no")].toString();
         QJsonObject newest = m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")][0].toObject();
         QCOMPARE(newest[QStringLiteral("out_trade_no")].toString(), no);
@@ -79,7 +78,7 @@ private slots:
 
         // Paying on the mock page marks it paid and lengthens the subscription.
         const int before = m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt();
-        Client browser(m_backend);
+        Client browser(m_fx.backend);
         const QString page = pay.path() + QLatin1Char('?') + pay.query(QUrl::FullyEncoded);
         QCOMPARE(browser.get(page).status, 200);
         QCOMPARE(browser.postForm(pay.path(), {{QStringLiteral("no"), no}}, false).status, 200);
@@ -108,8 +107,8 @@ private slots:
     // with the back end's message, in a 200 reply with "ok" false.
     void redemptionCodesWorkOnce()
     {
-        Client other(m_backend);
-        QVERIFY(other.signInOk(QStringLiteral("admin"), QStringLiteral("admin123")));
+        Client other(m_fx.backend);
+        QVERIFY(other.signInOk(accounts::admin));
         const QString code = QStringLiteral("VANTREL-DEMO-QRTR-0003");
         const int before = m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt();
         Reply r = m_c->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), code.toLower()}});
@@ -120,7 +119,7 @@ private slots:
         const QJsonObject newest = m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")][0].toObject();
         QCOMPARE(newest[QStringLiteral("status")].toString(), QStringLiteral("paid"));
 
-        for (Client *who : {m_c.get(), &other}) {
+        for (Client *who : {m_c, &other}) {
             r = who->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), code}});
             QCOMPARE(r.status, 200);
             QCOMPARE(r.json()[QStringLiteral("ok")].toBool(), false);

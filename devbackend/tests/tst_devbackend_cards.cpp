@@ -1,6 +1,6 @@
 // Licence cards: export and counts, commands, batch generation with its one-time keys, and import.
 
-#include "DevBackendHarness.h"
+#include "DevBackendFixture.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -13,8 +13,8 @@ class DevBackendCardsTest : public QObject
     Q_OBJECT
 
 private:
-    BackendProcess m_backend;
-    std::unique_ptr<Client> m_c;
+    Fixture m_fx;
+    Client *m_c = nullptr;
 
     QJsonArray cards() { return m_c->get(QStringLiteral("/admin/card/export/json")).jsonArray(); }
 
@@ -53,10 +53,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-        m_c = std::make_unique<Client>(m_backend);
-        QVERIFY(m_c->signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        QVERIFY(m_fx.start());
+        m_c = m_fx.signIn(accounts::vendor);
+        QVERIFY(m_c);
     }
 
     void exportAndCountsAgree()

@@ -1,6 +1,6 @@
 // Instances and announcements: list shapes, the writes and what the next read shows.
 
-#include "DevBackendHarness.h"
+#include "DevBackendFixture.h"
 
 #include <QTest>
 
@@ -11,8 +11,8 @@ class DevBackendCatalogTest : public QObject
     Q_OBJECT
 
 private:
-    BackendProcess m_backend;
-    std::unique_ptr<Client> m_c;
+    Fixture m_fx;
+    Client *m_c = nullptr;
 
     QJsonObject instanceNamed(const QString &name)
     {
@@ -46,10 +46,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-        m_c = std::make_unique<Client>(m_backend);
-        QVERIFY(m_c->signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        QVERIFY(m_fx.start());
+        m_c = m_fx.signIn(accounts::vendor);
+        QVERIFY(m_c);
     }
 
     void instanceListShape()

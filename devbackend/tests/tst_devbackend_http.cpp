@@ -1,6 +1,6 @@
 // The HTTP/1.1 layer: limits, malformed requests, keep-alive and pipelining, idle connections, latency.
 
-#include "DevBackendHarness.h"
+#include "DevBackendFixture.h"
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
@@ -14,8 +14,8 @@ class DevBackendHttpTest : public QObject
     Q_OBJECT
 
 private:
-    BackendProcess m_backend{{QStringLiteral("--max-body"), QStringLiteral("65536"), QStringLiteral("--idle-timeout"),
-                              QStringLiteral("1")}};
+    Fixture m_fx{{QStringLiteral("--max-body"), QStringLiteral("65536"), QStringLiteral("--idle-timeout"),
+                  QStringLiteral("1")}};
 
     static int statusOf(const QByteArray &response)
     {
@@ -27,8 +27,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
+        QVERIFY(m_fx.start());
     }
 
     void malformedRequestsAreRefused_data()
@@ -62,19 +61,19 @@ private slots:
     {
         QFETCH(QByteArray, request);
         QFETCH(int, status);
-        const RawResult r = rawExchange(m_backend, request, 3000);
+        const RawResult r = rawExchange(m_fx.backend, request, 3000);
         QCOMPARE(statusOf(r.received), status);
         QVERIFY2(r.received.contains("\"msg\""), r.received.constData());
         // The server goes on serving.
-        QVERIFY(m_backend.isRunning());
-        QCOMPARE(Client(m_backend).get(QStringLiteral("/security/public-key")).status, 200);
+        QVERIFY(m_fx.backend.isRunning());
+        QCOMPARE(Client(m_fx.backend).get(QStringLiteral("/security/public-key")).status, 200);
     }
 
     void pipelinedRequestsAreAnsweredInOrder()
     {
         const QByteArray two = "GET /security/public-key HTTP/1.1\r\nHost: x\r\n\r\n"
                                "GET /nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-        const RawResult r = rawExchange(m_backend, two, 3000);
+        const RawResult r = rawExchange(m_fx.backend, two, 3000);
         const qsizetype second = r.received.indexOf("HTTP/1.1 404");
         QVERIFY2(r.received.startsWith("HTTP/1.1 200") && second > 0, r.received.constData());
         QVERIFY(r.closedByServer);
@@ -82,14 +81,14 @@ private slots:
 
     void connectionHeadersAreHonoured()
     {
-        RawResult r = rawExchange(m_backend, "GET /security/public-key HTTP/1.0\r\n\r\n", 3000);
+        RawResult r = rawExchange(m_fx.backend, "GET /security/public-key HTTP/1.0\r\n\r\n", 3000);
         QCOMPARE(statusOf(r.received), 200);
         QVERIFY(r.received.contains("Connection: close"));
         QVERIFY(r.closedByServer);
         // Kept alive until the idle time-out (1 s here) runs out.
         QElapsedTimer timer;
         timer.start();
-        r = rawExchange(m_backend, "GET /security/public-key HTTP/1.1\r\nHost: x\r\n\r\n", 5000);
+        r = rawExchange(m_fx.backend, "GET /security/public-key HTTP/1.1\r\nHost: x\r\n\r\n", 5000);
         QCOMPARE(statusOf(r.received), 200);
         QVERIFY(r.received.contains("Connection: keep-alive"));
         QVERIFY(r.closedByServer);
@@ -98,19 +97,19 @@ private slots:
 
     void idleAndSlowConnectionsAreClosed()
     {
-        RawResult r = rawExchange(m_backend, QByteArray(), 4000);
+        RawResult r = rawExchange(m_fx.backend, QByteArray(), 4000);
         QVERIFY(r.closedByServer);
         QVERIFY(r.received.isEmpty());
         // Half a request that never ends.
-        r = rawExchange(m_backend, "GET /security/public-key HTTP/1.1\r\nHost:", 4000);
+        r = rawExchange(m_fx.backend, "GET /security/public-key HTTP/1.1\r\nHost:", 4000);
         QVERIFY(r.closedByServer);
         QVERIFY(r.received.isEmpty());
     }
 
     void methodNotAllowedNamesTheAllowedOnes()
     {
-        Client c(m_backend);
-        QVERIFY(c.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client c(m_fx.backend);
+        QVERIFY(c.signInOk(accounts::vendor));
         Reply r = c.del(QStringLiteral("/admin/card/export/json"));
         QCOMPARE(r.status, 405);
         QCOMPARE(r.header("Allow"), QByteArray("GET"));
@@ -126,9 +125,9 @@ private slots:
 
     void latencyDelaysRepliesWithoutSerializingThem()
     {
-        BackendProcess slow({QStringLiteral("--latency-ms"), QStringLiteral("1000")});
-        QString error;
-        QVERIFY2(slow.start(&error), qPrintable(error));
+        Fixture fx({QStringLiteral("--latency-ms"), QStringLiteral("1000")});
+        QVERIFY(fx.start());
+        BackendProcess &slow = fx.backend;
 
         // A handshake on a second connection completes while the first reply still waits.
         QSslSocket first;

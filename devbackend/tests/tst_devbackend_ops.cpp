@@ -1,7 +1,7 @@
 // The operations center: sub-accounts, verification logs, orders, tenants, redemption codes, monitor and
 // device blacklist.
 
-#include "DevBackendHarness.h"
+#include "DevBackendFixture.h"
 
 #include <QTest>
 
@@ -12,9 +12,9 @@ class DevBackendOpsTest : public QObject
     Q_OBJECT
 
 private:
-    BackendProcess m_backend;
-    std::unique_ptr<Client> m_admin;
-    std::unique_ptr<Client> m_vendor;
+    Fixture m_fx;
+    Client *m_admin = nullptr;
+    Client *m_vendor = nullptr;
 
     QJsonObject tenantNamed(const QString &name)
     {
@@ -28,12 +28,11 @@ private:
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-        m_admin = std::make_unique<Client>(m_backend);
-        QVERIFY(m_admin->signInOk(QStringLiteral("admin"), QStringLiteral("admin123")));
-        m_vendor = std::make_unique<Client>(m_backend);
-        QVERIFY(m_vendor->signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        QVERIFY(m_fx.start());
+        m_admin = m_fx.signIn(accounts::admin);
+        QVERIFY(m_admin);
+        m_vendor = m_fx.signIn(accounts::vendor);
+        QVERIFY(m_vendor);
     }
 
     void subAccountLifecycle()
@@ -94,7 +93,7 @@ private slots:
         QCOMPARE(r.msg(), QStringLiteral("每个主账号最多可创建 3 个子代理"));
 
         // The new account signs in; switching it off ends its session.
-        Client agent(m_backend);
+        Client agent(m_fx.backend);
         QVERIFY(agent.signInOk(QStringLiteral("agent_li"), QStringLiteral("agentpass1")));
         QCOMPARE(agent.get(QStringLiteral("/api/desktop/me")).json()[QStringLiteral("role")].toString(), QStringLiteral("subaccount"));
         QCOMPARE(m_vendor->sendJson("PUT", QStringLiteral("/api/desktop/sub-accounts/%1").arg(id),
@@ -230,14 +229,14 @@ private slots:
         QCOMPARE(m_admin->sendJson("PATCH", QStringLiteral("/api/desktop/users/999999"), {{QStringLiteral("is_active"), true}}).status, 404);
 
         // A password reset signs the tenant out everywhere; the new password works.
-        Client second(m_backend);
-        QVERIFY(second.signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        Client second(m_fx.backend);
+        QVERIFY(second.signInOk(accounts::vendor));
         QCOMPARE(m_admin->postJson(QStringLiteral("/api/desktop/users/%1/reset-password").arg(id), {{QStringLiteral("password"), QStringLiteral("short")}}).status, 400);
         QCOMPARE(m_admin->postJson(QStringLiteral("/api/desktop/users/%1/reset-password").arg(id), {{QStringLiteral("password"), QStringLiteral("newvendor123")}}).status, 200);
         QCOMPARE(second.get(QStringLiteral("/api/desktop/me")).status, 401);
         QVERIFY(second.signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")).text().contains(QStringLiteral("用户名或密码错误")));
-        m_vendor = std::make_unique<Client>(m_backend);
-        QVERIFY(m_vendor->signInOk(QStringLiteral("vendor"), QStringLiteral("newvendor123")));
+        m_vendor = m_fx.signIn({QStringLiteral("vendor"), QStringLiteral("newvendor123")});
+        QVERIFY(m_vendor);
     }
 
     void redemptionCodesRoundTrip()
@@ -316,13 +315,13 @@ private slots:
                      .status,
                  400);
 
-        const Reply refused = Client(m_backend).signIn(QStringLiteral("vendor"), QStringLiteral("newvendor123"));
+        const Reply refused = Client(m_fx.backend).signIn(QStringLiteral("vendor"), QStringLiteral("newvendor123"));
         QCOMPARE(refused.status, 403);
         QVERIFY(refused.text().contains(QStringLiteral("该设备已被封禁")));
 
         QCOMPARE(m_admin->del(QStringLiteral("/api/desktop/device-blacklist/%1").arg(id)).status, 200);
         QCOMPARE(m_admin->del(QStringLiteral("/api/desktop/device-blacklist/%1").arg(id)).status, 404);
-        QVERIFY(Client(m_backend).signInOk(QStringLiteral("vendor"), QStringLiteral("newvendor123")));
+        QVERIFY(Client(m_fx.backend).signInOk(QStringLiteral("vendor"), QStringLiteral("newvendor123")));
     }
 };
 

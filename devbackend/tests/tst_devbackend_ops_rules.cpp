@@ -1,7 +1,7 @@
 // The operations center's query rules and access checks: who may call what, time windows, pages over
 // several pages of rows, and the filters the console sends.
 
-#include "DevBackendHarness.h"
+#include "DevBackendFixture.h"
 
 #include <QSet>
 #include <QTest>
@@ -14,10 +14,10 @@ class DevBackendOpsRulesTest : public QObject
     Q_OBJECT
 
 private:
-    BackendProcess m_backend;
-    std::unique_ptr<Client> m_admin;
-    std::unique_ptr<Client> m_vendor;
-    std::unique_ptr<Client> m_sub;
+    Fixture m_fx;
+    Client *m_admin = nullptr;
+    Client *m_vendor = nullptr;
+    Client *m_sub = nullptr;
 
     /// Every row of a paged list, page after page; fails the test when a page repeats or exceeds the size.
     QList<QJsonObject> allPages(Client &client, const QString &path, const QString &query, int pageSize, qint64 *total)
@@ -44,14 +44,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-        m_admin = std::make_unique<Client>(m_backend);
-        QVERIFY(m_admin->signInOk(QStringLiteral("admin"), QStringLiteral("admin123")));
-        m_vendor = std::make_unique<Client>(m_backend);
-        QVERIFY(m_vendor->signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
-        m_sub = std::make_unique<Client>(m_backend);
-        QVERIFY(m_sub->signInOk(QStringLiteral("sub"), QStringLiteral("sub123")));
+        QVERIFY(m_fx.start());
+        m_admin = m_fx.signIn(accounts::admin);
+        QVERIFY(m_admin);
+        m_vendor = m_fx.signIn(accounts::vendor);
+        QVERIFY(m_vendor);
+        m_sub = m_fx.signIn(accounts::sub);
+        QVERIFY(m_sub);
     }
 
     void superadminSections_data()
@@ -82,7 +81,7 @@ private slots:
                                {QStringLiteral("plan"), QStringLiteral("monthly")}, {QStringLiteral("count"), 1},
                                {QStringLiteral("action"), QStringLiteral("reconcile_recent")}, {QStringLiteral("pks"), QJsonArray{}},
                                {QStringLiteral("device_fp"), QStringLiteral("abc")}, {QStringLiteral("reason"), QString()}};
-        for (Client *client : {m_vendor.get(), m_sub.get()}) {
+        for (Client *client : {m_vendor, m_sub}) {
             const Reply r = method == "GET"      ? client->get(path)
                             : method == "DELETE" ? client->del(path)
                                                  : client->sendJson(method, path, body);
@@ -91,9 +90,9 @@ private slots:
             QCOMPARE(method == "DELETE" ? r.text() : r.msg(), QStringLiteral("需要超级管理员权限"));
         }
         // Nothing changed: the vendor still signs in with its password and is still active.
-        QVERIFY(Client(m_backend).signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        QVERIFY(Client(m_fx.backend).signInOk(accounts::vendor));
         // Without a session the gate sends the client to the sign-in page.
-        Client anonymous(m_backend);
+        Client anonymous(m_fx.backend);
         const Reply r = anonymous.get(path);
         QVERIFY2(r.status == 401 || (r.status == 302 && r.header("Location").contains("/login")), qPrintable(QString::number(r.status)));
     }
@@ -104,11 +103,10 @@ private slots:
         QCOMPARE(m_sub->get(QStringLiteral("/api/desktop/verification-logs?time_range=today&page=1&page_size=30")).status, 200);
 
         // Without its permission a sub-account may not read the log.
-        BackendProcess narrow({QStringLiteral("--sub-permissions"), QStringLiteral("card_view_all")});
-        QString error;
-        QVERIFY2(narrow.start(&error), qPrintable(error));
-        Client sub(narrow);
-        QVERIFY(sub.signInOk(QStringLiteral("sub"), QStringLiteral("sub123")));
+        Fixture narrow({QStringLiteral("--sub-permissions"), QStringLiteral("card_view_all")});
+        QVERIFY(narrow.start());
+        Client sub(narrow.backend);
+        QVERIFY(sub.signInOk(accounts::sub));
         const Reply refused = sub.get(QStringLiteral("/api/desktop/verification-logs?time_range=today&page=1&page_size=30"));
         QCOMPARE(refused.status, 403);
         QCOMPARE(refused.msg(), QStringLiteral("没有查看验证日志的权限"));

@@ -1,7 +1,7 @@
 // The security center's two endpoints: the {"code", "data"} envelopes, the incidents of every kind on the
 // first page, and the refusal of an account without the permission.
 
-#include "DevBackendHarness.h"
+#include "DevBackendFixture.h"
 
 #include <QSet>
 #include <QTest>
@@ -13,16 +13,15 @@ class DevBackendSecurityTest : public QObject
     Q_OBJECT
 
 private:
-    BackendProcess m_backend;
-    std::unique_ptr<Client> m_c;
+    Fixture m_fx;
+    Client *m_c = nullptr;
 
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-        m_c = std::make_unique<Client>(m_backend);
-        QVERIFY(m_c->signInOk(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        QVERIFY(m_fx.start());
+        m_c = m_fx.signIn(accounts::vendor);
+        QVERIFY(m_c);
     }
 
     void summaryEnvelope()
@@ -82,8 +81,8 @@ private slots:
 
     void subAccountWithoutThePermissionIsRefused()
     {
-        Client sub(m_backend);
-        QVERIFY(sub.signInOk(QStringLiteral("sub"), QStringLiteral("sub123")));
+        Client sub(m_fx.backend);
+        QVERIFY(sub.signInOk(accounts::sub));
         for (const char *path : {"/admin/ban_center/data?hours=24", "/admin/ban_center/incidents?page=1&size=20"}) {
             const Reply r = sub.get(QString::fromLatin1(path));
             QCOMPARE(r.status, 403);
@@ -93,17 +92,16 @@ private slots:
 
     void subAccountWithThePermissionSeesThem()
     {
-        BackendProcess backend({QStringLiteral("--sub-permissions"), QStringLiteral("blacklist_manage")});
-        QString error;
-        QVERIFY2(backend.start(&error), qPrintable(error));
-        Client sub(backend);
-        QVERIFY(sub.signInOk(QStringLiteral("sub"), QStringLiteral("sub123")));
+        Fixture permitted({QStringLiteral("--sub-permissions"), QStringLiteral("blacklist_manage")});
+        QVERIFY(permitted.start());
+        Client sub(permitted.backend);
+        QVERIFY(sub.signInOk(accounts::sub));
         QCOMPARE(sub.get(QStringLiteral("/admin/ban_center/data?hours=24")).status, 200);
     }
 
     void withoutSessionRedirectsToSignIn()
     {
-        Client anonymous(m_backend);
+        Client anonymous(m_fx.backend);
         const Reply r = anonymous.get(QStringLiteral("/admin/ban_center/data?hours=24"));
         QVERIFY(r.status == 302 || r.status == 401);
     }

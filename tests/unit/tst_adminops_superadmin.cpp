@@ -1,4 +1,5 @@
 #include "AdminOpsFixture.h"
+#include "RequestWatch.h"
 #include "DeviceBlacklistSectionModel.h"
 #include "RedemptionCodesSectionModel.h"
 #include "SubscriptionOrdersSectionModel.h"
@@ -180,8 +181,9 @@ private Q_SLOTS:
         QVERIFY(!s->confirmDestructive());
         QCOMPARE(s->confirmTitle(), QStringLiteral("确认关闭待支付订单"));
         QCOMPARE(s->confirmMessage(), QStringLiteral("确定将所选 1 笔待支付订单标记为已过期吗？"));
+        RequestWatch cancelled(f->client.get(), *f->server);
         s->cancelPending();
-        QTest::qWait(50);
+        QVERIFY(cancelled.settled());
         QCOMPARE(f->sent(kCommand).size(), 1);
         s->askDeleteUnpaid();
         QVERIFY(s->confirmDestructive());
@@ -346,13 +348,14 @@ private Q_SLOTS:
         QTRY_COMPARE(s->localTick(), 4);
         QTRY_VERIFY(!s->loading());
         const int loads = f->sent(kUsers).size();
+        RequestWatch reset(f->client.get(), *f->server);
         s->askReset(1);
         s->confirmReset();
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:密码已重置并强制下线"));
         QCOMPARE(f->sent("POST /api/desktop/users/5/reset-password").size(), 1);
         QCOMPARE(AdminOpsFixture::body(f->sent("POST /api/desktop/users/5/reset-password").first()), (QJsonObject{{"password", "newpass1"}}));
         QCOMPARE(s->newPwInput(), QString());
-        QTest::qWait(50);
+        QVERIFY(reset.settled());
         QCOMPARE(f->sent(kUsers).size(), loads);
     }
 
@@ -426,9 +429,10 @@ private Q_SLOTS:
         QCOMPARE(f->copied.size(), 1);
         QTRY_VERIFY(!s->loading());
         f->replies.insert(kGenerate, Reply::json(R"({"msg":"套餐无效"})", 400));
+        RequestWatch failed(f->client.get(), *f->server);
         s->generate();
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("E:套餐无效"));
-        QTest::qWait(50);
+        QVERIFY(failed.settled());
         QCOMPARE(f->sent(kCodes).size(), 4);
 
         s->copy(1);

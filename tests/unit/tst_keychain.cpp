@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
@@ -266,7 +267,8 @@ private Q_SLOTS:
         const quint64 created = createdAt(before.first());
         QVERIFY(created > 0);
 
-        QTest::qWait(1100); // the Secret Service counts whole seconds
+        // The Secret Service counts whole seconds: a re-created item would show a later second from here on.
+        QTRY_VERIFY_WITH_TIMEOUT(quint64(QDateTime::currentSecsSinceEpoch()) > created, 3000);
         runTask(store.save(QStringLiteral("second"), account));
 
         const QStringList after = itemPaths(service, account);

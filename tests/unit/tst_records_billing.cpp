@@ -2,6 +2,7 @@
 
 #include "APIError.h"
 #include "JsonFixture.h"
+#include "RecordedReplies.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,14 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-QJsonValue fixture(const char *name)
-{
-    QFile file(QStringLiteral(VANTREL_TEST_DATA_DIR "/records/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 
 using Providers = QList<PaymentProvider::Value>;
 
@@ -29,8 +22,7 @@ class TestRecordsBilling : public QObject
 private Q_SLOTS:
     void subscriptionStatus()
     {
-        const SubscriptionStatus s = SubscriptionStatus::fromJson(json(
-            R"({"active": "yes", "on_trial": 0, "days_left": "30", "expires_at": "2024-06-01T00:00:00Z"})"));
+        const SubscriptionStatus s = SubscriptionStatus::fromJson(recorded::json(QStringLiteral("billing_status.json")));
         QVERIFY(s.active);
         QVERIFY(!s.onTrial);
         QCOMPARE(s.daysLeft, qint64(30));
@@ -42,7 +34,7 @@ private Q_SLOTS:
 
     void catalogNestedParts()
     {
-        const BillingCatalog c = BillingCatalog::fromJson(fixture("billing_plans.json"));
+        const BillingCatalog c = BillingCatalog::fromJson(recorded::json(QStringLiteral("billing_plans.json")));
         QCOMPARE(c.plans, (QList<BillingPlan>{{"monthly", "月付", 990, 30, ""}, {"yearly", "年付", 9900, 365, "省"}}));
         QCOMPARE(c.shop, (ShopInfo{true, "https://shop.example/buy", "商店", "3"}));
         QCOMPARE(c.availableProviders(), (Providers{PaymentProvider::Wechat, PaymentProvider::Alipay}));
@@ -171,8 +163,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QList<BillingOrder>>("expected");
-        QTest::newRow("orders") << QByteArray(R"({"orders": [{"out_trade_no": 20240501001, "plan": "monthly", "amount_fen": "990",
-                                                 "status": "paid", "created_at": "2024-05-01 08:00:00", "paid_at": null}]})")
+        QTest::newRow("orders") << recorded::bytes(QStringLiteral("billing_orders.json"))
                                 << QList<BillingOrder>{{"20240501001", "monthly", 990, "paid", "2024-05-01 08:00:00", ""}};
         QTest::newRow("null") << QByteArray(R"({"orders": null})") << QList<BillingOrder>{};
         QTest::newRow("missing") << QByteArray("{}") << QList<BillingOrder>{};

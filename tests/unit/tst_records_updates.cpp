@@ -3,6 +3,7 @@
 
 #include "APIError.h"
 #include "JsonFixture.h"
+#include "RecordedReplies.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,8 +43,7 @@ private Q_SLOTS:
 
     void decodesAnnouncement()
     {
-        const Announcement a = Announcement::fromJson(json(
-            R"({"id": "5", "title": " 通知 ", "is_active": "yes", "software_name": "None", "content": "<p>hi</p>"})"));
+        const Announcement a = Announcement::fromJson(recorded::json(QStringLiteral("announcement.json")));
         QCOMPARE(a.id, qint64(5));
         QCOMPARE(a.title, QStringLiteral(" 通知 "));
         QVERIFY(a.isActive);
@@ -63,9 +63,7 @@ private Q_SLOTS:
 
     void dashboardStats()
     {
-        const DashboardStats s = DashboardStats::fromJson(json(
-            R"({"total_cards": "120", "active_cards": 80.0, "online_cards": null, "total_software": 3,
-                "total_users": "x", "today_access": 42})"));
+        const DashboardStats s = DashboardStats::fromJson(recorded::json(QStringLiteral("dashboard_stats.json")));
         QCOMPARE(s, (DashboardStats{120, 80, 0, 3, 0, 42}));
         QCOMPARE(UnreadCount::fromJson(json(R"({"count": "7"})")).count, qint64(7));
         QVERIFY_THROWS_EXCEPTION(DecodingError, (void)DashboardStats::fromJson(json("[]")));
@@ -74,10 +72,7 @@ private Q_SLOTS:
 
     void decodesUpdateInfo()
     {
-        const AppUpdateInfo u = AppUpdateInfo::fromJson(json(R"({
-            "client": " ios ", "has_update": "1", "force_update": "Y", "latest_version": " 1.9.0 ",
-            "current_version": "-", "update_url": " /download/app ", "update_content": "  修复问题\n\n- 一\n",
-            "min_version": "NIL", "pushed_at": "2024-05-01 08:00:00", "sha256": " abc "})"));
+        const AppUpdateInfo u = AppUpdateInfo::fromJson(recorded::json(QStringLiteral("app_update.json")));
         QCOMPARE(u.client, QStringLiteral("ios"));
         QVERIFY(u.hasUpdate);
         QVERIFY(u.forceUpdate);

@@ -2,6 +2,7 @@
 
 #include "APIError.h"
 #include "JsonFixture.h"
+#include "RecordedReplies.h"
 
 #include <QtTest>
 
@@ -15,21 +16,14 @@ class TestSecurityRecords : public QObject
 private Q_SLOTS:
     void envelopeIsStrict_data()
     {
+        // One file per case: the folder a reply sits in is whether both envelopes take it.
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("decodes");
-        QTest::newRow("code 0, empty data") << QByteArray(R"({"code": 0, "data": {}})") << true;
-        QTest::newRow("any code counts") << QByteArray(R"({"code": 500, "data": {}})") << true;
-        QTest::newRow("negative code") << QByteArray(R"({"code": -1, "data": {}})") << true;
-        QTest::newRow("no code") << QByteArray(R"({"data": {}})") << false;
-        QTest::newRow("code as text") << QByteArray(R"({"code": "0", "data": {}})") << false;
-        QTest::newRow("code as real") << QByteArray(R"({"code": 0.5, "data": {}})") << false;
-        QTest::newRow("code null") << QByteArray(R"({"code": null, "data": {}})") << false;
-        QTest::newRow("code boolean") << QByteArray(R"({"code": true, "data": {}})") << false;
-        QTest::newRow("no data") << QByteArray(R"({"code": 0})") << false;
-        QTest::newRow("data null") << QByteArray(R"({"code": 0, "data": null})") << false;
-        QTest::newRow("data a list") << QByteArray(R"({"code": 0, "data": []})") << false;
-        QTest::newRow("data a number") << QByteArray(R"({"code": 0, "data": 3})") << false;
-        QTest::newRow("not an object") << QByteArray(R"([{"code": 0, "data": {}}])") << false;
+        for (const bool decodes : {true, false}) {
+            const QString folder = QStringLiteral("security_envelope/") + (decodes ? "decodes" : "refused");
+            for (const auto &[name, text] : recorded::folder(folder))
+                QTest::newRow(qPrintable(name)) << text.trimmed() << decodes;
+        }
     }
 
     void envelopeIsStrict()
@@ -60,12 +54,7 @@ private Q_SLOTS:
 
     void payloadFieldsAreTolerant()
     {
-        const SecuritySnapshot s = SnapshotEnvelope::fromJson(json(R"({"code": 0, "data": {
-            "banned_ips": "12", "banned_hwids": 12.9, "banned_cards": true, "incidents_window": "abc",
-            "incidents_critical": null, "incidents_7d": 1e300, "window_hours": 72,
-            "top_reasons": [{"reason_code": "debugger", "label": "", "count": "12"},
-                            {"reason_code": 7, "label": "注入", "count": 3.7}],
-            "recent": "none"}})")).data;
+        const SecuritySnapshot s = SnapshotEnvelope::fromJson(recorded::json(QStringLiteral("security_summary.json"))).data;
         QCOMPARE(s.bannedIPs, 12);
         QCOMPARE(s.bannedHWIDs, 12);
         QCOMPARE(s.bannedCards, 1);
@@ -95,9 +84,7 @@ private Q_SLOTS:
 
     void incidentFields()
     {
-        const SecurityPage p = PageEnvelope::fromJson(json(R"({"code": 0, "data": {"items": [
-            {"id": "17", "timestamp": 1700000000, "severity": null, "reason_code": "hook", "reason_label": ""},
-            {"reason_code": "x"}, {"reason_code": "y"}]}})")).data;
+        const SecurityPage p = PageEnvelope::fromJson(recorded::json(QStringLiteral("security_incidents.json"))).data;
         QCOMPARE(p.items.size(), 3);
         const SecurityIncidentItem &first = p.items[0];
         QCOMPARE(first.id, 17);

@@ -2,7 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 /// One toast at a time: a new one replaces the shown one at once, and only the latest one's hide runs.
 class TestToastCenter : public QObject
@@ -56,18 +59,28 @@ private Q_SLOTS:
         center.show(QStringLiteral("已复制"), ToastStyle::Success);
         const QUuid first = center.item()->id;
 
-        QTest::qWait(200);
+        // The second toast comes from a timer two thirds into the first one's delay; another, due well past
+        // the first toast's hide time, looks whether that hide ran (timers fire in the order they fall due).
         QElapsedTimer sinceSecond;
-        sinceSecond.start();
-        center.show(secondText, secondStyle);
+        std::optional<bool> shownPastFirstHide;
+        QString textPastFirstHide;
+        QTimer::singleShot(200, Qt::PreciseTimer, &center, [&] {
+            sinceSecond.start();
+            center.show(secondText, secondStyle);
+            QTimer::singleShot(200, Qt::PreciseTimer, &center, [&] {
+                shownPastFirstHide = center.isShown();
+                textPastFirstHide = center.text();
+            });
+        });
+        QTRY_VERIFY(sinceSecond.isValid());
         QVERIFY(center.item()->id != first);
         QCOMPARE(center.text(), secondText);
         QCOMPARE(center.style(), secondStyle);
 
         // Past the first toast's hide time: the first hide must not have run.
-        QTest::qWait(200);
-        QVERIFY(center.isShown());
-        QCOMPARE(center.text(), secondText);
+        QTRY_VERIFY(shownPastFirstHide.has_value());
+        QVERIFY(*shownPastFirstHide);
+        QCOMPARE(textPastFirstHide, secondText);
 
         QTRY_VERIFY_WITH_TIMEOUT(!center.isShown(), 2000);
         QVERIFY(sinceSecond.elapsed() >= 300);
@@ -86,8 +99,10 @@ private Q_SLOTS:
         ToastCenter center;
         QCOMPARE(center.hideDelay(), 2400);
         center.show(QStringLiteral("登录成功"), ToastStyle::Success);
-        QTest::qWait(2250);
-        QVERIFY(center.isShown());
+        std::optional<bool> shownJustBefore;
+        QTimer::singleShot(2250, Qt::PreciseTimer, &center, [&] { shownJustBefore = center.isShown(); });
+        QVERIFY(QTest::qWaitFor([&] { return shownJustBefore.has_value(); }, 4000));
+        QVERIFY(*shownJustBefore);
         QTRY_VERIFY_WITH_TIMEOUT(!center.isShown(), 600);
     }
 };
