@@ -190,7 +190,7 @@ private Q_SLOTS:
     void renewalCenterChecksOutRedeemsAndListsOrders()
     {
         QVERIFY(signInAs(QStringLiteral("vendor"), QStringLiteral("vendor123")));
-        Screen screen("BillingView {}", {{QStringLiteral("toast"), QVariant::fromValue(m_app->toast())}});
+        Screen screen("BillingView {}");
         auto *model = screen.model<BillingViewModel>();
         QTRY_VERIFY(model->hasLoadedOnce());
 
