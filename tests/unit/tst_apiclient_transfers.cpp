@@ -1,0 +1,300 @@
+#include "ApiClientFixture.h"
+
+/// Retries, time-outs and cancellation of the client's calls against the scripted TLS server.
+class TestAPIClientTransfers : public ApiClientFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { makeServerAndClient(); }
+    void cleanup() { dropServerAndClient(); }
+
+    // ---- retries and time-outs
+
+    void readIsRetriedOnceAfterATimeOut()
+    {
+        client->setTimeouts(TestTimeOut, 45s);
+        server->enqueue(Reply::hang());
+        server->enqueue(Reply::text("second"));
+        QCOMPARE(runTask(client->getText(QStringLiteral("/admin/x"))), QStringLiteral("second"));
+        QCOMPARE(server->requestCount(), 2);
+    }
+
+    void readFailsAfterItsOneRetry()
+    {
+        client->setTimeouts(TestTimeOut, 45s);
+        server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
+        const auto error = runTaskError<APIError>(client->getData(QStringLiteral("/admin/x")));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), APIError::Kind::Transport);
+        QCOMPARE(error->errorDescription(), QStringLiteral("连接服务器超时，请检查网络后重试"));
+        QCOMPARE(requestsBeforeProbe(), 2);
+    }
+
+    void readGoesOutAtMostTwiceWhenConnectionsDrop_data()
+    {
+        QTest::addColumn<bool>("warm");      // the read goes out on a kept-alive connection
+        QTest::addColumn<bool>("everyDrop"); // else only the first connection drops
+        QTest::newRow("new connection, every one drops") << false << true;
+        QTest::newRow("kept-alive connection, every one drops") << true << true;
+        QTest::newRow("new connection, the first drops") << false << false;
+        QTest::newRow("kept-alive connection, the first drops") << true << false;
+    }
+
+    void readGoesOutAtMostTwiceWhenConnectionsDrop()
+    {
+        QFETCH(bool, warm);
+        QFETCH(bool, everyDrop);
+        if (warm) {
+            server->enqueue(Reply::text("warm"));
+            runTask(client->getText(QStringLiteral("/warm")));
+            server->clearRequests();
+        }
+        // Qt alone would send it four times on each attempt.
+        server->enqueue(Reply::drop());
+        server->setHandler([everyDrop](const RecordedRequest &) { return everyDrop ? Reply::drop() : Reply::text("second"); });
+        if (everyDrop) {
+            const auto error = runTaskError<APIError>(client->getData(QStringLiteral("/admin/x")));
+            QVERIFY(error);
+            QCOMPARE(error->kind(), APIError::Kind::Transport);
+            QCOMPARE(error->errorDescription(), QStringLiteral("服务器断开了连接，请稍后重试"));
+        } else {
+            QCOMPARE(runTask(client->getText(QStringLiteral("/admin/x"))), QStringLiteral("second"));
+        }
+        QCOMPARE(requestsBeforeProbe(), 2);
+    }
+
+    void httpErrorIsNotRetried()
+    {
+        server->setHandler([](const RecordedRequest &) { return Reply::text("boom", 500); });
+        QVERIFY(runTaskError<APIError>(client->getData(QStringLiteral("/admin/x"))));
+        QCOMPARE(server->requestCount(), 1);
+    }
+
+    void writeIsSentOnce_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("drop"); // else hang past the time-out
+        for (const QString &op : AllOperations.mid(2)) {
+            QTest::addRow("%s timing out", qPrintable(op)) << op << false;
+            QTest::addRow("%s dropped", qPrintable(op)) << op << true;
+        }
+    }
+
+    void writeIsSentOnce()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, drop);
+        giveToken();
+        client->setTimeouts(TestTimeOut, 45s);
+        // A warm connection first: Qt resends on its own when a kept-alive connection closes under a request.
+        server->enqueue(Reply::text("warm"));
+        runTask(client->getText(QStringLiteral("/warm")));
+        server->setHandler([drop](const RecordedRequest &) { return drop ? Reply::drop() : Reply::hang(); });
+        const auto error = runTaskError<APIError>(operation(op)(*client));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), APIError::Kind::Transport);
+        QCOMPARE(requestsBeforeProbe(), 2);
+    }
+
+    void wholeTransferIsCapped()
+    {
+        client->setTimeouts(45s, TestTimeOut);
+        // The idle time-out is far away: only the cap can end these, well before one idle time-out.
+        server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
+        QElapsedTimer clock;
+        clock.start();
+        const auto error = runTaskError<APIError>(client->getText(QStringLiteral("/slow")));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), APIError::Kind::Transport);
+        QCOMPARE(error->errorDescription(), QStringLiteral("连接服务器超时，请检查网络后重试"));
+        QVERIFY(clock.elapsed() < 45000);
+        QCOMPARE(server->requestCount(), 2);
+    }
+
+    void truncatedBodyIsATransferFailure()
+    {
+        // A status line came, but the connection closed before the body: not an HTTP reply to hand on.
+        client->setTimeouts(2s, 45s);
+        server->setHandler([](const RecordedRequest &) {
+            return Reply::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial");
+        });
+        const auto error = runTaskError<APIError>(client->getText(QStringLiteral("/cut")));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), APIError::Kind::Transport);
+    }
+
+    void destroyingTheClientMidRequestEndsTheCall_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const QString &op : AllOperations)
+            QTest::newRow(qPrintable(op)) << op;
+    }
+
+    void destroyingTheClientMidRequestEndsTheCall()
+    {
+        QFETCH(QString, op);
+        giveToken();
+        server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
+        auto ended = std::make_shared<std::optional<bool>>();
+        // The caller's coroutine must resume (as cancelled), not wait for ever.
+        [](QCoro::Task<> call, std::shared_ptr<std::optional<bool>> ended) -> QCoro::Task<> {
+            try {
+                co_await std::move(call);
+                *ended = false;
+            } catch (const APIError &e) {
+                *ended = e.isCancelled();
+            }
+        }(operation(op)(*client), ended);
+        QVERIFY(server->waitForRequests(1));
+        client.reset();
+        QVERIFY(ended->has_value());
+        QVERIFY(**ended);
+        server->closeConnections();
+        // The replies the client left behind go now, before the next test's server and client.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- cancellation
+
+    void cancellingAScopeEndsEveryOperation_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const QString &op : AllOperations)
+            QTest::newRow(qPrintable(op)) << op;
+    }
+
+    void cancellingAScopeEndsEveryOperation()
+    {
+        QFETCH(QString, op);
+        giveToken();
+        server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
+        RequestScope scope;
+        QCoro::Task<> call = [&] {
+            RequestScope::Use use(scope);
+            return operation(op)(*client);
+        }();
+        QVERIFY(server->waitForRequests(1));
+        QTimer::singleShot(0, [scope] { scope.cancel(); });
+        const auto error = runTaskError<APIError>(std::move(call), 2000);
+        QVERIFY(error);
+        QVERIFY(error->isCancelled());
+        // Ended, not retried: a cancelled read is not a transfer failure.
+        QCOMPARE(requestsBeforeProbe(), 1);
+    }
+
+    // When the back end goes away every request in flight fails at once. A screen's load ends at its first
+    // failure and cancels the rest, whose own failures are by then already on their way from the network
+    // thread: each call still ends once, and Qt is never made to report a second error on one reply.
+    void failuresArrivingTogetherAreEachReportedOnce_data()
+    {
+        QTest::addColumn<bool>("dropped"); // else nothing listens any more
+        QTest::newRow("back end gone") << false;
+        QTest::newRow("connections dropped mid-request") << true;
+    }
+
+    void failuresArrivingTogetherAreEachReportedOnce()
+    {
+        QFETCH(bool, dropped);
+        const WarningRecorder warnings;
+        server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
+        if (!dropped)
+            server->close();
+
+        RequestScope scope;
+        auto outcomes = std::make_shared<QStringList>();
+        const auto call = [](QCoro::Task<APIClient::FormResponse> request, RequestScope scope,
+                             std::shared_ptr<QStringList> outcomes) -> QCoro::Task<> {
+            try {
+                co_await std::move(request);
+                outcomes->append(QStringLiteral("answered"));
+            } catch (const APIError &e) {
+                outcomes->append(e.isCancelled() ? QStringLiteral("cancelled") : QStringLiteral("failed"));
+                if (!e.isCancelled())
+                    scope.cancel();
+            }
+        };
+        constexpr int Count = 4;
+        {
+            RequestScope::Use use(scope);
+            for (int i = 0; i < Count; ++i)
+                call(client->postForm(OpPath, OpFields), scope, outcomes);
+        }
+        if (dropped) {
+            QVERIFY(server->waitForRequests(Count));
+            server->closeConnections();
+        }
+        // The main thread is busy meanwhile (drawing, say): the network thread's reports of every failure are
+        // queued before the first of them is handled.
+        QThread::msleep(300);
+
+        QTRY_COMPARE(outcomes->size(), Count);
+        QCOMPARE(outcomes->count(QStringLiteral("failed")), 1);
+        QCOMPARE(outcomes->count(QStringLiteral("cancelled")), Count - 1);
+        QCoreApplication::processEvents(); // anything Qt still had queued for the replies arrives
+        const QStringList twice = warnings.recorded().filter(QStringLiteral("must only be called once"));
+        QVERIFY2(twice.isEmpty(), qPrintable(twice.join(u'\n')));
+    }
+
+    void callUnderACancelledScopeSendsNothing()
+    {
+        giveToken();
+        server->setHandler([](const RecordedRequest &) { return Reply::json("{}"); });
+        RequestScope scope;
+        scope.cancel();
+        for (const QString &op : AllOperations) {
+            QCoro::Task<> call = [&] {
+                RequestScope::Use use(scope);
+                return operation(op)(*client);
+            }();
+            const auto error = runTaskError<APIError>(std::move(call), 2000);
+            QVERIFY2(error && error->isCancelled(), qPrintable(op));
+        }
+        QCOMPARE(requestsBeforeProbe(), 0);
+    }
+
+    void cancellingDuringTheTokenLookupSendsNoWrite()
+    {
+        // No token cookie: the write first reads a page for it, and the page hangs.
+        server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
+        RequestScope scope;
+        QCoro::Task<QByteArray> call = [&] {
+            RequestScope::Use use(scope);
+            return client->postJSON(OpPath, OpBody);
+        }();
+        QVERIFY(server->waitForRequests(1));
+        QCOMPARE(server->lastRequest().method, QByteArray("GET"));
+        QTimer::singleShot(0, [scope] { scope.cancel(); });
+        const auto error = runTaskError<APIError>(std::move(call), 2000);
+        QVERIFY(error && error->isCancelled());
+        QCOMPARE(requestsBeforeProbe(), 1); // neither the next page nor the write
+    }
+
+    void cancellingOneScopeLeavesTheOthers()
+    {
+        server->setHandler([](const RecordedRequest &r) {
+            return r.path() == "/slow" ? Reply::text("slow").after(150) : Reply::hang();
+        });
+        RequestScope cancelled;
+        RequestScope kept;
+        QCoro::Task<QString> hung = [&] {
+            RequestScope::Use use(cancelled);
+            return client->getText(QStringLiteral("/hang"));
+        }();
+        QCoro::Task<QString> slow = [&] {
+            RequestScope::Use use(kept);
+            return client->getText(QStringLiteral("/slow"));
+        }();
+        // Outside any Use: belongs to no scope.
+        QCoro::Task<QString> free = client->getText(QStringLiteral("/slow"));
+        QVERIFY(server->waitForRequests(3));
+        cancelled.cancel();
+        QVERIFY(runTaskError<APIError>(std::move(hung), 2000)->isCancelled());
+        QCOMPARE(runTask(std::move(slow)), QStringLiteral("slow"));
+        QCOMPARE(runTask(std::move(free)), QStringLiteral("slow"));
+        QVERIFY(!kept.isCancelled());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAPIClientTransfers)
+#include "tst_apiclient_transfers.moc"
