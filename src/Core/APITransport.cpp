@@ -73,6 +73,9 @@ constexpr qint64 MiB = 1024 * KiB;
 
 /// How much Qt may hold of a reply that nobody has read yet; the client reads each piece as it arrives.
 constexpr qint64 ReadBufferBytes = 1 * MiB;
+/// Room kept after a body of announced length, so that the card reader's parser (64 bytes of padding) need not
+/// move it.
+constexpr qsizetype ReaderPaddingBytes = 64;
 
 /// A limit as the user reads it: "8 MB", "640 MB", "256 KB".
 QString sizeText(qint64 bytes)
@@ -356,7 +359,11 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
                 reply->abort();
                 return;
             }
-            attempt->body += reply->read(available);
+            // Read straight into the buffer: one copy a piece, and no second array to append from.
+            const qsizetype at = attempt->body.size();
+            attempt->body.resize(at + qsizetype(available));
+            const qint64 got = reply->read(attempt->body.data() + at, available);
+            attempt->body.resize(at + qsizetype(qMax<qint64>(got, 0)));
         };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limits = m_limits, path] {
             attempt->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -366,6 +373,9 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
             if (length.isValid() && length.toLongLong() > attempt->limit) {
                 attempt->tooLarge = true;
                 reply->abort();
+            } else if (length.isValid() && length.toLongLong() > 0 && attempt->body.isEmpty()) {
+                // The whole body in one block, with room for a parser's padding after it: no regrowth on the way.
+                attempt->body.reserve(qsizetype(length.toLongLong()) + ReaderPaddingBytes);
             }
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
