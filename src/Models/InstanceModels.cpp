@@ -62,7 +62,7 @@ InstanceLookupResponse InstanceLookupResponse::fromJson(const QJsonValue &value)
             throw DecodingError("InstanceLookupResponse", QStringLiteral("items"), DecodingError::Expected::Array, items);
         const QJsonArray array = items.toArray();
         response.items.reserve(array.size());
-        for (const QJsonValue &element : array) {
+        for (const auto &element : array) {
             if (!element.isObject())
                 throw DecodingError("InstanceLookupResponse", QStringLiteral("items"), DecodingError::Expected::Object,
                                     element, true);

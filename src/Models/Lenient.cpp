@@ -179,7 +179,7 @@ bool lenientBool(const QJsonObject &object, QStringView key)
 
 QString sanitizedOptionalText(const QString &text)
 {
-    const QString trimmed = trimmedWhitespace(text);
+    QString trimmed = trimmedWhitespace(text);
     const QString lower = trimmed.toLower();
     if (lower == u"none" || lower == u"null" || lower == u"nil" || trimmed == u"-")
         return {};

@@ -70,7 +70,7 @@ QList<T> wholeListOrEmpty(const QJsonValue &value)
     const QJsonArray array = value.toArray();
     QList<T> list;
     list.reserve(array.size());
-    for (const QJsonValue &element : array) {
+    for (const auto &element : array) {
         if (!element.isObject())
             return {};
         list.append(T::fromJson(element));
