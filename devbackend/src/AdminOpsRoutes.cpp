@@ -15,7 +15,7 @@ QString yuan(qint64 fen)
 
 QString queryChoice(const Ctx &c, const QString &key, const QStringList &allowed)
 {
-    const QString v = c.query.value(key);
+    QString v = c.query.value(key);
     if (!allowed.contains(v))
         throw RequestError{400, QStringLiteral("%1 的取值无效").arg(key)};
     return v;

@@ -149,7 +149,7 @@ HttpResponse Backend::dispatch(const HttpRequest &req)
         return !token.isEmpty() && constantTimeEquals(token, session->csrf);
     };
     // Refusals speak the route's own error style: the console shows a deletion's refusal body as it comes.
-    const HttpResponse csrfFailure = errorReply(route.errors, 403, QStringLiteral("CSRF 校验失败"));
+    HttpResponse csrfFailure = errorReply(route.errors, 403, QStringLiteral("CSRF 校验失败"));
     if (checkCsrf && (route.body == BodyKind::None || route.body == BodyKind::Json)) {
         if (!csrfOk(req.header("x-csrf-token")))
             return csrfFailure;

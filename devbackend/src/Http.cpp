@@ -299,9 +299,9 @@ RequestHead parseRequestHead(const QByteArray &head, const ServerLimits &lim)
     const QList<QByteArray> parts = requestLine.split(' ');
     if (parts.size() != 3)
         return refuse(400, QStringLiteral("请求行格式错误"));
-    const QByteArray method = parts.at(0);
-    const QByteArray target = parts.at(1);
-    const QByteArray version = parts.at(2);
+    const QByteArray &method = parts.at(0);
+    const QByteArray &target = parts.at(1);
+    const QByteArray &version = parts.at(2);
     bool methodOk = !method.isEmpty() && method.size() <= 16;
     for (char c : method)
         methodOk = methodOk && c >= 'A' && c <= 'Z';

@@ -10,7 +10,7 @@ namespace devbackend {
 
 HttpServer::HttpServer(QSslConfiguration tls, ServerLimits limits, int latencyMs, RequestHandler handler,
                        QObject *parent)
-    : QTcpServer(parent), m_tls(std::move(tls)), m_limits(limits), m_latencyMs(latencyMs),
+    : QTcpServer(parent), m_tls(tls), m_limits(limits), m_latencyMs(latencyMs),
       m_handler(std::move(handler))
 {
 }

@@ -45,6 +45,7 @@ namespace {
 /// launch several milliseconds before main(); the TLS layer loads the same one on its own thread at launch, so
 /// by the first sign-in it is usually there already.
 struct LibCrypto {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a declaration, where parentheses do not go
 #define VANTREL_DECLARE(name) decltype(&::name) name = nullptr;
     VANTREL_LIBCRYPTO_FUNCTIONS(VANTREL_DECLARE)
 #undef VANTREL_DECLARE

@@ -288,7 +288,7 @@ QString plainMessage(const QString &html)
         if (!text.isEmpty())
             return text;
     }
-    const QString text = textcut::leftGraphemes(stripTags(html), 120);
+    QString text = textcut::leftGraphemes(stripTags(html), 120);
     if (text.startsWith(QLatin1String("/*")) || text.startsWith(u'{') || text.startsWith(QLatin1String("--")))
         return {};
     return text;

@@ -20,7 +20,7 @@ QString updateCheckFailure(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const AppError &e) {
-        const QString text = e.errorDescription();
+        QString text = e.errorDescription();
         if (!text.isEmpty())
             return text;
     } catch (...) {

@@ -253,7 +253,7 @@ QString Symbols::ensureFontLoaded()
 
 QString Symbols::ligature(const QString &name) const
 {
-    const QString lig = ligatureFor(name);
+    QString lig = ligatureFor(name);
     if (!lig.isEmpty() || name.isEmpty())
         return lig;
     static QSet<QString> warned;

@@ -475,10 +475,11 @@ void discard(const char *from, const char *to)
 {
 #ifdef Q_OS_LINUX
     static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    // Only pages wholly inside the range: the blocks on either side may belong to someone else.
+    char *begin = const_cast<char *>(from) + (page - reinterpret_cast<uintptr_t>(from) % page) % page;
+    char *end = const_cast<char *>(to) - reinterpret_cast<uintptr_t>(to) % page;
     if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+        madvise(begin, size_t(end - begin), MADV_DONTNEED);
 #else
     Q_UNUSED(from);
     Q_UNUSED(to);

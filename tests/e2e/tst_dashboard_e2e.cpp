@@ -33,7 +33,7 @@ public:
         });
         window = app.load(engine);
     }
-    ~SignedInRun()
+    ~SignedInRun() // NOLINT(bugprone-exception-escape): a failed clean-up should stop the run
     {
         runTask(KeychainStore(app.settings().keychainService).remove(QString::fromLatin1(SessionStore::CookiesKey)));
     }

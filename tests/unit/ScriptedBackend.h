@@ -55,7 +55,7 @@ public:
     void on(const QByteArray &methodAndPath, const Reply &reply) { routes.insert(methodAndPath, reply); }
     void on(const QByteArray &methodAndPath, std::function<Reply(const RecordedRequest &)> handler)
     {
-        dynamic.insert(methodAndPath, std::move(handler));
+        dynamic.insert(methodAndPath, handler);
     }
 
     /// The requests of one method and path, in the order received.

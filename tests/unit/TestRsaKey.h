@@ -68,7 +68,7 @@ inline QByteArray TestRsaKey::pkcs1DER() const
     BIGNUM *e = nullptr;
     if (!EVP_PKEY_get_bn_param(m_key.get(), OSSL_PKEY_PARAM_RSA_N, &n) || !EVP_PKEY_get_bn_param(m_key.get(), OSSL_PKEY_PARAM_RSA_E, &e))
         return {};
-    const QByteArray der = derElement(0x30, derUnsignedInteger(n) + derUnsignedInteger(e));
+    QByteArray der = derElement(0x30, derUnsignedInteger(n) + derUnsignedInteger(e));
     BN_free(n);
     BN_free(e);
     return der;

@@ -461,7 +461,7 @@ private Q_SLOTS:
         qInfo("longest main-thread stall: %lld ms", longestStall);
 
         QCOMPARE(screenharness::textOf(message), shown);
-        QVERIFY(message->height() < window()->height() / 2);
+        QVERIFY(message->height() < window()->height() / 2.0);
         QVERIFY2(longestStall < 1000, qPrintable(QStringLiteral("%1 ms").arg(longestStall)));
     }
     // ---- a record's field of megabytes, in a list row

@@ -89,8 +89,8 @@ protected:
                 use.emplace(scope);
             return awaitAll(m_client->getJSON<Named>(QStringLiteral("/a")), m_client->getJSON<Named>(QStringLiteral("/b")));
         }();
-        auto [first, second] = co_await std::move(requests);
-        co_return [this, first, second] {
+        auto [firstReply, secondReply] = co_await std::move(requests);
+        co_return [this, first = std::move(firstReply), second = std::move(secondReply)] {
             if (m_destroyed)
                 ++publishesAfterDeath;
             a = first.name;
@@ -389,7 +389,7 @@ private Q_SLOTS:
         if (!atNotify.isEmpty())
             QVERIFY2(atNotify.last().endsWith(u'|' + QString::number(expected)), qPrintable(atNotify.join(u' ')));
         if (running)
-            runTask(std::move(load));
+            runTask(std::move(load)); // NOLINT(bugprone-use-after-move): the first run was for a load not running
     }
 
     void contentMayHaveChangedTellsAChangeOnce()

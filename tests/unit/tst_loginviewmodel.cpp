@@ -66,7 +66,7 @@ struct Fixture {
         model = std::make_unique<LoginViewModel>();
         model->setSignIn([g = QPointer<Gate>(&gate)](QString u, QString p) { return gatedSignIn(g, u, p); });
     }
-    ~Fixture()
+    ~Fixture() // NOLINT(bugprone-exception-escape): a failed clean-up should stop the run
     {
         runTask(keychain.remove(credentialsItem));
         runTask(keychain.remove(accountItem));

@@ -96,13 +96,13 @@ QCoro::Task<std::optional<QString>> AnnouncementsViewModel::save(QString path, Q
 
 QCoro::Task<QString> AnnouncementsViewModel::toggle(Announcement announcement)
 {
-    const ActionResult result = co_await runToggle(std::move(announcement));
+    const ActionResult result = co_await runToggle(announcement);
     co_return result.text;
 }
 
 QCoro::Task<QString> AnnouncementsViewModel::remove(Announcement announcement)
 {
-    const ActionResult result = co_await runRemove(std::move(announcement));
+    const ActionResult result = co_await runRemove(announcement);
     co_return result.text;
 }
 

@@ -46,7 +46,7 @@ QString paymentLink(const QJsonObject &o)
         const QJsonValue v = o.value(QStringView(key));
         if (!v.isString())
             continue;
-        const QString link = trimmedWhitespace(v.toString());
+        QString link = trimmedWhitespace(v.toString());
         if (!link.isEmpty())
             return link;
     }

@@ -154,7 +154,7 @@ bool CardListModel::mergeRows(std::vector<Row> next, const std::vector<qsizetype
             continue;
         }
         int end = i;
-        while (end + 1 < int(next.size()) && !present[size_t(end + 1)])
+        while (end + 1 < int(next.size()) && !present[size_t(end) + 1])
             ++end;
         beginInsertRows({}, i, end);
         m_rows.insert(m_rows.begin() + i, next.begin() + i, next.begin() + end + 1);
