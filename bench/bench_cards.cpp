@@ -266,7 +266,7 @@ BENCHMARK(BM_StatusChip)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed run ends loudly
 {
     QCoreApplication app(argc, argv);
     if (!qEnvironmentVariableIsSet("BENCH_CARDS_NO_RATIOS")) {

@@ -232,7 +232,7 @@ public:
         return true;
     }
 
-    ~Run()
+    ~Run() // NOLINT(bugprone-exception-escape): a failed clean-up should stop the run
     {
         m_engine.reset();
         if (m_app) {
@@ -470,7 +470,7 @@ const char *verdict(bool ok)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed run ends loudly
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))

@@ -91,7 +91,7 @@ BENCHMARK(BM_DashboardLoadAgainstOneReply)->UseManualTime()->Unit(benchmark::kMi
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed run ends loudly
 {
     QCoreApplication app(argc, argv);
     for (int i = 1; i + 1 < argc; ++i) {

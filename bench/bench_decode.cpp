@@ -175,7 +175,7 @@ int memoryChild(const QString &file, const QString &path)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed run ends loudly
 {
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)

@@ -2,14 +2,13 @@
 
 #include "Notifications.h"
 #include "SessionStore.h"
-#include "SharedSession.h"
 #include "ToastCenter.h"
 
 #include <QVariantMap>
 
 MainShellController::MainShellController(QObject *parent)
     : QObject(parent)
-    , m_session(sharedSession())
+    , m_session(SessionStore::shared())
 {
     if (m_session)
         connect(m_session, &SessionStore::phaseChanged, this, &MainShellController::onPhaseChanged);

@@ -8,7 +8,6 @@
 #include "Notifications.h"
 #include "SafeLink.h"
 #include "SessionStore.h"
-#include "SharedSession.h"
 #include "ToastCenter.h"
 
 #include <QCoreApplication>
@@ -48,7 +47,7 @@ VantrelAdminApp::VantrelAdminApp(const Settings &settings, UserDefaults defaults
     m_toast = new ToastCenter(this);
     connect(&Notifications::instance(), &Notifications::refreshFailed, m_toast,
             [toast = m_toast](const QString &text) { toast->show(text, ToastStyle::Error); });
-    setSharedSession(m_session);
+    SessionStore::setShared(m_session);
     ToastCenter::setShared(m_toast);
 
     const Settings allowSettings = settings;
@@ -63,8 +62,8 @@ VantrelAdminApp::~VantrelAdminApp()
         currentSlot() = nullptr;
     if (APIClient::shared() == m_client)
         APIClient::setShared(nullptr);
-    if (sharedSession() == m_session)
-        setSharedSession(nullptr);
+    if (SessionStore::shared() == m_session)
+        SessionStore::setShared(nullptr);
     // The toast center uninstalls itself as it goes.
 }
 
@@ -76,7 +75,7 @@ VantrelAdminApp::VantrelAdminApp(Bare)
 
 SessionStore *VantrelAdminApp::sharedSessionForQml() const
 {
-    return sharedSession();
+    return SessionStore::shared();
 }
 
 ToastCenter *VantrelAdminApp::sharedToastForQml() const

@@ -25,7 +25,7 @@ class QQuickWindow;
 /**
  * The composition root: the one client, session store and toast center of a run, made from one Settings
  * value, and the window that shows the root view. It installs the three as the shared ones
- * (APIClient::shared(), sharedSession(), ToastCenter::shared()), which is how C++ reaches them; QML reaches
+ * (APIClient::shared(), SessionStore::shared(), ToastCenter::shared()), which is how C++ reaches them; QML reaches
  * the same as VantrelAdminApp.session and VantrelAdminApp.toast. Nothing hands them down. A test installs
  * its own instead.
  */

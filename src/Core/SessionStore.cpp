@@ -6,6 +6,7 @@
 #include "Outcome.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 
@@ -29,6 +30,24 @@ QString updateCheckFailure(const std::exception_ptr &error)
 }
 
 } // namespace
+
+namespace {
+QPointer<SessionStore> &sharedSlot()
+{
+    static QPointer<SessionStore> session;
+    return session;
+}
+} // namespace
+
+SessionStore *SessionStore::shared()
+{
+    return sharedSlot();
+}
+
+void SessionStore::setShared(SessionStore *session)
+{
+    sharedSlot() = session;
+}
 
 SessionStore::SessionStore(APIClient *client, KeychainStore keychain, UserDefaults defaults, QObject *parent)
     : QObject(parent)

@@ -55,6 +55,11 @@ public:
     SessionStore(APIClient *client, KeychainStore keychain, UserDefaults defaults, QObject *parent = nullptr);
     ~SessionStore() override;
 
+    /// The run's one session store, as APIClient::shared() is its one client: the composition root installs
+    /// it, a test its own. Null while none is installed; a destroyed store uninstalls itself. Main thread only.
+    [[nodiscard]] static SessionStore *shared();
+    static void setShared(SessionStore *session);
+
     [[nodiscard]] Phase phase() const { return m_phase; }
     /// Also the tab shell's way to end an expired session.
     void setPhase(Phase phase);

@@ -4,7 +4,6 @@
 #include "QuickFind.h"
 #include "RunTask.h"
 #include "SessionStore.h"
-#include "SharedSession.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
 
@@ -228,7 +227,7 @@ private Q_SLOTS:
         SessionStore session(&client, KeychainStore(settings.keychainService),
                              UserDefaults(dir.filePath(QStringLiteral("d.ini"))));
         ToastCenter toast;
-        setSharedSession(&session);
+        SessionStore::setShared(&session);
         ToastCenter::setShared(&toast);
         {
             QQmlEngine engine;
@@ -240,10 +239,10 @@ private Q_SLOTS:
         }
         {
             VantrelAdminApp app(settings, UserDefaults(dir.filePath(QStringLiteral("app.ini"))));
-            QCOMPARE(sharedSession(), app.session());
+            QCOMPARE(SessionStore::shared(), app.session());
             QCOMPARE(ToastCenter::shared(), app.toast());
         }
-        QCOMPARE(sharedSession(), nullptr);
+        QCOMPARE(SessionStore::shared(), nullptr);
     }
 
     // The toast overlay is built only once the splash has gone; a toast shown before then still appears.

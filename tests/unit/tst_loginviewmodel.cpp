@@ -3,7 +3,6 @@
 #include "LoginViewModel.h"
 #include "RunTask.h"
 #include "SessionStore.h"
-#include "SharedSession.h"
 #include "ToastCenter.h"
 
 #include <QSignalSpy>
@@ -61,7 +60,7 @@ struct Fixture {
         session = std::make_unique<SessionStore>(client.get(), keychain, defaults);
         if (!account.isEmpty())
             QTRY_COMPARE(session->account(), account);
-        setSharedSession(session.get());
+        SessionStore::setShared(session.get());
         ToastCenter::setShared(&toast);
         model = std::make_unique<LoginViewModel>();
         model->setSignIn([g = QPointer<Gate>(&gate)](QString u, QString p) { return gatedSignIn(g, u, p); });

@@ -5,7 +5,6 @@
 #include "QuickFind.h"
 #include "RunTask.h"
 #include "SessionStore.h"
-#include "SharedSession.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
 
@@ -44,11 +43,11 @@ struct Fixture {
     Fixture()
     {
         APIClient::setShared(&client);
-        setSharedSession(&session);
+        SessionStore::setShared(&session);
         ToastCenter::setShared(&toast);
         session.setPhase(SessionStore::Phase::SignedIn);
     }
-    ~Fixture()
+    ~Fixture() // NOLINT(bugprone-exception-escape): a failed clean-up should stop the run
     {
         runTask(keychain.remove(cookiesItem));
         APIClient::setShared(nullptr);

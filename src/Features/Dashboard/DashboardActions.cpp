@@ -1,12 +1,12 @@
 #include "DashboardActions.h"
 
-#include "SharedSession.h"
+#include "SessionStore.h"
 
 #include <QCoreApplication>
 
 DashboardActions::DashboardActions(QObject *parent)
     : QObject(parent)
-    , m_session(sharedSession())
+    , m_session(SessionStore::shared())
 {
     if (m_session)
         connect(m_session, &SessionStore::checkingUpdateChanged, this, &DashboardActions::checkingUpdateChanged);

@@ -3,7 +3,6 @@
 #include "DeviceIdentity.h"
 #include "Lenient.h"
 #include "SessionStore.h"
-#include "SharedSession.h"
 #include "ToastCenter.h"
 
 namespace {
@@ -15,7 +14,7 @@ QString item()
 
 LoginViewModel::LoginViewModel(QObject *parent)
     : QObject(parent)
-    , m_session(sharedSession())
+    , m_session(SessionStore::shared())
 {
 }
 
