@@ -60,11 +60,8 @@ VantrelAdminApp::~VantrelAdminApp()
 {
     if (currentSlot() == this)
         currentSlot() = nullptr;
-    if (APIClient::shared() == m_client)
-        APIClient::setShared(nullptr);
-    if (SessionStore::shared() == m_session)
-        SessionStore::setShared(nullptr);
-    // The toast center uninstalls itself as it goes.
+    // The client, the session store and the toast center are children, and each uninstalls itself as it goes.
+    // (Asking APIClient::shared() here would build a fallback client when a test has installed none.)
 }
 
 VantrelAdminApp::VantrelAdminApp(Bare)

@@ -19,8 +19,11 @@ ToastCenter::ToastCenter(QObject *parent)
 
 ToastCenter *ToastCenter::shared()
 {
-    if (!sharedSlot())
-        sharedSlot() = new ToastCenter;
+    if (!sharedSlot()) {
+        // One fallback for the run, held here so that a center installed over it does not strand it.
+        static ToastCenter *const fallback = new ToastCenter;
+        sharedSlot() = fallback;
+    }
     return sharedSlot();
 }
 
