@@ -140,6 +140,22 @@ bool hasControl(const char *p, size_t length)
     return false;
 }
 
+/// Whether a text's bytes between its quotes hold no unescaped quote and do not escape the closing one. The
+/// token simdjson gives runs to the next structural character, so `"a"b"` comes as one token.
+bool endsAtItsQuote(const char *p, size_t length)
+{
+    size_t i = 0;
+    while (i < length) {
+        if (p[i] == '\\')
+            i += 2;
+        else if (p[i] == '"')
+            return false;
+        else
+            ++i;
+    }
+    return i == length;
+}
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -337,7 +353,7 @@ private:
             s.kind = Scalar::Text;
             s.text = token.data() + 1;
             s.length = token.size() - 2;
-            if (checking && hasControl(s.text, s.length))
+            if (checking && (hasControl(s.text, s.length) || !endsAtItsQuote(s.text, s.length)))
                 throw GiveUp{};
             s.escaped = std::memchr(s.text, '\\', s.length) != nullptr;
             if (s.escaped && checking)
@@ -518,26 +534,42 @@ std::optional<QList<Card>> read(const simdjson::padded_string_view &input, QByte
         longest = std::max(longest, size_t((i + 1 < starts.size() ? starts[i + 1] : end) - starts[i]));
     const size_t room = longest + 1 + simdjson::SIMDJSON_PADDING;
     const std::unique_ptr<char[]> slice(new char[room]);
+    // "[", slice i's cards, "]": the last slice ends with the body's own "]"; the others end with the comma (and
+    // blanks) before the next card, and the comma becomes the "]". Gives the slice's size.
+    const auto fill = [&](size_t i) {
+        const bool last = i + 1 == starts.size();
+        const char *from = starts[i];
+        const char *to = last ? end : starts[i + 1];
+        slice[0] = '[';
+        std::memcpy(slice.get() + 1, from, size_t(to - from));
+        const size_t size = 1 + size_t(to - from);
+        if (!last) {
+            char *comma = slice.get() + size - 1;
+            while (*comma != ',')
+                --comma;
+            *comma = ']';
+        }
+        std::memset(slice.get() + size, 0, room - size);
+        return size;
+    };
+    // On-Demand checks only what it reads, and its loops end quietly at a missing comma or a stray colon. A full
+    // parse of each slice checks the rest before any page is handed back, holding no more than one slice's tape.
+    {
+        simdjson::dom::parser validator(room);
+        simdjson::dom::element root;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const size_t size = fill(i);
+            if (validator.parse(slice.get(), size, false).get(root) != simdjson::SUCCESS)
+                return std::nullopt;
+        }
+    }
     od::parser parser;
     Reader reader(end);
     const char *handedBack = begin;
     try {
         for (size_t i = 0; i < starts.size(); ++i) {
-            const bool last = i + 1 == starts.size();
-            const char *from = starts[i];
-            const char *to = last ? end : starts[i + 1];
-            // "[", the slice's cards, "]": the last slice ends with the body's own "]"; the others end with the
-            // comma (and blanks) before the next card, and the comma becomes the "]".
-            slice[0] = '[';
-            std::memcpy(slice.get() + 1, from, size_t(to - from));
-            const size_t size = 1 + size_t(to - from);
-            if (!last) {
-                char *comma = slice.get() + size - 1;
-                while (*comma != ',')
-                    --comma;
-                *comma = ']';
-            }
-            std::memset(slice.get() + size, 0, room - size);
+            const char *to = i + 1 == starts.size() ? end : starts[i + 1];
+            const size_t size = fill(i);
             if (owner) {
                 discard(handedBack, to);
                 handedBack = to;

@@ -205,6 +205,10 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
     QTest::newRow("a colon where a comma should be, after an unknown member")
         << QByteArray(R"([{"month":"id":1,"key":"K-1"}])");
     QTest::newRow("a broken number after an unknown member") << QByteArray(R"([{"month":"x","id":1p}])");
+    // On-Demand's loops end quietly here and gave one empty card.
+    QTest::newRow("a colon where a comma should be, and a list broken after it")
+        << QByteArray(R"([{"month":"id":1p,"kdy":"K-1","status":"unu"C":[{"id":1p,"kdy":"K-}}])");
+    QTest::newRow("two cards without a comma between them") << QByteArray(R"([{"id":1} {"id":2}])");
 }
 
 void TestCardExport::leavesOtherShapesToTheGeneralPath()
