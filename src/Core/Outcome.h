@@ -63,15 +63,13 @@ template<typename Fn>
 QCoro::Task<Outcome<typename outcome_detail::TaskValue<std::invoke_result_t<Fn &>>::type>> settle(Fn call)
 {
     using T = typename outcome_detail::TaskValue<std::invoke_result_t<Fn &>>::type;
-    Outcome<T> outcome;
+    std::optional<QCoro::Task<T>> task;
     try {
-        QCoro::Task<T> task = call();
-        if constexpr (std::is_void_v<T>)
-            co_await std::move(task);
-        else
-            outcome.value.emplace(co_await std::move(task));
+        task.emplace(call());
     } catch (...) {
+        Outcome<T> outcome;
         outcome.error = std::current_exception();
+        co_return outcome;
     }
-    co_return outcome;
+    co_return co_await settle(std::move(*task));
 }
