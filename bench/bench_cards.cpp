@@ -117,11 +117,13 @@ qint64 statusKiB(const char *field)
 bool printNetworkMemory(int count)
 {
     if (qEnvironmentVariableIsEmpty("VANTREL_DEVBACKEND_BIN"))
-        qputenv("VANTREL_DEVBACKEND_BIN",
-                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../devbackend/vantrel-devbackend")).toUtf8());
+        qputenv("VANTREL_DEVBACKEND_BIN", QDir(QCoreApplication::applicationDirPath())
+                                              .filePath(QStringLiteral("../devbackend/vantrel-devbackend"))
+                                              .toUtf8());
     DevBackend backend;
     QString error;
-    if (!backend.start({QStringLiteral("--cards"), QString::number(count), QStringLiteral("--no-update")}, &error, 600000)) {
+    if (!backend.start({QStringLiteral("--cards"), QString::number(count), QStringLiteral("--no-update")}, &error,
+                       600000)) {
         std::printf("memory: no local back end (%s)\n", qPrintable(error));
         return false;
     }
@@ -136,7 +138,9 @@ bool printNetworkMemory(int count)
     APIClient::setShared(client.get());
     const LoginResult login = runTask(client->login(QStringLiteral("vendor"), QStringLiteral("vendor123")), 60000);
     // The back end's first export build is its own cost: fetch it once before the measured load.
-    const qint64 replyBytes = login.success ? runTask(client->getData(QStringLiteral("/admin/card/export/json")), 600000).size() : 0;
+    const qint64 replyBytes = login.success
+                                  ? runTask(client->getData(QStringLiteral("/admin/card/export/json")), 600000).size()
+                                  : 0;
     if (replyBytes > 0) {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
@@ -147,11 +151,12 @@ bool printNetworkMemory(int count)
         const qint64 peak = statusKiB("VmHWM:");
         const qint64 holding = statusKiB("VmRSS:");
         const double reply = double(replyBytes) / 1024;
-        std::printf("memory, %d cards through the network: reply %.0f KiB, idle %lld KiB, peak +%lld KiB (%.2fx the reply%s, "
-                    "goal <= 2), holding +%lld KiB (%.2fx, goal <= 1.5), %lld cards\n",
-                    count, reply, (long long)idle, (long long)(peak - idle), double(peak - idle) / reply,
-                    reset ? "" : "; the peak could not be reset", (long long)(holding - idle),
-                    double(holding - idle) / reply, (long long)model->cardCount());
+        std::printf(
+            "memory, %d cards through the network: reply %.0f KiB, idle %lld KiB, peak +%lld KiB (%.2fx the reply%s, "
+            "goal <= 2), holding +%lld KiB (%.2fx, goal <= 1.5), %lld cards\n",
+            count, reply, (long long)idle, (long long)(peak - idle), double(peak - idle) / reply,
+            reset ? "" : "; the peak could not be reset", (long long)(holding - idle), double(holding - idle) / reply,
+            (long long)model->cardCount());
     } else {
         std::printf("memory: sign-in or export failed\n");
     }
@@ -182,7 +187,7 @@ void printRatios(int count)
                 "%.2f\n",
                 f, r, p, f / p, r / p);
 
-    const QStringList queries{QStringLiteral("v"), QStringLiteral("vt-0004"), QStringLiteral("abcd-efgh"),
+    const QStringList queries{QStringLiteral("v"),   QStringLiteral("vt-0004"),     QStringLiteral("abcd-efgh"),
                               QStringLiteral("zzz"), QStringLiteral("203.0.113.7"), QStringLiteral("渠道")};
     for (const QString &q : queries) {
         std::vector<double> search, scan;
@@ -200,9 +205,10 @@ void printRatios(int count)
             }
         }
         const double k = median(search), s = median(scan);
-        std::printf("keystroke \"%s\" (%lld hits): %.2f ms, plain scan of the four fields: %.2f ms, ratio %.2f (goal <= 1: "
-                    "%s)\n",
-                    qPrintable(q), (long long)hits, k, s, k / s, k <= s ? "ok" : "MISSED");
+        std::printf(
+            "keystroke \"%s\" (%lld hits): %.2f ms, plain scan of the four fields: %.2f ms, ratio %.2f (goal <= 1: "
+            "%s)\n",
+            qPrintable(q), (long long)hits, k, s, k / s, k <= s ? "ok" : "MISSED");
     }
     std::fflush(stdout);
 }
@@ -229,7 +235,8 @@ BENCHMARK(BM_DecodeSortPublish)->Unit(benchmark::kMillisecond);
 void BM_DecodeExport(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), body()));
+        benchmark::DoNotOptimize(
+            APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), body()));
     state.SetBytesProcessed(state.iterations() * body().size());
 }
 BENCHMARK(BM_DecodeExport)->Unit(benchmark::kMillisecond);
@@ -271,7 +278,8 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
     QCoreApplication app(argc, argv);
     if (!qEnvironmentVariableIsSet("BENCH_CARDS_NO_RATIOS")) {
         QList<int> counts;
-        for (const QString &n : qEnvironmentVariable("BENCH_CARDS_COUNTS", QStringLiteral("100000 1000000")).split(u' ', Qt::SkipEmptyParts))
+        for (const QString &n : qEnvironmentVariable("BENCH_CARDS_COUNTS", QStringLiteral("100000 1000000"))
+                                    .split(u' ', Qt::SkipEmptyParts))
             counts.append(n.toInt());
         // Memory first, before the runs below raise what the process holds; of the first count only, as memory
         // freed by one load would hide part of the next one's growth.

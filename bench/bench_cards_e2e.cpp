@@ -70,10 +70,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
 qint64 statusKiB(const char *field)
 {
@@ -121,7 +118,8 @@ CurlRun curlExport(const QUrl &url, const QByteArray &cookieHeader)
 {
     // The cookie goes in on standard input (a config file), never on the command line.
     QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-k"), QStringLiteral("-s"), QStringLiteral("-K"), QStringLiteral("-")});
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-k"), QStringLiteral("-s"), QStringLiteral("-K"), QStringLiteral("-")});
     if (!curl.waitForStarted(10000))
         return {};
     QByteArray config = "header = \"Cookie: " + cookieHeader + "\"\n";
@@ -180,20 +178,20 @@ public:
 
     bool go(QString *error)
     {
-        if (!m_backend.start({QStringLiteral("--cards"), QString::number(m_fig.cards), QStringLiteral("--no-update")}, error,
-                             kTimeoutMs))
+        if (!m_backend.start({QStringLiteral("--cards"), QString::number(m_fig.cards), QStringLiteral("--no-update")},
+                             error, kTimeoutMs))
             return false;
         m_settings.baseUrl = m_backend.baseUrl();
         m_settings.extraCaFile = m_backend.certFile();
-        m_settings.keychainService =
-            QStringLiteral("com.vantrel.bench.cards.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_settings.keychainService = QStringLiteral("com.vantrel.bench.cards.")
+                                     + QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_settings.uaProduct = QStringLiteral("VantrelAdmin/1.0");
         m_settings.appVersion = QStringLiteral("1.8.1");
         m_app = std::make_unique<VantrelAdminApp>(m_settings, UserDefaults(m_dir.filePath(QStringLiteral("d.ini"))));
         // A million cards on a loaded machine take longer than the console's 45 s cap on one transfer.
         APIClient::shared()->setTimeouts(std::chrono::minutes(2), std::chrono::minutes(10));
-        const std::optional<QString> failure =
-            runTask(m_app->session()->signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")), 60000);
+        const std::optional<QString> failure = runTask(
+            m_app->session()->signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")), 60000);
         if (failure) {
             *error = QStringLiteral("sign-in failed: ") + *failure;
             return false;
@@ -222,7 +220,9 @@ public:
             return false;
         }
         // The shell's first tab has loaded and drawn, so its start-up reads are not in the card tab's figures.
-        if (untilFrameAfter(QElapsedTimer(), [this] { return dashboardSettled(); }, 60000) < 0) {
+        if (untilFrameAfter(
+                QElapsedTimer(), [this] { return dashboardSettled(); }, 60000)
+            < 0) {
             *error = QStringLiteral("the first tab did not load");
             return false;
         }
@@ -282,7 +282,9 @@ private:
     bool listAtRest()
     {
         QQuickItem *view = list();
-        return untilFrameAfter(QElapsedTimer(), [view] { return !view->property("moving").toBool(); }, 10000) >= 0;
+        return untilFrameAfter(
+                   QElapsedTimer(), [view] { return !view->property("moving").toBool(); }, 10000)
+               >= 0;
     }
 
     bool firstVisit(QString *error)
@@ -295,7 +297,8 @@ private:
         QMetaObject::invokeMethod(shell(), "goToTab", Q_ARG(AppTab::Value, AppTab::Cards));
         m_fig.coldMs = untilFrameAfter(clock, [this] {
             CardsViewModel *m = model();
-            return m && m->hasLoadedOnce() && m->list()->rowCount() > 0 && quickfind::item(m_window, QStringLiteral("cardRow0"));
+            return m && m->hasLoadedOnce() && m->list()->rowCount() > 0
+                   && quickfind::item(m_window, QStringLiteral("cardRow0"));
         });
         stall->stop();
         m_fig.coldStallMs = stall->worstMs();
@@ -305,7 +308,8 @@ private:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_fig.heldKiB = statusKiB("VmRSS:");
         if (m_fig.coldMs < 0 || model()->cardCount() < m_fig.cards) {
-            *error = QStringLiteral("the first visit showed no rows: ") + (model() ? model()->errorMessage() : QString());
+            *error = QStringLiteral("the first visit showed no rows: ")
+                     + (model() ? model()->errorMessage() : QString());
             return false;
         }
         return true;
@@ -316,7 +320,8 @@ private:
     {
         CardsViewModel *m = model();
         bool published = false;
-        const QMetaObject::Connection c = QObject::connect(m, &CardsViewModel::cardsChanged, m, [&] { published = true; });
+        const QMetaObject::Connection c = QObject::connect(m, &CardsViewModel::cardsChanged, m,
+                                                           [&] { published = true; });
         std::optional<StallMeter> stall;
         if (measureStall)
             stall.emplace();
@@ -421,8 +426,8 @@ private:
                 qsizetype hits = plainScan(m->cards(), query.trimmed());
                 scans.push_back(msSince(scanClock));
                 bool shown = false;
-                const QMetaObject::Connection c =
-                    QObject::connect(m, &CardsViewModel::filteredChanged, m, [&] { shown = true; });
+                const QMetaObject::Connection c = QObject::connect(m, &CardsViewModel::filteredChanged, m,
+                                                                   [&] { shown = true; });
                 std::optional<StallMeter> stall(std::in_place);
                 QElapsedTimer clock;
                 clock.start();
@@ -463,10 +468,7 @@ private:
     int m_frames = 0;
 };
 
-const char *verdict(bool ok)
-{
-    return ok ? "ok" : "MISSED";
-}
+const char *verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 
 } // namespace
 
@@ -477,8 +479,9 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
         qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("VANTREL_DEVBACKEND_BIN"))
-        qputenv("VANTREL_DEVBACKEND_BIN",
-                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../devbackend/vantrel-devbackend")).toUtf8());
+        qputenv("VANTREL_DEVBACKEND_BIN", QDir(QCoreApplication::applicationDirPath())
+                                              .filePath(QStringLiteral("../devbackend/vantrel-devbackend"))
+                                              .toUtf8());
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
         counts.push_back(QByteArray(argv[i]).toInt());
@@ -503,7 +506,8 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                     f.curlReused ? "reused" : "did NOT reuse");
         std::printf("  load to first frame with rows: cold %.0f ms, warm %.0f ms; curl -k %.0f ms; warm/curl %.2f "
                     "(goal <= 2: %s), cold/curl %.2f\n",
-                    f.coldMs, f.warmMs, f.curlMs, f.warmMs / f.curlMs, verdict(f.warmMs <= 2 * f.curlMs), f.coldMs / f.curlMs);
+                    f.coldMs, f.warmMs, f.curlMs, f.warmMs / f.curlMs, verdict(f.warmMs <= 2 * f.curlMs),
+                    f.coldMs / f.curlMs);
         std::printf("  reload after a change, scrolled to the middle: %.0f ms (%.2fx curl), top row %s, %d resets\n",
                     f.placeMs, f.placeMs / f.curlMs, f.placeKept ? "kept" : "LOST", f.placeResets);
         std::printf("  keystroke: its work %.2f ms, to the frame %.2f ms; plain scan of the four fields: %.2f ms; "
@@ -531,7 +535,8 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
             const auto r = [k](double v, double b) { return b > 0 ? v * k / b : 0.0; };
             std::printf("  %10d %8.2f %8.2f %8.2f %8.2f %9.2f %8.2f\n", f.cards, r(f.coldMs, base.coldMs),
                         r(f.warmMs, base.warmMs), r(f.curlMs, base.curlMs), r(f.placeMs, base.placeMs),
-                        r(f.keyWorkMs, base.keyWorkMs), r(double(f.peakKiB - f.idleKiB), double(base.peakKiB - base.idleKiB)));
+                        r(f.keyWorkMs, base.keyWorkMs),
+                        r(double(f.peakKiB - f.idleKiB), double(base.peakKiB - base.idleKiB)));
         }
     }
     return 0;

@@ -25,10 +25,7 @@ namespace {
 
 constexpr int kRuns = 7;
 
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
 double median(std::vector<double> v)
 {

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,10 +31,12 @@ double loadTotalMs = 0;
 bool setUp(QString *error)
 {
     if (qEnvironmentVariableIsEmpty("VANTREL_DEVBACKEND_BIN"))
-        qputenv("VANTREL_DEVBACKEND_BIN",
-                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../devbackend/vantrel-devbackend")).toUtf8());
+        qputenv("VANTREL_DEVBACKEND_BIN", QDir(QCoreApplication::applicationDirPath())
+                                              .filePath(QStringLiteral("../devbackend/vantrel-devbackend"))
+                                              .toUtf8());
     backend = std::make_unique<DevBackend>();
-    if (!backend->start({QStringLiteral("--latency-ms"), QString::number(latencyMs), QStringLiteral("--no-update")}, error))
+    if (!backend->start({QStringLiteral("--latency-ms"), QString::number(latencyMs), QStringLiteral("--no-update")},
+                        error))
         return false;
     Settings settings;
     settings.baseUrl = backend->baseUrl();
@@ -52,10 +53,7 @@ bool setUp(QString *error)
     return true;
 }
 
-double elapsedMs(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+double elapsedMs(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e6; }
 
 void BM_DashboardLoadAgainstOneReply(benchmark::State &state)
 {

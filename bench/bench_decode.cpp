@@ -61,8 +61,7 @@ qsizetype ourReader(QByteArray reply)
 }
 
 /// One card as the yardstick keeps it: each member's value as a QString, in the order the members come.
-struct Row
-{
+struct Row {
     std::array<QString, 16> values;
 };
 
@@ -169,7 +168,8 @@ int memoryChild(const QString &file, const QString &path)
     }
     const qint64 peak = statusKb("VmHWM:");
     const qint64 after = statusKb("VmRSS:");
-    std::printf("%lld %.2f %.2f\n", (long long)n, double(peak - before) * 1024 / size, double(after - before) * 1024 / size);
+    std::printf("%lld %.2f %.2f\n", (long long)n, double(peak - before) * 1024 / size,
+                double(after - before) * 1024 / size);
     return 0;
 }
 
@@ -190,8 +190,7 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
     const int runs = std::max(7, qEnvironmentVariableIntValue("BENCH_DECODE_RUNS"));
     QTemporaryDir dir;
 
-    struct Figures
-    {
+    struct Figures {
         int cards;
         double bytes;
         double ours, yard, general, floor;
@@ -253,8 +252,9 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
         std::printf("%8d |", f.cards);
         for (const char *path : {"reader", "simdjson", "general"}) {
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--memory"), dir.filePath(QString::number(f.cards)), QString::fromLatin1(path)});
+            child.start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--memory"), dir.filePath(QString::number(f.cards)), QString::fromLatin1(path)});
             child.waitForFinished(-1);
             const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
             if (parts.size() == 3)

@@ -19,14 +19,17 @@ int main(int argc, char *argv[])
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (window && qEnvironmentVariableIsSet("VANTREL_FIRST_FRAME_EXIT")) {
         static std::atomic_bool reported{false};
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-            if (reported.exchange(true))
-                return;
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("first-frame-ns %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
-            std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        }, Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [] {
+                if (reported.exchange(true))
+                    return;
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                std::printf("first-frame-ns %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+                std::fflush(stdout);
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
     }
     return app.exec();
 }

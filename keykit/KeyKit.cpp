@@ -14,8 +14,7 @@ namespace keykit {
 
 namespace {
 
-template<typename T, void (*Release)(T *)>
-struct Deleter {
+template<typename T, void (*Release)(T *)> struct Deleter {
     void operator()(T *p) const { Release(p); }
 };
 using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
@@ -44,27 +43,19 @@ bool addExtension(X509 *cert, int nid, const char *value)
 
 bool addName(X509_NAME *name, const char *field, const QByteArray &value)
 {
-    return X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(value.constData()),
-                                      int(value.size()), -1, 0)
-        == 1;
+    return X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
+                                      reinterpret_cast<const unsigned char *>(value.constData()), int(value.size()), -1,
+                                      0)
+           == 1;
 }
 
 } // namespace
 
-void KeyPair::Free::operator()(EVP_PKEY *key) const
-{
-    EVP_PKEY_free(key);
-}
+void KeyPair::Free::operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
 
-KeyPair KeyPair::rsa(unsigned bits)
-{
-    return KeyPair(EVP_RSA_gen(bits));
-}
+KeyPair KeyPair::rsa(unsigned bits) { return KeyPair(EVP_RSA_gen(bits)); }
 
-KeyPair KeyPair::p256()
-{
-    return KeyPair(EVP_EC_gen("P-256"));
-}
+KeyPair KeyPair::p256() { return KeyPair(EVP_EC_gen("P-256")); }
 
 QByteArray KeyPair::spkiDer() const
 {

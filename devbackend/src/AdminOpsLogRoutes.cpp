@@ -13,8 +13,9 @@ HttpResponse verificationLogs(Ctx &c)
 {
     if (c.user->role == Role::SubAccount && !c.user->permissions.contains(QStringLiteral("verification_logs_view")))
         throw RequestError{403, QStringLiteral("没有查看验证日志的权限")};
-    const QString range = queryChoice(c, QStringLiteral("time_range"),
-                                      {QString(), QStringLiteral("today"), QStringLiteral("1h"), QStringLiteral("24h")});
+    const QString range = queryChoice(
+        c, QStringLiteral("time_range"),
+        {QString(), QStringLiteral("today"), QStringLiteral("1h"), QStringLiteral("24h")});
     const QString result = queryChoice(c, QStringLiteral("result"),
                                        {QString(), QStringLiteral("success"), QStringLiteral("failed")});
     const qint64 page = queryInt(c, QStringLiteral("page"), 1, 1, 100000);
@@ -64,8 +65,8 @@ HttpResponse verificationLogs(Ctx &c)
     }
     return HttpResponse::json(
         200, QJsonObject{{QStringLiteral("stats"), QJsonObject{{QStringLiteral("total"), total},
-                                                              {QStringLiteral("success"), ok},
-                                                              {QStringLiteral("failed"), total - ok}}},
+                                                               {QStringLiteral("success"), ok},
+                                                               {QStringLiteral("failed"), total - ok}}},
                          {QStringLiteral("items"), items},
                          {QStringLiteral("total"), matched},
                          {QStringLiteral("page"), page},

@@ -63,15 +63,16 @@ QDateTime rangeStart(const QString &range)
 
 HttpResponse ordersList(Ctx &c)
 {
-    const QString status = queryChoice(c, QStringLiteral("status"),
-                                       {QString(), QStringLiteral("paid"), QStringLiteral("pending"),
-                                        QStringLiteral("expired")});
+    const QString status = queryChoice(
+        c, QStringLiteral("status"),
+        {QString(), QStringLiteral("paid"), QStringLiteral("pending"), QStringLiteral("expired")});
     const QString provider = queryChoice(c, QStringLiteral("provider"),
                                          {QString(), QStringLiteral("opcpay"), QStringLiteral("wechat"),
-                                          QStringLiteral("alipay"), QStringLiteral("xunhupay"), QStringLiteral("redeem")});
-    const QString range = queryChoice(c, QStringLiteral("date_range"),
-                                      {QString(), QStringLiteral("today"), QStringLiteral("7d"),
-                                       QStringLiteral("month"), QStringLiteral("year")});
+                                          QStringLiteral("alipay"), QStringLiteral("xunhupay"),
+                                          QStringLiteral("redeem")});
+    const QString range = queryChoice(
+        c, QStringLiteral("date_range"),
+        {QString(), QStringLiteral("today"), QStringLiteral("7d"), QStringLiteral("month"), QStringLiteral("year")});
     const qint64 page = queryInt(c, QStringLiteral("page"), 1, 1, 100000);
     const qint64 size = queryInt(c, QStringLiteral("page_size"), 40, 1, 100);
     const QString q = c.query.value(QStringLiteral("q")).trimmed();
@@ -81,8 +82,10 @@ HttpResponse ordersList(Ctx &c)
     for (const Account &a : c.store.accounts)
         owners.insert(a.id, a.username);
 
-    QMap<QString, qint64> counts{{QStringLiteral("all"), 0}, {QStringLiteral("paid"), 0},
-                                 {QStringLiteral("pending"), 0}, {QStringLiteral("expired"), 0}};
+    QMap<QString, qint64> counts{{QStringLiteral("all"), 0},
+                                 {QStringLiteral("paid"), 0},
+                                 {QStringLiteral("pending"), 0},
+                                 {QStringLiteral("expired"), 0}};
     qint64 paidFen = 0;
     qint64 pendingFen = 0;
     qint64 matched = 0;
@@ -194,7 +197,8 @@ HttpResponse ordersCommand(Ctx &c)
         }
         msg = QStringLiteral("已关闭 %1 笔待支付订单").arg(n);
     } else {
-        n = int(orders.removeIf([&](const Order &o) { return pks.contains(o.id) && o.status != QLatin1String("paid"); }));
+        n = int(
+            orders.removeIf([&](const Order &o) { return pks.contains(o.id) && o.status != QLatin1String("paid"); }));
         msg = QStringLiteral("已清理 %1 笔未付/过期订单（已支付订单不会删除）").arg(n);
     }
     return HttpResponse::ok(msg, {{QStringLiteral("data"), QJsonObject{{QStringLiteral("affected"), n}}}});

@@ -8,10 +8,7 @@
 
 namespace devbackend {
 
-QString yuan(qint64 fen)
-{
-    return QString::asprintf("%.2f", double(fen) / 100.0);
-}
+QString yuan(qint64 fen) { return QString::asprintf("%.2f", double(fen) / 100.0); }
 
 QString queryChoice(const Ctx &c, const QString &key, const QStringList &allowed)
 {
@@ -21,10 +18,7 @@ QString queryChoice(const Ctx &c, const QString &key, const QStringList &allowed
     return v;
 }
 
-QDateTime localStart(const QDate &date)
-{
-    return QDateTime(date, QTime(0, 0)).toUTC();
-}
+QDateTime localStart(const QDate &date) { return QDateTime(date, QTime(0, 0)).toUTC(); }
 
 void registerAdminOpsRoutes(Backend &b)
 {

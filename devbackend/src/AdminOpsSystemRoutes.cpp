@@ -13,10 +13,7 @@ namespace devbackend {
 
 namespace {
 
-double round1(double v)
-{
-    return std::round(v * 10.0) / 10.0;
-}
+double round1(double v) { return std::round(v * 10.0) / 10.0; }
 
 QString uptimeText(qint64 secs)
 {
@@ -81,7 +78,6 @@ HttpResponse monitor(Ctx &c)
                               {QStringLiteral("verification_logs"), qint64(s.verifyLogs.size())}}},
              });
 }
-
 
 QJsonObject blacklistJson(const BlacklistEntry &e)
 {

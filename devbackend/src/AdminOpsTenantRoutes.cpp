@@ -42,7 +42,8 @@ HttpResponse patchTenant(Ctx &c)
 {
     Account &t = tenantById(c);
     const auto active = jsonOptBool(c.json, QStringLiteral("is_active"), QStringLiteral("is_active"));
-    const auto software = jsonOptInt(c.json, QStringLiteral("software_limit"), QStringLiteral("software_limit"), 0, 10000);
+    const auto software = jsonOptInt(c.json, QStringLiteral("software_limit"), QStringLiteral("software_limit"), 0,
+                                     10000);
     const auto cards = jsonOptInt(c.json, QStringLiteral("daily_card_limit"), QStringLiteral("daily_card_limit"), 0,
                                   10000000);
     if (!active && !software && !cards)

@@ -31,8 +31,7 @@ HttpResponse signIn(Ctx &c)
     if (f.value(QStringLiteral("rsa_key_id")) != c.backend.loginKey().keyId())
         return loginRefused(400, QStringLiteral("登录密钥已更新，请刷新页面后重试"), username);
 
-    const auto cipher = QByteArray::fromBase64Encoding(encrypted.toLatin1(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto cipher = QByteArray::fromBase64Encoding(encrypted.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!cipher || cipher.decoded.isEmpty())
         return loginRefused(400, QStringLiteral("密码密文格式错误"), username);
     const auto plain = c.backend.loginKey().decrypt(cipher.decoded);
@@ -121,23 +120,23 @@ HttpResponse checkUpdate(Ctx &c)
     const bool forced = offered && s.updateMode == UpdateMode::Forced;
     const QString url = QStringLiteral("/download/ios?version=") + latest;
     return HttpResponse::json(
-        200, QJsonObject{
-                 {QStringLiteral("client"), client},
-                 {QStringLiteral("has_update"), offered},
-                 {QStringLiteral("force_update"), forced},
-                 {QStringLiteral("latest_version"), latest},
-                 {QStringLiteral("current_version"), current},
-                 {QStringLiteral("update_url"), offered ? url : QString()},
-                 {QStringLiteral("update_content"),
-                  offered ? QStringLiteral("1. 卡密列表支持按状态快速筛选\n2. 运维中心新增设备黑名单\n3. 修复若干已知问题")
-                          : QString()},
-                 {QStringLiteral("min_version"), forced ? latest : QStringLiteral("1.0.0")},
-                 {QStringLiteral("pushed_at"), formatDate(s.startedAt.addDays(-2))},
-                 {QStringLiteral("sha256"),
-                  QString::fromLatin1(QCryptographicHash::hash("vantrel-admin-" + latest.toUtf8(),
-                                                               QCryptographicHash::Sha256)
-                                          .toHex())},
-             });
+        200,
+        QJsonObject{
+            {QStringLiteral("client"), client},
+            {QStringLiteral("has_update"), offered},
+            {QStringLiteral("force_update"), forced},
+            {QStringLiteral("latest_version"), latest},
+            {QStringLiteral("current_version"), current},
+            {QStringLiteral("update_url"), offered ? url : QString()},
+            {QStringLiteral("update_content"),
+             offered ? QStringLiteral("1. 卡密列表支持按状态快速筛选\n2. 运维中心新增设备黑名单\n3. 修复若干已知问题")
+                     : QString()},
+            {QStringLiteral("min_version"), forced ? latest : QStringLiteral("1.0.0")},
+            {QStringLiteral("pushed_at"), formatDate(s.startedAt.addDays(-2))},
+            {QStringLiteral("sha256"),
+             QString::fromLatin1(
+                 QCryptographicHash::hash("vantrel-admin-" + latest.toUtf8(), QCryptographicHash::Sha256).toHex())},
+        });
 }
 
 } // namespace
@@ -154,8 +153,7 @@ void registerAuthRoutes(Backend &b)
             });
     b.route("GET", QStringLiteral("/admin/login"), Access::Public, BodyKind::None, ErrorStyle::Html,
             [](Ctx &) { return HttpResponse::html(200, loginPage({}, {})); });
-    b.route("POST", QStringLiteral("/admin/login"), Access::Public, BodyKind::Form, ErrorStyle::Html, signIn,
-            false);
+    b.route("POST", QStringLiteral("/admin/login"), Access::Public, BodyKind::Form, ErrorStyle::Html, signIn, false);
     b.route("GET", QStringLiteral("/admin/logout"), Access::Public, BodyKind::None, ErrorStyle::Html, signOut);
     b.route("GET", QStringLiteral("/admin"), Access::Session, BodyKind::None, ErrorStyle::Html, [](Ctx &c) {
         return HttpResponse::html(
@@ -169,9 +167,8 @@ void registerAuthRoutes(Backend &b)
             checkUpdate);
     b.route("GET", QStringLiteral("/download/ios"), Access::Public, BodyKind::None, ErrorStyle::Html, [](Ctx &c) {
         return HttpResponse::html(
-            200, alertPage(QStringLiteral("下载"),
-                           QStringLiteral("演示环境：版本 %1 的安装包不在此处提供")
-                               .arg(c.query.value(QStringLiteral("version")))));
+            200, alertPage(QStringLiteral("下载"), QStringLiteral("演示环境：版本 %1 的安装包不在此处提供")
+                                                       .arg(c.query.value(QStringLiteral("version")))));
     });
 }
 

@@ -52,8 +52,8 @@ Backend::Backend(Options options) : m_options(std::move(options))
         registerTestHooks(*this);
 }
 
-void Backend::route(const QByteArray &method, const QString &pattern, Access access, BodyKind body,
-                    ErrorStyle errors, Handler handler, bool csrf)
+void Backend::route(const QByteArray &method, const QString &pattern, Access access, BodyKind body, ErrorStyle errors,
+                    Handler handler, bool csrf)
 {
     m_routes.append(Route{method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), access, body, errors,
                           std::move(handler), csrf});
@@ -105,8 +105,8 @@ HttpResponse Backend::dispatch(const HttpRequest &req)
 
     const QStringList segments = req.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QString first = segments.value(0);
-    const bool protectedPrefix =
-        first == QLatin1String("admin") || first == QLatin1String("api") || first == QLatin1String("auth");
+    const bool protectedPrefix = first == QLatin1String("admin") || first == QLatin1String("api")
+                                 || first == QLatin1String("auth");
 
     Session *session = resolveSession(req);
 
@@ -157,8 +157,7 @@ HttpResponse Backend::dispatch(const HttpRequest &req)
 
     const QByteArray type = mediaType(req.header("content-type"));
     switch (route.body) {
-    case BodyKind::None:
-        break;
+    case BodyKind::None: break;
     case BodyKind::Json: {
         if (type != "application/json")
             return HttpResponse::message(415, QStringLiteral("请求体须为 JSON（Content-Type: application/json）"));
@@ -251,8 +250,8 @@ HeaderList Backend::sessionCookies(const Session &session) const
     return {
         {"Set-Cookie", "session=" + session.id + "; Path=/; Max-Age=" + maxAge + "; Expires=" + expires
                            + "; Secure; HttpOnly; SameSite=Lax"},
-        {"Set-Cookie",
-         "csrf_token=" + session.csrf + "; Path=/; Max-Age=" + maxAge + "; Expires=" + expires + "; Secure; SameSite=Lax"},
+        {"Set-Cookie", "csrf_token=" + session.csrf + "; Path=/; Max-Age=" + maxAge + "; Expires=" + expires
+                           + "; Secure; SameSite=Lax"},
     };
 }
 
@@ -265,10 +264,7 @@ HeaderList Backend::clearedCookies()
 // JSON readers
 
 namespace {
-[[noreturn]] void badField(const QString &label, const QString &what)
-{
-    throw RequestError{400, label + what};
-}
+[[noreturn]] void badField(const QString &label, const QString &what) { throw RequestError{400, label + what}; }
 } // namespace
 
 QString jsonString(const QJsonObject &o, const QString &key, const QString &label)
@@ -329,8 +325,7 @@ qint64 jsonInt(const QJsonObject &o, const QString &key, const QString &label, q
     return *n;
 }
 
-std::optional<qint64> jsonOptInt(const QJsonObject &o, const QString &key, const QString &label, qint64 min,
-                                 qint64 max)
+std::optional<qint64> jsonOptInt(const QJsonObject &o, const QString &key, const QString &label, qint64 min, qint64 max)
 {
     const QJsonValue v = o.value(key);
     if (v.isUndefined() || v.isNull())
@@ -402,7 +397,9 @@ QString trimBlanks(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
     while (start < end && blank(text.at(start)))
         ++start;
     while (end > start && blank(text.at(end - 1)))
@@ -410,10 +407,7 @@ QString trimBlanks(const QString &text)
     return text.mid(start, end - start);
 }
 
-QString htmlEscape(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
+QString htmlEscape(const QString &text) { return text.toHtmlEscaped(); }
 
 QString maskKey(const QString &key)
 {

@@ -40,10 +40,7 @@ const Plan *findPlan(const Store &s, const QString &key)
 }
 
 // The console names the Xunhu channel "xunhu"; the back end's own word is "xunhupay".
-QString providerWord(const QString &raw)
-{
-    return raw == QLatin1String("xunhu") ? QStringLiteral("xunhupay") : raw;
-}
+QString providerWord(const QString &raw) { return raw == QLatin1String("xunhu") ? QStringLiteral("xunhupay") : raw; }
 
 bool providerConfigured(const QString &word)
 {
@@ -66,20 +63,20 @@ HttpResponse plans(Ctx &c)
                                 {QStringLiteral("price_fen"), p.priceFen},
                                 {QStringLiteral("days"), p.days},
                                 {QStringLiteral("tag"), p.tag}});
-    return HttpResponse::json(
-        200, QJsonObject{
-                 {QStringLiteral("plans"), list},
-                 {QStringLiteral("wechat_configured"), true},
-                 {QStringLiteral("alipay_configured"), true},
-                 {QStringLiteral("xunhupay_configured"), true},
-                 {QStringLiteral("opcpay_configured"), true},
-                 {QStringLiteral("opcpay_renewable"), false},
-                 {QStringLiteral("default_provider"), QStringLiteral("alipay")},
-                 {QStringLiteral("shop"), QJsonObject{{QStringLiteral("enabled"), true},
-                                                      {QStringLiteral("url"), c.store.origin + QStringLiteral("/shop")},
-                                                      {QStringLiteral("label"), QStringLiteral("卡密商城")},
-                                                      {QStringLiteral("note"), QStringLiteral("也可在商城购买兑换码")}}},
-             });
+    return HttpResponse::json(200, QJsonObject{
+                                       {QStringLiteral("plans"), list},
+                                       {QStringLiteral("wechat_configured"), true},
+                                       {QStringLiteral("alipay_configured"), true},
+                                       {QStringLiteral("xunhupay_configured"), true},
+                                       {QStringLiteral("opcpay_configured"), true},
+                                       {QStringLiteral("opcpay_renewable"), false},
+                                       {QStringLiteral("default_provider"), QStringLiteral("alipay")},
+                                       {QStringLiteral("shop"),
+                                        QJsonObject{{QStringLiteral("enabled"), true},
+                                                    {QStringLiteral("url"), c.store.origin + QStringLiteral("/shop")},
+                                                    {QStringLiteral("label"), QStringLiteral("卡密商城")},
+                                                    {QStringLiteral("note"), QStringLiteral("也可在商城购买兑换码")}}},
+                                   });
 }
 
 HttpResponse tenantOrders(Ctx &c)
@@ -164,11 +161,11 @@ HttpResponse redeem(Ctx &c)
         o.createdAt = now;
         o.paidAt = now;
         c.store.orders.prepend(o);
-        return HttpResponse::json(200, QJsonObject{{QStringLiteral("ok"), true},
-                                                   {QStringLiteral("msg"),
-                                                    QStringLiteral("兑换成功，订阅已延长 %1 天").arg(r.days)},
-                                                   {QStringLiteral("days_added"), r.days},
-                                                   {QStringLiteral("expires_at"), formatDate(t.subExpiresAt)}});
+        return HttpResponse::json(
+            200, QJsonObject{{QStringLiteral("ok"), true},
+                             {QStringLiteral("msg"), QStringLiteral("兑换成功，订阅已延长 %1 天").arg(r.days)},
+                             {QStringLiteral("days_added"), r.days},
+                             {QStringLiteral("expires_at"), formatDate(t.subExpiresAt)}});
     }
     return refuse(QStringLiteral("兑换码无效"));
 }
@@ -185,12 +182,13 @@ Order &mockOrder(Ctx &c, const QString &no)
 HttpResponse mockPayPage(Ctx &c)
 {
     const Order &o = mockOrder(c, c.query.value(QStringLiteral("no")));
-    const QString body =
-        QStringLiteral("<h1>模拟支付</h1><p>订单 <code>%1</code>，金额 ¥%2，状态 %3</p>"
-                       "<form method=\"post\"><input type=\"hidden\" name=\"no\" value=\"%1\">"
-                       "<button>确认支付</button></form>")
-            .arg(htmlEscape(o.outTradeNo), QString::asprintf("%.2f", double(o.amountFen) / 100.0), o.status);
-    return HttpResponse::html(200, QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>模拟支付</title>") + body);
+    const QString body = QStringLiteral("<h1>模拟支付</h1><p>订单 <code>%1</code>，金额 ¥%2，状态 %3</p>"
+                                        "<form method=\"post\"><input type=\"hidden\" name=\"no\" value=\"%1\">"
+                                        "<button>确认支付</button></form>")
+                             .arg(htmlEscape(o.outTradeNo), QString::asprintf("%.2f", double(o.amountFen) / 100.0),
+                                  o.status);
+    return HttpResponse::html(200,
+                              QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>模拟支付</title>") + body);
 }
 
 HttpResponse mockPay(Ctx &c)
@@ -233,11 +231,11 @@ void registerBillingRoutes(Backend &b)
             });
     // Stand-ins for the payment provider's page and the shop: outside the session, like the real ones.
     b.route("GET", QStringLiteral("/pay/mock/{id}"), Access::Public, BodyKind::None, ErrorStyle::Html, mockPayPage);
-    b.route("POST", QStringLiteral("/pay/mock/{id}"), Access::Public, BodyKind::Form, ErrorStyle::Html, mockPay,
-            false);
+    b.route("POST", QStringLiteral("/pay/mock/{id}"), Access::Public, BodyKind::Form, ErrorStyle::Html, mockPay, false);
     b.route("GET", QStringLiteral("/shop"), Access::Public, BodyKind::None, ErrorStyle::Html, [](Ctx &) {
-        return HttpResponse::html(200, QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>卡密商城</title>"
-                                                      "<h1>卡密商城（演示）</h1><p>兑换码由超级管理员在运维中心生成。</p>"));
+        return HttpResponse::html(200,
+                                  QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>卡密商城</title>"
+                                                 "<h1>卡密商城（演示）</h1><p>兑换码由超级管理员在运维中心生成。</p>"));
     });
 }
 

@@ -47,7 +47,7 @@ struct Duration {
     {
         if (unit == QLatin1String("permanent"))
             return QStringLiteral("永久");
-        const QString word = unit == QLatin1String("hour") ? QStringLiteral("小时")
+        const QString word = unit == QLatin1String("hour")  ? QStringLiteral("小时")
                              : unit == QLatin1String("day") ? QStringLiteral("天")
                                                             : QStringLiteral("月");
         return QStringLiteral("%1 %2").arg(value).arg(word);
@@ -101,9 +101,9 @@ HttpResponse command(Ctx &c)
     const QString action = jsonString(c.json, QStringLiteral("action"), QStringLiteral("action"));
     const QStringList keyList = jsonStringList(c.json, QStringLiteral("keys"), QStringLiteral("keys"));
     const auto value = jsonOptString(c.json, QStringLiteral("value"), QStringLiteral("value"));
-    static const QStringList actions{QStringLiteral("activate"),       QStringLiteral("deactivate"),
-                                     QStringLiteral("delete"),         QStringLiteral("ban_first_ip"),
-                                     QStringLiteral("reset_hwid"),     QStringLiteral("set_remarks"),
+    static const QStringList actions{QStringLiteral("activate"),         QStringLiteral("deactivate"),
+                                     QStringLiteral("delete"),           QStringLiteral("ban_first_ip"),
+                                     QStringLiteral("reset_hwid"),       QStringLiteral("set_remarks"),
                                      QStringLiteral("set_unbind_limit"), QStringLiteral("set_unbind_count")};
     if (!actions.contains(action))
         throw RequestError{400, QStringLiteral("未知操作：") + action};
@@ -263,9 +263,8 @@ HttpResponse import(Ctx &c)
         }
     }
     if (importable.isEmpty())
-        throw RequestError{400, QStringLiteral("没有可导入的卡密（重复 %1 条，格式不符 %2 条）")
-                                    .arg(p.duplicates)
-                                    .arg(p.invalid)};
+        throw RequestError{
+            400, QStringLiteral("没有可导入的卡密（重复 %1 条，格式不符 %2 条）").arg(p.duplicates).arg(p.invalid)};
 
     if (action == QLatin1String("preview")) {
         p.importable = int(importable.size());
@@ -350,17 +349,18 @@ void registerCardRoutes(Backend &b)
             batchKeys);
     b.route("GET", QStringLiteral("/admin/card/import"), Access::Session, BodyKind::None, ErrorStyle::Html, [](Ctx &c) {
         return HttpResponse::html(
-            200, adminPage(QStringLiteral("导入卡密"), c.session->csrf,
-                           QStringLiteral("<form method=\"post\" enctype=\"multipart/form-data\"><input type=\"hidden\" "
-                                          "name=\"csrf_token\" value=\"%1\"><select name=\"software_id\">%2</select> "
-                                          "<select name=\"duration_unit\"><option>day</option><option>month</option>"
-                                          "<option>hour</option><option>permanent</option></select> <input name=\""
-                                          "duration_value\" value=\"30\"><textarea name=\"keys_text\"></textarea>"
-                                          "<button name=\"action\" value=\"preview\">预览</button></form>")
-                               .arg(QString::fromLatin1(c.session->csrf), instanceOptions(c.store))));
+            200,
+            adminPage(QStringLiteral("导入卡密"), c.session->csrf,
+                      QStringLiteral("<form method=\"post\" enctype=\"multipart/form-data\"><input type=\"hidden\" "
+                                     "name=\"csrf_token\" value=\"%1\"><select name=\"software_id\">%2</select> "
+                                     "<select name=\"duration_unit\"><option>day</option><option>month</option>"
+                                     "<option>hour</option><option>permanent</option></select> <input name=\""
+                                     "duration_value\" value=\"30\"><textarea name=\"keys_text\"></textarea>"
+                                     "<button name=\"action\" value=\"preview\">预览</button></form>")
+                          .arg(QString::fromLatin1(c.session->csrf), instanceOptions(c.store))));
     });
-    b.route("POST", QStringLiteral("/admin/card/import"), Access::Session, BodyKind::FormOrMultipart,
-            ErrorStyle::Html, import);
+    b.route("POST", QStringLiteral("/admin/card/import"), Access::Session, BodyKind::FormOrMultipart, ErrorStyle::Html,
+            import);
 }
 
 } // namespace devbackend

@@ -48,8 +48,9 @@ std::optional<TlsIdentity> loadOrCreateTlsIdentity(const QString &certPath, cons
             return std::nullopt;
         }
         if (!writeFile(keyPath, keyPem, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-            || !writeFile(certPath, certPem, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
+            || !writeFile(certPath, certPem,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                              | QFileDevice::ReadOther)) {
             *error = QStringLiteral("could not write %1 or %2").arg(certPath, keyPath);
             return std::nullopt;
         }

@@ -22,7 +22,7 @@ struct TlsIdentity {
 // Reads the PEM certificate and key; when neither file exists, makes a self-signed RSA-2048 certificate for
 // IP:127.0.0.1 and DNS:localhost, writes both (the key readable by its owner only) and returns them.
 [[nodiscard]] std::optional<TlsIdentity> loadOrCreateTlsIdentity(const QString &certPath, const QString &keyPath,
-                                                                QString *error);
+                                                                 QString *error);
 
 // The sign-in key: an RSA-2048 pair made at start; the public half goes out as SubjectPublicKeyInfo.
 class LoginKey

@@ -105,25 +105,27 @@ void registerDashboardRoutes(Backend &b)
     if (!b.options().testHooks)
         return;
     // {"path", "status", "msg"} makes one of the routes above refuse until {"path"} alone restores it.
-    b.route("POST", QStringLiteral("/__test/dashboard-failure"), Access::Public, BodyKind::None, ErrorStyle::Json,
-            [dataPath, unreadPath, profilePath](Ctx &c) {
-                if (!c.req.peer.isLoopback())
-                    throw RequestError{403, QStringLiteral("仅限本机调用")};
-                const QJsonDocument doc = QJsonDocument::fromJson(c.req.body);
-                const QJsonObject o = doc.object();
-                const QString path = jsonString(o, QStringLiteral("path"), QStringLiteral("path"));
-                if (path != dataPath && path != unreadPath && path != profilePath)
-                    throw RequestError{400, QStringLiteral("path 须为面板接口")};
-                const std::optional<qint64> status = jsonOptInt(o, QStringLiteral("status"), QStringLiteral("status"), 400, 599);
-                if (!status) {
-                    failures().remove(path);
-                    return HttpResponse::ok();
-                }
-                const QString msg = jsonOptString(o, QStringLiteral("msg"), QStringLiteral("msg")).value_or(QString());
-                failures().insert(path, RequestError{int(*status), msg});
+    b.route(
+        "POST", QStringLiteral("/__test/dashboard-failure"), Access::Public, BodyKind::None, ErrorStyle::Json,
+        [dataPath, unreadPath, profilePath](Ctx &c) {
+            if (!c.req.peer.isLoopback())
+                throw RequestError{403, QStringLiteral("仅限本机调用")};
+            const QJsonDocument doc = QJsonDocument::fromJson(c.req.body);
+            const QJsonObject o = doc.object();
+            const QString path = jsonString(o, QStringLiteral("path"), QStringLiteral("path"));
+            if (path != dataPath && path != unreadPath && path != profilePath)
+                throw RequestError{400, QStringLiteral("path 须为面板接口")};
+            const std::optional<qint64> status = jsonOptInt(o, QStringLiteral("status"), QStringLiteral("status"), 400,
+                                                            599);
+            if (!status) {
+                failures().remove(path);
                 return HttpResponse::ok();
-            },
-            false);
+            }
+            const QString msg = jsonOptString(o, QStringLiteral("msg"), QStringLiteral("msg")).value_or(QString());
+            failures().insert(path, RequestError{int(*status), msg});
+            return HttpResponse::ok();
+        },
+        false);
 }
 
 } // namespace devbackend

@@ -33,7 +33,10 @@ public:
             s += QLatin1Char(alphabet[below(32)]);
         return s;
     }
-    QString ip() { return QStringLiteral("%1.%2.%3.%4").arg(below(200) + 20).arg(below(256)).arg(below(256)).arg(below(254) + 1); }
+    QString ip()
+    {
+        return QStringLiteral("%1.%2.%3.%4").arg(below(200) + 20).arg(below(256)).arg(below(256)).arg(below(254) + 1);
+    }
     template<typename T> const T &pick(const QList<T> &list) { return list.at(below(int(list.size()))); }
 
 private:
@@ -86,9 +89,9 @@ void seedAccounts(Store &s, const Options &o, Dice &d, const QDateTime &now)
     helper.createdAt = now.addDays(-90);
     s.accounts.append(helper);
 
-    const QStringList stems{QStringLiteral("studio"), QStringLiteral("lab"), QStringLiteral("soft"),
-                            QStringLiteral("tools"), QStringLiteral("cloud"), QStringLiteral("game"),
-                            QStringLiteral("media"), QStringLiteral("data")};
+    const QStringList stems{QStringLiteral("studio"), QStringLiteral("lab"),   QStringLiteral("soft"),
+                            QStringLiteral("tools"),  QStringLiteral("cloud"), QStringLiteral("game"),
+                            QStringLiteral("media"),  QStringLiteral("data")};
     s.nextAccountId = 10;
     for (int n = 1; n <= 72; ++n) {
         Account t;
@@ -97,7 +100,8 @@ void seedAccounts(Store &s, const Options &o, Dice &d, const QDateTime &now)
         t.role = Role::Vendor;
         t.email = t.username + QStringLiteral("@tenant.example");
         t.createdAt = now.addDays(-d.below(600) - 10);
-        t.plan = d.pick(QList<QString>{QStringLiteral("monthly"), QStringLiteral("quarterly"), QStringLiteral("yearly")});
+        t.plan = d.pick(
+            QList<QString>{QStringLiteral("monthly"), QStringLiteral("quarterly"), QStringLiteral("yearly")});
         t.subExpiresAt = now.addDays(d.below(200) - 60);
         t.onTrial = d.chance(10);
         t.active = !d.chance(8);
@@ -149,8 +153,13 @@ void seedInstances(Store &s, Dice &d, const QDateTime &now)
 void seedCards(Store &s, const Options &o, Dice &d, const QDateTime &now)
 {
     s.reserveCards(o.cards);
-    const QStringList remarks{QString(), QString(), QString(), QStringLiteral("淘宝店铺"), QStringLiteral("代理 A"),
-                              QStringLiteral("测试用"), QStringLiteral("老客户续费")};
+    const QStringList remarks{QString(),
+                              QString(),
+                              QString(),
+                              QStringLiteral("淘宝店铺"),
+                              QStringLiteral("代理 A"),
+                              QStringLiteral("测试用"),
+                              QStringLiteral("老客户续费")};
     for (int n = 0; n < o.cards; ++n) {
         Card c;
         do {
@@ -163,12 +172,14 @@ void seedCards(Store &s, const Options &o, Dice &d, const QDateTime &now)
                    : roll < 90 ? QStringLiteral("expired")
                                : QStringLiteral("banned");
         const int unit = d.below(10);
-        c.durationUnit = unit < 1 ? QStringLiteral("permanent") : unit < 3 ? QStringLiteral("hour")
-                         : unit < 7 ? QStringLiteral("day") : QStringLiteral("month");
+        c.durationUnit = unit < 1   ? QStringLiteral("permanent")
+                         : unit < 3 ? QStringLiteral("hour")
+                         : unit < 7 ? QStringLiteral("day")
+                                    : QStringLiteral("month");
         c.durationValue = c.durationUnit == QLatin1String("permanent") ? 0
-                          : c.durationUnit == QLatin1String("hour")     ? 2 + d.below(24)
-                          : c.durationUnit == QLatin1String("day")      ? 1 + d.below(90)
-                                                                        : 1 + d.below(12);
+                          : c.durationUnit == QLatin1String("hour")    ? 2 + d.below(24)
+                          : c.durationUnit == QLatin1String("day")     ? 1 + d.below(90)
+                                                                       : 1 + d.below(12);
         c.softwareId = 1 + d.below(int(s.instances.size()));
         c.createdAt = now.addSecs(-qint64(d.below(120 * 24)) * 3600 - 3600);
         c.remarks = d.pick(remarks);
@@ -178,7 +189,7 @@ void seedCards(Store &s, const Options &o, Dice &d, const QDateTime &now)
             c.firstIp = d.ip();
             c.unbindCount = d.below(3);
             const QDateTime firstUse = c.createdAt.addSecs(3600 * (1 + d.below(48)));
-            const qint64 secs = c.durationUnit == QLatin1String("hour") ? c.durationValue * 3600
+            const qint64 secs = c.durationUnit == QLatin1String("hour")  ? c.durationValue * 3600
                                 : c.durationUnit == QLatin1String("day") ? c.durationValue * 86400
                                                                          : c.durationValue * 30 * 86400;
             if (c.status == QLatin1String("expired")) {
@@ -310,9 +321,9 @@ void seedVerifyLogs(Store &s, Dice &d, const QDateTime &now)
         const char *code;
         const char *display;
     };
-    const QList<Reason> failures{{"card_not_found", "卡密不存在"},   {"hwid_mismatch", "机器码不匹配"},
-                                 {"card_expired", "卡密已过期"},     {"card_banned", "卡密已封禁"},
-                                 {"ip_banned", "IP 已被封禁"},       {"signature_invalid", "签名校验失败"},
+    const QList<Reason> failures{{"card_not_found", "卡密不存在"}, {"hwid_mismatch", "机器码不匹配"},
+                                 {"card_expired", "卡密已过期"},   {"card_banned", "卡密已封禁"},
+                                 {"ip_banned", "IP 已被封禁"},     {"signature_invalid", "签名校验失败"},
                                  {"maintenance", "实例维护中"}};
     const auto &cards = s.cards();
     // The newest logs fall between local midnight and now, so "today" holds several pages at any hour.
@@ -375,7 +386,9 @@ void seedBilling(Store &s, Dice &d, const QDateTime &now)
     add(vendorId, now.addDays(-140), QStringLiteral("paid"), 1, QStringLiteral("alipay"));
     for (int n = 0; n < 150; ++n) {
         const int roll = d.below(100);
-        const QString status = roll < 70 ? QStringLiteral("paid") : roll < 85 ? QStringLiteral("pending") : QStringLiteral("expired");
+        const QString status = roll < 70   ? QStringLiteral("paid")
+                               : roll < 85 ? QStringLiteral("pending")
+                                           : QStringLiteral("expired");
         const QDateTime at = n < 6 ? now.addSecs(-d.below(6 * 3600)) : now.addSecs(-qint64(d.below(400 * 24)) * 3600);
         add(10 + d.below(72), at, status, d.below(3), d.chance(8) ? QStringLiteral("redeem") : d.pick(providers));
     }

@@ -213,10 +213,7 @@ std::optional<FieldMap> parseUrlEncoded(const QByteArray &data)
     return fields;
 }
 
-QByteArray multipartBoundary(const QByteArray &contentType)
-{
-    return headerParam(contentType, "boundary");
-}
+QByteArray multipartBoundary(const QByteArray &contentType) { return headerParam(contentType, "boundary"); }
 
 QByteArray mediaType(const QByteArray &contentType)
 {
@@ -366,10 +363,7 @@ RequestHead parseRequestHead(const QByteArray &head, const ServerLimits &lim)
     return result;
 }
 
-QByteArray percentEncode(const QString &text)
-{
-    return QUrl::toPercentEncoding(text);
-}
+QByteArray percentEncode(const QString &text) { return QUrl::toPercentEncoding(text); }
 
 QString formatDate(const QDateTime &utc)
 {

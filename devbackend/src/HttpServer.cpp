@@ -10,10 +10,12 @@ namespace devbackend {
 
 HttpServer::HttpServer(QSslConfiguration tls, ServerLimits limits, int latencyMs, RequestHandler handler,
                        QObject *parent)
-    : QTcpServer(parent), m_tls(tls), m_limits(limits), m_latencyMs(latencyMs),
-      m_handler(std::move(handler))
-{
-}
+    : QTcpServer(parent)
+    , m_tls(tls)
+    , m_limits(limits)
+    , m_latencyMs(latencyMs)
+    , m_handler(std::move(handler))
+{}
 
 void HttpServer::logRequest(const QByteArray &method, const QString &path, int status)
 {
@@ -48,7 +50,9 @@ void HttpServer::incomingConnection(qintptr descriptor)
 }
 
 HttpConnection::HttpConnection(HttpServer *server, QSslSocket *socket)
-    : QObject(socket), m_server(server), m_socket(socket)
+    : QObject(socket)
+    , m_server(server)
+    , m_socket(socket)
 {
     m_idle.setSingleShot(true);
     m_idle.setInterval(server->limits().idleTimeoutMs);

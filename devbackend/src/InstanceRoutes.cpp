@@ -110,7 +110,8 @@ HttpResponse edit(Ctx &c)
 
 HttpResponse toggleMaintenance(Ctx &c)
 {
-    const qint64 id = jsonInt(c.json, QStringLiteral("id"), QStringLiteral("id"), 1, std::numeric_limits<qint32>::max());
+    const qint64 id = jsonInt(c.json, QStringLiteral("id"), QStringLiteral("id"), 1,
+                              std::numeric_limits<qint32>::max());
     const bool enabled = jsonBool(c.json, QStringLiteral("enabled"), QStringLiteral("enabled"));
     const auto message = jsonOptString(c.json, QStringLiteral("message"), QStringLiteral("message"));
     if (message && message->size() > 500)

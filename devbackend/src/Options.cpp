@@ -6,9 +6,12 @@ namespace devbackend {
 
 const QStringList &knownPermissions()
 {
-    static const QStringList perms{QStringLiteral("card_create"),   QStringLiteral("card_view_all"),
-                                   QStringLiteral("card_edit"),     QStringLiteral("card_ban"),
-                                   QStringLiteral("card_delete"),   QStringLiteral("blacklist_manage"),
+    static const QStringList perms{QStringLiteral("card_create"),
+                                   QStringLiteral("card_view_all"),
+                                   QStringLiteral("card_edit"),
+                                   QStringLiteral("card_ban"),
+                                   QStringLiteral("card_delete"),
+                                   QStringLiteral("blacklist_manage"),
                                    QStringLiteral("verification_logs_view")};
     return perms;
 }
@@ -64,7 +67,8 @@ std::optional<Options> parseOptions(const QStringList &args, QString *error, boo
     Options o;
     *helpRequested = false;
 #ifdef VANTREL_DEVBACKEND_DEFAULT_TLS_DIR
-    o.certPath = QDir(QStringLiteral(VANTREL_DEVBACKEND_DEFAULT_TLS_DIR)).filePath(QStringLiteral("devbackend-cert.pem"));
+    o.certPath =
+        QDir(QStringLiteral(VANTREL_DEVBACKEND_DEFAULT_TLS_DIR)).filePath(QStringLiteral("devbackend-cert.pem"));
     o.keyPath = QDir(QStringLiteral(VANTREL_DEVBACKEND_DEFAULT_TLS_DIR)).filePath(QStringLiteral("devbackend-key.pem"));
 #else
     o.certPath = QStringLiteral("devbackend-cert.pem");

@@ -24,15 +24,16 @@ QString loginPage(const QString &alert, const QString &username)
     QString body = QStringLiteral("<h1>登录</h1>");
     if (!alert.isEmpty())
         body += QStringLiteral("<div class=\"alert alert-danger\">%1</div>").arg(alert.toHtmlEscaped());
-    body += QStringLiteral(
-                "<form method=\"post\" action=\"/admin/login\">"
-                "<p><label>用户名 <input name=\"username\" value=\"%1\" autocomplete=\"username\"></label></p>"
-                "<p><label>密码 <input name=\"password\" type=\"password\" autocomplete=\"current-password\"></label></p>"
-                "<input type=\"hidden\" name=\"password_enc\"><input type=\"hidden\" name=\"rsa_key_id\">"
-                "<input type=\"hidden\" name=\"device_fp\"><input type=\"hidden\" name=\"turnstile_token\">"
-                "<p><label><input type=\"checkbox\" name=\"remember_me\" value=\"1\" checked> 记住我</label></p>"
-                "<p><button type=\"submit\">登录</button></p></form>")
-                .arg(username.toHtmlEscaped());
+    body +=
+        QStringLiteral(
+            "<form method=\"post\" action=\"/admin/login\">"
+            "<p><label>用户名 <input name=\"username\" value=\"%1\" autocomplete=\"username\"></label></p>"
+            "<p><label>密码 <input name=\"password\" type=\"password\" autocomplete=\"current-password\"></label></p>"
+            "<input type=\"hidden\" name=\"password_enc\"><input type=\"hidden\" name=\"rsa_key_id\">"
+            "<input type=\"hidden\" name=\"device_fp\"><input type=\"hidden\" name=\"turnstile_token\">"
+            "<p><label><input type=\"checkbox\" name=\"remember_me\" value=\"1\" checked> 记住我</label></p>"
+            "<p><button type=\"submit\">登录</button></p></form>")
+            .arg(username.toHtmlEscaped());
     return shell(QStringLiteral("登录"), {}, body);
 }
 
@@ -56,7 +57,8 @@ QString importPreviewPage(const QByteArray &csrf, const ImportPreview &p, const 
     QString body = QStringLiteral("<form method=\"post\" action=\"/admin/card/import\">"
                                   "<button type=\"submit\" name=\"action\" value=\"confirm\">确认导入 %1 条</button>")
                        .arg(p.importable);
-    body += QStringLiteral("<input type=\"hidden\" name=\"csrf_token\" value=\"%1\">").arg(QString::fromLatin1(csrf).toHtmlEscaped());
+    body += QStringLiteral("<input type=\"hidden\" name=\"csrf_token\" value=\"%1\">")
+                .arg(QString::fromLatin1(csrf).toHtmlEscaped());
     body += hiddenFieldsHtml.join(QString());
     body += QStringLiteral("</form>");
     body += QStringLiteral("<div class=\"alert alert-info\">实例「%1」，有效期 %2。可导入 %3 条，"

@@ -112,8 +112,8 @@ void registerSecurityRoutes(Backend &b)
 {
     b.route("GET", QStringLiteral("/admin/ban_center/data"), Access::Session, BodyKind::None, ErrorStyle::Json,
             summary);
-    b.route("GET", QStringLiteral("/admin/ban_center/incidents"), Access::Session, BodyKind::None,
-            ErrorStyle::Json, incidents);
+    b.route("GET", QStringLiteral("/admin/ban_center/incidents"), Access::Session, BodyKind::None, ErrorStyle::Json,
+            incidents);
 }
 
 } // namespace devbackend

@@ -137,10 +137,7 @@ void appendField(QByteArray &out, const char *name, const QString &value, bool f
     appendJsonString(out, value);
 }
 
-void appendTwo(QByteArray &out, int n)
-{
-    out.append(char('0' + n / 10)).append(char('0' + n % 10));
-}
+void appendTwo(QByteArray &out, int n) { out.append(char('0' + n / 10)).append(char('0' + n % 10)); }
 
 // "yyyy-MM-dd HH:mm:ss" in UTC, written by hand: QDateTime::toString is most of an export's cost.
 void appendDate(QByteArray &out, const char *name, const QDateTime &value)
@@ -261,17 +258,17 @@ std::shared_ptr<Store::ExportBuild> Store::exportBuild()
     });
     QObject::connect(worker, &QThread::finished, QCoreApplication::instance(),
                      [this, alive = std::weak_ptr<int>(m_alive), build, bytes, worker] {
-        worker->deleteLater();
-        if (alive.expired())
-            return;
-        if (m_exportBuild == build)
-            m_exportBuild.reset();
-        if (build->version == m_cardsVersion)
-            m_cardsJson = *bytes;
-        const HttpResponse ready = HttpResponse::rawJson(200, *bytes);
-        for (const auto &send : std::as_const(build->waiting))
-            send(ready);
-    });
+                         worker->deleteLater();
+                         if (alive.expired())
+                             return;
+                         if (m_exportBuild == build)
+                             m_exportBuild.reset();
+                         if (build->version == m_cardsVersion)
+                             m_cardsJson = *bytes;
+                         const HttpResponse ready = HttpResponse::rawJson(200, *bytes);
+                         for (const auto &send : std::as_const(build->waiting))
+                             send(ready);
+                     });
     worker->start();
     return build;
 }

@@ -229,7 +229,11 @@ public:
     Card *cardByKey(const QString &key);
     bool hasCardKey(const QString &key) const { return m_cardIndex.contains(key); }
     void addCard(Card card); // assigns the id
-    void reserveCards(qsizetype n) { m_cards.reserve(size_t(n)); m_cardIndex.reserve(n); }
+    void reserveCards(qsizetype n)
+    {
+        m_cards.reserve(size_t(n));
+        m_cardIndex.reserve(n);
+    }
     int removeCards(const QSet<QString> &keys);
     int removeCardsOfInstance(qint64 softwareId);
     // Drops the kept export and, once the present request is over, starts building the new one off the main

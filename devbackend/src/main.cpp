@@ -36,8 +36,8 @@ int main(int argc, char **argv)
         return 1;
     }
     if (options->makeCertOnly) {
-        out(QStringLiteral("certificate: %1 (%2)").arg(options->certPath,
-                                                       identity->created ? QStringLiteral("made") : QStringLiteral("kept")));
+        out(QStringLiteral("certificate: %1 (%2)")
+                .arg(options->certPath, identity->created ? QStringLiteral("made") : QStringLiteral("kept")));
         return 0;
     }
 
@@ -61,9 +61,9 @@ int main(int argc, char **argv)
     const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort());
     backend.store().origin = origin;
 
-    const char *update = options->update == UpdateMode::None       ? "none"
+    const char *update = options->update == UpdateMode::None     ? "none"
                          : options->update == UpdateMode::Forced ? "forced"
-                                                                  : "optional";
+                                                                 : "optional";
     out(QStringLiteral("vantrel-devbackend demo accounts:"));
     out(QStringLiteral("  superadmin   %1 / %2").arg(options->admin.username, options->admin.password));
     out(QStringLiteral("  vendor       %1 / %2").arg(options->vendor.username, options->vendor.password));
@@ -76,8 +76,8 @@ int main(int argc, char **argv)
             .arg(options->latencyMs)
             .arg(QString::fromLatin1(update), backend.store().latestVersion,
                  options->testHooks ? QStringLiteral("on") : QStringLiteral("off")));
-    out(QStringLiteral("certificate: %1%2").arg(options->certPath,
-                                              identity->created ? QStringLiteral(" (made now)") : QString()));
+    out(QStringLiteral("certificate: %1%2")
+            .arg(options->certPath, identity->created ? QStringLiteral(" (made now)") : QString()));
     out(QStringLiteral("listening on %1").arg(origin));
     return app.exec();
 }

@@ -13,10 +13,7 @@ namespace harness {
 class Fixture
 {
 public:
-    explicit Fixture(QStringList extraArgs = {})
-        : backend(std::move(extraArgs))
-    {
-    }
+    explicit Fixture(QStringList extraArgs = {}) : backend(std::move(extraArgs)) {}
 
     // Starts the back end; false, with the reason logged, when it does not come up.
     [[nodiscard]] bool start()

@@ -23,20 +23,15 @@ BackendProcess::BackendProcess(QStringList extraArgs) : m_args(std::move(extraAr
     m_process.setProgram(QStringLiteral(DEVBACKEND_BIN));
 }
 
-BackendProcess::~BackendProcess()
-{
-    stop();
-}
+BackendProcess::~BackendProcess() { stop(); }
 
-QString BackendProcess::certPath() const
-{
-    return m_dir.filePath(QStringLiteral("cert.pem"));
-}
+QString BackendProcess::certPath() const { return m_dir.filePath(QStringLiteral("cert.pem")); }
 
 bool BackendProcess::start(QString *error)
 {
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"), certPath(),
-                     QStringLiteral("--key"), m_dir.filePath(QStringLiteral("key.pem"))};
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--cert"), certPath(),
+                     QStringLiteral("--key"),  m_dir.filePath(QStringLiteral("key.pem"))};
     args += m_args;
     m_process.setArguments(args);
     m_process.start();
@@ -75,10 +70,7 @@ void BackendProcess::stop()
     }
 }
 
-bool BackendProcess::isRunning() const
-{
-    return m_process.state() == QProcess::Running;
-}
+bool BackendProcess::isRunning() const { return m_process.state() == QProcess::Running; }
 
 QByteArray BackendProcess::stderrText()
 {
@@ -118,15 +110,9 @@ QList<QByteArray> Reply::setCookies() const
     return out;
 }
 
-QJsonObject Reply::json() const
-{
-    return QJsonDocument::fromJson(body).object();
-}
+QJsonObject Reply::json() const { return QJsonDocument::fromJson(body).object(); }
 
-QJsonArray Reply::jsonArray() const
-{
-    return QJsonDocument::fromJson(body).array();
-}
+QJsonArray Reply::jsonArray() const { return QJsonDocument::fromJson(body).array(); }
 
 Client::Client(const BackendProcess &backend) : m_backend(backend)
 {
@@ -160,10 +146,7 @@ Reply Client::send(const QByteArray &method, const QString &pathAndQuery,
     return wait(m_nam.sendCustomRequest(req, method, body));
 }
 
-Reply Client::get(const QString &pathAndQuery)
-{
-    return send("GET", pathAndQuery, {}, {});
-}
+Reply Client::get(const QString &pathAndQuery) { return send("GET", pathAndQuery, {}, {}); }
 
 Reply Client::sendJson(const QByteArray &method, const QString &path, const QJsonObject &body, bool withCsrf)
 {
@@ -293,10 +276,7 @@ void Client::setCookie(const QByteArray &name, const QByteArray &value)
     m_nam.cookieJar()->insertCookie(c);
 }
 
-void Client::clearCookies()
-{
-    m_nam.setCookieJar(new QNetworkCookieJar(&m_nam));
-}
+void Client::clearCookies() { m_nam.setCookieJar(new QNetworkCookieJar(&m_nam)); }
 
 RawResult rawExchange(const BackendProcess &backend, const QByteArray &bytes, int waitMs)
 {

@@ -84,8 +84,8 @@ public:
     // Administration forms; "csrf_token" is added unless withCsrf is false.
     Reply postForm(const QString &path, Fields fields, bool withCsrf = true);
     Reply postMultipart(const QString &path, Fields fields, bool withCsrf = true);
-    Reply send(const QByteArray &method, const QString &pathAndQuery, const QList<QPair<QByteArray, QByteArray>> &headers,
-               const QByteArray &body);
+    Reply send(const QByteArray &method, const QString &pathAndQuery,
+               const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body);
 
     // The console's sign-in: fetch the key, encrypt {"p","ts"} with RSA-OAEP-SHA256, post the form.
     Reply signIn(const QString &username, const QString &password, qint64 timestampOffset = 0);

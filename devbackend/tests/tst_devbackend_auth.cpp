@@ -81,6 +81,7 @@ private slots:
         QTest::addColumn<QString>("case_");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("alert");
+        // clang-format off
         QTest::newRow("wrong password") << "wrong-password" << 200 << "用户名或密码错误";
         QTest::newRow("unknown user") << "unknown-user" << 200 << "用户名或密码错误";
         QTest::newRow("stale time stamp") << "stale" << 400 << "登录请求已过期，请校准设备时间后重试";
@@ -92,6 +93,7 @@ private slots:
         QTest::newRow("not base64") << "not-base64" << 400 << "密码密文格式错误";
         QTest::newRow("payload not JSON") << "not-json" << 400 << "密码载荷格式错误";
         QTest::newRow("plain password only") << "plain" << 400 << "请使用加密方式提交密码";
+        // clang-format on
     }
 
     void refusedSignIns()
@@ -112,7 +114,8 @@ private slots:
         } else {
             const QJsonObject env = c.get(QStringLiteral("/security/public-key")).json();
             const QByteArray spki = QByteArray::fromBase64(env.value(QStringLiteral("spki_b64")).toString().toLatin1());
-            const QByteArray good = "{\"p\":\"vendor123\",\"ts\":" + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "}";
+            const QByteArray good = "{\"p\":\"vendor123\",\"ts\":"
+                                    + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "}";
             QString enc = QString::fromLatin1(oaepEncrypt(spki, good).toBase64());
             QString keyId = env.value(QStringLiteral("key_id")).toString();
             QString fp = deviceFingerprint();
@@ -157,6 +160,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("location");
+        // clang-format off
         QTest::newRow("card export") << QByteArray("GET") << "/admin/card/export/json" << 302
                                      << QByteArray("/admin/login?next=%2Fadmin%2Fcard%2Fexport%2Fjson");
         QTest::newRow("admin home") << QByteArray("GET") << "/admin/" << 302 << QByteArray("/admin/login?next=%2Fadmin%2F");
@@ -168,6 +172,7 @@ private slots:
         QTest::newRow("profile") << QByteArray("GET") << "/api/desktop/me" << 401 << QByteArray();
         QTest::newRow("send code") << QByteArray("POST") << "/auth/custom/send-code" << 401 << QByteArray();
         QTest::newRow("unknown api") << QByteArray("GET") << "/api/nothing" << 401 << QByteArray();
+        // clang-format on
     }
 
     void withoutSessionAdminRedirectsAndApiAnswers401()
@@ -178,7 +183,8 @@ private slots:
         QFETCH(QByteArray, location);
         Client c(m_fx.backend);
         c.setCookie("session", "0123456789abcdef");
-        const Reply r = c.send(method, path, {{"Content-Type", "application/json"}}, method == "GET" ? QByteArray() : "{}");
+        const Reply r = c.send(method, path, {{"Content-Type", "application/json"}},
+                               method == "GET" ? QByteArray() : "{}");
         QCOMPARE(r.status, status);
         QCOMPARE(r.header("Location"), location);
         if (status == 401)
@@ -239,7 +245,8 @@ private slots:
         Client other(m_fx.backend);
         QVERIFY(other.signInOk(accounts::vendor));
         r = c.send("POST", QStringLiteral("/admin/api/announcements/create"),
-                   {{"Content-Type", "application/json"}, {"X-CSRF-Token", other.csrf()}}, QJsonDocument(body).toJson());
+                   {{"Content-Type", "application/json"}, {"X-CSRF-Token", other.csrf()}},
+                   QJsonDocument(body).toJson());
         QCOMPARE(r.status, 403);
         // Nothing was created by the refused writes.
         const QJsonArray list = c.get(QStringLiteral("/admin/api/announcements")).jsonArray();
@@ -254,17 +261,22 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
-        for (const QString &path : {QStringLiteral("/api/desktop/users"), QStringLiteral("/api/desktop/monitor"),
-                                   QStringLiteral("/api/desktop/orders/list"), QStringLiteral("/api/desktop/redemption/list"),
-                                   QStringLiteral("/api/desktop/device-blacklist")}) {
-            QTest::addRow("vendor %s", qPrintable(path)) << "vendor" << "vendor123" << path << 403;
-            QTest::addRow("superadmin %s", qPrintable(path)) << "root" << "Pa\"ss\\w0rd" << path << 200;
+        for (const QString &path :
+             {QStringLiteral("/api/desktop/users"), QStringLiteral("/api/desktop/monitor"),
+              QStringLiteral("/api/desktop/orders/list"), QStringLiteral("/api/desktop/redemption/list"),
+              QStringLiteral("/api/desktop/device-blacklist")}) {
+            QTest::addRow("vendor %s", qPrintable(path)) << "vendor"
+                                                         << "vendor123" << path << 403;
+            QTest::addRow("superadmin %s", qPrintable(path)) << "root"
+                                                             << "Pa\"ss\\w0rd" << path << 200;
         }
+        // clang-format off
         QTest::newRow("sub security summary") << "sub" << "sub123" << "/admin/ban_center/data?hours=24" << 403;
         QTest::newRow("sub incidents") << "sub" << "sub123" << "/admin/ban_center/incidents?page=1&size=20" << 403;
         QTest::newRow("vendor security summary") << "vendor" << "vendor123" << "/admin/ban_center/data?hours=24" << 200;
         QTest::newRow("sub card list") << "sub" << "sub123" << "/admin/card/export/json" << 200;
         QTest::newRow("sub sub-accounts") << "sub" << "sub123" << "/api/desktop/sub-accounts" << 403;
+        // clang-format on
     }
 
     void rolesAndPermissions()
@@ -303,10 +315,13 @@ private slots:
         QVERIFY(vendor.signInOk(accounts::vendor));
         Client sub(m_fx.backend);
         QVERIFY(sub.signInOk(accounts::sub));
-        const qint64 vendorId = vendor.get(QStringLiteral("/api/desktop/me")).json().value(QStringLiteral("id")).toInteger();
+        const qint64 vendorId =
+            vendor.get(QStringLiteral("/api/desktop/me")).json().value(QStringLiteral("id")).toInteger();
 
-        QCOMPARE(admin.sendJson("PATCH", QStringLiteral("/api/desktop/users/%1").arg(vendorId),
-                                {{QStringLiteral("is_active"), false}}).status,
+        QCOMPARE(admin
+                     .sendJson("PATCH", QStringLiteral("/api/desktop/users/%1").arg(vendorId),
+                               {{QStringLiteral("is_active"), false}})
+                     .status,
                  200);
         QCOMPARE(vendor.get(QStringLiteral("/api/billing/status")).status, 401);
         QCOMPARE(sub.get(QStringLiteral("/api/billing/status")).status, 401);
@@ -314,14 +329,19 @@ private slots:
         QCOMPARE(again.status, 200);
         QVERIFY(again.text().contains(QStringLiteral("账号已被禁用，请联系管理员")));
 
-        QCOMPARE(admin.sendJson("PATCH", QStringLiteral("/api/desktop/users/%1").arg(vendorId),
-                                {{QStringLiteral("is_active"), true}}).status,
+        QCOMPARE(admin
+                     .sendJson("PATCH", QStringLiteral("/api/desktop/users/%1").arg(vendorId),
+                               {{QStringLiteral("is_active"), true}})
+                     .status,
                  200);
         QVERIFY(Client(m_fx.backend).signInOk(accounts::vendor));
         // The super-administrator cannot ban itself.
-        const qint64 adminId = admin.get(QStringLiteral("/api/desktop/me")).json().value(QStringLiteral("id")).toInteger();
-        QCOMPARE(admin.sendJson("PATCH", QStringLiteral("/api/desktop/users/%1").arg(adminId),
-                                {{QStringLiteral("is_active"), false}}).status,
+        const qint64 adminId =
+            admin.get(QStringLiteral("/api/desktop/me")).json().value(QStringLiteral("id")).toInteger();
+        QCOMPARE(admin
+                     .sendJson("PATCH", QStringLiteral("/api/desktop/users/%1").arg(adminId),
+                               {{QStringLiteral("is_active"), false}})
+                     .status,
                  400);
     }
 
@@ -331,11 +351,13 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<bool>("hasUpdate");
         QTest::addColumn<bool>("forced");
+        // clang-format off
         QTest::newRow("optional, older app") << "optional" << "1.8.1" << true << false;
         QTest::newRow("optional, same version") << "optional" << "1.9.0" << false << false;
         QTest::newRow("optional, newer app") << "optional" << "1.10.0" << false << false;
         QTest::newRow("forced") << "force" << "1.8.1" << true << true;
         QTest::newRow("none") << "none" << "1.8.1" << false << false;
+        // clang-format on
     }
 
     void updateCheckFollowsTheOfferedMode()
@@ -345,7 +367,8 @@ private slots:
         QFETCH(bool, hasUpdate);
         QFETCH(bool, forced);
         Client c(m_fx.backend);
-        QCOMPARE(c.send("POST", QStringLiteral("/__test/update"), {}, "{\"mode\":\"" + mode.toLatin1() + "\"}").status, 200);
+        QCOMPARE(c.send("POST", QStringLiteral("/__test/update"), {}, "{\"mode\":\"" + mode.toLatin1() + "\"}").status,
+                 200);
         const Reply r = c.get(QStringLiteral("/api/desktop/check-update?current_version=%1&client=ios").arg(current));
         QCOMPARE(r.status, 200);
         const QJsonObject o = r.json();
@@ -376,7 +399,8 @@ private slots:
         QVERIFY(c.signInOk(accounts::vendor));
         const QByteArray token = c.csrf();
         c.get(QStringLiteral("/admin/card/batch_keys?token=secret-token-value"));
-        QVERIFY(QTest::qWaitFor([this] { return m_fx.backend.stderrText().contains("GET /admin/card/batch_keys 404\n"); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [this] { return m_fx.backend.stderrText().contains("GET /admin/card/batch_keys 404\n"); }, 5000));
         const QByteArray log = m_fx.backend.stderrText();
         QVERIFY(log.contains("POST /admin/login 302\n"));
         QVERIFY(log.contains("GET /admin/card/batch_keys 404\n"));
@@ -387,8 +411,9 @@ private slots:
         for (const QByteArray &line : log.split('\n')) {
             if (line.isEmpty())
                 continue;
-            QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z-]+ \\S* \\d{3}$")).match(QString::fromUtf8(line)).hasMatch(),
-                     line.constData());
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("^[A-Z-]+ \\S* \\d{3}$")).match(QString::fromUtf8(line)).hasMatch(),
+                line.constData());
         }
     }
 };

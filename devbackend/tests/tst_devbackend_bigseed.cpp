@@ -17,10 +17,7 @@ private:
     Fixture m_fx{{QStringLiteral("--cards"), QStringLiteral("100000")}};
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_fx.start());
-    }
+    void initTestCase() { QVERIFY(m_fx.start()); }
 
     void exportsEveryCardAndFollowsChanges()
     {
@@ -36,7 +33,9 @@ private slots:
         for (const QJsonValue &v : cards)
             keys.insert(v[QStringLiteral("key")].toString());
         QCOMPARE(keys.size(), 100000);
-        QCOMPARE(c.get(QStringLiteral("/admin/card/status_counts")).json()[QStringLiteral("counts")][QStringLiteral("all")].toInt(),
+        QCOMPARE(c.get(QStringLiteral("/admin/card/status_counts"))
+                     .json()[QStringLiteral("counts")][QStringLiteral("all")]
+                     .toInt(),
                  100000);
 
         // Unchanged state, same bytes; a change shows in the next export.
@@ -50,10 +49,11 @@ private slots:
         const QJsonArray after = c.get(QStringLiteral("/admin/card/export/json")).jsonArray();
         QCOMPARE(after.size(), 100000);
         QCOMPARE(after.at(99999)[QStringLiteral("remarks")].toString(), QStringLiteral("标记"));
-        QCOMPARE(c.postJson(QStringLiteral("/admin/card/command"),
-                            {{QStringLiteral("action"), QStringLiteral("delete")}, {QStringLiteral("keys"), QJsonArray{key}}})
-                     .status,
-                 200);
+        QCOMPARE(
+            c.postJson(QStringLiteral("/admin/card/command"), {{QStringLiteral("action"), QStringLiteral("delete")},
+                                                               {QStringLiteral("keys"), QJsonArray{key}}})
+                .status,
+            200);
         QCOMPARE(c.get(QStringLiteral("/admin/card/export/json")).jsonArray().size(), 99999);
     }
 

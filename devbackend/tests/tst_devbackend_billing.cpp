@@ -55,7 +55,8 @@ private slots:
         QVERIFY(plans[QStringLiteral("opcpay_renewable")].isBool());
         QVERIFY(plans[QStringLiteral("shop")].isObject());
 
-        const QJsonArray orders = m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")].toArray();
+        const QJsonArray orders =
+            m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")].toArray();
         QVERIFY(orders.size() >= 5);
         for (const char *key : {"out_trade_no", "plan", "amount_fen", "status", "created_at", "paid_at"})
             QVERIFY2(orders.first().toObject().contains(QLatin1String(key)), key);
@@ -65,13 +66,15 @@ private slots:
     {
         // Alipay: a web payment page on this host.
         Reply r = m_c->postJson(QStringLiteral("/api/billing/create_order"),
-                                {{QStringLiteral("plan"), QStringLiteral("quarterly")}, {QStringLiteral("provider"), QStringLiteral("alipay")}});
+                                {{QStringLiteral("plan"), QStringLiteral("quarterly")},
+                                 {QStringLiteral("provider"), QStringLiteral("alipay")}});
         QCOMPARE(r.status, 200);
         const QUrl pay(r.json()[QStringLiteral("pay_url")].toString());
         QCOMPARE(pay.scheme(), QStringLiteral("https"));
         QCOMPARE(pay.port(), int(m_fx.backend.port()));
         const QString no = r.json()[QStringLiteral("out_trade_no")].toString();
-        QJsonObject newest = m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")][0].toObject();
+        QJsonObject newest =
+            m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")][0].toObject();
         QCOMPARE(newest[QStringLiteral("out_trade_no")].toString(), no);
         QCOMPARE(newest[QStringLiteral("status")].toString(), QStringLiteral("pending"));
         QCOMPARE(newest[QStringLiteral("amount_fen")].toInt(), 7990);
@@ -85,20 +88,24 @@ private slots:
         newest = m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")][0].toObject();
         QCOMPARE(newest[QStringLiteral("status")].toString(), QStringLiteral("paid"));
         QVERIFY(!newest[QStringLiteral("paid_at")].toString().isEmpty());
-        QCOMPARE(m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt(), before + 90);
+        QCOMPARE(m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt(),
+                 before + 90);
         QCOMPARE(browser.postForm(pay.path(), {{QStringLiteral("no"), QStringLiteral("VT-other")}}, false).status, 404);
 
         // WeChat Pay: a payment-app link that the console shows as a QR code.
         r = m_c->postJson(QStringLiteral("/api/billing/create_order"),
-                          {{QStringLiteral("plan"), QStringLiteral("monthly")}, {QStringLiteral("provider"), QStringLiteral("wechat")}});
+                          {{QStringLiteral("plan"), QStringLiteral("monthly")},
+                           {QStringLiteral("provider"), QStringLiteral("wechat")}});
         QVERIFY(r.json()[QStringLiteral("code_url")].toString().startsWith(QLatin1String("weixin://")));
         // The console's raw value "xunhu" names the Xunhu channel.
         r = m_c->postJson(QStringLiteral("/api/billing/create_order"),
-                          {{QStringLiteral("plan"), QStringLiteral("monthly")}, {QStringLiteral("provider"), QStringLiteral("xunhu")}});
+                          {{QStringLiteral("plan"), QStringLiteral("monthly")},
+                           {QStringLiteral("provider"), QStringLiteral("xunhu")}});
         QCOMPARE(r.status, 200);
         QVERIFY(r.json()[QStringLiteral("pay_url")].toString().startsWith(QLatin1String("https://")));
         r = m_c->postJson(QStringLiteral("/api/billing/create_order"),
-                          {{QStringLiteral("plan"), QStringLiteral("yearly")}, {QStringLiteral("provider"), QStringLiteral("opcpay")}});
+                          {{QStringLiteral("plan"), QStringLiteral("yearly")},
+                           {QStringLiteral("provider"), QStringLiteral("opcpay")}});
         QCOMPARE(r.status, 200);
         QVERIFY(r.json()[QStringLiteral("pay_url")].toString().startsWith(QLatin1String("https://")));
     }
@@ -115,8 +122,10 @@ private slots:
         QCOMPARE(r.status, 200);
         QCOMPARE(r.json()[QStringLiteral("ok")].toBool(), true);
         QCOMPARE(r.msg(), QStringLiteral("兑换成功，订阅已延长 90 天"));
-        QCOMPARE(m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt(), before + 90);
-        const QJsonObject newest = m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")][0].toObject();
+        QCOMPARE(m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt(),
+                 before + 90);
+        const QJsonObject newest =
+            m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")][0].toObject();
         QCOMPARE(newest[QStringLiteral("status")].toString(), QStringLiteral("paid"));
 
         for (Client *who : {m_c, &other}) {
@@ -125,33 +134,41 @@ private slots:
             QCOMPARE(r.json()[QStringLiteral("ok")].toBool(), false);
             QCOMPARE(r.msg(), QStringLiteral("兑换码已被使用"));
         }
-        r = m_c->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), QStringLiteral("VANTREL-NOPE")}});
+        r = m_c->postJson(QStringLiteral("/api/billing/redeem"),
+                          {{QStringLiteral("code"), QStringLiteral("VANTREL-NOPE")}});
         QCOMPARE(r.msg(), QStringLiteral("兑换码无效"));
-        r = m_c->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), QStringLiteral("VANTREL-DEMO-USED-0000")}});
+        r = m_c->postJson(QStringLiteral("/api/billing/redeem"),
+                          {{QStringLiteral("code"), QStringLiteral("VANTREL-DEMO-USED-0000")}});
         QCOMPARE(r.msg(), QStringLiteral("兑换码已被使用"));
-        QCOMPARE(m_c->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), code}}, false).status, 403);
-        QCOMPARE(m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt(), before + 90);
+        QCOMPARE(m_c->postJson(QStringLiteral("/api/billing/redeem"), {{QStringLiteral("code"), code}}, false).status,
+                 403);
+        QCOMPARE(m_c->get(QStringLiteral("/api/billing/status")).json()[QStringLiteral("days_left")].toInt(),
+                 before + 90);
     }
 
     void badCheckoutsAreRefused_data()
     {
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<QString>("msg");
+        // clang-format off
         QTest::newRow("unknown plan") << QJsonObject{{QStringLiteral("plan"), QStringLiteral("weekly")}, {QStringLiteral("provider"), QStringLiteral("alipay")}} << "套餐不存在";
         QTest::newRow("channel not configured") << QJsonObject{{QStringLiteral("plan"), QStringLiteral("monthly")}, {QStringLiteral("provider"), QStringLiteral("paypal")}} << "该支付通道未配置";
         QTest::newRow("no channel") << QJsonObject{{QStringLiteral("plan"), QStringLiteral("monthly")}, {QStringLiteral("provider"), QString()}} << "请选择支付方式";
         QTest::newRow("plan not a text") << QJsonObject{{QStringLiteral("plan"), 1}, {QStringLiteral("provider"), QStringLiteral("alipay")}} << "plan须为文本";
+        // clang-format on
     }
 
     void badCheckoutsAreRefused()
     {
         QFETCH(QJsonObject, body);
         QFETCH(QString, msg);
-        const int before = m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")].toArray().size();
+        const int before =
+            m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")].toArray().size();
         const Reply r = m_c->postJson(QStringLiteral("/api/billing/create_order"), body);
         QCOMPARE(r.status, 400);
         QCOMPARE(r.msg(), msg);
-        QCOMPARE(m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")].toArray().size(), before);
+        QCOMPARE(m_c->get(QStringLiteral("/api/billing/orders")).json()[QStringLiteral("orders")].toArray().size(),
+                 before);
     }
 };
 

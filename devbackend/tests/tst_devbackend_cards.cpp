@@ -39,7 +39,8 @@ private:
 
     Reply command(const QString &action, const QStringList &keys, const QJsonValue &value = QJsonValue::Undefined)
     {
-        QJsonObject body{{QStringLiteral("action"), action}, {QStringLiteral("keys"), QJsonArray::fromStringList(keys)}};
+        QJsonObject body{{QStringLiteral("action"), action},
+                         {QStringLiteral("keys"), QJsonArray::fromStringList(keys)}};
         if (!value.isUndefined())
             body.insert(QStringLiteral("value"), value);
         return m_c->postJson(QStringLiteral("/admin/card/command"), body);
@@ -74,8 +75,8 @@ private slots:
         const QJsonObject counts =
             m_c->get(QStringLiteral("/admin/card/status_counts")).json().value(QStringLiteral("counts")).toObject();
         QCOMPARE(counts.value(QStringLiteral("all")).toInt(), 360);
-        for (const QString &status : {QStringLiteral("unused"), QStringLiteral("used"), QStringLiteral("expired"),
-                                     QStringLiteral("banned")}) {
+        for (const QString &status :
+             {QStringLiteral("unused"), QStringLiteral("used"), QStringLiteral("expired"), QStringLiteral("banned")}) {
             QVERIFY2(seen.value(status) > 0, qPrintable(status));
             QCOMPARE(counts.value(status).toInt(), seen.value(status));
         }
@@ -84,7 +85,8 @@ private slots:
 
     void instanceLookupHasItems()
     {
-        const QJsonArray items = m_c->get(QStringLiteral("/admin/card/instances")).json().value(QStringLiteral("items")).toArray();
+        const QJsonArray items =
+            m_c->get(QStringLiteral("/admin/card/instances")).json().value(QStringLiteral("items")).toArray();
         QVERIFY(items.size() >= 3);
         const QJsonObject first = items.first().toObject();
         QVERIFY(first.value(QStringLiteral("id")).toInt() > 0);
@@ -97,14 +99,17 @@ private slots:
         const QString unused = firstWithStatus(QStringLiteral("unused")).value(QStringLiteral("key")).toString();
         QVERIFY(!key.isEmpty() && !unused.isEmpty());
         const int bannedBefore = m_c->get(QStringLiteral("/admin/card/status_counts"))
-                                     .json()[QStringLiteral("counts")][QStringLiteral("banned")].toInt();
+                                     .json()[QStringLiteral("counts")][QStringLiteral("banned")]
+                                     .toInt();
 
         Reply r = command(QStringLiteral("deactivate"), {key, unused, QStringLiteral("NO-SUCH-KEY")});
         QCOMPARE(r.status, 200);
         QCOMPARE(affected(r), 2);
         QCOMPARE(cardByKey(key).value(QStringLiteral("status")).toString(), QStringLiteral("banned"));
         QVERIFY(!cardByKey(key).value(QStringLiteral("banned_at")).toString().isEmpty());
-        QCOMPARE(m_c->get(QStringLiteral("/admin/card/status_counts")).json()[QStringLiteral("counts")][QStringLiteral("banned")].toInt(),
+        QCOMPARE(m_c->get(QStringLiteral("/admin/card/status_counts"))
+                     .json()[QStringLiteral("counts")][QStringLiteral("banned")]
+                     .toInt(),
                  bannedBefore + 2);
 
         r = command(QStringLiteral("activate"), {key, unused});
@@ -121,11 +126,13 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QJsonValue>("expected");
+        // clang-format off
         QTest::newRow("remarks") << "set_remarks" << "代理 B \"VIP\"" << "remarks" << QJsonValue(QStringLiteral("代理 B \"VIP\""));
         QTest::newRow("empty remarks clear") << "set_remarks" << "" << "remarks" << QJsonValue(QString());
         QTest::newRow("unbind limit") << "set_unbind_limit" << "5" << "unbind_limit" << QJsonValue(5);
         QTest::newRow("empty unbind limit") << "set_unbind_limit" << "" << "unbind_limit" << QJsonValue(0);
         QTest::newRow("unbind count") << "set_unbind_count" << " 2 " << "unbind_count" << QJsonValue(2);
+        // clang-format on
     }
 
     void valueCommands()
@@ -152,13 +159,16 @@ private slots:
         QCOMPARE(affected(command(QStringLiteral("reset_hwid"), {key})), 0);
 
         const auto bannedIps = [this] {
-            return m_c->get(QStringLiteral("/admin/ban_center/data?hours=24")).json()[QStringLiteral("data")][QStringLiteral("banned_ips")].toInt();
+            return m_c->get(QStringLiteral("/admin/ban_center/data?hours=24"))
+                .json()[QStringLiteral("data")][QStringLiteral("banned_ips")]
+                .toInt();
         };
         const int before = bannedIps();
         QCOMPARE(affected(command(QStringLiteral("ban_first_ip"), {key})), 1);
         QCOMPARE(bannedIps(), before + 1);
         const QJsonObject newest = m_c->get(QStringLiteral("/admin/ban_center/incidents?page=1&size=20"))
-                                       .json()[QStringLiteral("data")][QStringLiteral("items")][0].toObject();
+                                       .json()[QStringLiteral("data")][QStringLiteral("items")][0]
+                                       .toObject();
         QCOMPARE(newest.value(QStringLiteral("ip")).toString(), card.value(QStringLiteral("first_ip")).toString());
     }
 
@@ -178,6 +188,7 @@ private slots:
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
+        // clang-format off
         QTest::newRow("unknown action") << QByteArray("application/json") << QByteArray("{\"action\":\"explode\",\"keys\":[\"A\"]}") << 400;
         QTest::newRow("keys not a list") << QByteArray("application/json") << QByteArray("{\"action\":\"delete\",\"keys\":\"A\"}") << 400;
         QTest::newRow("key not a text") << QByteArray("application/json") << QByteArray("{\"action\":\"delete\",\"keys\":[1]}") << 400;
@@ -188,6 +199,7 @@ private slots:
         QTest::newRow("malformed JSON") << QByteArray("application/json") << QByteArray("{\"action\":") << 400;
         QTest::newRow("JSON list") << QByteArray("application/json") << QByteArray("[]") << 400;
         QTest::newRow("not JSON at all") << QByteArray("text/plain") << QByteArray("action=delete") << 415;
+        // clang-format on
     }
 
     void badCommandsAreRefused()
@@ -205,7 +217,9 @@ private slots:
 
     void batchKeysAreHandedOutOnce()
     {
-        const int instance = m_c->get(QStringLiteral("/admin/card/instances")).json()[QStringLiteral("items")][1][QStringLiteral("id")].toInt();
+        const int instance = m_c->get(QStringLiteral("/admin/card/instances"))
+                                 .json()[QStringLiteral("items")][1][QStringLiteral("id")]
+                                 .toInt();
         const Reply created = m_c->postForm(QStringLiteral("/admin/card/batch_create"),
                                             {{QStringLiteral("software_id"), QString::number(instance)},
                                              {QStringLiteral("amount"), QStringLiteral("7")},
@@ -244,6 +258,7 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("alert");
+        // clang-format off
         QTest::newRow("no instance") << "software_id" << "" << "请选择实例";
         QTest::newRow("unknown instance") << "software_id" << "999" << "实例不存在";
         QTest::newRow("zero amount") << "amount" << "0" << "生成数量须为 1 到 5000";
@@ -251,6 +266,7 @@ private slots:
         QTest::newRow("bad prefix") << "prefix" << "a b" << "前缀只能包含字母、数字、- 和 _，最多 16 位";
         QTest::newRow("bad unit") << "duration_unit" << "week" << "有效期单位无效";
         QTest::newRow("bad value") << "duration_value" << "x" << "有效期数值须为 1 到 100000 的整数";
+        // clang-format on
     }
 
     void badBatchesGetAnAlertPage()
@@ -258,10 +274,14 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, alert);
-        Fields fields{{QStringLiteral("software_id"), QStringLiteral("1")}, {QStringLiteral("amount"), QStringLiteral("3")},
-                      {QStringLiteral("prefix"), QString()},        {QStringLiteral("duration_unit"), QStringLiteral("day")},
-                      {QStringLiteral("duration_value"), QStringLiteral("1")}, {QStringLiteral("unbind_limit"), QString()},
-                      {QStringLiteral("remarks"), QString()},       {QStringLiteral("lua_version"), QString()}};
+        Fields fields{{QStringLiteral("software_id"), QStringLiteral("1")},
+                      {QStringLiteral("amount"), QStringLiteral("3")},
+                      {QStringLiteral("prefix"), QString()},
+                      {QStringLiteral("duration_unit"), QStringLiteral("day")},
+                      {QStringLiteral("duration_value"), QStringLiteral("1")},
+                      {QStringLiteral("unbind_limit"), QString()},
+                      {QStringLiteral("remarks"), QString()},
+                      {QStringLiteral("lua_version"), QString()}};
         for (auto &f : fields) {
             if (f.first == field)
                 f.second = value;
@@ -269,15 +289,17 @@ private slots:
         const int before = cards().size();
         const Reply r = m_c->postForm(QStringLiteral("/admin/card/batch_create"), fields);
         QVERIFY(r.status >= 400 && r.status < 500);
-        QVERIFY2(r.text().contains(QStringLiteral("<div class=\"alert alert-danger\">%1</div>").arg(alert.toHtmlEscaped())),
-                 r.body.constData());
+        QVERIFY2(
+            r.text().contains(QStringLiteral("<div class=\"alert alert-danger\">%1</div>").arg(alert.toHtmlEscaped())),
+            r.body.constData());
         QCOMPARE(cards().size(), before);
     }
 
     void importPreviewThenConfirm()
     {
         const QString existing = cards().at(5).toObject().value(QStringLiteral("key")).toString();
-        const QString text = QStringLiteral("IMP-0001\r\n  IMP-0002\t\n\nIMP-0001\n%1\nbad key!\nIMP-0003").arg(existing);
+        const QString text =
+            QStringLiteral("IMP-0001\r\n  IMP-0002\t\n\nIMP-0001\n%1\nbad key!\nIMP-0003").arg(existing);
         const Fields fields{{QStringLiteral("software_id"), QStringLiteral("2")},
                             {QStringLiteral("duration_unit"), QStringLiteral("month")},
                             {QStringLiteral("duration_value"), QStringLiteral("1")},
@@ -286,7 +308,8 @@ private slots:
         preview.append({QStringLiteral("action"), QStringLiteral("preview")});
         const Reply p = m_c->postMultipart(QStringLiteral("/admin/card/import"), preview);
         QCOMPARE(p.status, 200);
-        QVERIFY2(QRegularExpression(QStringLiteral("确认导入\\s*3\\s*条")).match(p.text()).hasMatch(), p.body.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("确认导入\\s*3\\s*条")).match(p.text()).hasMatch(),
+                 p.body.constData());
         QVERIFY(cardByKey(QStringLiteral("IMP-0001")).isEmpty()); // a preview changes nothing
 
         Fields confirm = fields;
@@ -317,7 +340,8 @@ private slots:
                             {QStringLiteral("action"), QStringLiteral("preview")}};
         const Reply p = m_c->postMultipart(QStringLiteral("/admin/card/import"), fields);
         QCOMPARE(p.status, 200);
-        const QRegularExpressionMatch first = QRegularExpression(QStringLiteral("确认导入\\s*(\\d+)\\s*条")).match(p.text());
+        const QRegularExpressionMatch first =
+            QRegularExpression(QStringLiteral("确认导入\\s*(\\d+)\\s*条")).match(p.text());
         QVERIFY(first.hasMatch());
         QCOMPARE(first.captured(1), QStringLiteral("1"));
         QVERIFY(!p.text().contains(QStringLiteral("<b>x</b>")));
@@ -327,10 +351,11 @@ private slots:
     // Keys may be separated by line breaks, commas or blanks, as the import form says.
     void importSplitsOnCommasAndBlanks()
     {
-        const Fields fields{{QStringLiteral("software_id"), QStringLiteral("2")},
-                            {QStringLiteral("duration_unit"), QStringLiteral("permanent")},
-                            {QStringLiteral("keys_text"), QStringLiteral("SEP-0001, SEP-0002 SEP-0003，SEP-0004\nSEP-0005")},
-                            {QStringLiteral("action"), QStringLiteral("preview")}};
+        const Fields fields{
+            {QStringLiteral("software_id"), QStringLiteral("2")},
+            {QStringLiteral("duration_unit"), QStringLiteral("permanent")},
+            {QStringLiteral("keys_text"), QStringLiteral("SEP-0001, SEP-0002 SEP-0003，SEP-0004\nSEP-0005")},
+            {QStringLiteral("action"), QStringLiteral("preview")}};
         const Reply p = m_c->postMultipart(QStringLiteral("/admin/card/import"), fields);
         QCOMPARE(p.status, 200);
         QVERIFY2(p.text().contains(QStringLiteral("确认导入 5 条")), p.body.constData());
@@ -351,7 +376,8 @@ private slots:
         Fields preview = fields;
         preview.append({QStringLiteral("action"), QStringLiteral("preview")});
         const Reply p = m_c->postMultipart(QStringLiteral("/admin/card/import"), preview);
-        QVERIFY2(p.status == 200, qPrintable(QStringLiteral("%1 %2 %3").arg(p.status).arg(p.transportError, p.text().left(300))));
+        QVERIFY2(p.status == 200,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(p.status).arg(p.transportError, p.text().left(300))));
         QVERIFY(p.text().contains(QStringLiteral("确认导入 100000 条")));
         Fields confirm = fields;
         confirm.append({QStringLiteral("action"), QStringLiteral("confirm")});

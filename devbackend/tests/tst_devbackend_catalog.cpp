@@ -58,8 +58,9 @@ private slots:
         bool someInMaintenance = false;
         for (const QJsonValue &v : list) {
             const QJsonObject i = v.toObject();
-            for (const char *key : {"id", "name", "instance_id", "version", "access_count", "strategy", "maintenance_mode",
-                                    "secret_key", "encrypt_enabled", "update_content", "maintenance_message"})
+            for (const char *key :
+                 {"id", "name", "instance_id", "version", "access_count", "strategy", "maintenance_mode", "secret_key",
+                  "encrypt_enabled", "update_content", "maintenance_message"})
                 QVERIFY2(i.contains(QLatin1String(key)), key);
             QVERIFY(i.value(QStringLiteral("maintenance_mode")).isBool());
             someInMaintenance = someInMaintenance || i.value(QStringLiteral("maintenance_mode")).toBool();
@@ -69,7 +70,8 @@ private slots:
 
     void createEditAndDelete()
     {
-        const Reply created = m_c->postMultipart(QStringLiteral("/admin/software/create"), editorFields(QStringLiteral("新实例")));
+        const Reply created = m_c->postMultipart(QStringLiteral("/admin/software/create"),
+                                                 editorFields(QStringLiteral("新实例")));
         QCOMPARE(created.status, 302);
         QJsonObject i = instanceNamed(QStringLiteral("新实例"));
         QVERIFY(!i.isEmpty());
@@ -100,7 +102,8 @@ private slots:
 
         // Cards of a deleted instance go with it.
         QCOMPARE(m_c->postForm(QStringLiteral("/admin/card/batch_create"),
-                               {{QStringLiteral("software_id"), QString::number(id)}, {QStringLiteral("amount"), QStringLiteral("2")},
+                               {{QStringLiteral("software_id"), QString::number(id)},
+                                {QStringLiteral("amount"), QStringLiteral("2")},
                                 {QStringLiteral("duration_unit"), QStringLiteral("permanent")}})
                      .status,
                  302);
@@ -129,11 +132,13 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("status");
+        // clang-format off
         QTest::newRow("blank name") << "name" << "   " << 400;
         QTest::newRow("taken name") << "name" << "云剪辑 Pro" << 409;
         QTest::newRow("unknown strategy") << "strategy" << "magic" << 400;
         QTest::newRow("bad switch") << "encrypt_enabled" << "maybe" << 400;
         QTest::newRow("short key") << "encrypt_key" << "abc" << 400;
+        // clang-format on
     }
 
     void badEditorFormsAreRefused()
@@ -151,24 +156,29 @@ private slots:
         QCOMPARE(r.status, status);
         QVERIFY(r.text().contains(QStringLiteral("alert-danger")));
         QCOMPARE(m_c->get(QStringLiteral("/admin/software/export/json")).jsonArray().size(), before);
-        QCOMPARE(m_c->postMultipart(QStringLiteral("/admin/software/edit/9999"), editorFields(QStringLiteral("x"))).status, 404);
+        QCOMPARE(
+            m_c->postMultipart(QStringLiteral("/admin/software/edit/9999"), editorFields(QStringLiteral("x"))).status,
+            404);
     }
 
     void maintenanceToggle()
     {
-        const QJsonObject first = m_c->get(QStringLiteral("/admin/software/export/json")).jsonArray().first().toObject();
+        const QJsonObject first =
+            m_c->get(QStringLiteral("/admin/software/export/json")).jsonArray().first().toObject();
         const int id = first.value(QStringLiteral("id")).toInt();
         const bool was = first.value(QStringLiteral("maintenance_mode")).toBool();
         Reply r = m_c->postJson(QStringLiteral("/admin/software/maintenance_toggle"),
-                                {{QStringLiteral("id"), id}, {QStringLiteral("enabled"), !was},
+                                {{QStringLiteral("id"), id},
+                                 {QStringLiteral("enabled"), !was},
                                  {QStringLiteral("message"), QStringLiteral("升级")}});
         QCOMPARE(r.status, 200);
         const QJsonObject now = instanceNamed(first.value(QStringLiteral("name")).toString());
         QCOMPARE(now.value(QStringLiteral("maintenance_mode")).toBool(), !was);
         QCOMPARE(now.value(QStringLiteral("maintenance_message")).toString(), QStringLiteral("升级"));
 
-        r = m_c->postJson(QStringLiteral("/admin/software/maintenance_toggle"),
-                          {{QStringLiteral("id"), 9999}, {QStringLiteral("enabled"), true}, {QStringLiteral("message"), QString()}});
+        r = m_c->postJson(
+            QStringLiteral("/admin/software/maintenance_toggle"),
+            {{QStringLiteral("id"), 9999}, {QStringLiteral("enabled"), true}, {QStringLiteral("message"), QString()}});
         QCOMPARE(r.status, 404);
         QCOMPARE(r.msg(), QStringLiteral("实例不存在"));
         r = m_c->postJson(QStringLiteral("/admin/software/maintenance_toggle"),
@@ -193,7 +203,8 @@ private slots:
 
         // A partial update changes only what it names.
         QCOMPARE(m_c->postJson(QStringLiteral("/admin/api/announcements/update/%1").arg(id),
-                               {{QStringLiteral("is_active"), false}}).status,
+                               {{QStringLiteral("is_active"), false}})
+                     .status,
                  200);
         a = announcement(id);
         QCOMPARE(a.value(QStringLiteral("is_active")).toBool(), false);
@@ -201,8 +212,10 @@ private slots:
         QCOMPARE(a.value(QStringLiteral("software_id")).toInt(), 2);
 
         QCOMPARE(m_c->postJson(QStringLiteral("/admin/api/announcements/update/%1").arg(id),
-                               {{QStringLiteral("title"), QStringLiteral("改")}, {QStringLiteral("content"), QStringLiteral("c")},
-                                {QStringLiteral("is_active"), true}, {QStringLiteral("software_id"), QJsonValue::Null}})
+                               {{QStringLiteral("title"), QStringLiteral("改")},
+                                {QStringLiteral("content"), QStringLiteral("c")},
+                                {QStringLiteral("is_active"), true},
+                                {QStringLiteral("software_id"), QJsonValue::Null}})
                      .status,
                  200);
         a = announcement(id);
@@ -219,11 +232,13 @@ private slots:
     void badAnnouncementsAreRefused_data()
     {
         QTest::addColumn<QJsonObject>("body");
+        // clang-format off
         QTest::newRow("no title") << QJsonObject{{QStringLiteral("content"), QStringLiteral("c")}, {QStringLiteral("is_active"), true}};
         QTest::newRow("blank title") << QJsonObject{{QStringLiteral("title"), QStringLiteral(" ")}, {QStringLiteral("content"), QStringLiteral("c")}, {QStringLiteral("is_active"), true}};
         QTest::newRow("flag as text") << QJsonObject{{QStringLiteral("title"), QStringLiteral("t")}, {QStringLiteral("content"), QStringLiteral("c")}, {QStringLiteral("is_active"), QStringLiteral("1")}};
         QTest::newRow("unknown instance") << QJsonObject{{QStringLiteral("title"), QStringLiteral("t")}, {QStringLiteral("content"), QStringLiteral("c")}, {QStringLiteral("is_active"), true}, {QStringLiteral("software_id"), 999}};
         QTest::newRow("fractional instance") << QJsonObject{{QStringLiteral("title"), QStringLiteral("t")}, {QStringLiteral("content"), QStringLiteral("c")}, {QStringLiteral("is_active"), true}, {QStringLiteral("software_id"), 1.5}};
+        // clang-format on
     }
 
     void badAnnouncementsAreRefused()

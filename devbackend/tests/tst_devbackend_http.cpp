@@ -14,8 +14,8 @@ class DevBackendHttpTest : public QObject
     Q_OBJECT
 
 private:
-    Fixture m_fx{{QStringLiteral("--max-body"), QStringLiteral("65536"), QStringLiteral("--idle-timeout"),
-                  QStringLiteral("1")}};
+    Fixture m_fx{
+        {QStringLiteral("--max-body"), QStringLiteral("65536"), QStringLiteral("--idle-timeout"), QStringLiteral("1")}};
 
     static int statusOf(const QByteArray &response)
     {
@@ -25,23 +25,23 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_fx.start());
-    }
+    void initTestCase() { QVERIFY(m_fx.start()); }
 
     void malformedRequestsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("status");
         const QByteArray get = "GET /security/public-key HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        // clang-format off
         QTest::newRow("body over the limit")
             << QByteArray("POST /admin/login HTTP/1.1\r\nHost: x\r\nContent-Length: 70000\r\n\r\n") << 413;
         QTest::newRow("header over the limit") << get + "X-Big: " + QByteArray(20000, 'a') + "\r\n\r\n" << 431;
         QTest::newRow("header block without end") << get + "X-Big: " + QByteArray(20000, 'a') << 431;
+        // clang-format on
         QByteArray many = get;
         for (int i = 0; i < 120; ++i)
             many += "X-H" + QByteArray::number(i) + ": v\r\n";
+        // clang-format off
         QTest::newRow("too many headers") << many + "\r\n" << 431;
         QTest::newRow("request line of two words") << QByteArray("GET /\r\n\r\n") << 400;
         QTest::newRow("lower-case method") << QByteArray("get / HTTP/1.1\r\n\r\n") << 400;
@@ -55,6 +55,7 @@ private slots:
         QTest::newRow("path not UTF-8") << QByteArray("GET /admin/%ff HTTP/1.1\r\n\r\n") << 400;
         QTest::newRow("query not UTF-8") << QByteArray("GET /security/public-key?x=%ff HTTP/1.1\r\n\r\n") << 400;
         QTest::newRow("unknown public path") << QByteArray("GET /nothing HTTP/1.1\r\n\r\n") << 404;
+        // clang-format on
     }
 
     void malformedRequestsAreRefused()

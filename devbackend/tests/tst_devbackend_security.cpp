@@ -70,10 +70,12 @@ private slots:
         for (const char *s : {"critical", "high", "medium", "low", "notice", ""})
             QVERIFY2(severities.contains(QLatin1String(s)), s);
         QVERIFY(noMachine && noName && noSoftware);
-        QVERIFY(items.at(0)[QStringLiteral("timestamp")].toString() >= items.at(1)[QStringLiteral("timestamp")].toString());
+        QVERIFY(items.at(0)[QStringLiteral("timestamp")].toString()
+                >= items.at(1)[QStringLiteral("timestamp")].toString());
 
         const QJsonArray second = m_c->get(QStringLiteral("/admin/ban_center/incidents?page=2&size=20"))
-                                      .json()[QStringLiteral("data")][QStringLiteral("items")].toArray();
+                                      .json()[QStringLiteral("data")][QStringLiteral("items")]
+                                      .toArray();
         QCOMPARE(second.size(), 20);
         QVERIFY(second.at(0)[QStringLiteral("id")].toInt() < items.at(19)[QStringLiteral("id")].toInt());
         QCOMPARE(m_c->get(QStringLiteral("/admin/ban_center/incidents?page=1&size=1000")).status, 400);

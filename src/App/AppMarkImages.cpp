@@ -47,10 +47,7 @@ QImage mark(const QString &id)
 }
 } // namespace
 
-AppMarkImages::AppMarkImages()
-    : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+AppMarkImages::AppMarkImages() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 void AppMarkImages::install(QQmlEngine &engine)
 {

@@ -23,40 +23,19 @@ constexpr Row rows[] = {
 
 using Tabs = CaseTable::Lookups<rows>;
 
-const Row &row(Value tab)
-{
-    return Tabs::row(tab);
-}
+const Row &row(Value tab) { return Tabs::row(tab); }
 } // namespace
 
-const QList<Value> &allCases()
-{
-    return Tabs::allCases();
-}
+const QList<Value> &allCases() { return Tabs::allCases(); }
 
-QString rawValue(Value tab)
-{
-    return Tabs::rawValue(tab);
-}
+QString rawValue(Value tab) { return Tabs::rawValue(tab); }
 
-std::optional<Value> fromRaw(const QString &raw)
-{
-    return Tabs::fromRaw(raw);
-}
+std::optional<Value> fromRaw(const QString &raw) { return Tabs::fromRaw(raw); }
 
-QString title(Value tab)
-{
-    return CaseTable::text(row(tab).title);
-}
+QString title(Value tab) { return CaseTable::text(row(tab).title); }
 
-QString symbol(Value tab)
-{
-    return CaseTable::text(row(tab).symbol);
-}
+QString symbol(Value tab) { return CaseTable::text(row(tab).symbol); }
 
-QString page(Value tab)
-{
-    return CaseTable::text(row(tab).page);
-}
+QString page(Value tab) { return CaseTable::text(row(tab).page); }
 
 } // namespace AppTab

@@ -6,9 +6,7 @@
 
 #include <QVariantMap>
 
-MainShellController::MainShellController(QObject *parent)
-    : QObject(parent)
-    , m_session(SessionStore::shared())
+MainShellController::MainShellController(QObject *parent) : QObject(parent), m_session(SessionStore::shared())
 {
     if (m_session)
         connect(m_session, &SessionStore::phaseChanged, this, &MainShellController::onPhaseChanged);
@@ -18,10 +16,7 @@ MainShellController::MainShellController(QObject *parent)
 
 MainShellController::~MainShellController() = default;
 
-int MainShellController::currentIndex() const
-{
-    return int(AppTab::allCases().indexOf(m_current));
-}
+int MainShellController::currentIndex() const { return int(AppTab::allCases().indexOf(m_current)); }
 
 QVariantList MainShellController::tabs() const
 {

@@ -6,10 +6,7 @@
 #include "SafeLink.h"
 #include "ToastCenter.h"
 
-UpdatePrompt::UpdatePrompt(QObject *parent)
-    : QObject(parent)
-{
-}
+UpdatePrompt::UpdatePrompt(QObject *parent) : QObject(parent) {}
 
 std::optional<QUrl> UpdatePrompt::resolveLink(const QString &raw, const QUrl &baseUrl)
 {
@@ -77,12 +74,8 @@ void UpdatePrompt::download(const QString &updateURL)
         Pasteboard::copyText(decision.text);
         ToastCenter::shared()->show(QString::fromUtf16(CopiedText), ToastStyle::Info);
         break;
-    case Decision::Nothing:
-        break;
+    case Decision::Nothing: break;
     }
 }
 
-int UpdatePrompt::detentHeight(const QString &updateContent)
-{
-    return updateContent.isEmpty() ? 310 : 480;
-}
+int UpdatePrompt::detentHeight(const QString &updateContent) { return updateContent.isEmpty() ? 310 : 480; }

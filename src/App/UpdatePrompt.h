@@ -9,7 +9,6 @@
 
 #include <optional>
 
-
 /// The update prompt's download rule and its fixed sizes.
 class UpdatePrompt : public QObject
 {

@@ -37,7 +37,8 @@ VantrelAdminApp::VantrelAdminApp(const Settings &settings, UserDefaults defaults
     // The first screen waits on the session check's read of the saved cookies: the queue is held until that
     // read is handed in (startSessionCheck), or else until the event loop first runs, so that it goes first.
     m_launchHold.emplace();
-    QMetaObject::invokeMethod(this, [this] { m_launchHold.reset(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_launchHold.reset(); }, Qt::QueuedConnection);
 
     const KeychainStore keychain(settings.keychainService);
     // Its read is queued ahead of every other but the session check's; the sign-in screen, shown only after
@@ -64,21 +65,11 @@ VantrelAdminApp::~VantrelAdminApp()
     // (Asking APIClient::shared() here would build a fallback client when a test has installed none.)
 }
 
-VantrelAdminApp::VantrelAdminApp(Bare)
-    : m_cleanupDone(true)
-    , m_sessionCheckStarted(true)
-{
-}
+VantrelAdminApp::VantrelAdminApp(Bare) : m_cleanupDone(true), m_sessionCheckStarted(true) {}
 
-SessionStore *VantrelAdminApp::sharedSessionForQml() const
-{
-    return SessionStore::shared();
-}
+SessionStore *VantrelAdminApp::sharedSessionForQml() const { return SessionStore::shared(); }
 
-ToastCenter *VantrelAdminApp::sharedToastForQml() const
-{
-    return ToastCenter::shared();
-}
+ToastCenter *VantrelAdminApp::sharedToastForQml() const { return ToastCenter::shared(); }
 
 QCoro::Task<> VantrelAdminApp::removeLegacyCredentials()
 {
@@ -159,8 +150,7 @@ void VantrelAdminApp::loadAsync(QQmlEngine &engine, std::function<void(std::uniq
         // here as it is made.
         if (component->isReady())
             compileSignInAhead(engine);
-        QObject *made = self && component->isReady() ? component->create()
-                                                     : nullptr;
+        QObject *made = self && component->isReady() ? component->create() : nullptr;
         for (const QQmlError &error : component->errors())
             qCWarning(lcApp).noquote() << error.toString();
         auto *window = qobject_cast<QQuickWindow *>(made);
@@ -174,10 +164,7 @@ void VantrelAdminApp::loadAsync(QQmlEngine &engine, std::function<void(std::uniq
         QMetaObject::invokeMethod(component, std::move(finish), Qt::QueuedConnection);
 }
 
-VantrelAdminApp *VantrelAdminApp::current()
-{
-    return currentSlot();
-}
+VantrelAdminApp *VantrelAdminApp::current() { return currentSlot(); }
 
 VantrelAdminApp *VantrelAdminApp::create(QQmlEngine *, QJSEngine *)
 {

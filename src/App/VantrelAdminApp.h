@@ -40,7 +40,8 @@ class VantrelAdminApp : public QObject
 
 public:
     /// Installs the client as APIClient::shared() and the link allow-list, and starts the start-up clean-up.
-    explicit VantrelAdminApp(const Settings &settings, UserDefaults defaults = UserDefaults(), QObject *parent = nullptr);
+    explicit VantrelAdminApp(const Settings &settings, UserDefaults defaults = UserDefaults(),
+                             QObject *parent = nullptr);
     ~VantrelAdminApp() override;
 
     [[nodiscard]] const Settings &settings() const { return m_settings; }
@@ -73,7 +74,7 @@ Q_SIGNALS:
     void startupCleanupFinished();
 
 private:
-    struct Bare { };
+    struct Bare {};
     explicit VantrelAdminApp(Bare);
 
     [[nodiscard]] SessionStore *sharedSessionForQml() const;

@@ -33,18 +33,24 @@ void reportFirstSignInFrame(QQuickWindow *window, SessionStore *session)
         if (session->phase() == SessionStore::Phase::SignedOut)
             state->signInBuilt = true;
     });
-    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [state] {
-        if (state->signInBuilt)
-            state->signInSynced = true;
-    }, Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [state] {
-        if (!state->signInSynced || state->reported.exchange(true))
-            return;
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::printf("first-frame-ns %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
-        std::fflush(stdout);
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window,
+        [state] {
+            if (state->signInBuilt)
+                state->signInSynced = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [state] {
+            if (!state->signInSynced || state->reported.exchange(true))
+                return;
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("first-frame-ns %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 } // namespace

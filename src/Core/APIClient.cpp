@@ -46,20 +46,11 @@ APIClient *APIClient::shared()
     return sharedSlot();
 }
 
-void APIClient::setShared(APIClient *client)
-{
-    sharedSlot() = client;
-}
+void APIClient::setShared(APIClient *client) { sharedSlot() = client; }
 
-void APIClient::prepareTls(const QString &extraCaFile)
-{
-    APITransport::prepareTls(extraCaFile);
-}
+void APIClient::prepareTls(const QString &extraCaFile) { APITransport::prepareTls(extraCaFile); }
 
-void APIClient::preconnect()
-{
-    m_transport.preconnect();
-}
+void APIClient::preconnect() { m_transport.preconnect(); }
 
 void APIClient::setTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds total)
 {
@@ -245,7 +236,8 @@ QCoro::Task<APIClient::FormResponse> APIClient::postForm(QString path, Fields fi
     request.setRawHeader("Origin", m_settings.baseText().toUtf8());
     request.setRawHeader("Referer", m_transport.pathURL(path).toString(QUrl::FullyEncoded).toUtf8());
 
-    const RawReply reply = co_await m_transport.perform(request, "POST", api_encoding::formEncode(fields), false, scope);
+    const RawReply reply = co_await m_transport.perform(request, "POST", api_encoding::formEncode(fields), false,
+                                                        scope);
     if (checkAuth)
         checkAuthentication(reply.status, reply.location);
     co_return FormResponse{reply.status, reply.location, decodeUtf8OrEmpty(reply.body)};
@@ -289,10 +281,7 @@ QCoro::Task<QString> APIClient::deleteRequest(QString path)
 
 // ---- CSRF token and cookie session
 
-QCoro::Task<QString> APIClient::csrfToken()
-{
-    return csrfTokenIn(RequestScope::current());
-}
+QCoro::Task<QString> APIClient::csrfToken() { return csrfTokenIn(RequestScope::current()); }
 
 QCoro::Task<QString> APIClient::csrfTokenIn(Scope scope)
 {
@@ -301,25 +290,13 @@ QCoro::Task<QString> APIClient::csrfTokenIn(Scope scope)
     });
 }
 
-void APIClient::invalidateCSRF()
-{
-    m_session.invalidateToken();
-}
+void APIClient::invalidateCSRF() { m_session.invalidateToken(); }
 
-QList<CookieSnapshot> APIClient::cookieSnapshot() const
-{
-    return m_session.snapshot();
-}
+QList<CookieSnapshot> APIClient::cookieSnapshot() const { return m_session.snapshot(); }
 
-void APIClient::restoreCookies(const QList<CookieSnapshot> &snapshots)
-{
-    m_session.restore(snapshots);
-}
+void APIClient::restoreCookies(const QList<CookieSnapshot> &snapshots) { m_session.restore(snapshots); }
 
-void APIClient::clearSession()
-{
-    m_session.clear();
-}
+void APIClient::clearSession() { m_session.clear(); }
 
 // ---- static helpers
 

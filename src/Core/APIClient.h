@@ -40,8 +40,11 @@ struct LoginResult {
 
 /// A record whose whole list can be read straight from a reply's bytes; none means "decode it the general way".
 template<typename T>
-concept DecodesWholeArray = requires(QByteArrayView body) {
-    { T::decodeExport(body) } -> std::same_as<std::optional<QList<T>>>;
+concept DecodesWholeArray = requires(QByteArrayView body)
+{
+    {
+        T::decodeExport(body)
+        } -> std::same_as<std::optional<QList<T>>>;
 };
 
 /// The one client of the back end: its typed reads and writes, over APITransport (the wire), api_encoding (how
@@ -91,15 +94,12 @@ public:
     QCoro::Task<QString> getText(QString path, Query query = {});
     QCoro::Task<QByteArray> getData(QString path, Query query = {});
     /// One record: T::fromJson(const QJsonValue &) decodes it and throws DecodingError.
-    template<typename T>
-    QCoro::Task<T> getJSON(QString path, Query query = {});
+    template<typename T> QCoro::Task<T> getJSON(QString path, Query query = {});
     /// A list of records, also found under "items", "data", "rows" or "list".
-    template<typename T>
-    QCoro::Task<QList<T>> getJSONArray(QString path, Query query = {});
+    template<typename T> QCoro::Task<QList<T>> getJSONArray(QString path, Query query = {});
     /// What getJSONArray makes of a 2xx body; throws as it does. A record with a reader of its own for the
     /// whole list (T::decodeExport) is read that way first.
-    template<typename T>
-    [[nodiscard]] static QList<T> decodeJSONArrayBody(const QString &path, QByteArray body);
+    template<typename T> [[nodiscard]] static QList<T> decodeJSONArrayBody(const QString &path, QByteArray body);
     QCoro::Task<QList<QJsonObject>> getJSONDictionaryArray(QString path, Query query = {});
 
     // Writes: sent exactly once. Every call made inside a RequestScope::Use belongs to that scope.
@@ -171,8 +171,7 @@ private:
     [[nodiscard]] static QList<QJsonArray> nestedArrays(const QJsonValue &root);
     /// Why a reply that is not a list does not decode as one.
     [[nodiscard]] static QString notAListDescription(const QJsonValue &root);
-    template<typename T>
-    [[nodiscard]] static QList<T> decodeArray(const QJsonArray &array)
+    template<typename T> [[nodiscard]] static QList<T> decodeArray(const QJsonArray &array)
     {
         QList<T> list;
         list.reserve(array.size());
@@ -203,8 +202,7 @@ QCoro::Task<std::invoke_result_t<Fn &>> APIClient::decodeReply(LifetimeToken ali
     co_return result;
 }
 
-template<typename T>
-QCoro::Task<T> APIClient::getJSON(QString path, Query query)
+template<typename T> QCoro::Task<T> APIClient::getJSON(QString path, Query query)
 {
     const Scope scope = RequestScope::current();
     const LifetimeToken alive = m_lifetime.token();
@@ -223,8 +221,7 @@ QCoro::Task<T> APIClient::getJSON(QString path, Query query)
     co_return co_await std::move(decoding);
 }
 
-template<typename T>
-QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
+template<typename T> QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
 {
     const Scope scope = RequestScope::current();
     const LifetimeToken alive = m_lifetime.token();
@@ -236,8 +233,7 @@ QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
     co_return co_await std::move(decoding);
 }
 
-template<typename T>
-QList<T> APIClient::decodeJSONArrayBody(const QString &path, QByteArray body)
+template<typename T> QList<T> APIClient::decodeJSONArrayBody(const QString &path, QByteArray body)
 {
     if constexpr (DecodesWholeArray<T>) {
         // A list the reader takes is valid UTF-8 that starts with "[", so it looks like JSON; the reader checks

@@ -72,10 +72,7 @@ QString refusalMessage(const APIClient::FormResponse &reply)
     return APIError::extractMessage(reply.body.toUtf8());
 }
 
-[[noreturn]] void clientGone()
-{
-    throw APIError::cancelled();
-}
+[[noreturn]] void clientGone() { throw APIError::cancelled(); }
 
 } // namespace
 
@@ -92,7 +89,7 @@ QCoro::Task<LoginResult> APIClient::login(QString username, QString password)
         throw APIError::decoding(QStringLiteral("公钥响应格式异常"));
 
     const QString payload = QStringLiteral("{\"p\":") + jsonEscape(password) + QStringLiteral(",\"ts\":")
-        + QString::number(QDateTime::currentSecsSinceEpoch()) + u'}';
+                            + QString::number(QDateTime::currentSecsSinceEpoch()) + u'}';
 
     const std::optional<QByteArray> spki = decodeBase64Skipping(envelope->spkiBase64);
     if (!spki)
@@ -120,7 +117,7 @@ QCoro::Task<LoginResult> APIClient::login(QString username, QString password)
 
     const QString location = reply.location.value_or(QString());
     const bool accepted = reply.status == 302 && location.contains(QLatin1String("/admin"))
-        && !location.contains(QLatin1String("login"));
+                          && !location.contains(QLatin1String("login"));
     if (!accepted)
         co_return LoginResult{false, refusalMessage(reply)};
 
@@ -133,7 +130,7 @@ QCoro::Task<LoginResult> APIClient::login(QString username, QString password)
 
 QCoro::Task<AppUpdateInfo> APIClient::checkAppUpdate(QString currentVersion)
 {
-    return getJSON<AppUpdateInfo>(QStringLiteral("/api/desktop/check-update"),
-                                  Query{{QStringLiteral("current_version"), currentVersion},
-                                        {QStringLiteral("client"), QStringLiteral("ios")}});
+    return getJSON<AppUpdateInfo>(
+        QStringLiteral("/api/desktop/check-update"),
+        Query{{QStringLiteral("current_version"), currentVersion}, {QStringLiteral("client"), QStringLiteral("ios")}});
 }

@@ -48,8 +48,8 @@ QByteArray formComponent(const QString &text)
         }
         QByteArray utf8;
         appendUtf8(utf8, cp);
-        const bool keep = QChar::isLetterOrNumber(cp) || QChar::isMark(cp) || cp == U'-' || cp == U'.'
-            || cp == U'_' || cp == U'~';
+        const bool keep = QChar::isLetterOrNumber(cp) || QChar::isMark(cp) || cp == U'-' || cp == U'.' || cp == U'_'
+                          || cp == U'~';
         if (keep) {
             out.append(utf8);
         } else {
@@ -64,10 +64,7 @@ QByteArray formComponent(const QString &text)
 }
 
 /// A query name or value: everything but the unreserved ASCII characters is encoded, "+" and "&" included.
-QByteArray queryComponent(const QString &text)
-{
-    return QUrl::toPercentEncoding(text);
-}
+QByteArray queryComponent(const QString &text) { return QUrl::toPercentEncoding(text); }
 
 } // namespace
 
@@ -97,7 +94,8 @@ QByteArray queryEncode(const Fields &query)
 
 Multipart multipart(const Fields &fields, const QList<MultipartFile> &files)
 {
-    const QByteArray boundary = "----VantrelAdmin" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    const QByteArray boundary = "----VantrelAdmin"
+                                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     const QByteArray crlf = "\r\n";
     QByteArray body;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
@@ -108,7 +106,7 @@ Multipart multipart(const Fields &fields, const QList<MultipartFile> &files)
     for (const MultipartFile &file : files) {
         body += "--" + boundary + crlf;
         body += "Content-Disposition: form-data; name=\"" + file.fieldName.toUtf8() + "\"; filename=\""
-            + file.fileName.toUtf8() + '"' + crlf;
+                + file.fileName.toUtf8() + '"' + crlf;
         body += "Content-Type: " + file.mimeType.toUtf8() + crlf + crlf;
         body += file.data + crlf;
     }
@@ -116,24 +114,23 @@ Multipart multipart(const Fields &fields, const QList<MultipartFile> &files)
     return Multipart{"multipart/form-data; boundary=" + boundary, body};
 }
 
-QByteArray jsonBody(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+QByteArray jsonBody(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 QString jsonEscape(const QString &text)
 {
     const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     const std::optional<QString> decoded = decodeUtf8Strict(json);
-    if (!decoded || decoded->size() < 4 || !decoded->startsWith(QLatin1String("[\"")) || !decoded->endsWith(QLatin1String("\"]")))
+    if (!decoded || decoded->size() < 4 || !decoded->startsWith(QLatin1String("[\""))
+        || !decoded->endsWith(QLatin1String("\"]")))
         throw APIError::server(QStringLiteral("文本无法编码为 JSON"));
     return decoded->mid(1, decoded->size() - 2);
 }
 
 bool isHeaderSafe(QStringView value)
 {
-    return !value.isEmpty()
-        && std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() >= 0x21 && c.unicode() <= 0x7E; });
+    return !value.isEmpty() && std::all_of(value.begin(), value.end(), [](QChar c) {
+        return c.unicode() >= 0x21 && c.unicode() <= 0x7E;
+    });
 }
 
 QByteArray tokenHeader(const QString &token)

@@ -54,13 +54,12 @@ const char *nameOf(DecodingError::Expected expected)
 
 } // namespace
 
-DecodingError::DecodingError(const char *record, QString field, Expected expected, const QJsonValue &found,
-                             bool inList)
+DecodingError::DecodingError(const char *record, QString field, Expected expected, const QJsonValue &found, bool inList)
     : m_description(describe(field, expected, found, inList))
 {
-    qCDebug(lcDecode).nospace().noquote() << "does not decode: " << record << (field.isEmpty() ? "" : ".") << field
-                                         << (inList ? "[]" : "") << " expected " << nameOf(expected) << ", found "
-                                         << jsonTypeName(found);
+    qCDebug(lcDecode).nospace().noquote()
+        << "does not decode: " << record << (field.isEmpty() ? "" : ".") << field << (inList ? "[]" : "")
+        << " expected " << nameOf(expected) << ", found " << jsonTypeName(found);
 }
 
 QString DecodingError::shapeOf(const QJsonValue &value)
@@ -104,7 +103,7 @@ void DecodingError::logParseFailure(const QString &path, const QJsonParseError &
 {
     // The path without its query, which may carry a token.
     qCDebug(lcDecode).nospace().noquote() << "reply to " << path.section(u'?', 0, 0)
-                                         << " is not JSON: " << error.errorString() << " at offset " << error.offset;
+                                          << " is not JSON: " << error.errorString() << " at offset " << error.offset;
 }
 
 APIError APIError::http(int status, const QString &message)
@@ -116,20 +115,15 @@ QString APIError::errorDescription() const
 {
     switch (m_kind) {
     case Kind::Transport:
-    case Kind::Server:
-        return m_text;
+    case Kind::Server: return m_text;
     case Kind::Http:
         if (m_text.isEmpty())
             return QStringLiteral("请求失败 (HTTP %1)").arg(m_status);
         return m_text;
-    case Kind::Decoding:
-        return QStringLiteral("数据解析失败：") + m_text;
-    case Kind::NotAuthenticated:
-        return QStringLiteral("登录已失效，请重新登录");
-    case Kind::InvalidResponse:
-        return QStringLiteral("服务器返回异常");
-    case Kind::Cancelled:
-        return QStringLiteral("请求已取消");
+    case Kind::Decoding: return QStringLiteral("数据解析失败：") + m_text;
+    case Kind::NotAuthenticated: return QStringLiteral("登录已失效，请重新登录");
+    case Kind::InvalidResponse: return QStringLiteral("服务器返回异常");
+    case Kind::Cancelled: return QStringLiteral("请求已取消");
     }
     return QStringLiteral("服务器返回异常");
 }

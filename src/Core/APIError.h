@@ -27,8 +27,8 @@ public:
     static APIError cancelled() { return APIError(Kind::Cancelled, 0, {}); }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
-    [[nodiscard]] int status() const { return m_status; }      ///< Http only
-    [[nodiscard]] QString payload() const { return m_text; }   ///< the case's text (message, detail)
+    [[nodiscard]] int status() const { return m_status; }    ///< Http only
+    [[nodiscard]] QString payload() const { return m_text; } ///< the case's text (message, detail)
     [[nodiscard]] bool isNotAuthenticated() const { return m_kind == Kind::NotAuthenticated; }
     [[nodiscard]] bool isCancelled() const { return m_kind == Kind::Cancelled; }
 

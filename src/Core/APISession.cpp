@@ -31,10 +31,7 @@ std::optional<QDateTime> expiryDate(double seconds)
     return QDateTime::fromMSecsSinceEpoch(qint64(ms), QTimeZone::utc());
 }
 
-APIError noToken()
-{
-    return APIError::server(QStringLiteral("无法获取 CSRF 令牌"));
-}
+APIError noToken() { return APIError::server(QStringLiteral("无法获取 CSRF 令牌")); }
 
 } // namespace
 
@@ -85,8 +82,7 @@ APISession::APISession(CookieStore *cookies, QUrl root, LifetimeToken owner)
     : m_cookies(cookies)
     , m_root(std::move(root))
     , m_owner(std::move(owner))
-{
-}
+{}
 
 QCoro::Task<QString> APISession::token(Scope scope, PageReader readPage)
 {
@@ -109,7 +105,8 @@ QCoro::Task<QString> APISession::token(Scope scope, PageReader readPage)
     }
 
     const LifetimeToken alive = m_owner;
-    for (const char *page : {"/admin/billing_center", "/admin/card/batch_create", "/admin/card/import", "/admin/card/list"}) {
+    for (const char *page :
+         {"/admin/billing_center", "/admin/card/batch_create", "/admin/card/import", "/admin/card/list"}) {
         QString html;
         try {
             html = co_await readPage(scope, QString::fromLatin1(page));
@@ -130,18 +127,15 @@ QCoro::Task<QString> APISession::token(Scope scope, PageReader readPage)
 
 std::optional<QString> APISession::tokenFromPage(const QString &html)
 {
-    static const QRegularExpression metaPattern =
-        HTMLScraper::compile(QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
+    static const QRegularExpression metaPattern = HTMLScraper::compile(
+        QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
     std::optional<QString> token = HTMLScraper::firstMatch(metaPattern, html);
     if (!token || !api_encoding::isHeaderSafe(*token))
         return std::nullopt;
     return token;
 }
 
-QList<QNetworkCookie> APISession::serviceCookies() const
-{
-    return m_cookies->cookiesForUrl(m_root);
-}
+QList<QNetworkCookie> APISession::serviceCookies() const { return m_cookies->cookiesForUrl(m_root); }
 
 void APISession::rememberCookies()
 {
@@ -200,7 +194,8 @@ void APISession::restore(const QList<CookieSnapshot> &snapshots)
     }
     // Counts only: a saved cookie's name or value never goes to the log.
     if (left > 0)
-        qCDebug(lcSession) << "restored" << snapshots.size() - left << "saved cookies;" << left << "could not be restored";
+        qCDebug(lcSession) << "restored" << snapshots.size() - left << "saved cookies;" << left
+                           << "could not be restored";
 }
 
 void APISession::clear()

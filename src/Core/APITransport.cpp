@@ -29,11 +29,7 @@ namespace {
 class OneShotBody final : public QIODevice
 {
 public:
-    explicit OneShotBody(QByteArray data)
-        : m_data(std::move(data))
-    {
-        open(QIODevice::ReadOnly);
-    }
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
     qint64 bytesAvailable() const override { return m_data.size() - m_offset + QIODevice::bytesAvailable(); }
@@ -96,15 +92,11 @@ QString transferFailureText(QNetworkReply::NetworkError error, const Attempt &at
     if (attempt.capped || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
         return QStringLiteral("连接服务器超时，请检查网络后重试");
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("无法连接到服务器（连接被拒绝），请稍后重试");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("服务器断开了连接，请稍后重试");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("找不到服务器，请检查网络连接");
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("无法连接到服务器（连接被拒绝），请稍后重试");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("服务器断开了连接，请稍后重试");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("找不到服务器，请检查网络连接");
     case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return QStringLiteral("网络不可用，请检查网络连接");
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("网络不可用，请检查网络连接");
     case QNetworkReply::SslHandshakeFailedError: {
         // The first that applies: a lapsed certificate is often untrusted as well, but its date is what to mend.
         const auto any = [&attempt](std::initializer_list<QSslError::SslError> kinds) {
@@ -123,8 +115,7 @@ QString transferFailureText(QNetworkReply::NetworkError error, const Attempt &at
             return QStringLiteral("服务器证书与服务器地址不符，已拒绝连接");
         return QStringLiteral("无法与服务器建立安全连接");
     }
-    default:
-        return QStringLiteral("网络请求失败，请检查网络后重试");
+    default: return QStringLiteral("网络请求失败，请检查网络后重试");
     }
 }
 
@@ -133,8 +124,8 @@ QString loggedFailure(const QNetworkReply *reply, const QUrl &url, const Attempt
 {
     QString text = reply->errorString();
     const QUrl bare = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-    for (const QUrl::ComponentFormattingOptions format : {QUrl::ComponentFormattingOptions(QUrl::FullyEncoded),
-                                                          QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded)})
+    for (const QUrl::ComponentFormattingOptions format :
+         {QUrl::ComponentFormattingOptions(QUrl::FullyEncoded), QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded)})
         text.replace(url.toString(format), bare.toString());
     for (const QSslError &e : attempt.sslErrors)
         text += QStringLiteral("; ") + e.errorString();
@@ -315,8 +306,8 @@ QNetworkRequest APITransport::makeRequest(const QUrl &url) const
 
 // ---- the pipeline
 
-QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray method, QByteArray body,
-                                     bool retryable, Scope scope)
+QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray method, QByteArray body, bool retryable,
+                                            Scope scope)
 {
     const LifetimeToken alive = m_ownerAlive;
     // The path as the callers name it (the base URL's own path taken off): the limits are keyed by it.
@@ -411,7 +402,8 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
             std::erase_if(scope->replies, [reply](const QPointer<QNetworkReply> &r) { return !r || r == reply; });
         if (!alive)
             throw APIError::cancelled(); // the reply goes with the client's network manager
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply,
+                                                                        [](QNetworkReply *r) { r->deleteLater(); });
         cap->stop();
         ensureLive(alive, scope);
         // Before the transfer-failure branch: the abort is neither retried nor a time-out.
@@ -427,7 +419,8 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
                 m_replyObserver();
             // Not retried: the next answer would be as large.
             if (isSuccessStatus(attempt->status))
-                throw APIError::server(QStringLiteral("服务器返回的数据过大（超过 %1），已停止接收").arg(sizeText(attempt->limit)));
+                throw APIError::server(
+                    QStringLiteral("服务器返回的数据过大（超过 %1），已停止接收").arg(sizeText(attempt->limit)));
             // A failure's page is only read for a message: without it the error shows its status.
             RawReply result;
             result.status = attempt->status;
@@ -442,14 +435,15 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
         // ContentReSendError: Qt wanted to resend a write whose body it may read once only. With a status it
         // was a 307 or 308, which Qt prepares to follow even when it is told not to.
         const bool transferFailed = error != QNetworkReply::NoError
-            && (int(error) < 200 || (error == QNetworkReply::ContentReSendError && !statusAttribute.isValid()));
+                                    && (int(error) < 200
+                                        || (error == QNetworkReply::ContentReSendError && !statusAttribute.isValid()));
         // Method, path and outcome only: never the query, the cookies, the token or the body.
-        qCDebug(lcClient).nospace().noquote() << method << ' ' << path << ' '
-                                              << (transferFailed ? QStringLiteral("failed") : statusAttribute.toString())
-                                              << ' ' << clock.elapsed() << " ms";
+        qCDebug(lcClient).nospace().noquote()
+            << method << ' ' << path << ' ' << (transferFailed ? QStringLiteral("failed") : statusAttribute.toString())
+            << ' ' << clock.elapsed() << " ms";
         if (transferFailed) {
-            qCInfo(lcClient).nospace().noquote() << method << ' ' << path << " transfer failed ("
-                                                 << int(error) << "): " << loggedFailure(reply, request.url(), *attempt);
+            qCInfo(lcClient).nospace().noquote() << method << ' ' << path << " transfer failed (" << int(error)
+                                                 << "): " << loggedFailure(reply, request.url(), *attempt);
             if (mayRetry)
                 continue;
             throw APIError::transport(transferFailureText(error, *attempt));
@@ -467,4 +461,3 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
         co_return result;
     }
 }
-

@@ -42,10 +42,7 @@ struct RawReply {
     QByteArray body;
 };
 
-[[nodiscard]] inline bool isSuccessStatus(int status)
-{
-    return status >= 200 && status <= 299;
-}
+[[nodiscard]] inline bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
 
 /// A call ends early when its client went away or its scope was cancelled while it waited.
 void ensureLive(const LifetimeToken &alive, const request_scope_detail::StatePtr &scope);

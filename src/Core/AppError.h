@@ -13,4 +13,5 @@ public:
 };
 
 /// The text to show for any exception caught at a screen-model boundary.
-[[nodiscard]] QString describeError(const std::exception_ptr &error, const QString &fallback = QStringLiteral("操作失败"));
+[[nodiscard]] QString describeError(const std::exception_ptr &error,
+                                    const QString &fallback = QStringLiteral("操作失败"));

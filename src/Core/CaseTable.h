@@ -17,8 +17,7 @@
 namespace CaseTable {
 
 /// The row of a case; the first row for a value outside the table.
-template<typename Row, std::size_t N>
-[[nodiscard]] const Row &row(const Row (&rows)[N], decltype(Row::tab) tab)
+template<typename Row, std::size_t N> [[nodiscard]] const Row &row(const Row (&rows)[N], decltype(Row::tab) tab)
 {
     for (const Row &r : rows) {
         if (r.tab == tab)
@@ -28,8 +27,7 @@ template<typename Row, std::size_t N>
 }
 
 /// Every case in display order.
-template<typename Row, std::size_t N>
-[[nodiscard]] QList<decltype(Row::tab)> cases(const Row (&rows)[N])
+template<typename Row, std::size_t N> [[nodiscard]] QList<decltype(Row::tab)> cases(const Row (&rows)[N])
 {
     QList<decltype(Row::tab)> list;
     list.reserve(qsizetype(N));
@@ -50,15 +48,11 @@ template<typename Row, std::size_t N>
 }
 
 /// A text of a row.
-[[nodiscard]] inline QString text(const char16_t *utf16)
-{
-    return QString::fromUtf16(utf16);
-}
+[[nodiscard]] inline QString text(const char16_t *utf16) { return QString::fromUtf16(utf16); }
 
 /// The lookups every table of cases offers, over one table: a tab type's allCases, rawValue and fromRaw
 /// forward here.
-template<const auto &Rows>
-struct Lookups {
+template<const auto &Rows> struct Lookups {
     using Row = std::remove_cvref_t<decltype(Rows[0])>;
     using Value = decltype(Row::tab);
 

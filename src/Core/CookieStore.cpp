@@ -28,7 +28,7 @@ bool isExpired(const QNetworkCookie &cookie, const QDateTime &now)
 struct Slot {
     QNetworkCookie wanted;
     std::optional<QNetworkCookie> before;
-    int rank = 0;         ///< 0: the service's own, 1: held before, 2: new
+    int rank = 0;          ///< 0: the service's own, 1: held before, 2: new
     bool incoming = false; ///< wanted came with this merge
     bool kept = false;
 };
@@ -46,10 +46,7 @@ int CookieStore::removeCookiesFor(const QUrl &url)
     return removed;
 }
 
-bool CookieStore::isServiceCookie(const QByteArray &name)
-{
-    return name == "session" || name == "csrf_token";
-}
+bool CookieStore::isServiceCookie(const QByteArray &name) { return name == "session" || name == "csrf_token"; }
 
 qsizetype CookieStore::cookieBytes(const QNetworkCookie &cookie)
 {
@@ -82,10 +79,7 @@ bool CookieStore::setCookiesFromUrl(const QList<QNetworkCookie> &cookieList, con
     return merge(incoming);
 }
 
-bool CookieStore::insertCookie(const QNetworkCookie &cookie)
-{
-    return merge({cookie});
-}
+bool CookieStore::insertCookie(const QNetworkCookie &cookie) { return merge({cookie}); }
 
 bool CookieStore::merge(const QList<QNetworkCookie> &incoming)
 {
@@ -100,7 +94,8 @@ bool CookieStore::merge(const QList<QNetworkCookie> &incoming)
     }
 
     for (const QNetworkCookie &cookie : incoming) {
-        const auto same = std::find_if(places.begin(), places.end(), [&](const Slot &s) { return sameCookie(s.wanted, cookie); });
+        const auto same = std::find_if(places.begin(), places.end(),
+                                       [&](const Slot &s) { return sameCookie(s.wanted, cookie); });
         if (isExpired(cookie, now)) {
             if (same != places.end())
                 places.erase(same); // a deletion

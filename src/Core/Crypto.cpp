@@ -17,28 +17,28 @@
 namespace {
 
 // The few libcrypto functions the sign-in uses, named once for the table and its look-up.
-#define VANTREL_LIBCRYPTO_FUNCTIONS(X) \
-    X(BN_bin2bn)                       \
-    X(BN_free)                         \
-    X(BN_is_zero)                      \
-    X(ERR_clear_error)                 \
-    X(EVP_PKEY_CTX_free)               \
-    X(EVP_PKEY_CTX_new_from_name)      \
-    X(EVP_PKEY_CTX_new_from_pkey)      \
-    X(EVP_PKEY_CTX_set_rsa_mgf1_md)    \
-    X(EVP_PKEY_CTX_set_rsa_oaep_md)    \
-    X(EVP_PKEY_CTX_set_rsa_padding)    \
-    X(EVP_PKEY_encrypt)                \
-    X(EVP_PKEY_encrypt_init)           \
-    X(EVP_PKEY_free)                   \
-    X(EVP_PKEY_fromdata)               \
-    X(EVP_PKEY_fromdata_init)          \
-    X(EVP_PKEY_get_bits)               \
-    X(EVP_sha256)                      \
-    X(OSSL_PARAM_BLD_free)             \
-    X(OSSL_PARAM_BLD_new)              \
-    X(OSSL_PARAM_BLD_push_BN)          \
-    X(OSSL_PARAM_BLD_to_param)         \
+#define VANTREL_LIBCRYPTO_FUNCTIONS(X)                                                                                 \
+    X(BN_bin2bn)                                                                                                       \
+    X(BN_free)                                                                                                         \
+    X(BN_is_zero)                                                                                                      \
+    X(ERR_clear_error)                                                                                                 \
+    X(EVP_PKEY_CTX_free)                                                                                               \
+    X(EVP_PKEY_CTX_new_from_name)                                                                                      \
+    X(EVP_PKEY_CTX_new_from_pkey)                                                                                      \
+    X(EVP_PKEY_CTX_set_rsa_mgf1_md)                                                                                    \
+    X(EVP_PKEY_CTX_set_rsa_oaep_md)                                                                                    \
+    X(EVP_PKEY_CTX_set_rsa_padding)                                                                                    \
+    X(EVP_PKEY_encrypt)                                                                                                \
+    X(EVP_PKEY_encrypt_init)                                                                                           \
+    X(EVP_PKEY_free)                                                                                                   \
+    X(EVP_PKEY_fromdata)                                                                                               \
+    X(EVP_PKEY_fromdata_init)                                                                                          \
+    X(EVP_PKEY_get_bits)                                                                                               \
+    X(EVP_sha256)                                                                                                      \
+    X(OSSL_PARAM_BLD_free)                                                                                             \
+    X(OSSL_PARAM_BLD_new)                                                                                              \
+    X(OSSL_PARAM_BLD_push_BN)                                                                                          \
+    X(OSSL_PARAM_BLD_to_param)                                                                                         \
     X(OSSL_PARAM_free)
 
 /// Those functions, looked up when the first key is imported. Loading the library with the program costs every
@@ -58,8 +58,7 @@ struct LibCrypto {
     }
 
 private:
-    template<typename F>
-    static bool resolve(void *handle, const char *name, F &function)
+    template<typename F> static bool resolve(void *handle, const char *name, F &function)
     {
         function = reinterpret_cast<F>(dlsym(handle, name));
         return function != nullptr;
@@ -88,8 +87,7 @@ constexpr quint8 TagInteger = 0x02;
 constexpr quint8 TagBitString = 0x03;
 
 // Each owner frees through the loaded library, which is there whenever one of them holds something.
-template<typename T, auto LibCrypto::*Free>
-struct Deleter {
+template<typename T, auto LibCrypto::*Free> struct Deleter {
     void operator()(T *p) const { (LibCrypto::get()->*Free)(p); }
 };
 using BigNum = std::unique_ptr<BIGNUM, Deleter<BIGNUM, &LibCrypto::BN_free>>;
@@ -143,12 +141,9 @@ void clearErrors()
 QString CryptoError::errorDescription() const
 {
     switch (m_kind) {
-    case Kind::KeyImportFailed:
-        return QStringLiteral("公钥导入失败 (%1)").arg(m_code);
-    case Kind::EncryptionFailed:
-        return QStringLiteral("密码加密失败 (%1)").arg(m_code);
-    case Kind::MalformedPublicKey:
-        break;
+    case Kind::KeyImportFailed: return QStringLiteral("公钥导入失败 (%1)").arg(m_code);
+    case Kind::EncryptionFailed: return QStringLiteral("密码加密失败 (%1)").arg(m_code);
+    case Kind::MalformedPublicKey: break;
     }
     return QStringLiteral("公钥格式解析失败");
 }
@@ -181,10 +176,7 @@ std::optional<DERReader::Element> DERReader::next()
     return element;
 }
 
-void RSAPublicKey::Free::operator()(evp_pkey_st *key) const
-{
-    LibCrypto::get()->EVP_PKEY_free(key);
-}
+void RSAPublicKey::Free::operator()(evp_pkey_st *key) const { LibCrypto::get()->EVP_PKEY_free(key); }
 
 std::optional<int> RSACrypto::modulusBitLength(const QByteArray &pkcs1)
 {

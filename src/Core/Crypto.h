@@ -82,4 +82,4 @@ public:
 namespace Hashing {
 /// SHA-256 of the text's UTF-8 bytes as 64 lowercase hexadecimal digits.
 [[nodiscard]] QString sha256Hex(const QString &text);
-}
+} // namespace Hashing

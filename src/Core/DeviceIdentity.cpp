@@ -69,10 +69,10 @@ qint64 physicalMemoryMiB()
 
 } // namespace
 
-
 QByteArray CredentialVault::encode(const SavedCredentials &credentials)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("username"), credentials.username}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{QStringLiteral("username"), credentials.username}})
+        .toJson(QJsonDocument::Compact);
 }
 
 std::optional<SavedCredentials> CredentialVault::decode(const QString &text)
@@ -86,10 +86,7 @@ std::optional<SavedCredentials> CredentialVault::decode(const QString &text)
     return SavedCredentials{name.toString()};
 }
 
-QCoro::Task<std::optional<SavedCredentials>> CredentialVault::load() const
-{
-    return loadCredentials(m_store);
-}
+QCoro::Task<std::optional<SavedCredentials>> CredentialVault::load() const { return loadCredentials(m_store); }
 
 QCoro::Task<> CredentialVault::save(QString username) const
 {
@@ -99,26 +96,17 @@ QCoro::Task<> CredentialVault::save(QString username) const
     return m_store.save(QString::fromUtf8(encode(SavedCredentials{name})), QString::fromLatin1(ItemName));
 }
 
-QCoro::Task<QString> DeviceIdentity::installId() const
-{
-    return loadInstallId(m_store);
-}
+QCoro::Task<QString> DeviceIdentity::installId() const { return loadInstallId(m_store); }
 
-QCoro::Task<QString> DeviceIdentity::descriptor() const
-{
-    return makeDescriptor(m_store);
-}
+QCoro::Task<QString> DeviceIdentity::descriptor() const { return makeDescriptor(m_store); }
 
-QCoro::Task<QString> DeviceIdentity::fingerprint() const
-{
-    return makeFingerprint(m_store);
-}
+QCoro::Task<QString> DeviceIdentity::fingerprint() const { return makeFingerprint(m_store); }
 
 QStringList DeviceIdentity::deviceFacts()
 {
     // Headless (or without a GUI application) there is no screen: its three parts are 0.
     QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
-                                                                                     : nullptr;
+                                                                                    : nullptr;
     const QSizeF size = screen ? QSizeF(screen->size()) : QSizeF(0, 0);
     const qreal scale = screen ? screen->devicePixelRatio() : 0;
     const QLocale locale = QLocale::system();

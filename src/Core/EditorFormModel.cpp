@@ -1,14 +1,8 @@
 #include "EditorFormModel.h"
 
-EditorFormModel::~EditorFormModel()
-{
-    m_lifetime.end();
-}
+EditorFormModel::~EditorFormModel() { m_lifetime.end(); }
 
-EditorFormModel::Submission EditorFormModel::failing(QString text)
-{
-    co_return text;
-}
+EditorFormModel::Submission EditorFormModel::failing(QString text) { co_return text; }
 
 QCoro::Task<> EditorFormModel::runSubmission(std::function<Submission()> start, QString success)
 {

@@ -11,9 +11,9 @@ namespace {
 // text without zone as local time and take a bare date, so the forms are matched here.
 std::optional<QDateTime> parseInternetDateTime(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?"
-        "(?:(Z)|([+-])([0-9]{2}):?([0-9]{2}))$"));
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?"
+                       "(?:(Z)|([+-])([0-9]{2}):?([0-9]{2}))$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;

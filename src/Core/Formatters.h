@@ -17,7 +17,8 @@ public:
     /// "yyyy-MM-dd HH:mm" in the zone; an unreadable text comes back unchanged, "" or "none" as "—".
     [[nodiscard]] static QString dateTime(const QString &text, const QTimeZone &zone = QTimeZone::systemTimeZone());
     /// "MM-dd HH:mm" in the zone, with the same fallbacks as dateTime.
-    [[nodiscard]] static QString shortDateTime(const QString &text, const QTimeZone &zone = QTimeZone::systemTimeZone());
+    [[nodiscard]] static QString shortDateTime(const QString &text,
+                                               const QTimeZone &zone = QTimeZone::systemTimeZone());
     /// "刚刚", "5 分钟前", "3 天后", "即将到期"…, or the full date from 30 days back; "—" when unreadable.
     [[nodiscard]] static QString relative(const QString &text, const QDateTime &now = QDateTime::currentDateTimeUtc(),
                                           const QTimeZone &zone = QTimeZone::systemTimeZone());
@@ -40,8 +41,17 @@ class Formatters : public QObject
 public:
     using QObject::QObject;
 
-    [[nodiscard]] Q_INVOKABLE QString dateTime(const QString &text) const { return DateFormatterHelper::dateTime(text); }
-    [[nodiscard]] Q_INVOKABLE QString shortDateTime(const QString &text) const { return DateFormatterHelper::shortDateTime(text); }
-    [[nodiscard]] Q_INVOKABLE QString relative(const QString &text) const { return DateFormatterHelper::relative(text); }
+    [[nodiscard]] Q_INVOKABLE QString dateTime(const QString &text) const
+    {
+        return DateFormatterHelper::dateTime(text);
+    }
+    [[nodiscard]] Q_INVOKABLE QString shortDateTime(const QString &text) const
+    {
+        return DateFormatterHelper::shortDateTime(text);
+    }
+    [[nodiscard]] Q_INVOKABLE QString relative(const QString &text) const
+    {
+        return DateFormatterHelper::relative(text);
+    }
     [[nodiscard]] Q_INVOKABLE QString compact(qint64 n) const { return NumberFormatterHelper::compact(n); }
 };

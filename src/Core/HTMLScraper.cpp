@@ -20,9 +20,10 @@ class ForwardFinder
 {
 public:
     ForwardFinder(QStringView text, QStringView needle, Qt::CaseSensitivity cs = Qt::CaseSensitive)
-        : m_text(text), m_needle(needle), m_cs(cs)
-    {
-    }
+        : m_text(text)
+        , m_needle(needle)
+        , m_cs(cs)
+    {}
 
     /// The first occurrence at or after `from`, or NotFound.
     qsizetype from(qsizetype from)
@@ -44,10 +45,7 @@ private:
     qsizetype m_found = NotFound;
 };
 
-bool isTagStart(QChar c)
-{
-    return c.isLetter() || c == u'/' || c == u'!' || c == u'?';
-}
+bool isTagStart(QChar c) { return c.isLetter() || c == u'/' || c == u'!' || c == u'?'; }
 
 /// Styles, scripts, comments and tags, each replaced by one blank. A block, comment or tag that is never
 /// closed runs to the end of the text, as a browser reads it.
@@ -125,8 +123,8 @@ QString decodeNumericReferences(const QString &text)
             ++j;
         bool ok = false;
         const uint code = QStringView(text).mid(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
-        const bool valid = ok && j > digitsStart && j < text.size() && text[j] == u';' && code > 0
-            && code <= 0x10FFFF && !QChar::isSurrogate(code);
+        const bool valid = ok && j > digitsStart && j < text.size() && text[j] == u';' && code > 0 && code <= 0x10FFFF
+                           && !QChar::isSurrogate(code);
         if (valid) {
             const char32_t c = code;
             out.append(QString::fromUcs4(&c, 1));
@@ -270,8 +268,8 @@ bool looksLikePage(const QString &text)
 
 bool holdsPasswordField(const QString &html)
 {
-    for (const QLatin1String type : {QLatin1String("type=\"password\""), QLatin1String("type='password'"),
-                                     QLatin1String("type=password")}) {
+    for (const QLatin1String type :
+         {QLatin1String("type=\"password\""), QLatin1String("type='password'"), QLatin1String("type=password")}) {
         if (html.contains(type, Qt::CaseInsensitive))
             return true;
     }

@@ -90,22 +90,25 @@ public:
                 return false;
             m_waiting.push_back(waiter);
         }
-        QMetaObject::invokeMethod(this, [this, op = std::move(op), waiter = std::weak_ptr<Waiter>(waiter)]() mutable {
-            qsizetype at = m_pending.size();
-            if (op.first) {
-                // Behind every operation on its own item, so it still sees the saves handed in before it, and
-                // behind the earlier ones wanted first; ahead of the rest.
-                at = 0;
-                for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
-                    if (m_pending.at(i).op.first || m_pending.at(i).op.sameItem(op)) {
-                        at = i + 1;
-                        break;
+        QMetaObject::invokeMethod(
+            this,
+            [this, op = std::move(op), waiter = std::weak_ptr<Waiter>(waiter)]() mutable {
+                qsizetype at = m_pending.size();
+                if (op.first) {
+                    // Behind every operation on its own item, so it still sees the saves handed in before it, and
+                    // behind the earlier ones wanted first; ahead of the rest.
+                    at = 0;
+                    for (qsizetype i = m_pending.size() - 1; i >= 0; --i) {
+                        if (m_pending.at(i).op.first || m_pending.at(i).op.sameItem(op)) {
+                            at = i + 1;
+                            break;
+                        }
                     }
                 }
-            }
-            m_pending.insert(at, Pending{std::move(op), std::move(waiter)});
-            startNext();
-        }, Qt::QueuedConnection);
+                m_pending.insert(at, Pending{std::move(op), std::move(waiter)});
+                startNext();
+            },
+            Qt::QueuedConnection);
         return true;
     }
 
@@ -117,10 +120,13 @@ public:
             if (m_stopped)
                 return;
         }
-        QMetaObject::invokeMethod(this, [this, delta] {
-            m_holds += delta;
-            startNext();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, delta] {
+                m_holds += delta;
+                startNext();
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -141,12 +147,8 @@ private:
             job = write;
             break;
         }
-        case KeychainOp::Kind::Read:
-            job = new QKeychain::ReadPasswordJob(op.service);
-            break;
-        case KeychainOp::Kind::Remove:
-            job = new QKeychain::DeletePasswordJob(op.service);
-            break;
+        case KeychainOp::Kind::Read: job = new QKeychain::ReadPasswordJob(op.service); break;
+        case KeychainOp::Kind::Remove: job = new QKeychain::DeletePasswordJob(op.service); break;
         }
         // Insecure fallback stays off (QtKeychain's default): without a secure store the job fails instead
         // of writing the text to a plain file.
@@ -171,10 +173,13 @@ private:
             m_running = nullptr;
             job->deleteLater();
             if (const WaiterPtr waiter = m_current.waiter.lock()) {
-                QMetaObject::invokeMethod(waiter->context.get(), [weak = m_current.waiter, outcome] {
-                    if (const WaiterPtr target = weak.lock())
-                        instance().settle(target, outcome);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    waiter->context.get(),
+                    [weak = m_current.waiter, outcome] {
+                        if (const WaiterPtr target = weak.lock())
+                            instance().settle(target, outcome);
+                    },
+                    Qt::QueuedConnection);
             }
             m_current = {};
             startNext();
@@ -211,8 +216,8 @@ private:
         running->wait(QDeadlineTimer(5000));
         for (const WaiterPtr &waiter : waiting) {
             if (waiter->context->thread() != QThread::currentThread()) {
-                QMetaObject::invokeMethod(waiter->context.get(), [waiter] { waiter->handle.resume(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    waiter->context.get(), [waiter] { waiter->handle.resume(); }, Qt::QueuedConnection);
                 continue;
             }
             // No event loop runs from here on, so the context goes now, with any outcome still queued for it.
@@ -222,12 +227,12 @@ private:
     }
 
     QMutex m_lock;
-    bool m_stopped = false;                 ///< under m_lock
-    std::vector<WaiterPtr> m_waiting;       ///< under m_lock: handed in and not yet resumed
-    QQueue<Pending> m_pending;              ///< keychain thread only
-    Pending m_current;                      ///< keychain thread only: the running job's
-    QKeychain::Job *m_running = nullptr;    ///< keychain thread only
-    int m_holds = 0;                        ///< keychain thread only
+    bool m_stopped = false;              ///< under m_lock
+    std::vector<WaiterPtr> m_waiting;    ///< under m_lock: handed in and not yet resumed
+    QQueue<Pending> m_pending;           ///< keychain thread only
+    Pending m_current;                   ///< keychain thread only: the running job's
+    QKeychain::Job *m_running = nullptr; ///< keychain thread only
+    int m_holds = 0;                     ///< keychain thread only
 };
 
 /// Hands the operation to the keychain thread and resumes the awaiting coroutine in its own thread.
@@ -294,17 +299,8 @@ QCoro::Task<std::optional<QString>> KeychainStore::readFirst(QString account) co
     return readItem(m_service, std::move(account), true);
 }
 
-QCoro::Task<> KeychainStore::remove(QString account) const
-{
-    return removeItem(m_service, std::move(account));
-}
+QCoro::Task<> KeychainStore::remove(QString account) const { return removeItem(m_service, std::move(account)); }
 
-KeychainStore::Hold::Hold()
-{
-    KeychainQueue::instance().hold(1);
-}
+KeychainStore::Hold::Hold() { KeychainQueue::instance().hold(1); }
 
-KeychainStore::Hold::~Hold()
-{
-    KeychainQueue::instance().hold(-1);
-}
+KeychainStore::Hold::~Hold() { KeychainQueue::instance().hold(-1); }

@@ -44,13 +44,9 @@ LoadableViewModel::LoadableViewModel(QObject *parent, LoadMode mode)
     : QObject(parent)
     , m_mode(mode)
     , m_board(std::make_shared<loadable_detail::LoadBoard>())
-{
-}
+{}
 
-LoadableViewModel::~LoadableViewModel()
-{
-    endLifetime();
-}
+LoadableViewModel::~LoadableViewModel() { endLifetime(); }
 
 void LoadableViewModel::endLifetime()
 {
@@ -125,10 +121,7 @@ QCoro::Task<> LoadableViewModel::reload()
     co_await followUp;
 }
 
-QCoro::QmlTask LoadableViewModel::loadTask()
-{
-    return load();
-}
+QCoro::QmlTask LoadableViewModel::loadTask() { return load(); }
 
 bool LoadableViewModel::loadIfNeeded()
 {

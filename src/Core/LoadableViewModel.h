@@ -187,8 +187,7 @@ protected:
      * Awaits tasks that were started together, in the order given, and gives all their results; when any
      * failed, waits until every one has ended and throws the first failure in that order.
      */
-    template<typename... T>
-    static QCoro::Task<std::tuple<T...>> awaitAll(QCoro::Task<T>... tasks);
+    template<typename... T> static QCoro::Task<std::tuple<T...>> awaitAll(QCoro::Task<T>... tasks);
 
 private:
     QCoro::Task<> drive();
@@ -214,8 +213,7 @@ private:
     ContentState m_shownState = Content;
 };
 
-template<typename... T>
-QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAll(QCoro::Task<T>... tasks)
+template<typename... T> QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAll(QCoro::Task<T>... tasks)
 {
     // Braced initialisation evaluates left to right: the tasks are awaited in the order given.
     std::tuple<Outcome<T>...> outcomes{(co_await settle<T>(std::move(tasks)))...};

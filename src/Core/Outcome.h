@@ -16,24 +16,21 @@
  * failure: it awaits settle(call), checks that what it works for still lives, and only then looks at the
  * outcome (a cancellation ends silently, any other error is reported).
  */
-template<typename T>
-struct Outcome {
+template<typename T> struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
 
     [[nodiscard]] bool cancelled() const { return APIError::isCancellation(error); }
 };
 
-template<>
-struct Outcome<void> {
+template<> struct Outcome<void> {
     std::exception_ptr error;
 
     [[nodiscard]] bool cancelled() const { return APIError::isCancellation(error); }
 };
 
 /// Awaits the task and catches what it throws.
-template<typename T>
-QCoro::Task<Outcome<T>> settle(QCoro::Task<T> task)
+template<typename T> QCoro::Task<Outcome<T>> settle(QCoro::Task<T> task)
 {
     Outcome<T> outcome;
     try {
@@ -48,10 +45,8 @@ QCoro::Task<Outcome<T>> settle(QCoro::Task<T> task)
 }
 
 namespace outcome_detail {
-template<typename>
-struct TaskValue;
-template<typename T>
-struct TaskValue<QCoro::Task<T>> {
+template<typename> struct TaskValue;
+template<typename T> struct TaskValue<QCoro::Task<T>> {
     using type = T;
 };
 } // namespace outcome_detail
@@ -59,8 +54,8 @@ struct TaskValue<QCoro::Task<T>> {
 /// Makes the call and awaits it, catching what either throws: a call that fails before it gives a task is
 /// an outcome too.
 template<typename Fn>
-    requires std::invocable<Fn &>
-QCoro::Task<Outcome<typename outcome_detail::TaskValue<std::invoke_result_t<Fn &>>::type>> settle(Fn call)
+requires std::invocable<Fn &> QCoro::Task<Outcome<typename outcome_detail::TaskValue<std::invoke_result_t<Fn &>>::type>>
+settle(Fn call)
 {
     using T = typename outcome_detail::TaskValue<std::invoke_result_t<Fn &>>::type;
     std::optional<QCoro::Task<T>> task;

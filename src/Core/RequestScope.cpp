@@ -23,17 +23,8 @@ void RequestScope::cancel() const
     }
 }
 
-RequestScope::Use::Use(request_scope_detail::StatePtr state)
-    : m_previous(std::exchange(t_current, std::move(state)))
-{
-}
+RequestScope::Use::Use(request_scope_detail::StatePtr state) : m_previous(std::exchange(t_current, std::move(state))) {}
 
-RequestScope::Use::~Use()
-{
-    t_current = std::move(m_previous);
-}
+RequestScope::Use::~Use() { t_current = std::move(m_previous); }
 
-request_scope_detail::StatePtr RequestScope::current()
-{
-    return t_current;
-}
+request_scope_detail::StatePtr RequestScope::current() { return t_current; }

@@ -17,10 +17,7 @@ void RowActionsViewModel::showRowsIn(BusyRowListModel *rows)
     connect(rows, &RowListModel::countChanged, this, &RowActionsViewModel::contentMayHaveChanged);
 }
 
-QVariant RowActionsViewModel::busyIDForQml() const
-{
-    return m_busyID ? QVariant::fromValue(*m_busyID) : QVariant();
-}
+QVariant RowActionsViewModel::busyIDForQml() const { return m_busyID ? QVariant::fromValue(*m_busyID) : QVariant(); }
 
 void RowActionsViewModel::setBusyID(std::optional<qint64> id)
 {

@@ -45,8 +45,7 @@ protected:
     void showRowsIn(BusyRowListModel *rows);
 
     /// Reads the screen's list; the read is cancelled when the screen goes.
-    template<typename T>
-    QCoro::Task<QList<T>> readList(const QString &path)
+    template<typename T> QCoro::Task<QList<T>> readList(const QString &path)
     {
         // The client's calls are eager: the request joins the scope here, while the Use lives.
         const RequestScope::Use use(m_loads);
@@ -62,11 +61,7 @@ protected:
     static void toastWhenDone(QCoro::Task<ActionResult> action) { ::toastWhenDone(std::move(action)); }
 
     /// A write whose reply is not read.
-    template<typename T>
-    static QCoro::Task<> ignoringReply(QCoro::Task<T> write)
-    {
-        co_await std::move(write);
-    }
+    template<typename T> static QCoro::Task<> ignoringReply(QCoro::Task<T> write) { co_await std::move(write); }
 
 private:
     void setBusyID(std::optional<qint64> id);

@@ -2,11 +2,7 @@
 
 #include <utility>
 
-RowScreenState::RowScreenState(QObject *parent)
-    : QObject(parent)
-    , m_handOff(new SheetHandOff(this))
-{
-}
+RowScreenState::RowScreenState(QObject *parent) : QObject(parent), m_handOff(new SheetHandOff(this)) {}
 
 void RowScreenState::askDeleteRow(QVariant row)
 {
@@ -28,10 +24,7 @@ void RowScreenState::dismissDelete()
     Q_EMIT pendingDeleteChanged();
 }
 
-void RowScreenState::dismissActions()
-{
-    takeActionTarget();
-}
+void RowScreenState::dismissActions() { takeActionTarget(); }
 
 void RowScreenState::confirmDelete()
 {

@@ -10,10 +10,7 @@
 
 namespace {
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
+QString key(const char *name) { return QString::fromLatin1(name); }
 
 /// The error's own text; "检查更新失败" for an error that carries none.
 QString updateCheckFailure(const std::exception_ptr &error)
@@ -24,8 +21,7 @@ QString updateCheckFailure(const std::exception_ptr &error)
         QString text = e.errorDescription();
         if (!text.isEmpty())
             return text;
-    } catch (...) {
-    }
+    } catch (...) {}
     return QStringLiteral("检查更新失败");
 }
 
@@ -39,15 +35,9 @@ QPointer<SessionStore> &sharedSlot()
 }
 } // namespace
 
-SessionStore *SessionStore::shared()
-{
-    return sharedSlot();
-}
+SessionStore *SessionStore::shared() { return sharedSlot(); }
 
-void SessionStore::setShared(SessionStore *session)
-{
-    sharedSlot() = session;
-}
+void SessionStore::setShared(SessionStore *session) { sharedSlot() = session; }
 
 SessionStore::SessionStore(APIClient *client, KeychainStore keychain, UserDefaults defaults, QObject *parent)
     : QObject(parent)
@@ -72,10 +62,7 @@ SessionStore::SessionStore(APIClient *client, KeychainStore keychain, UserDefaul
     connect(&Notifications::instance(), &Notifications::sessionCookiesChanged, this, [this] { persistCookies(); });
 }
 
-SessionStore::~SessionStore()
-{
-    m_lifetime.end();
-}
+SessionStore::~SessionStore() { m_lifetime.end(); }
 
 void SessionStore::setPhase(Phase phase)
 {
@@ -229,7 +216,7 @@ QCoro::Task<std::optional<UpdateCheckNote>> SessionStore::checkForUpdate(bool si
     bool pendingChanged = false;
     if (info && info->hasUpdate && !info->latestVersion.isEmpty() && !info->updateURL.isEmpty()) {
         const bool skipped = silent && !info->forceUpdate
-            && m_defaults.string(key(SkipUpdateKey)) == std::optional<QString>(info->latestVersion);
+                             && m_defaults.string(key(SkipUpdateKey)) == std::optional<QString>(info->latestVersion);
         if (!skipped) {
             pendingChanged = m_pendingUpdate != info;
             m_pendingUpdate = info;

@@ -17,8 +17,7 @@
 class APIClient;
 
 /// What a manual update check has to tell: its text, and whether the check itself failed.
-struct UpdateCheckNote
-{
+struct UpdateCheckNote {
     QString text;
     bool failed = false;
 

@@ -20,8 +20,7 @@ struct LaterDelete {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-template<typename R>
-struct State {
+template<typename R> struct State {
     std::coroutine_handle<> handle;
     // The awaiting thread's object that the result is delivered through. It goes later than the coroutine's
     // frame, which may end inside that very delivery.
@@ -32,15 +31,13 @@ struct State {
 
 /// Runs the function on a pool thread and resumes the awaiting coroutine in its own thread with the outcome.
 /// QCoro may copy an awaiter, so every copy shares one state.
-template<typename R, typename Fn>
-class Awaiter
+template<typename R, typename Fn> class Awaiter
 {
 public:
     explicit Awaiter(Fn fn)
         : m_state(std::make_shared<State<R>>())
         , m_fn(std::make_shared<std::optional<Fn>>(std::move(fn)))
-    {
-    }
+    {}
 
     bool await_ready() const noexcept { return false; }
 
@@ -61,7 +58,8 @@ public:
             }
             // What the work holds (a reply's bytes, say) is freed here, not on the awaiting thread.
             fn->reset();
-            QMetaObject::invokeMethod(state->context.get(), [state] { state->handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                state->context.get(), [state] { state->handle.resume(); }, Qt::QueuedConnection);
         });
     }
 
@@ -86,8 +84,7 @@ private:
  * awaiting thread: give it values (implicitly shared Qt values are fine). The awaiting coroutine checks after the
  * co_await whether what it works for still lives; the work itself always runs to its end.
  */
-template<typename Fn>
-QCoro::Task<std::invoke_result_t<Fn &>> runOnThread(Fn fn)
+template<typename Fn> QCoro::Task<std::invoke_result_t<Fn &>> runOnThread(Fn fn)
 {
     using R = std::invoke_result_t<Fn &>;
     // Named, not a temporary in the co_await: g++ 12 destroys such a temporary's members twice.
@@ -105,16 +102,12 @@ QCoro::Task<std::invoke_result_t<Fn &>> runOnThread(Fn fn)
  * thread. Its keeper waits for it before what the work uses goes away; the destructor waits too. Call wait()
  * and get() on one thread (the main thread). Everything else on a thread is runOnThread.
  */
-template<typename R>
-class StartupWork
+template<typename R> class StartupWork
 {
 public:
     StartupWork() = default;
-    explicit StartupWork(std::packaged_task<R()> task)
-        : m_result(task.get_future().share())
-        , m_thread(std::move(task))
-    {
-    }
+    explicit StartupWork(std::packaged_task<R()> task) : m_result(task.get_future().share()), m_thread(std::move(task))
+    {}
     StartupWork(StartupWork &&) noexcept = default;
     StartupWork &operator=(StartupWork &&other) noexcept
     {
@@ -137,8 +130,7 @@ public:
     }
     /// Waits and gives the work's result; rethrows what it threw.
     template<typename T = R>
-        requires(!std::is_void_v<T>)
-    const T &get()
+    requires(!std::is_void_v<T>) const T &get()
     {
         wait();
         return m_result.get();
@@ -150,8 +142,7 @@ private:
 };
 
 /// Starts fn() on a thread of its own; see StartupWork.
-template<typename Fn>
-[[nodiscard]] StartupWork<std::invoke_result_t<Fn &>> startOnThread(Fn fn)
+template<typename Fn> [[nodiscard]] StartupWork<std::invoke_result_t<Fn &>> startOnThread(Fn fn)
 {
     using R = std::invoke_result_t<Fn &>;
     return StartupWork<R>(std::packaged_task<R()>(std::move(fn)));

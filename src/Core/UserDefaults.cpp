@@ -4,7 +4,9 @@
 
 UserDefaults::UserDefaults() : m_settings(std::make_shared<QSettings>()) {}
 
-UserDefaults::UserDefaults(const QString &iniFile) : m_settings(std::make_shared<QSettings>(iniFile, QSettings::IniFormat)) {}
+UserDefaults::UserDefaults(const QString &iniFile)
+    : m_settings(std::make_shared<QSettings>(iniFile, QSettings::IniFormat))
+{}
 
 std::optional<QString> UserDefaults::string(const QString &key) const
 {
@@ -14,15 +16,9 @@ std::optional<QString> UserDefaults::string(const QString &key) const
     return value.toString();
 }
 
-bool UserDefaults::flag(const QString &key) const
-{
-    return m_settings->value(key, false).toBool();
-}
+bool UserDefaults::flag(const QString &key) const { return m_settings->value(key, false).toBool(); }
 
-bool UserDefaults::contains(const QString &key) const
-{
-    return m_settings->contains(key);
-}
+bool UserDefaults::contains(const QString &key) const { return m_settings->contains(key); }
 
 void UserDefaults::setString(const QString &key, const QString &value)
 {

@@ -1,10 +1,6 @@
 #include "BusyRowListModel.h"
 
-BusyRowListModel::BusyRowListModel(int busyRole, QObject *parent)
-    : RowListModel(parent)
-    , m_busyRole(busyRole)
-{
-}
+BusyRowListModel::BusyRowListModel(int busyRole, QObject *parent) : RowListModel(parent), m_busyRole(busyRole) {}
 
 void BusyRowListModel::setBusyID(std::optional<qint64> id)
 {

@@ -27,8 +27,7 @@ protected:
 
     /// Replaces the rows when they differ. A reload keeps the list's place (rows matched by their ids); a new
     /// filter starts the list afresh from its top.
-    template<typename List>
-    void replaceRows(List &rows, List next, bool keepPlace = true)
+    template<typename List> void replaceRows(List &rows, List next, bool keepPlace = true)
     {
         if (next == rows)
             return;

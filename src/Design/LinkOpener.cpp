@@ -19,20 +19,11 @@ LinkOpener::Opener &openerSlot()
 }
 } // namespace
 
-LinkOpener::LinkOpener(QObject *parent)
-    : QObject(parent)
-{
-}
+LinkOpener::LinkOpener(QObject *parent) : QObject(parent) {}
 
-bool LinkOpener::open(const QUrl &url)
-{
-    return openUrl(url);
-}
+bool LinkOpener::open(const QUrl &url) { return openUrl(url); }
 
-bool LinkOpener::allows(const QUrl &url) const
-{
-    return isAllowed(url);
-}
+bool LinkOpener::allows(const QUrl &url) const { return isAllowed(url); }
 
 bool LinkOpener::isAllowed(const QUrl &url)
 {
@@ -49,15 +40,9 @@ bool LinkOpener::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-void LinkOpener::setAllowCheck(AllowCheck check)
-{
-    allowSlot() = std::move(check);
-}
+void LinkOpener::setAllowCheck(AllowCheck check) { allowSlot() = std::move(check); }
 
-void LinkOpener::setOpener(Opener opener)
-{
-    openerSlot() = std::move(opener);
-}
+void LinkOpener::setOpener(Opener opener) { openerSlot() = std::move(opener); }
 
 bool openLink(const QUrl &url, QStringView refusedText, QStringView failedText)
 {

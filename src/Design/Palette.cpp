@@ -22,10 +22,7 @@ Palette::Palette(QObject *parent)
     m_dark = isDarkScheme(m_forced);
 }
 
-bool Palette::startsDark()
-{
-    return isDarkScheme(normalisedScheme(qEnvironmentVariable("VANTREL_COLOR_SCHEME")));
-}
+bool Palette::startsDark() { return isDarkScheme(normalisedScheme(qEnvironmentVariable("VANTREL_COLOR_SCHEME"))); }
 
 bool Palette::isDarkScheme(const QString &forced)
 {

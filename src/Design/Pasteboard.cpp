@@ -11,15 +11,9 @@ Pasteboard::Writer &writerSlot()
 }
 } // namespace
 
-Pasteboard::Pasteboard(QObject *parent)
-    : QObject(parent)
-{
-}
+Pasteboard::Pasteboard(QObject *parent) : QObject(parent) {}
 
-void Pasteboard::copy(const QString &text)
-{
-    copyText(text);
-}
+void Pasteboard::copy(const QString &text) { copyText(text); }
 
 void Pasteboard::copyText(const QString &text)
 {
@@ -34,7 +28,4 @@ void Pasteboard::copyText(const QString &text)
         clipboard->setText(text);
 }
 
-void Pasteboard::setWriter(Writer writer)
-{
-    writerSlot() = std::move(writer);
-}
+void Pasteboard::setWriter(Writer writer) { writerSlot() = std::move(writer); }

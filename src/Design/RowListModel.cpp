@@ -1,6 +1,3 @@
 #include "RowListModel.h"
 
-int RowListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(size());
-}
+int RowListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(size()); }

@@ -30,8 +30,7 @@ protected:
     [[nodiscard]] virtual qsizetype size() const = 0;
 
     /// Runs the change of the rows inside a reset of the model.
-    template<typename Change>
-    void resetRows(Change change)
+    template<typename Change> void resetRows(Change change)
     {
         const int before = rowCount();
         beginResetModel();
@@ -47,8 +46,7 @@ protected:
      * rows that stay change their order, or a key repeats, it falls back to a reset. size() must be rows.size()
      * (or a cap of it that the caller handles by resetRows).
      */
-    template<typename List, typename KeyOf>
-    void updateRows(List &rows, List next, KeyOf keyOf)
+    template<typename List, typename KeyOf> void updateRows(List &rows, List next, KeyOf keyOf)
     {
         using Key = std::decay_t<decltype(keyOf(*std::begin(next)))>;
         const int before = rowCount();

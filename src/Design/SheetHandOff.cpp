@@ -2,10 +2,7 @@
 
 #include <QTimer>
 
-SheetHandOff::SheetHandOff(QObject *parent)
-    : QObject(parent)
-{
-}
+SheetHandOff::SheetHandOff(QObject *parent) : QObject(parent) {}
 
 void SheetHandOff::setDelay(int ms)
 {

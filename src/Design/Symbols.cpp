@@ -176,21 +176,11 @@ QByteArray Symbols::withOwnFamily(QByteArray font)
     return font;
 }
 
-Symbols::Symbols(QObject *parent)
-    : QObject(parent)
-    , m_family(ensureFontLoaded())
-{
-}
+Symbols::Symbols(QObject *parent) : QObject(parent), m_family(ensureFontLoaded()) {}
 
-QString Symbols::ligatureFor(const QString &name)
-{
-    return symbolTable().value(name);
-}
+QString Symbols::ligatureFor(const QString &name) { return symbolTable().value(name); }
 
-bool Symbols::isMapped(const QString &name)
-{
-    return symbolTable().contains(name);
-}
+bool Symbols::isMapped(const QString &name) { return symbolTable().contains(name); }
 
 QStringList Symbols::names()
 {

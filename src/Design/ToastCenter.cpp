@@ -10,8 +10,7 @@ QPointer<ToastCenter> &sharedSlot()
 }
 } // namespace
 
-ToastCenter::ToastCenter(QObject *parent)
-    : QObject(parent)
+ToastCenter::ToastCenter(QObject *parent) : QObject(parent)
 {
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, &ToastCenter::hide);
@@ -27,10 +26,7 @@ ToastCenter *ToastCenter::shared()
     return sharedSlot();
 }
 
-void ToastCenter::setShared(ToastCenter *center)
-{
-    sharedSlot() = center;
-}
+void ToastCenter::setShared(ToastCenter *center) { sharedSlot() = center; }
 
 void ToastCenter::show(const QString &text, ToastStyle::Value style)
 {

@@ -39,24 +39,21 @@ void Typography::prepare()
     });
 }
 
-Typography::Typography(QObject *parent)
-    : QObject(parent)
-{
-}
+Typography::Typography(QObject *parent) : QObject(parent) {}
 
 QString Typography::textFamily()
 {
     static const QString family = QFontDatabase::hasFamily(QString::fromLatin1(Text))
-        ? QString::fromLatin1(Text)
-        : QGuiApplication::font().family();
+                                      ? QString::fromLatin1(Text)
+                                      : QGuiApplication::font().family();
     return family;
 }
 
 QString Typography::monoFamily()
 {
     static const QString family = QFontDatabase::hasFamily(QString::fromLatin1(Mono))
-        ? QString::fromLatin1(Mono)
-        : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+                                      ? QString::fromLatin1(Mono)
+                                      : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     return family;
 }
 
@@ -91,12 +88,8 @@ void Typography::warmUp()
         QFont::Weight weight;
     };
     static constexpr Size TextSizes[] = {
-        {15, QFont::DemiBold},
-        {20, QFont::DemiBold},
-        {15, QFont::Normal},
-        {13, QFont::Medium},
-        {12, QFont::Medium},
-        {11, QFont::Medium},
+        {15, QFont::DemiBold}, {20, QFont::DemiBold}, {15, QFont::Normal},
+        {13, QFont::Medium},   {12, QFont::Medium},   {11, QFont::Medium},
     };
     static constexpr int SymbolPixels[] = {12, 13, 16};
     const auto layOut = [](const QFont &font, const QString &text) {

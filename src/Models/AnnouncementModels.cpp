@@ -2,10 +2,7 @@
 
 #include "Lenient.h"
 
-QVariant Announcement::softwareIDForQml() const
-{
-    return softwareID ? QVariant::fromValue(*softwareID) : QVariant();
-}
+QVariant Announcement::softwareIDForQml() const { return softwareID ? QVariant::fromValue(*softwareID) : QVariant(); }
 
 Announcement Announcement::fromJson(const QJsonValue &value)
 {

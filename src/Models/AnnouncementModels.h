@@ -10,8 +10,7 @@
 #include <optional>
 
 /// One announcement that the client programs show.
-struct Announcement
-{
+struct Announcement {
     Q_GADGET
     QML_VALUE_TYPE(announcement)
     Q_PROPERTY(qint64 id MEMBER id CONSTANT)

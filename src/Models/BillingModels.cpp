@@ -17,22 +17,15 @@ QString rawValue(Value provider)
     return {};
 }
 
-std::optional<Value> fromRaw(const QString &raw)
-{
-    return valueForRaw<Value>(allCases(), rawValue, raw);
-}
+std::optional<Value> fromRaw(const QString &raw) { return valueForRaw<Value>(allCases(), rawValue, raw); }
 
-QList<Value> allCases()
-{
-    return {Wechat, Alipay, Xunhu, Opcpay};
-}
+QList<Value> allCases() { return {Wechat, Alipay, Xunhu, Opcpay}; }
 
 } // namespace PaymentProvider
 
 namespace {
 
-template<typename T>
-QVariantList toVariantList(const QList<T> &list)
+template<typename T> QVariantList toVariantList(const QList<T> &list)
 {
     QVariantList out;
     out.reserve(list.size());
@@ -129,20 +122,14 @@ std::optional<PaymentProvider::Value> BillingCatalog::preferredProvider() const
     return std::nullopt;
 }
 
-QVariantList BillingCatalog::plansForQml() const
-{
-    return toVariantList(plans);
-}
+QVariantList BillingCatalog::plansForQml() const { return toVariantList(plans); }
 
 QVariant BillingCatalog::opcpayRenewableForQml() const
 {
     return opcpayRenewable ? QVariant(*opcpayRenewable) : QVariant();
 }
 
-QVariantList BillingCatalog::availableProvidersForQml() const
-{
-    return toVariantList(availableProviders());
-}
+QVariantList BillingCatalog::availableProvidersForQml() const { return toVariantList(availableProviders()); }
 
 QVariant BillingCatalog::preferredProviderForQml() const
 {
@@ -209,10 +196,7 @@ size_t qHash(const BillingOrder &b, size_t seed) noexcept
     return qHashMulti(seed, b.outTradeNo, b.plan, b.amountFen, b.status, b.createdAt, b.paidAt);
 }
 
-QVariantList OrdersEnvelope::ordersForQml() const
-{
-    return toVariantList(orders);
-}
+QVariantList OrdersEnvelope::ordersForQml() const { return toVariantList(orders); }
 
 OrdersEnvelope OrdersEnvelope::fromJson(const QJsonValue &value)
 {

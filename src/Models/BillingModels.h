@@ -24,8 +24,7 @@ Q_ENUM_NS(Value)
 } // namespace PaymentProvider
 
 /// The tenant's subscription.
-struct SubscriptionStatus
-{
+struct SubscriptionStatus {
     Q_GADGET
     QML_VALUE_TYPE(subscriptionStatus)
     Q_PROPERTY(bool active MEMBER active CONSTANT)
@@ -55,8 +54,7 @@ public:
 };
 
 /// One plan of the catalog; amounts in fen.
-struct BillingPlan
-{
+struct BillingPlan {
     Q_GADGET
     QML_VALUE_TYPE(billingPlan)
     Q_PROPERTY(QString plan MEMBER plan CONSTANT)
@@ -78,8 +76,7 @@ public:
 [[nodiscard]] size_t qHash(const BillingPlan &plan, size_t seed = 0) noexcept;
 
 /// The outside shop link of the catalog.
-struct ShopInfo
-{
+struct ShopInfo {
     Q_GADGET
     QML_VALUE_TYPE(shopInfo)
     Q_PROPERTY(bool enabled MEMBER enabled CONSTANT)
@@ -99,8 +96,7 @@ public:
 };
 
 /// The plans, the configured payment channels and the shop link.
-struct BillingCatalog
-{
+struct BillingCatalog {
     Q_GADGET
     QML_VALUE_TYPE(billingCatalog)
     Q_PROPERTY(QVariantList plans READ plansForQml CONSTANT)
@@ -141,8 +137,7 @@ public:
 };
 
 /// One subscription order; amounts in fen.
-struct BillingOrder
-{
+struct BillingOrder {
     Q_GADGET
     QML_VALUE_TYPE(billingOrder)
     Q_PROPERTY(QString outTradeNo MEMBER outTradeNo CONSTANT)
@@ -170,8 +165,7 @@ public:
 [[nodiscard]] size_t qHash(const BillingOrder &order, size_t seed = 0) noexcept;
 
 /// The reply of the order list.
-struct OrdersEnvelope
-{
+struct OrdersEnvelope {
     Q_GADGET
     QML_VALUE_TYPE(ordersEnvelope)
     Q_PROPERTY(QVariantList orders READ ordersForQml CONSTANT)

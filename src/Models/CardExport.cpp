@@ -52,8 +52,7 @@ enum Field : int {
     Unknown = FieldCount,
 };
 
-template<size_t N>
-bool nameIs(const char *name, const char (&known)[N])
+template<size_t N> bool nameIs(const char *name, const char (&known)[N])
 {
     return std::memcmp(name, known, N - 1) == 0;
 }
@@ -78,19 +77,11 @@ Field fieldNamed(const char *n, size_t length)
 }
 
 /// The texts read as they stand (lenientString); the other text fields are cleaned.
-constexpr bool isPlainText(int field)
-{
-    return field == Key || field == Status;
-}
+constexpr bool isPlainText(int field) { return field == Key || field == Status; }
 
-constexpr bool isNumber(int field)
-{
-    return field == Id || field == DurationValue || field == UnbindCount;
-}
+constexpr bool isNumber(int field) { return field == Id || field == DurationValue || field == UnbindCount; }
 
-struct GiveUp
-{
-};
+struct GiveUp {};
 
 void check(simdjson::error_code error)
 {
@@ -228,8 +219,7 @@ QString unescaped(const char *p, const char *end)
 }
 
 /// One member's value as read.
-struct Scalar
-{
+struct Scalar {
     enum Kind : quint8 { Null, Text, Integer, Boolean } kind = Null;
     bool escaped = false;
     const char *text = nullptr; ///< a text's bytes between the quotes, as they stand in the body
@@ -322,8 +312,7 @@ private:
     /// The last texts read for each field and what they became, by a cheap hash of their bytes: equal bytes give
     /// the same shared text, so a status, a software name or a unit is held once however many cards carry it.
     static constexpr size_t kSlots = 16;
-    struct Slot
-    {
+    struct Slot {
         const char *text = nullptr;
         size_t length = 0;
         QString value;
@@ -476,7 +465,8 @@ private:
             return slot.value;
         QString text;
         if (!s.escaped && isAscii(s.text, s.length))
-            text = isPlainText(field) ? QString::fromLatin1(s.text, qsizetype(s.length)) : cleanedAscii(s.text, s.length);
+            text = isPlainText(field) ? QString::fromLatin1(s.text, qsizetype(s.length))
+                                      : cleanedAscii(s.text, s.length);
         else
             text = isPlainText(field) ? decodeText(s) : cleaned(decodeText(s));
         slot.text = s.text;

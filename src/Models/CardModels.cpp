@@ -16,15 +16,9 @@ QString rawValue(Value status)
     return {};
 }
 
-std::optional<Value> fromRaw(const QString &raw)
-{
-    return valueForRaw<Value>(allCases(), rawValue, raw);
-}
+std::optional<Value> fromRaw(const QString &raw) { return valueForRaw<Value>(allCases(), rawValue, raw); }
 
-QList<Value> allCases()
-{
-    return {All, Unused, Used, Expired, Banned};
-}
+QList<Value> allCases() { return {All, Unused, Used, Expired, Banned}; }
 
 QString label(Value status)
 {
@@ -55,7 +49,8 @@ QString colorName(Value status)
 namespace CardCommand {
 
 namespace {
-constexpr Value kAll[] = {Activate, Deactivate, Delete, BanFirstIP, ResetHWID, SetRemarks, SetUnbindLimit, SetUnbindCount};
+constexpr Value kAll[] = {Activate,  Deactivate, Delete,         BanFirstIP,
+                          ResetHWID, SetRemarks, SetUnbindLimit, SetUnbindCount};
 }
 
 QString rawValue(Value command)
@@ -73,10 +68,7 @@ QString rawValue(Value command)
     return {};
 }
 
-std::optional<Value> fromRaw(const QString &raw)
-{
-    return valueForRaw<Value>(kAll, rawValue, raw);
-}
+std::optional<Value> fromRaw(const QString &raw) { return valueForRaw<Value>(kAll, rawValue, raw); }
 
 QString title(Value command)
 {
@@ -153,8 +145,8 @@ Card Card::fromJson(const QJsonValue &value)
 
 size_t qHash(const Card &c, size_t seed) noexcept
 {
-    return qHashMulti(seed, c.id, c.key, c.status, c.durationUnit, c.durationValue, c.unbindCount, c.hwid,
-                      c.expireDate, c.firstIP, c.softwareName, c.lastSeenAt, c.remarks, c.bannedAt);
+    return qHashMulti(seed, c.id, c.key, c.status, c.durationUnit, c.durationValue, c.unbindCount, c.hwid, c.expireDate,
+                      c.firstIP, c.softwareName, c.lastSeenAt, c.remarks, c.bannedAt);
 }
 
 qint64 CardStatusCounts::count(CardStatus::Value status) const

@@ -44,8 +44,7 @@ Q_ENUM_NS(Value)
 } // namespace CardCommand
 
 /// One licence card of the card list.
-struct Card
-{
+struct Card {
     Q_GADGET
     QML_VALUE_TYPE(card)
     Q_PROPERTY(qint64 id MEMBER id CONSTANT)
@@ -96,8 +95,7 @@ public:
 Q_DECLARE_TYPEINFO(Card, Q_RELOCATABLE_TYPE);
 
 /// The number of cards in each state; read from "counts" when that is an object, else from the top level.
-struct CardStatusCounts
-{
+struct CardStatusCounts {
     Q_GADGET
     QML_VALUE_TYPE(cardStatusCounts)
     Q_PROPERTY(qint64 unused MEMBER unused CONSTANT)

@@ -21,10 +21,7 @@ UnreadCount UnreadCount::fromJson(const QJsonValue &value)
     return UnreadCount{lenientInt(o, u"count")};
 }
 
-QString AppUpdateInfo::identity() const
-{
-    return client + u'-' + latestVersion;
-}
+QString AppUpdateInfo::identity() const { return client + u'-' + latestVersion; }
 
 AppUpdateInfo AppUpdateInfo::fromJson(const QJsonValue &value)
 {

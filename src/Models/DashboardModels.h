@@ -6,8 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 /// The dashboard's counters.
-struct DashboardStats
-{
+struct DashboardStats {
     Q_GADGET
     QML_VALUE_TYPE(dashboardStats)
     Q_PROPERTY(qint64 totalCards MEMBER totalCards CONSTANT)
@@ -30,8 +29,7 @@ public:
 };
 
 /// The number of unread feedback messages.
-struct UnreadCount
-{
+struct UnreadCount {
     Q_GADGET
     QML_VALUE_TYPE(unreadCount)
     Q_PROPERTY(qint64 count MEMBER count CONSTANT)
@@ -44,8 +42,7 @@ public:
 };
 
 /// The update check's reply; the prompt is shown once per identity().
-struct AppUpdateInfo
-{
+struct AppUpdateInfo {
     Q_GADGET
     QML_VALUE_TYPE(appUpdateInfo)
     Q_PROPERTY(QString client MEMBER client CONSTANT)

@@ -38,10 +38,7 @@ size_t qHash(const Instance &i, size_t seed) noexcept
                       i.secretKey, i.encryptEnabled, i.updateContent, i.maintenanceMessage);
 }
 
-size_t qHash(const InstanceRef &r, size_t seed) noexcept
-{
-    return qHashMulti(seed, r.id, r.name);
-}
+size_t qHash(const InstanceRef &r, size_t seed) noexcept { return qHashMulti(seed, r.id, r.name); }
 
 QVariantList InstanceLookupResponse::itemsForQml() const
 {
@@ -59,7 +56,8 @@ InstanceLookupResponse InstanceLookupResponse::fromJson(const QJsonValue &value)
     const QJsonValue items = o.value(u"items");
     if (!items.isUndefined() && !items.isNull()) {
         if (!items.isArray())
-            throw DecodingError("InstanceLookupResponse", QStringLiteral("items"), DecodingError::Expected::Array, items);
+            throw DecodingError("InstanceLookupResponse", QStringLiteral("items"), DecodingError::Expected::Array,
+                                items);
         const QJsonArray array = items.toArray();
         response.items.reserve(array.size());
         for (const auto &element : array) {

@@ -9,8 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 /// One instance (a registered software product) of the instance list.
-struct Instance
-{
+struct Instance {
     Q_GADGET
     QML_VALUE_TYPE(instance)
     Q_PROPERTY(qint64 id MEMBER id CONSTANT)
@@ -48,8 +47,7 @@ public:
 [[nodiscard]] size_t qHash(const Instance &instance, size_t seed = 0) noexcept;
 
 /// An instance as the pickers offer it: its id and name.
-struct InstanceRef
-{
+struct InstanceRef {
     Q_GADGET
     QML_VALUE_TYPE(instanceRef)
     Q_PROPERTY(qint64 id MEMBER id CONSTANT)
@@ -64,8 +62,7 @@ public:
 [[nodiscard]] size_t qHash(const InstanceRef &ref, size_t seed = 0) noexcept;
 
 /// The reply of the short instance list: its "items", or the reply itself when it names one instance.
-struct InstanceLookupResponse
-{
+struct InstanceLookupResponse {
     Q_GADGET
     QML_VALUE_TYPE(instanceLookupResponse)
     Q_PROPERTY(QVariantList items READ itemsForQml CONSTANT)

@@ -66,8 +66,7 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
 
 namespace {
 /// A sign, then ASCII digits only, inside the 64-bit range; over UTF-16 units or over bytes alike.
-template<typename Char>
-std::optional<qint64> signedDigits(const Char *p, qsizetype length)
+template<typename Char> std::optional<qint64> signedDigits(const Char *p, qsizetype length)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -96,10 +95,7 @@ std::optional<qint64> signedDigits(const Char *p, qsizetype length)
 }
 } // namespace
 
-std::optional<qint64> parseIntegerText(QStringView text)
-{
-    return signedDigits(text.utf16(), text.size());
-}
+std::optional<qint64> parseIntegerText(QStringView text) { return signedDigits(text.utf16(), text.size()); }
 
 std::optional<qint64> parseIntegerText(std::string_view bytes)
 {
@@ -109,16 +105,13 @@ std::optional<qint64> parseIntegerText(std::string_view bytes)
 QString lenientString(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
+    case QJsonValue::String: return value.toString();
     case QJsonValue::Double:
         if (const auto whole = wholeNumber(value))
             return QString::number(*whole);
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return {};
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return {};
     }
 }
 
@@ -137,18 +130,15 @@ qint64 lenientInt(const QJsonValue &value)
             return truncatedReal(*real).value_or(0);
         return 0;
     }
-    case QJsonValue::Bool:
-        return value.toBool() ? 1 : 0;
-    default:
-        return 0;
+    case QJsonValue::Bool: return value.toBool() ? 1 : 0;
+    default: return 0;
     }
 }
 
 bool lenientBool(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Bool:
-        return value.toBool();
+    case QJsonValue::Bool: return value.toBool();
     case QJsonValue::String: {
         const QString lower = value.toString().toLower();
         return lower == u"true" || lower == u"y" || lower == u"1" || lower == u"yes";
@@ -157,25 +147,15 @@ bool lenientBool(const QJsonValue &value)
         if (const auto whole = wholeNumber(value))
             return *whole != 0;
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-QString lenientString(const QJsonObject &object, QStringView key)
-{
-    return lenientString(object.value(key));
-}
+QString lenientString(const QJsonObject &object, QStringView key) { return lenientString(object.value(key)); }
 
-qint64 lenientInt(const QJsonObject &object, QStringView key)
-{
-    return lenientInt(object.value(key));
-}
+qint64 lenientInt(const QJsonObject &object, QStringView key) { return lenientInt(object.value(key)); }
 
-bool lenientBool(const QJsonObject &object, QStringView key)
-{
-    return lenientBool(object.value(key));
-}
+bool lenientBool(const QJsonObject &object, QStringView key) { return lenientBool(object.value(key)); }
 
 QString sanitizedOptionalText(const QString &text)
 {
@@ -204,10 +184,7 @@ QString trimmedBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QString trimmedWhitespace(const QString &text)
-{
-    return text.trimmed();
-}
+QString trimmedWhitespace(const QString &text) { return text.trimmed(); }
 
 QJsonObject requireObject(const QJsonValue &value, const char *record)
 {

@@ -62,8 +62,7 @@ template<typename Value, typename Cases, typename RawOf>
 }
 
 // A nested list decodes as a whole: anything but a list of objects gives the empty list.
-template<typename T>
-QList<T> wholeListOrEmpty(const QJsonValue &value)
+template<typename T> QList<T> wholeListOrEmpty(const QJsonValue &value)
 {
     if (!value.isArray())
         return {};

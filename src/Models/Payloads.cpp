@@ -2,10 +2,7 @@
 
 namespace {
 
-QVariant optionalIdToVariant(const std::optional<qint64> &id)
-{
-    return id ? QVariant::fromValue(*id) : QVariant();
-}
+QVariant optionalIdToVariant(const std::optional<qint64> &id) { return id ? QVariant::fromValue(*id) : QVariant(); }
 
 // QML hands numbers over as doubles or ints; null or undefined clears the choice.
 std::optional<qint64> optionalIdFromVariant(const QVariant &value)
@@ -17,15 +14,9 @@ std::optional<qint64> optionalIdFromVariant(const QVariant &value)
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-QString optionalIdText(const std::optional<qint64> &id)
-{
-    return id ? QString::number(*id) : QString();
-}
+QString optionalIdText(const std::optional<qint64> &id) { return id ? QString::number(*id) : QString(); }
 
-QString yesNo(bool flag)
-{
-    return flag ? QStringLiteral("y") : QStringLiteral("n");
-}
+QString yesNo(bool flag) { return flag ? QStringLiteral("y") : QStringLiteral("n"); }
 
 } // namespace
 
@@ -46,15 +37,9 @@ QMap<QString, QString> InstanceDraft::fields() const
     return f;
 }
 
-QVariant CardGenerateRequest::softwareIDForQml() const
-{
-    return optionalIdToVariant(softwareID);
-}
+QVariant CardGenerateRequest::softwareIDForQml() const { return optionalIdToVariant(softwareID); }
 
-void CardGenerateRequest::setSoftwareIDForQml(const QVariant &id)
-{
-    softwareID = optionalIdFromVariant(id);
-}
+void CardGenerateRequest::setSoftwareIDForQml(const QVariant &id) { softwareID = optionalIdFromVariant(id); }
 
 QMap<QString, QString> CardGenerateRequest::fields() const
 {
@@ -70,15 +55,9 @@ QMap<QString, QString> CardGenerateRequest::fields() const
     };
 }
 
-QVariant CardImportRequest::softwareIDForQml() const
-{
-    return optionalIdToVariant(softwareID);
-}
+QVariant CardImportRequest::softwareIDForQml() const { return optionalIdToVariant(softwareID); }
 
-void CardImportRequest::setSoftwareIDForQml(const QVariant &id)
-{
-    softwareID = optionalIdFromVariant(id);
-}
+void CardImportRequest::setSoftwareIDForQml(const QVariant &id) { softwareID = optionalIdFromVariant(id); }
 
 QMap<QString, QString> CardImportRequest::fields() const
 {
@@ -90,15 +69,9 @@ QMap<QString, QString> CardImportRequest::fields() const
     };
 }
 
-QVariant AnnouncementDraft::softwareIDForQml() const
-{
-    return optionalIdToVariant(softwareID);
-}
+QVariant AnnouncementDraft::softwareIDForQml() const { return optionalIdToVariant(softwareID); }
 
-void AnnouncementDraft::setSoftwareIDForQml(const QVariant &id)
-{
-    softwareID = optionalIdFromVariant(id);
-}
+void AnnouncementDraft::setSoftwareIDForQml(const QVariant &id) { softwareID = optionalIdFromVariant(id); }
 
 QJsonObject AnnouncementDraft::body() const
 {

@@ -13,8 +13,7 @@
 // the screen models add "csrf_token", "action" and ids themselves.
 
 /// The instance editor's form.
-struct InstanceDraft
-{
+struct InstanceDraft {
     Q_GADGET
     QML_VALUE_TYPE(instanceDraft)
     Q_PROPERTY(QString name MEMBER name)
@@ -42,8 +41,7 @@ public:
 };
 
 /// The batch generation form.
-struct CardGenerateRequest
-{
+struct CardGenerateRequest {
     Q_GADGET
     QML_VALUE_TYPE(cardGenerateRequest)
     Q_PROPERTY(QVariant softwareID READ softwareIDForQml WRITE setSoftwareIDForQml)
@@ -72,8 +70,7 @@ public:
 };
 
 /// The import form, for the preview and the confirmation alike.
-struct CardImportRequest
-{
+struct CardImportRequest {
     Q_GADGET
     QML_VALUE_TYPE(cardImportRequest)
     Q_PROPERTY(QVariant softwareID READ softwareIDForQml WRITE setSoftwareIDForQml)
@@ -96,8 +93,7 @@ public:
 };
 
 /// The announcement editor's content.
-struct AnnouncementDraft
-{
+struct AnnouncementDraft {
     Q_GADGET
     QML_VALUE_TYPE(announcementDraft)
     Q_PROPERTY(QString title MEMBER title)

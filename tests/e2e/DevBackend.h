@@ -53,10 +53,11 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
         m_process->setStandardErrorFile(QProcess::nullDevice());
-        m_process->start(binary(), QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"),
-                                               m_certFile, QStringLiteral("--key"), m_dir.filePath(QStringLiteral("key.pem")),
-                                               QStringLiteral("--test-hooks")}
-                                       + extraArguments);
+        m_process->start(binary(),
+                         QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"),
+                                     m_certFile, QStringLiteral("--key"), m_dir.filePath(QStringLiteral("key.pem")),
+                                     QStringLiteral("--test-hooks")}
+                             + extraArguments);
         if (!m_process->waitForStarted(10000))
             return fail(QStringLiteral("the back end did not start"));
         const QRegularExpression listening(QStringLiteral("listening on (https://127\\.0\\.0\\.1:\\d+)"));

@@ -66,7 +66,8 @@ class TestAdminOpsE2E : public QObject
         Settings s;
         s.baseUrl = m_backend.baseUrl();
         s.extraCaFile = m_backend.certFile();
-        s.keychainService = QStringLiteral("com.vantrel.test.ops.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        s.keychainService = QStringLiteral("com.vantrel.test.ops.")
+                            + QUuid::createUuid().toString(QUuid::WithoutBraces);
         s.paymentDomains = {QStringLiteral("alipay.com")};
         s.uaProduct = QStringLiteral("VantrelAdmin/1.0");
         s.appVersion = QStringLiteral("1.8.1");
@@ -75,13 +76,15 @@ class TestAdminOpsE2E : public QObject
 
     void startApp(const QString &user, const QString &password)
     {
-        m_app = std::make_unique<VantrelAdminApp>(settings(), UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
+        m_app = std::make_unique<VantrelAdminApp>(
+            settings(), UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
         m_app->toast()->setHideDelay(600000);
         m_toasts.clear();
         connect(m_app->toast(), &ToastCenter::itemChanged, this, [this] {
             if (m_app->toast()->isShown())
-                m_toasts.append((m_app->toast()->style() == ToastStyle::Error ? QStringLiteral("E:") : QStringLiteral("S:"))
-                                + m_app->toast()->text());
+                m_toasts.append(
+                    (m_app->toast()->style() == ToastStyle::Error ? QStringLiteral("E:") : QStringLiteral("S:"))
+                    + m_app->toast()->text());
         });
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_window = m_app->load(*m_engine);
@@ -173,7 +176,9 @@ class TestAdminOpsE2E : public QObject
         QQuickItem *chip = quickfind::item(view, QStringLiteral("opsTab-") + raw);
         QVERIFY(strip && chip);
         const qreal room = qMax<qreal>(0, strip->property("contentWidth").toReal() - strip->width());
-        strip->setProperty("contentX", qBound<qreal>(0, chip->mapToItem(strip, QPointF()).x() + strip->property("contentX").toReal() - 20, room));
+        strip->setProperty(
+            "contentX",
+            qBound<qreal>(0, chip->mapToItem(strip, QPointF()).x() + strip->property("contentX").toReal() - 20, room));
         click(view, QStringLiteral("opsTab-") + raw);
         QTRY_COMPARE(controller(view)->property("activeTab").toString(), raw);
         QTRY_VERIFY_WITH_TIMEOUT(loaded(view), 20000);
@@ -206,13 +211,17 @@ private Q_SLOTS:
         QVERIFY(view);
         QTRY_VERIFY(!controller(view)->property("roleCheckRunning").toBool());
         QCOMPARE(chips(view), (QStringList{"subAccounts", "verifyLogs"}));
-        QCOMPARE(quickfind::item(view, QStringLiteral("opsTitle"))->property("text").toString(), QStringLiteral("子账号"));
-        QCOMPARE(quickfind::item(view, QStringLiteral("opsSubtitle"))->property("text").toString(), QStringLiteral("主账号管理与排障中心"));
+        QCOMPARE(quickfind::item(view, QStringLiteral("opsTitle"))->property("text").toString(),
+                 QStringLiteral("子账号"));
+        QCOMPARE(quickfind::item(view, QStringLiteral("opsSubtitle"))->property("text").toString(),
+                 QStringLiteral("主账号管理与排障中心"));
 
         // Sub-accounts: the demo's two, switched and created through the buttons.
         QTRY_VERIFY_WITH_TIMEOUT(loaded(view), 20000);
         QCOMPARE(rowCount(view, "items"), 2);
-        const bool wasActive = quickfind::item(view, QStringLiteral("subAccountToggle"), true)->property("label").toString() == QStringLiteral("停用");
+        const bool wasActive =
+            quickfind::item(view, QStringLiteral("subAccountToggle"), true)->property("label").toString()
+            == QStringLiteral("停用");
         click(view, QStringLiteral("subAccountToggle"));
         waitToast(QStringLiteral("S:状态已更新"));
         QTRY_VERIFY(loaded(view));
@@ -295,7 +304,8 @@ private Q_SLOTS:
         QVERIFY(view);
         QTRY_COMPARE(controller(view)->property("activeTab").toString(), QStringLiteral("tenants"));
         QCOMPARE(chips(view).size(), 7);
-        QCOMPARE(quickfind::item(view, QStringLiteral("opsSubtitle"))->property("text").toString(), QStringLiteral("超级管理员运维与配置中心"));
+        QCOMPARE(quickfind::item(view, QStringLiteral("opsSubtitle"))->property("text").toString(),
+                 QStringLiteral("超级管理员运维与配置中心"));
 
         // Tenants: more than 60 loaded, 60 drawn; a search; the day buttons and the panel.
         QTRY_VERIFY_WITH_TIMEOUT(loaded(view), 20000);
@@ -314,7 +324,10 @@ private Q_SLOTS:
         click(view, QStringLiteral("tenantSaveQuotas"));
         waitToast(QStringLiteral("S:配额已保存"));
         QTRY_VERIFY(loaded(view));
-        QVERIFY(quickfind::item(view, QStringLiteral("tenantDetail"), true)->property("text").toString().contains(QStringLiteral("/7 ")));
+        QVERIFY(quickfind::item(view, QStringLiteral("tenantDetail"), true)
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("/7 ")));
         // The header's reload keeps the search and the open panel.
         click(view, QStringLiteral("opsReload"));
         QTRY_VERIFY(loaded(view));

@@ -43,8 +43,7 @@ protected:
 class AppRun
 {
 public:
-    AppRun(const Settings &settings, const QString &defaultsFile)
-        : app(settings, UserDefaults(defaultsFile))
+    AppRun(const Settings &settings, const QString &defaultsFile) : app(settings, UserDefaults(defaultsFile))
     {
         app.toast()->setHideDelay(600000);
         QObject::connect(app.toast(), &ToastCenter::itemChanged, &watcher, [this] {
@@ -70,7 +69,10 @@ public:
     /// An item of the current screen.
     [[nodiscard]] QQuickItem *find(const QString &name) const { return quickfind::item(screen(), name, true); }
     [[nodiscard]] SessionStore *session() const { return app.session(); }
-    [[nodiscard]] QObject *updatePrompt() const { return rootView()->findChild<QObject *>(QStringLiteral("updatePrompt")); }
+    [[nodiscard]] QObject *updatePrompt() const
+    {
+        return rootView()->findChild<QObject *>(QStringLiteral("updatePrompt"));
+    }
     /// The prompt is built when the first update is pending.
     [[nodiscard]] bool promptOpen() const
     {
@@ -78,10 +80,7 @@ public:
         return prompt && prompt->property("opened").toBool();
     }
     /// An item inside the update prompt (it lives in the window's overlay layer).
-    [[nodiscard]] QQuickItem *promptItem(const QString &name) const
-    {
-        return quickfind::item(window, name, true);
-    }
+    [[nodiscard]] QQuickItem *promptItem(const QString &name) const { return quickfind::item(window, name, true); }
 
     VantrelAdminApp app;
     QQmlApplicationEngine engine;
@@ -110,7 +109,8 @@ class TestAppE2E : public QObject
         Settings s;
         s.baseUrl = backend.baseUrl();
         s.extraCaFile = backend.certFile();
-        s.keychainService = QStringLiteral("com.vantrel.test.e2e.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        s.keychainService = QStringLiteral("com.vantrel.test.e2e.")
+                            + QUuid::createUuid().toString(QUuid::WithoutBraces);
         s.paymentDomains = {QStringLiteral("alipay.com")};
         s.uaProduct = QStringLiteral("VantrelAdmin/1.0");
         s.appVersion = QStringLiteral("1.8.1");
@@ -233,9 +233,11 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("loginErrorText")), 20000);
-        QCOMPARE(run.find(QStringLiteral("loginErrorText"))->property("text").toString(), QStringLiteral("用户名或密码错误"));
+        QCOMPARE(run.find(QStringLiteral("loginErrorText"))->property("text").toString(),
+                 QStringLiteral("用户名或密码错误"));
         QCOMPARE(run.screenName(), QStringLiteral("loginView"));
-        QCOMPARE(run.find(QStringLiteral("passwordField"))->property("text").toString(), QStringLiteral("not-the-password"));
+        QCOMPARE(run.find(QStringLiteral("passwordField"))->property("text").toString(),
+                 QStringLiteral("not-the-password"));
         QTRY_VERIFY(run.find(QStringLiteral("loginButton"))->property("interactive").toBool());
         QVERIFY(run.toasts.isEmpty());
         QCOMPARE(keychainItem(QString::fromLatin1(CredentialVault::ItemName)), std::nullopt);
@@ -270,7 +272,11 @@ private Q_SLOTS:
         QPointer<QQuickItem> shell = run.screen();
         // The sign-in has said so and the dashboard's own first load has ended: neither races the expiry.
         QTRY_COMPARE(run.toasts.value(run.toasts.size() - 1), QStringLiteral("登录成功"));
-        QTRY_VERIFY(run.find(QStringLiteral("dashboardView"))->property("model").value<QObject *>()->property("hasLoadedOnce").toBool());
+        QTRY_VERIFY(run.find(QStringLiteral("dashboardView"))
+                        ->property("model")
+                        .value<QObject *>()
+                        ->property("hasLoadedOnce")
+                        .toBool());
         QVERIFY(m_backend.expireSessions(QStringLiteral("vendor")));
 
         // Models owned by the dashboard tab, as a real tab screen owns its model.
@@ -294,7 +300,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(waitForScreen(run, QStringLiteral("mainShell")));
-        QTRY_COMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(), QStringLiteral("数据面板"));
+        QTRY_COMPARE(run.find(QStringLiteral("scaffoldTitle"))->property("text").toString(),
+                     QStringLiteral("数据面板"));
     }
 
     // A request still in flight when the expiry tears the shell down finds its model gone, and the late
@@ -309,7 +316,12 @@ private Q_SLOTS:
         // The sign-in has said so and the dashboard's own first load has ended: only the two models below
         // meet the expiry.
         QTRY_VERIFY_WITH_TIMEOUT(run.toasts.contains(QStringLiteral("登录成功")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("dashboardView"))->property("model").value<QObject *>()->property("hasLoadedOnce").toBool(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("dashboardView"))
+                                     ->property("model")
+                                     .value<QObject *>()
+                                     ->property("hasLoadedOnce")
+                                     .toBool(),
+                                 20000);
         QVERIFY(m_backend.expireSessions(QStringLiteral("vendor")));
         QVERIFY(m_backend.hold(ProbeModel::Path));
 
@@ -328,10 +340,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.heldCount(), 2, 20000);
         const auto landed = std::make_shared<int>(0);
         QObject context;
-        connect(APIClient::shared()->network(), &QNetworkAccessManager::finished, &context, [landed](QNetworkReply *reply) {
-            if (reply->url().path() == QLatin1String(ProbeModel::Path))
-                ++*landed;
-        });
+        connect(APIClient::shared()->network(), &QNetworkAccessManager::finished, &context,
+                [landed](QNetworkReply *reply) {
+                    if (reply->url().path() == QLatin1String(ProbeModel::Path))
+                        ++*landed;
+                });
 
         // One reply reports the lost sign-in; the other stays with the back end until the shell is gone.
         QVERIFY(m_backend.release(1));
@@ -356,8 +369,12 @@ private Q_SLOTS:
         AppRun run(m_settings, m_defaults);
         QVERIFY(waitForScreen(run, QStringLiteral("loginView")));
         QTRY_VERIFY_WITH_TIMEOUT(run.promptOpen(), 20000);
-        QCOMPARE(run.promptItem(QStringLiteral("updateTitle"))->property("text").toString(), QStringLiteral("发现新版本"));
-        QVERIFY(run.promptItem(QStringLiteral("updateVersions"))->property("text").toString().startsWith(QStringLiteral("v1.8.1 → v")));
+        QCOMPARE(run.promptItem(QStringLiteral("updateTitle"))->property("text").toString(),
+                 QStringLiteral("发现新版本"));
+        QVERIFY(run.promptItem(QStringLiteral("updateVersions"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("v1.8.1 → v")));
         QVERIFY(!run.promptItem(QStringLiteral("updateForcedPill")));
         QVERIFY(run.promptItem(QStringLiteral("updateSkip")));
 
@@ -382,7 +399,8 @@ private Q_SLOTS:
         QVERIFY(m_backend.setUpdateMode(QStringLiteral("force")));
         AppRun run(m_settings, m_defaults);
         QTRY_VERIFY_WITH_TIMEOUT(run.promptOpen(), 20000);
-        QCOMPARE(run.promptItem(QStringLiteral("updateTitle"))->property("text").toString(), QStringLiteral("发现重要更新"));
+        QCOMPARE(run.promptItem(QStringLiteral("updateTitle"))->property("text").toString(),
+                 QStringLiteral("发现重要更新"));
         QVERIFY(run.promptItem(QStringLiteral("updateForcedPill")));
         QVERIFY(run.promptItem(QStringLiteral("updateForcedNotice")));
         QVERIFY(!run.promptItem(QStringLiteral("updateSkip")));

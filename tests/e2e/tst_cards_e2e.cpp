@@ -55,10 +55,12 @@ class TestCardsE2E : public QObject
     /// Waits for a sheet (a Popup in the overlay) to be fully open.
     bool sheetOpen(const QString &name)
     {
-        return QTest::qWaitFor([&] {
-            QObject *sheet = cardsView()->findChild<QObject *>(name);
-            return sheet && sheet->property("opened").toBool();
-        }, 20000);
+        return QTest::qWaitFor(
+            [&] {
+                QObject *sheet = cardsView()->findChild<QObject *>(name);
+                return sheet && sheet->property("opened").toBool();
+            },
+            20000);
     }
 
     void confirm()
@@ -90,7 +92,8 @@ private Q_SLOTS:
 
         m_settings.baseUrl = m_backend.baseUrl();
         m_settings.extraCaFile = m_backend.certFile();
-        m_settings.keychainService = QStringLiteral("com.vantrel.test.cards.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_settings.keychainService = QStringLiteral("com.vantrel.test.cards.")
+                                     + QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_settings.uaProduct = QStringLiteral("VantrelAdmin/1.0");
         m_settings.appVersion = QStringLiteral("1.8.1");
         m_app = std::make_unique<VantrelAdminApp>(m_settings, UserDefaults(m_dir.filePath(QStringLiteral("d.ini"))));
@@ -99,7 +102,8 @@ private Q_SLOTS:
             if (m_app->toast()->isShown())
                 m_toasts.append(m_app->toast()->text());
         });
-        const std::optional<QString> failure = runTask(m_app->session()->signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")));
+        const std::optional<QString> failure = runTask(
+            m_app->session()->signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")));
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_window = m_app->load(*m_engine);
@@ -107,7 +111,8 @@ private Q_SLOTS:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QTRY_VERIFY_WITH_TIMEOUT(quickfind::item(m_window, QStringLiteral("mainShell")), 20000);
-        QObject *shell = quickfind::item(m_window, QStringLiteral("mainShell"))->property("controller").value<QObject *>();
+        QObject *shell =
+            quickfind::item(m_window, QStringLiteral("mainShell"))->property("controller").value<QObject *>();
         QVERIFY(shell);
         QMetaObject::invokeMethod(shell, "goToTab", Q_ARG(AppTab::Value, AppTab::Cards));
         QTRY_VERIFY_WITH_TIMEOUT(cardsView(), 20000);
@@ -142,10 +147,14 @@ private Q_SLOTS:
         const QString key = model()->filteredCard(7).key;
         typeInto(find(QStringLiteral("searchField")), key.toLower());
         QTRY_COMPARE(model()->filteredCount(), 1);
-        QCOMPARE(quickfind::item(find(QStringLiteral("cardRow0")), QStringLiteral("cardKey"))->property("text").toString(), key);
+        QCOMPARE(
+            quickfind::item(find(QStringLiteral("cardRow0")), QStringLiteral("cardKey"))->property("text").toString(),
+            key);
         typeInto(find(QStringLiteral("searchField")), QStringLiteral("zzzz"));
         QTRY_VERIFY(find(QStringLiteral("cardsEmpty")));
-        QCOMPARE(quickfind::item(find(QStringLiteral("cardsEmpty")), QStringLiteral("emptyTitle"))->property("text").toString(),
+        QCOMPARE(quickfind::item(find(QStringLiteral("cardsEmpty")), QStringLiteral("emptyTitle"))
+                     ->property("text")
+                     .toString(),
                  QStringLiteral("没有匹配的卡密"));
         model()->setSearchText(QString());
     }
@@ -207,7 +216,10 @@ private Q_SLOTS:
         const QString key = model()->filteredCard(0).key;
         quickfind::click(find(QStringLiteral("cardRow0")));
         QVERIFY(sheetOpen(QStringLiteral("detailSheet")));
-        QCOMPARE(quickfind::item(find(QStringLiteral("detailRow-卡密")), QStringLiteral("kvValue"))->property("text").toString(), key);
+        QCOMPARE(quickfind::item(find(QStringLiteral("detailRow-卡密")), QStringLiteral("kvValue"))
+                     ->property("text")
+                     .toString(),
+                 key);
         // 删除这张卡密, below the fold of the sheet: pressed the way a tap ends.
         QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("detailAction5")), "clicked"));
         QVERIFY(sheetOpen(QStringLiteral("commandConfirm")));

@@ -43,7 +43,8 @@ public:
         Settings s;
         s.baseUrl = backend.baseUrl();
         s.extraCaFile = backend.certFile();
-        s.keychainService = QStringLiteral("com.vantrel.test.dashboard-e2e.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        s.keychainService = QStringLiteral("com.vantrel.test.dashboard-e2e.")
+                            + QUuid::createUuid().toString(QUuid::WithoutBraces);
         s.uaProduct = QStringLiteral("VantrelAdmin/1.0");
         s.appVersion = QStringLiteral("1.8.1");
         return s;
@@ -67,7 +68,8 @@ public:
         QStringList parts{text(QStringLiteral("subscriptionTitle")), text(QStringLiteral("subscriptionDays")),
                           text(QStringLiteral("subscriptionPill")), text(QStringLiteral("subscriptionExpiry")),
                           text(QStringLiteral("feedbackText"))};
-        for (const char *card : {"todayAccessCard", "onlineCardsTile", "activeCardsTile", "totalUsersTile", "totalSoftwareTile"}) {
+        for (const char *card :
+             {"todayAccessCard", "onlineCardsTile", "activeCardsTile", "totalUsersTile", "totalSoftwareTile"}) {
             QQuickItem *item = find(QString::fromLatin1(card));
             for (const char *name : {"highlightValue", "highlightCaption", "statValue"}) {
                 if (QQuickItem *t = quickfind::item(item, QString::fromLatin1(name)))
@@ -142,13 +144,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_backend.start({QStringLiteral("--no-update")}, &error),
-                 qPrintable(error));
+        QVERIFY2(m_backend.start({QStringLiteral("--no-update")}, &error), qPrintable(error));
     }
 
     void cleanup()
     {
-        for (const char *path : {DashboardViewModel::StatsPath, DashboardViewModel::UnreadPath, DashboardViewModel::ProfilePath})
+        for (const char *path :
+             {DashboardViewModel::StatsPath, DashboardViewModel::UnreadPath, DashboardViewModel::ProfilePath})
             QVERIFY(failDashboardPath(path));
     }
 
@@ -170,8 +172,9 @@ private Q_SLOTS:
 
         // Retry: the five reads overlap. Their replies are held back, and all five are waiting at once.
         QVERIFY(failDashboardPath(DashboardViewModel::UnreadPath));
-        for (const char *path : {DashboardViewModel::StatsPath, DashboardViewModel::SubscriptionPath, DashboardViewModel::CountsPath,
-                                 DashboardViewModel::UnreadPath, DashboardViewModel::ProfilePath})
+        for (const char *path :
+             {DashboardViewModel::StatsPath, DashboardViewModel::SubscriptionPath, DashboardViewModel::CountsPath,
+              DashboardViewModel::UnreadPath, DashboardViewModel::ProfilePath})
             QVERIFY(m_backend.hold(QString::fromLatin1(path)));
         quickfind::click(quickfind::item(run.find(QStringLiteral("retryButton")), QStringLiteral("ghostButton")));
         QTRY_VERIFY(run.find(QStringLiteral("dashboardLoading")));
@@ -181,25 +184,30 @@ private Q_SLOTS:
         QCOMPARE(loads.ended, 1);
         QVERIFY(!run.find(QStringLiteral("superadminCard")));
         QCOMPARE(run.text(QStringLiteral("feedbackText")), QStringLiteral("有 3 条未读反馈待处理"));
-        QCOMPARE(run.text(QStringLiteral("subscriptionPill")), model->subscription().active ? QStringLiteral("有效") : QStringLiteral("已到期"));
+        QCOMPARE(run.text(QStringLiteral("subscriptionPill")),
+                 model->subscription().active ? QStringLiteral("有效") : QStringLiteral("已到期"));
         const qint64 totalBefore = model->stats().totalCards;
         const qint64 allBefore = model->counts().all;
         QVERIFY(totalBefore > 0 && allBefore > 0);
 
         // A card deleted elsewhere shows on the next refresh.
         APIClient *client = run.app.client();
-        const QList<QJsonObject> cards = runTask(client->getJSONDictionaryArray(QStringLiteral("/admin/card/export/json")), 30000);
+        const QList<QJsonObject> cards = runTask(
+            client->getJSONDictionaryArray(QStringLiteral("/admin/card/export/json")), 30000);
         QVERIFY(!cards.isEmpty());
-        runTask(client->postJSON(QStringLiteral("/admin/card/command"),
-                                 QJsonObject{{QStringLiteral("action"), QStringLiteral("delete")},
-                                             {QStringLiteral("keys"), QJsonArray{cards.first().value(QStringLiteral("key"))}}}),
+        runTask(client->postJSON(
+                    QStringLiteral("/admin/card/command"),
+                    QJsonObject{{QStringLiteral("action"), QStringLiteral("delete")},
+                                {QStringLiteral("keys"), QJsonArray{cards.first().value(QStringLiteral("key"))}}}),
                 30000);
         quickfind::click(quickfind::item(run.find(QStringLiteral("scaffoldRefresh")), QStringLiteral("iconButton")));
         QTRY_COMPARE_WITH_TIMEOUT(loads.ended, 2, 20000);
         QCOMPARE(model->stats().totalCards, totalBefore - 1);
         QCOMPARE(model->counts().all, allBefore - 1);
         QVERIFY(quickfind::item(run.find(QStringLiteral("todayAccessCard")), QStringLiteral("highlightCaption"))
-                    ->property("text").toString().startsWith(QStringLiteral("累计卡密 %1 张").arg(totalBefore - 1)));
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("累计卡密 %1 张").arg(totalBefore - 1)));
 
         // A refresh that fails part-way keeps every figure on screen, with no error view; a toast tells it once.
         const QString shown = run.figures();
@@ -219,10 +227,12 @@ private Q_SLOTS:
     {
         SignedInRun run(m_backend, defaultsFile());
         QTRY_VERIFY_WITH_TIMEOUT(run.app.session()->phase() == SessionStore::Phase::SignedOut, 20000);
-        for (const char *path : {DashboardViewModel::StatsPath, DashboardViewModel::SubscriptionPath, DashboardViewModel::CountsPath,
-                                 DashboardViewModel::UnreadPath, DashboardViewModel::ProfilePath})
+        for (const char *path :
+             {DashboardViewModel::StatsPath, DashboardViewModel::SubscriptionPath, DashboardViewModel::CountsPath,
+              DashboardViewModel::UnreadPath, DashboardViewModel::ProfilePath})
             QVERIFY(m_backend.hold(QString::fromLatin1(path)));
-        const std::optional<QString> failure = runTask(run.app.session()->signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")), 30000);
+        const std::optional<QString> failure = runTask(
+            run.app.session()->signIn(QStringLiteral("vendor"), QStringLiteral("vendor123")), 30000);
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
         QTRY_VERIFY_WITH_TIMEOUT(run.model(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.heldCount(), 5, 20000);

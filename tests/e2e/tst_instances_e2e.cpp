@@ -151,7 +151,8 @@ private Q_SLOTS:
         QVERIFY2(m_backend.start({QStringLiteral("--no-update")}, &error), qPrintable(error));
         m_settings.baseUrl = m_backend.baseUrl();
         m_settings.extraCaFile = m_backend.certFile();
-        m_settings.keychainService = QStringLiteral("com.vantrel.test.instances.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_settings.keychainService = QStringLiteral("com.vantrel.test.instances.")
+                                     + QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_settings.uaProduct = QStringLiteral("VantrelAdmin/1.0");
         m_settings.appVersion = QStringLiteral("1.8.1");
         Pasteboard::setWriter([this](const QString &text) { m_copied << text; });
@@ -159,15 +160,19 @@ private Q_SLOTS:
 
     void init()
     {
-        m_run = std::make_unique<SignedInApp>(m_settings, m_dir.filePath(QUuid::createUuid().toString() + QStringLiteral(".ini")));
+        m_run = std::make_unique<SignedInApp>(m_settings,
+                                              m_dir.filePath(QUuid::createUuid().toString() + QStringLiteral(".ini")));
         QVERIFY(run().window);
-        QVERIFY(QTest::qWaitFor([&] { return run().screen() && run().screen()->objectName() == QLatin1String("loginView"); }, 60000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return run().screen() && run().screen()->objectName() == QLatin1String("loginView"); }, 60000));
         // The form fills itself from storage first; typing waits for that.
-        QTRY_VERIFY_WITH_TIMEOUT(run().screen()->property("model").value<QObject *>()->property("focusedField").toInt() != 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run().screen()->property("model").value<QObject *>()->property("focusedField").toInt() != 0, 20000);
         QVERIFY(typeInto(QStringLiteral("usernameField"), QStringLiteral("vendor")));
         QVERIFY(typeInto(QStringLiteral("passwordField"), QStringLiteral("vendor123")));
         QVERIFY(tap(QStringLiteral("loginButton")));
-        QVERIFY(QTest::qWaitFor([&] { return run().screen() && run().screen()->objectName() == QLatin1String("mainShell"); }, 60000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return run().screen() && run().screen()->objectName() == QLatin1String("mainShell"); }, 60000));
     }
 
     void cleanup()
@@ -199,9 +204,11 @@ private Q_SLOTS:
         QVERIFY(tap(QStringLiteral("encryptToggleSwitch")));
         QVERIFY(typeInto(QStringLiteral("editorKey"), QStringLiteral("abc")));
         QVERIFY(tap(QStringLiteral("editorSave")));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("errorBannerText")),
-                                  QStringLiteral("加密密钥须为 8 到 64 位"), 15000);
-        QCOMPARE(quickfind::item(run().find(QStringLiteral("editorName")), QStringLiteral("fieldInput"))->property("text").toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("errorBannerText")), QStringLiteral("加密密钥须为 8 到 64 位"),
+                                  15000);
+        QCOMPARE(quickfind::item(run().find(QStringLiteral("editorName")), QStringLiteral("fieldInput"))
+                     ->property("text")
+                     .toString(),
                  QStringLiteral("Halo"));
 
         QVERIFY(typeInto(QStringLiteral("editorKey"), QStringLiteral("halo-key-123")));
@@ -220,7 +227,9 @@ private Q_SLOTS:
         QVERIFY(typeInto(QStringLiteral("editorVersion"), QStringLiteral("2.0.0")));
         QVERIFY(tap(QStringLiteral("editorSave")));
         QVERIFY(waitForToast(QStringLiteral("实例已更新")));
-        QTRY_COMPARE(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("versionText"))->property("text").toString(),
+        QTRY_COMPARE(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("versionText"))
+                         ->property("text")
+                         .toString(),
                      QStringLiteral("v2.0.0"));
         QTRY_VERIFY(!run().find(QStringLiteral("editorSave")));
         const auto halo = [this] {
@@ -241,7 +250,9 @@ private Q_SLOTS:
         QVERIFY(waitForToast(QStringLiteral("已开启维护模式")));
         QTRY_VERIFY(halo().maintenanceMode);
         QCOMPARE(halo().maintenanceMessage, QStringLiteral("back soon"));
-        QTRY_COMPARE(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("statusPill"))->property("text").toString(),
+        QTRY_COMPARE(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("statusPill"))
+                         ->property("text")
+                         .toString(),
                      QStringLiteral("维护中"));
         QVERIFY(settle());
         quickfind::click(quickfind::item(cardNamed(QStringLiteral("Halo")), QStringLiteral("maintenanceAction")));
@@ -257,7 +268,8 @@ private Q_SLOTS:
         const QPoint centre = card->mapToScene(QPointF(card->width() / 2, 30)).toPoint();
         QTest::mousePress(run().window, Qt::LeftButton, Qt::NoModifier, centre);
         // Held until the sheet comes up, so a slow run's release is never a tap.
-        const bool held = QTest::qWaitFor([this] { return run().find(QStringLiteral("quickCopyNumber")) != nullptr; }, 20000);
+        const bool held = QTest::qWaitFor([this] { return run().find(QStringLiteral("quickCopyNumber")) != nullptr; },
+                                          20000);
         QTest::mouseRelease(run().window, Qt::LeftButton, Qt::NoModifier, centre);
         QVERIFY(held);
         QVERIFY(settle());
@@ -295,8 +307,9 @@ private Q_SLOTS:
     {
         // The screen as the dashboard opens it: a whole screen with a close action.
         QQmlComponent component(&run().engine);
-        component.setData("import Vantrel\nAnnouncementsView { property int closes: 0; closeAction: function() { closes++ } }",
-                          QUrl(QStringLiteral("file:///AnnouncementsHost.qml")));
+        component.setData(
+            "import Vantrel\nAnnouncementsView { property int closes: 0; closeAction: function() { closes++ } }",
+            QUrl(QStringLiteral("file:///AnnouncementsHost.qml")));
         QTRY_VERIFY(!component.isLoading());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(component.create()));
@@ -347,7 +360,9 @@ private Q_SLOTS:
         QTest::mouseClick(run().window, Qt::LeftButton, Qt::NoModifier, top);
         QTRY_VERIFY(run().find(QStringLiteral("editorSubmit")));
         QVERIFY(settle());
-        QCOMPARE(quickfind::item(run().find(QStringLiteral("editorContent")), QStringLiteral("fieldArea"))->property("text").toString(),
+        QCOMPARE(quickfind::item(run().find(QStringLiteral("editorContent")), QStringLiteral("fieldArea"))
+                     ->property("text")
+                     .toString(),
                  QStringLiteral("<p>Sunday</p>"));
         QVERIFY(typeInto(QStringLiteral("editorTitle"), QStringLiteral("Window moved")));
         QVERIFY(tap(QStringLiteral("editorSubmit")));
@@ -356,10 +371,12 @@ private Q_SLOTS:
         QVERIFY(settle());
 
         // Switch off and on from the row, then copy the titles.
-        row = withText(view.get(), QStringLiteral("announcementRow"), QStringLiteral("announcementTitle"), QStringLiteral("Window moved"));
+        row = withText(view.get(), QStringLiteral("announcementRow"), QStringLiteral("announcementTitle"),
+                       QStringLiteral("Window moved"));
         quickfind::click(quickfind::item(row, QStringLiteral("toggleButton")));
         QVERIFY(waitForToast(QStringLiteral("公告已停用")));
-        row = withText(view.get(), QStringLiteral("announcementRow"), QStringLiteral("announcementTitle"), QStringLiteral("Window moved"));
+        row = withText(view.get(), QStringLiteral("announcementRow"), QStringLiteral("announcementTitle"),
+                       QStringLiteral("Window moved"));
         QTRY_VERIFY(!model->announcements().value(1).isActive);
         quickfind::click(quickfind::item(row, QStringLiteral("toggleButton")));
         QVERIFY(waitForToast(QStringLiteral("公告已启用")));
@@ -368,7 +385,8 @@ private Q_SLOTS:
         QVERIFY(m_copied.last().startsWith(QStringLiteral("For everyone\nWindow moved\n")));
 
         // Delete after the confirmation.
-        row = withText(view.get(), QStringLiteral("announcementRow"), QStringLiteral("announcementTitle"), QStringLiteral("Window moved"));
+        row = withText(view.get(), QStringLiteral("announcementRow"), QStringLiteral("announcementTitle"),
+                       QStringLiteral("Window moved"));
         quickfind::click(quickfind::item(row, QStringLiteral("deleteButton")));
         QVERIFY(settle());
         QVERIFY(tap(QStringLiteral("confirmButton")));

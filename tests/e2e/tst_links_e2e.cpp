@@ -33,7 +33,8 @@ class TestLinksE2E : public QObject
         Settings s;
         s.baseUrl = m_backend.baseUrl();
         s.extraCaFile = m_backend.certFile();
-        s.keychainService = QStringLiteral("com.vantrel.test.links.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        s.keychainService = QStringLiteral("com.vantrel.test.links.")
+                            + QUuid::createUuid().toString(QUuid::WithoutBraces);
         s.paymentDomains = {QStringLiteral("alipay.com")};
         s.uaProduct = QStringLiteral("VantrelAdmin/1.0");
         s.appVersion = QStringLiteral("1.8.1");
@@ -67,11 +68,13 @@ private Q_SLOTS:
     void unopenableLinkIsCopiedAndSaidSo_data()
     {
         QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("path");  // of the link the back end hands out
+        QTest::addColumn<QString>("path"); // of the link the back end hands out
         QTest::addColumn<QString>("toast");
+        // clang-format off
         QTest::newRow("update download") << "update" << "/download/ios" << "更新链接无法直接打开，已复制到剪贴板";
         QTest::newRow("payment page") << "payment" << "/pay/mock/" << "支付链接无法直接打开，已复制到剪贴板";
         QTest::newRow("shop") << "shop" << "/shop" << "店铺链接无法直接打开，已复制到剪贴板";
+        // clang-format on
     }
 
     void unopenableLinkIsCopiedAndSaidSo()
@@ -82,7 +85,8 @@ private Q_SLOTS:
         const bool update = link == QLatin1String("update");
         QVERIFY(m_backend.setUpdateMode(update ? QStringLiteral("optional") : QStringLiteral("none")));
 
-        VantrelAdminApp app(settings(), UserDefaults(m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".ini"))));
+        VantrelAdminApp app(settings(), UserDefaults(m_dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                                    + QStringLiteral(".ini"))));
         app.toast()->setHideDelay(600000);
         QQmlApplicationEngine engine;
         QQuickWindow *window = app.load(engine);
@@ -92,7 +96,8 @@ private Q_SLOTS:
 
         if (update) {
             QQuickItem *download = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((download = quickfind::item(window, QStringLiteral("updateDownload"), true)), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT((download = quickfind::item(window, QStringLiteral("updateDownload"), true)),
+                                     20000);
             QTRY_VERIFY_WITH_TIMEOUT(quickfind::atRest(window), 20000); // the prompt's slide-in
             quickfind::click(download);
         } else {

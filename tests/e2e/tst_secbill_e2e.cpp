@@ -35,7 +35,8 @@ class TestSecBillE2E : public QObject
         Settings s;
         s.baseUrl = m_backend.baseUrl();
         s.extraCaFile = m_backend.certFile();
-        s.keychainService = QStringLiteral("com.vantrel.test.secbill.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        s.keychainService = QStringLiteral("com.vantrel.test.secbill.")
+                            + QUuid::createUuid().toString(QUuid::WithoutBraces);
         s.paymentDomains = {QStringLiteral("alipay.com")};
         s.uaProduct = QStringLiteral("VantrelAdmin/1.0");
         s.appVersion = QStringLiteral("1.8.1");
@@ -46,7 +47,8 @@ class TestSecBillE2E : public QObject
     bool signInAs(const QString &user, const QString &password)
     {
         m_app.reset();
-        m_app = std::make_unique<VantrelAdminApp>(settings(), UserDefaults(m_dir.filePath(user + QStringLiteral(".ini"))));
+        m_app = std::make_unique<VantrelAdminApp>(settings(),
+                                                  UserDefaults(m_dir.filePath(user + QStringLiteral(".ini"))));
         // The recorder reads the toast center it is told by, and ends with it: never the app while it goes.
         ToastCenter *toast = m_app->toast();
         toast->setHideDelay(600000);
@@ -83,8 +85,7 @@ class TestSecBillE2E : public QObject
             QMetaObject::invokeMethod(item.get(), "tabBecameCurrent");
         }
 
-        template<typename Model>
-        [[nodiscard]] Model *model() const { return item->property("model").value<Model *>(); }
+        template<typename Model> [[nodiscard]] Model *model() const { return item->property("model").value<Model *>(); }
         [[nodiscard]] QQuickItem *find(const QString &name) const { return quickfind::item(item.get(), name, true); }
         [[nodiscard]] QStringList texts(const QString &name) const
         {
@@ -148,22 +149,29 @@ private Q_SLOTS:
         QCOMPARE(model->incidents()->rowCount(), 20);
 
         QTRY_VERIFY(screen.find(QStringLiteral("postureCard")));
-        QCOMPARE(screen.find(QStringLiteral("postureTitle"))->property("text").toString(), QStringLiteral("有高风险事件"));
-        QVERIFY(screen.find(QStringLiteral("scaffoldSubtitle"))->property("text").toString().startsWith(QStringLiteral("近 24 小时 ")));
+        QCOMPARE(screen.find(QStringLiteral("postureTitle"))->property("text").toString(),
+                 QStringLiteral("有高风险事件"));
+        QVERIFY(screen.find(QStringLiteral("scaffoldSubtitle"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("近 24 小时 ")));
         QVERIFY(screen.find(QStringLiteral("reasonCard")));
-        QCOMPARE(screen.find(QStringLiteral("tileBannedIPs"))->findChild<QQuickItem *>(QStringLiteral("statValue"))->property("text").toString(),
+        QCOMPARE(screen.find(QStringLiteral("tileBannedIPs"))
+                     ->findChild<QQuickItem *>(QStringLiteral("statValue"))
+                     ->property("text")
+                     .toString(),
                  QString::number(model->snapshot()->bannedIPs));
         // The newest rows show every severity word and the fallbacks for a missing name.
         QTRY_VERIFY(screen.texts(QStringLiteral("severityPill")).size() >= 6);
         const QStringList titles = screen.texts(QStringLiteral("incidentTitle"));
         QCOMPARE(titles.mid(0, 6), (QStringList{QStringLiteral("内存注入"), QStringLiteral("检测到调试器"),
-                                                 QStringLiteral("验证频率异常"), QStringLiteral("replay_attack"),
-                                                 QStringLiteral("签名被篡改"), QStringLiteral("机器码伪造")}));
+                                                QStringLiteral("验证频率异常"), QStringLiteral("replay_attack"),
+                                                QStringLiteral("签名被篡改"), QStringLiteral("机器码伪造")}));
         QStringList pills;
         for (QQuickItem *pill : quickfind::all(screen.item.get(), QStringLiteral("severityPill")).mid(0, 6))
             pills.append(pill->property("text").toString());
-        QCOMPARE(pills, (QStringList{QStringLiteral("严重"), QStringLiteral("高"), QStringLiteral("中"), QStringLiteral("低"),
-                                     QStringLiteral("notice"), QStringLiteral("事件")}));
+        QCOMPARE(pills, (QStringList{QStringLiteral("严重"), QStringLiteral("高"), QStringLiteral("中"),
+                                     QStringLiteral("低"), QStringLiteral("notice"), QStringLiteral("事件")}));
 
         // The frame's refresh loads again; the data stay on screen meanwhile.
         quickfind::click(screen.find(QStringLiteral("scaffoldRefresh")));
@@ -231,7 +239,8 @@ private Q_SLOTS:
         // Alipay answers with a web payment page on the service's host: opened, then the success toast.
         quickfind::click(screen.find(QStringLiteral("providerChip-alipay")));
         QTRY_COMPARE(model->selectedProvider(), std::optional(PaymentProvider::Alipay));
-        quickfind::click(quickfind::item(screen.find(QStringLiteral("planCard-quarterly")), QStringLiteral("buyButton")));
+        quickfind::click(
+            quickfind::item(screen.find(QStringLiteral("planCard-quarterly")), QStringLiteral("buyButton")));
         QTRY_COMPARE(m_toasts.size(), 1);
         QCOMPARE(m_toasts.last(), QStringLiteral("订单已创建，正在跳转支付"));
         QCOMPARE(m_app->toast()->style(), ToastStyle::Success);
@@ -252,7 +261,8 @@ private Q_SLOTS:
             const qsizetype shown = m_toasts.size();
             quickfind::click(screen.find(QStringLiteral("redeemConfirm")));
             QTRY_COMPARE(m_toasts.size(), shown + 1);
-            QCOMPARE(m_toasts.last(), attempt == 0 ? QStringLiteral("兑换成功，订阅已延长 30 天") : QStringLiteral("兑换码已被使用"));
+            QCOMPARE(m_toasts.last(),
+                     attempt == 0 ? QStringLiteral("兑换成功，订阅已延长 30 天") : QStringLiteral("兑换码已被使用"));
             QCOMPARE(m_app->toast()->style(), ToastStyle::Info);
             QCOMPARE(model->redeemCode(), QString());
             QVERIFY(screen.find(QStringLiteral("redeemField")));
@@ -265,9 +275,12 @@ private Q_SLOTS:
         QCOMPARE(statuses.size(), std::min(8, model->orderCount()));
         QCOMPARE(statuses.value(0), QStringLiteral("已支付")); // the redemption
         QCOMPARE(statuses.value(1), QStringLiteral("待支付"));
-        const QString subtitle = quickfind::item(screen.find(QStringLiteral("ordersHeader")), QStringLiteral("sectionSubtitle"))
-                                     ->property("text").toString();
-        QCOMPARE(subtitle, QStringLiteral("共 %1 笔 · %2 笔未完成").arg(model->orderCount()).arg(model->pendingOrderCount()));
+        const QString subtitle = quickfind::item(screen.find(QStringLiteral("ordersHeader")),
+                                                 QStringLiteral("sectionSubtitle"))
+                                     ->property("text")
+                                     .toString();
+        QCOMPARE(subtitle,
+                 QStringLiteral("共 %1 笔 · %2 笔未完成").arg(model->orderCount()).arg(model->pendingOrderCount()));
     }
 };
 

@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(message == (field.isEmpty() ? QString() : shown(field)));
     } else {
         const QString page = decodeUtf8OrEmpty(body);
-        FUZZ_CHECK(message == (page.isEmpty() ? QString() : textcut::bounded(HTMLScraper::plainMessage(page), APIError::MessageLength)));
+        FUZZ_CHECK(message
+                   == (page.isEmpty() ? QString()
+                                      : textcut::bounded(HTMLScraper::plainMessage(page), APIError::MessageLength)));
         checkPageText(page, message);
     }
 

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // What the card tab runs: the general path's cards for a bare list, its failure where it fails.
     try {
-        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), body);
+        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"),
+                                                                         body);
         if (general)
             FUZZ_CHECK(decoded == *general);
         else

@@ -12,13 +12,15 @@ namespace {
 /// The client's pattern, as it reads the pages.
 std::optional<QString> scraped(const QString &html)
 {
-    static const QRegularExpression meta =
-        HTMLScraper::compile(QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
+    static const QRegularExpression meta = HTMLScraper::compile(
+        QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
     return HTMLScraper::firstMatch(meta, html);
 }
 
-template<typename Client>
-constexpr bool hasPageReader = requires(const QString &html) { Client::csrfTokenFromPage(html); };
+template<typename Client> constexpr bool hasPageReader = requires(const QString &html)
+{
+    Client::csrfTokenFromPage(html);
+};
 
 /// The pattern's letters match case-insensitively, with Unicode's folding (the long s and the Kelvin sign too).
 bool matchesAt(const QString &text, qsizetype at, QLatin1String word)
@@ -70,13 +72,13 @@ std::optional<QString> expectedToken(const QString &html)
 
 bool headerSafe(const QString &token)
 {
-    return !token.isEmpty()
-        && std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() >= 0x21 && c.unicode() <= 0x7e; });
+    return !token.isEmpty() && std::all_of(token.cbegin(), token.cend(), [](QChar c) {
+        return c.unicode() >= 0x21 && c.unicode() <= 0x7e;
+    });
 }
 
 /// The client's own page reader, once it has one: what it gives is fit for a request header.
-template<typename Client>
-void checkPageReader(const QString &html, const std::optional<QString> &expected)
+template<typename Client> void checkPageReader(const QString &html, const std::optional<QString> &expected)
 {
     if constexpr (hasPageReader<Client>) {
         const std::optional<QString> checked = Client::csrfTokenFromPage(html);
@@ -92,8 +94,9 @@ void checkPageReader(const QString &html, const std::optional<QString> &expected
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool told = std::fprintf(stderr, "fuzz_csrf: %s\n",
-                                          hasPageReader<APIClient> ? "the client's page reader and the pattern"
-                                                                   : "the pattern only (no APIClient::csrfTokenFromPage)");
+                                          hasPageReader<APIClient>
+                                              ? "the client's page reader and the pattern"
+                                              : "the pattern only (no APIClient::csrfTokenFromPage)");
     (void)told;
     const QString html = QString::fromUtf8(fuzzBytes(data, size));
     const std::optional<QString> expected = expectedToken(html);

@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         const qint64 ms = read->msecsTo(now);
         const bool known = relative == u"刚刚" || relative == u"即将到期" || endsWithUnit(relative, u" 分钟前")
-            || endsWithUnit(relative, u" 小时前") || endsWithUnit(relative, u" 天前") || endsWithUnit(relative, u" 天后");
+                           || endsWithUnit(relative, u" 小时前") || endsWithUnit(relative, u" 天前")
+                           || endsWithUnit(relative, u" 天后");
         if (ms >= 2592000000LL)
             FUZZ_CHECK(relative == full);
         else

@@ -89,8 +89,7 @@ void visit(const QJsonValue &value)
         try {
             (void)requireObject(value, "Fuzz");
             FUZZ_CHECK(false); // only an object is accepted
-        } catch (const DecodingError &) {
-        }
+        } catch (const DecodingError &) {}
         for (const QJsonValue &child : value.toArray())
             visit(child);
     }
@@ -104,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     readText(QString::fromUtf8(bytes));
     try {
         (void)opsObjectReply(bytes);
-    } catch (const APIError &) {
-    }
+    } catch (const APIError &) {}
 
     // Bare values too, the way a field of a reply reaches the readers.
     QJsonParseError error{};

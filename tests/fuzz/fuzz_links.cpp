@@ -29,7 +29,8 @@ bool paymentScheme(const QString &scheme)
 /// The host is one of the allowed domains or lies under one, label by label.
 bool allowedHost(const QString &host)
 {
-    for (const char *domain : {"console.vantrel.example", "alipay.com", "xunhupay.com", "weixin.qq.com", "wx.tenpay.com"}) {
+    for (const char *domain :
+         {"console.vantrel.example", "alipay.com", "xunhupay.com", "weixin.qq.com", "wx.tenpay.com"}) {
         const QString d = QString::fromLatin1(domain);
         if (host == d || (host.size() > d.size() && host.endsWith(d) && host[host.size() - d.size() - 1] == u'.'))
             return true;
@@ -77,7 +78,8 @@ void checkUpdateLink(const QString &raw)
             FUZZ_CHECK(resolved->userInfo().isEmpty());
         }
     }
-    if (!raw.startsWith(u'/') && !raw.startsWith(QLatin1String("http://")) && !raw.startsWith(QLatin1String("https://")))
+    if (!raw.startsWith(u'/') && !raw.startsWith(QLatin1String("http://"))
+        && !raw.startsWith(QLatin1String("https://")))
         FUZZ_CHECK(!resolved);
 
     const UpdatePrompt::Decision decision = UpdatePrompt::decide(raw, settings());
@@ -87,12 +89,8 @@ void checkUpdateLink(const QString &raw)
         checkAllowed(decision.url);
         FUZZ_CHECK(decision.url.scheme() == u"https");
         break;
-    case UpdatePrompt::Decision::Copy:
-        FUZZ_CHECK(!decision.text.isEmpty());
-        break;
-    case UpdatePrompt::Decision::Nothing:
-        FUZZ_CHECK(raw.trimmed().isEmpty());
-        break;
+    case UpdatePrompt::Decision::Copy: FUZZ_CHECK(!decision.text.isEmpty()); break;
+    case UpdatePrompt::Decision::Nothing: FUZZ_CHECK(raw.trimmed().isEmpty()); break;
     }
 }
 

@@ -25,7 +25,8 @@ public:
     }
 
     template<typename Client>
-    static constexpr bool hasSignInRule = requires(int status, std::optional<QString> location) {
+    static constexpr bool hasSignInRule = requires(int status, std::optional<QString> location)
+    {
         Client::signInAccepted(status, location);
     };
 
@@ -42,10 +43,7 @@ namespace {
 
 constexpr std::array<int, 16> statuses{302, 301, 303, 307, 308, 300, 399, 304, 200, 204, 401, 403, 400, 500, 299, 0};
 
-bool contains(const QString &text, const char *part)
-{
-    return text.contains(QLatin1String(part), Qt::CaseSensitive);
-}
+bool contains(const QString &text, const char *part) { return text.contains(QLatin1String(part), Qt::CaseSensitive); }
 
 } // namespace
 

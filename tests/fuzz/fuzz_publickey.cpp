@@ -91,8 +91,7 @@ void useKey(const QByteArray &spki)
         const RSAPublicKey key = RSACrypto::publicKey(spki);
         const QByteArray ciphertext = RSACrypto::encryptOAEPSHA256(key, QByteArrayLiteral("{\"p\":\"p@ss\",\"ts\":1}"));
         FUZZ_CHECK(!ciphertext.isEmpty());
-    } catch (const CryptoError &) {
-    }
+    } catch (const CryptoError &) {}
 }
 
 void readEnvelopeBody(const QByteArray &body)
@@ -103,8 +102,9 @@ void readEnvelopeBody(const QByteArray &body)
     const QJsonObject object = document.object();
     const QJsonValue alg = object.value(QLatin1String("alg"));
     const bool wellFormed = error.error == QJsonParseError::NoError && document.isObject()
-        && object.value(QLatin1String("key_id")).isString() && object.value(QLatin1String("spki_b64")).isString()
-        && (alg.isUndefined() || alg.isNull() || alg.isString());
+                            && object.value(QLatin1String("key_id")).isString()
+                            && object.value(QLatin1String("spki_b64")).isString()
+                            && (alg.isUndefined() || alg.isNull() || alg.isString());
     FUZZ_CHECK(envelope.has_value() == wellFormed);
     if (!envelope)
         return;
@@ -123,12 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray rest = fuzzBytes(data + 1, size - 1);
     switch (data[0] % 3) {
-    case 0:
-        readEnvelopeBody(rest);
-        break;
-    case 1:
-        readBase64(QString::fromUtf8(rest));
-        break;
+    case 0: readEnvelopeBody(rest); break;
+    case 1: readBase64(QString::fromUtf8(rest)); break;
     default: {
         // The first bytes up to a NUL are the noise (as UTF-8), the rest the key.
         const qsizetype nul = rest.indexOf('\0');

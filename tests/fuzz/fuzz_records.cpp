@@ -28,8 +28,7 @@ public:
 
 namespace {
 
-template<typename T>
-void readRecord(const T &record)
+template<typename T> void readRecord(const T &record)
 {
     if constexpr (requires { T::staticMetaObject; }) {
         const QMetaObject &meta = T::staticMetaObject;
@@ -46,11 +45,7 @@ void readRecord(const SecurityPage &page)
         readRecord(item);
 }
 
-template<typename Payload>
-void readRecord(const SecurityEnvelope<Payload> &envelope)
-{
-    readRecord(envelope.data);
-}
+template<typename Payload> void readRecord(const SecurityEnvelope<Payload> &envelope) { readRecord(envelope.data); }
 
 void readRecord(const CardStatusCounts &counts)
 {
@@ -58,8 +53,7 @@ void readRecord(const CardStatusCounts &counts)
         (void)counts.count(status);
 }
 
-template<typename T>
-void decode(const QByteArray &body)
+template<typename T> void decode(const QByteArray &body)
 {
     if (const std::optional<QJsonValue> root = APIClientPrivate::parse(body)) {
         try {
@@ -67,14 +61,12 @@ void decode(const QByteArray &body)
             readRecord(record);
             if constexpr (std::equality_comparable<T>)
                 FUZZ_CHECK(T::fromJson(*root) == record);
-        } catch (const DecodingError &) {
-        }
+        } catch (const DecodingError &) {}
     }
     try {
         for (const T &record : APIClient::decodeJSONArrayBody<T>(QStringLiteral("/fuzz"), body))
             readRecord(record);
-    } catch (const APIError &) {
-    }
+    } catch (const APIError &) {}
 }
 
 using Decoder = void (*)(const QByteArray &);

@@ -14,8 +14,10 @@ ScreenBackend::ScreenBackend(QObject *parent) : QObject(parent), m_server(std::m
             return Reply::json(route.toString().toUtf8());
         const QVariantMap m = route.toMap();
         Reply reply = m.value(QStringLiteral("contentType")).toString() == QLatin1String("html")
-            ? Reply::html(m.value(QStringLiteral("body")).toString().toUtf8(), m.value(QStringLiteral("status"), 200).toInt())
-            : Reply::json(m.value(QStringLiteral("body")).toString().toUtf8(), m.value(QStringLiteral("status"), 200).toInt());
+                          ? Reply::html(m.value(QStringLiteral("body")).toString().toUtf8(),
+                                        m.value(QStringLiteral("status"), 200).toInt())
+                          : Reply::json(m.value(QStringLiteral("body")).toString().toUtf8(),
+                                        m.value(QStringLiteral("status"), 200).toInt());
         if (m.value(QStringLiteral("hang")).toBool())
             return Reply::hang();
         return reply.after(m.value(QStringLiteral("delay"), 0).toInt());

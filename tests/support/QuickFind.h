@@ -73,7 +73,8 @@ inline bool atRest(const QQuickWindow *window)
 {
     if (!window || QQuickTest::qIsPolishScheduled(window))
         return false;
-    const QQuickItem *root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    const QQuickItem *root = window->contentItem()->parentItem() ? window->contentItem()->parentItem()
+                                                                 : window->contentItem();
     return detail::itemsAtRest(root);
 }
 
@@ -93,8 +94,7 @@ inline void clickAt(QQuickWindow *window, QPointF scenePoint)
 
 /// A finger held still at `at` (the item's own coordinates) until `taken` holds, then lifted; false when the
 /// hold was never taken. QTest's delays only stamp the events, so a timed press never reaches a hold timer.
-template<typename Taken>
-inline bool longPress(QQuickItem *target, QPointF at, Taken taken, int timeoutMs = 5000)
+template<typename Taken> inline bool longPress(QQuickItem *target, QPointF at, Taken taken, int timeoutMs = 5000)
 {
     QQuickWindow *window = target->window();
     const QPoint point = target->mapToScene(at).toPoint();

@@ -16,8 +16,7 @@ public:
         : m_started(client)
         , m_server(server)
         , m_recordedBefore(server.requestCount())
-    {
-    }
+    {}
 
     [[nodiscard]] bool settled(int timeoutMs = 5000)
     {

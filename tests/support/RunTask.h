@@ -19,23 +19,20 @@ public:
 
 namespace runtask_detail {
 
-template<typename T>
-struct State {
+template<typename T> struct State {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
     QEventLoop *loop = nullptr;
 };
 
-template<>
-struct State<void> {
+template<> struct State<void> {
     std::exception_ptr error;
     bool done = false;
     QEventLoop *loop = nullptr;
 };
 
-template<typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<State<T>> state)
+template<typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<State<T>> state)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -56,8 +53,7 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<State<T>> state)
  * Runs a task to completion in a local event loop (tests only): gives its value or rethrows its exception.
  * Throws TaskTimedOut when it has not finished within timeoutMs; the task then keeps running unobserved.
  */
-template<typename T>
-T runTask(QCoro::Task<T> task, int timeoutMs = 20000)
+template<typename T> T runTask(QCoro::Task<T> task, int timeoutMs = 20000)
 {
     auto state = std::make_shared<runtask_detail::State<T>>();
     runtask_detail::drive<T>(std::move(task), state);
@@ -80,8 +76,7 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 20000)
 }
 
 /// Runs the task and gives the exception it threw, or none when it succeeded.
-template<typename E, typename T>
-std::optional<E> runTaskError(QCoro::Task<T> task, int timeoutMs = 20000)
+template<typename E, typename T> std::optional<E> runTaskError(QCoro::Task<T> task, int timeoutMs = 20000)
 {
     try {
         runTask(std::move(task), timeoutMs);

@@ -101,21 +101,24 @@ private:
     {
         const Clock::time_point posted = Clock::now();
         const std::int64_t postedWait = queuedMicroseconds(state->schedstat);
-        QMetaObject::invokeMethod(receiver, [state, posted, postedWait] {
-            const auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted);
-            state->worst = std::max<std::int64_t>(state->worst.load(), late.count());
-            const std::int64_t held = late.count() - (queuedMicroseconds(state->schedstat) - postedWait);
-            state->worstHeld = std::max<std::int64_t>(state->worstHeld.load(), held);
-            state->calls.fetch_add(1);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver,
+            [state, posted, postedWait] {
+                const auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted);
+                state->worst = std::max<std::int64_t>(state->worst.load(), late.count());
+                const std::int64_t held = late.count() - (queuedMicroseconds(state->schedstat) - postedWait);
+                state->worstHeld = std::max<std::int64_t>(state->worstHeld.load(), held);
+                state->calls.fetch_add(1);
+            },
+            Qt::QueuedConnection);
     }
 
     struct State {
         std::mutex mutex;
         std::condition_variable wake;
-        bool stopping = false;                ///< under mutex
-        std::string schedstat;                ///< the measured thread's scheduler figures; set before the watcher
-        std::atomic<std::int64_t> worst{0};   ///< microseconds; written on the measured thread only
+        bool stopping = false;                  ///< under mutex
+        std::string schedstat;                  ///< the measured thread's scheduler figures; set before the watcher
+        std::atomic<std::int64_t> worst{0};     ///< microseconds; written on the measured thread only
         std::atomic<std::int64_t> worstHeld{0}; ///< microseconds; written on the measured thread only
         std::atomic<int> calls{0};
     };

@@ -247,20 +247,11 @@ Reply typed(const QByteArray &body, int status, const QByteArray &contentType)
 }
 } // namespace
 
-Reply Reply::json(const QByteArray &body, int status)
-{
-    return typed(body, status, "application/json");
-}
+Reply Reply::json(const QByteArray &body, int status) { return typed(body, status, "application/json"); }
 
-Reply Reply::html(const QByteArray &body, int status)
-{
-    return typed(body, status, "text/html; charset=utf-8");
-}
+Reply Reply::html(const QByteArray &body, int status) { return typed(body, status, "text/html; charset=utf-8"); }
 
-Reply Reply::text(const QByteArray &body, int status)
-{
-    return typed(body, status, "text/plain; charset=utf-8");
-}
+Reply Reply::text(const QByteArray &body, int status) { return typed(body, status, "text/plain; charset=utf-8"); }
 
 Reply Reply::empty(int status)
 {
@@ -340,10 +331,7 @@ Reply &Reply::withHeader(const QByteArray &name, const QByteArray &value)
     return *this;
 }
 
-Reply &Reply::withCookie(const QByteArray &setCookie)
-{
-    return withHeader("Set-Cookie", setCookie);
-}
+Reply &Reply::withCookie(const QByteArray &setCookie) { return withHeader("Set-Cookie", setCookie); }
 
 Reply &Reply::after(int ms)
 {
@@ -359,13 +347,9 @@ Reply &Reply::untilReleased()
 
 // ---- TlsTestServer
 
-TlsTestServer::TlsTestServer(QObject *parent)
-    : TlsTestServer(TlsServerOptions{}, parent)
-{
-}
+TlsTestServer::TlsTestServer(QObject *parent) : TlsTestServer(TlsServerOptions{}, parent) {}
 
-TlsTestServer::TlsTestServer(const TlsServerOptions &options, QObject *parent)
-    : QTcpServer(parent)
+TlsTestServer::TlsTestServer(const TlsServerOptions &options, QObject *parent) : QTcpServer(parent)
 {
     QByteArray certPem, keyPem;
     if (!m_dir.isValid() || !makeCertificate(&certPem, &keyPem, options.validSeconds)) {
@@ -392,25 +376,16 @@ TlsTestServer::TlsTestServer(const TlsServerOptions &options, QObject *parent)
     m_ready = true;
 }
 
-TlsTestServer::~TlsTestServer()
-{
-    closeConnections();
-}
+TlsTestServer::~TlsTestServer() { closeConnections(); }
 
 QUrl TlsTestServer::baseUrl() const
 {
     return QUrl(QStringLiteral("https://%1:%2").arg(serverAddress().toString()).arg(serverPort()));
 }
 
-void TlsTestServer::enqueue(const Reply &reply)
-{
-    m_queue.push_back(reply);
-}
+void TlsTestServer::enqueue(const Reply &reply) { m_queue.push_back(reply); }
 
-void TlsTestServer::setHandler(Handler handler)
-{
-    m_handler = std::move(handler);
-}
+void TlsTestServer::setHandler(Handler handler) { m_handler = std::move(handler); }
 
 RecordedRequest TlsTestServer::lastRequest() const
 {
@@ -526,11 +501,8 @@ void TlsTestServer::answer(QSslSocket *socket, const RecordedRequest &request)
         if (!guard)
             return;
         switch (reply.action) {
-        case Reply::Action::Hang:
-            return; // stays busy: nothing more is answered on this connection
-        case Reply::Action::Drop:
-            guard->abort();
-            return;
+        case Reply::Action::Hang: return; // stays busy: nothing more is answered on this connection
+        case Reply::Action::Drop: guard->abort(); return;
         case Reply::Action::Reset: {
             // With a zero linger time, closing the socket sends RST instead of FIN.
             const linger immediately{1, 0};

@@ -24,11 +24,11 @@ class QSslSocket;
 /// One request as the server received it, byte for byte.
 struct RecordedRequest {
     QByteArray method;
-    QByteArray target;                                  ///< path and query as sent
-    QList<std::pair<QByteArray, QByteArray>> headers;   ///< in the order sent, names as sent
+    QByteArray target;                                ///< path and query as sent
+    QList<std::pair<QByteArray, QByteArray>> headers; ///< in the order sent, names as sent
     QByteArray body;
-    QByteArray raw;                                     ///< request line, headers and body
-    int connection = 0;                                 ///< which TLS connection carried it (1, 2, ...)
+    QByteArray raw;     ///< request line, headers and body
+    int connection = 0; ///< which TLS connection carried it (1, 2, ...)
 
     /// The first header of that name (case-insensitive); empty when absent.
     [[nodiscard]] QByteArray header(const QByteArray &name) const;

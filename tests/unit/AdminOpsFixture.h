@@ -45,7 +45,8 @@ public:
         toast.setHideDelay(600000);
         QObject::connect(&toast, &ToastCenter::itemChanged, &toast, [this] {
             if (toast.isShown())
-                toasts.append((toast.style() == ToastStyle::Error ? QStringLiteral("E:") : QStringLiteral("S:")) + toast.text());
+                toasts.append((toast.style() == ToastStyle::Error ? QStringLiteral("E:") : QStringLiteral("S:"))
+                              + toast.text());
         });
         // Writes carry a CSRF token: give the client one as a cookie.
         QNetworkCookie csrf("csrf_token", "t0k3n");
@@ -70,8 +71,7 @@ public:
     void queue(const QByteArray &methodPath, const Reply &reply) { queues[methodPath].append(reply); }
 
     /// A section, started; every list of it is checked by a model tester throughout.
-    template<typename Section>
-    std::unique_ptr<Section> started()
+    template<typename Section> std::unique_ptr<Section> started()
     {
         auto s = std::make_unique<Section>();
         for (OpsRowModel *rows : s->template findChildren<OpsRowModel *>(Qt::FindDirectChildrenOnly))

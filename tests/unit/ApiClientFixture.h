@@ -101,9 +101,9 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 };
 
-const QStringList AllOperations = {QStringLiteral("getText"), QStringLiteral("getData"), QStringLiteral("postJSON"),
-                                   QStringLiteral("putJSON"), QStringLiteral("patchJSON"), QStringLiteral("postForm"),
-                                   QStringLiteral("postMultipart"), QStringLiteral("delete")};
+const QStringList AllOperations = {
+    QStringLiteral("getText"),   QStringLiteral("getData"),  QStringLiteral("postJSON"),      QStringLiteral("putJSON"),
+    QStringLiteral("patchJSON"), QStringLiteral("postForm"), QStringLiteral("postMultipart"), QStringLiteral("delete")};
 
 } // namespace apiclient_fixture
 
@@ -149,4 +149,3 @@ protected:
         server.reset();
     }
 };
-

@@ -66,7 +66,8 @@ inline QByteArray TestRsaKey::pkcs1DER() const
 {
     BIGNUM *n = nullptr;
     BIGNUM *e = nullptr;
-    if (!EVP_PKEY_get_bn_param(m_key.get(), OSSL_PKEY_PARAM_RSA_N, &n) || !EVP_PKEY_get_bn_param(m_key.get(), OSSL_PKEY_PARAM_RSA_E, &e))
+    if (!EVP_PKEY_get_bn_param(m_key.get(), OSSL_PKEY_PARAM_RSA_N, &n)
+        || !EVP_PKEY_get_bn_param(m_key.get(), OSSL_PKEY_PARAM_RSA_E, &e))
         return {};
     QByteArray der = derElement(0x30, derUnsignedInteger(n) + derUnsignedInteger(e));
     BN_free(n);
@@ -75,7 +76,9 @@ inline QByteArray TestRsaKey::pkcs1DER() const
 }
 
 /// A SubjectPublicKeyInfo around the key bytes, with any algorithm identifier content.
-inline QByteArray spkiAround(const QByteArray &keyBytes, const QByteArray &algorithm = derElement(0x06, QByteArray::fromHex("2a864886f70d010101")) + derElement(0x05, {}))
+inline QByteArray spkiAround(const QByteArray &keyBytes,
+                             const QByteArray &algorithm = derElement(0x06, QByteArray::fromHex("2a864886f70d010101"))
+                                                           + derElement(0x05, {}))
 {
     return derElement(0x30, derElement(0x30, algorithm) + derElement(0x03, QByteArray(1, '\0') + keyBytes));
 }

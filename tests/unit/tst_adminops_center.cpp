@@ -55,7 +55,8 @@ private Q_SLOTS:
         QCOMPARE(c->activeTab(), QStringLiteral("orders"));
         QCOMPARE(c->sectionComponent(), QStringLiteral("SubscriptionOrdersSection"));
         QCOMPARE(c->subtitle(), QStringLiteral("超级管理员运维与配置中心"));
-        QCOMPARE(chipLabels(*c), (QStringList{"子账号", "验证日志", "订阅订单", "租户管理", "兑换码", "系统监控", "设备黑名单"}));
+        QCOMPARE(chipLabels(*c),
+                 (QStringList{"子账号", "验证日志", "订阅订单", "租户管理", "兑换码", "系统监控", "设备黑名单"}));
         QCOMPARE(f->sent(kMe).size(), 1);
         QCOMPARE(f->sent(kMe).first().query(), QByteArray());
         QVERIFY(f->toasts.isEmpty());
@@ -76,12 +77,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("toast");
+        // clang-format off
         QTest::newRow("vendor") << QByteArray("200") << QByteArray(R"({"role":"vendor"})") << QString();
         QTest::newRow("Superadmin") << QByteArray("200") << QByteArray(R"({"role":"Superadmin"})") << QString();
         QTest::newRow("no role") << QByteArray("200") << QByteArray("{}") << QString();
         QTest::newRow("page") << QByteArray("200") << QByteArray("<html>登录</html>")
                               << QStringLiteral("E:数据解析失败：响应非 JSON 对象");
         QTest::newRow("server error") << QByteArray("500") << QByteArray(R"({"msg":"内部错误"})") << QStringLiteral("E:内部错误");
+        // clang-format on
     }
 
     void flagNeverFalls()

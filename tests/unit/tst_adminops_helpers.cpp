@@ -9,10 +9,7 @@
 
 namespace {
 /// The value of {"v": <json>} as the readers see it.
-QJsonObject holder(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray("{\"v\":") + json + "}").object();
-}
+QJsonObject holder(const char *json) { return QJsonDocument::fromJson(QByteArray("{\"v\":") + json + "}").object(); }
 } // namespace
 
 /// The JSON readers, the pager arithmetic and the section table of the operations center.
@@ -28,6 +25,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("integer");
         QTest::addColumn<bool>("boolean");
 
+        // clang-format off
         QTest::newRow("null") << QByteArray("null") << "" << qint64(0) << false;
         QTest::newRow("zero") << QByteArray("0") << "0" << qint64(0) << false;
         QTest::newRow("one") << QByteArray("1") << "1" << qint64(1) << true;
@@ -59,6 +57,7 @@ private Q_SLOTS:
         QTest::newRow("empty text") << QByteArray("\"\"") << "" << qint64(0) << false;
         QTest::newRow("array") << QByteArray("[1,\"a\"]") << "[1,\"a\"]" << qint64(0) << false;
         QTest::newRow("object") << QByteArray("{\"a\":1}") << "{\"a\":1}" << qint64(0) << false;
+        // clang-format on
     }
 
     void readers()
@@ -86,12 +85,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("ok");
+        // clang-format off
         QTest::newRow("object") << QByteArray(" \n{\"a\":1}") << true;
         QTest::newRow("list") << QByteArray("[{\"a\":1}]") << false;
         QTest::newRow("page") << QByteArray("<html><body>登录</body></html>") << false;
         QTest::newRow("broken") << QByteArray("{\"a\":") << false;
         QTest::newRow("number") << QByteArray("42") << false;
         QTest::newRow("empty") << QByteArray() << false;
+        // clang-format on
     }
 
     void objectReplyRule()
@@ -115,6 +116,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("pages");
         QTest::addColumn<bool>("shown");
         constexpr qint64 max = std::numeric_limits<qint64>::max();
+        // clang-format off
         QTest::newRow("30 of 30") << qint64(30) << qint64(30) << qint64(1) << false;
         QTest::newRow("31 of 30") << qint64(31) << qint64(30) << qint64(2) << true;
         QTest::newRow("none") << qint64(0) << qint64(30) << qint64(1) << false;
@@ -122,6 +124,7 @@ private Q_SLOTS:
         QTest::newRow("max total") << max << qint64(30) << max / 30 + 1 << true;
         QTest::newRow("max total, size 1") << max << qint64(1) << max << true;
         QTest::newRow("size 0 counts as 1") << qint64(3) << qint64(0) << qint64(3) << true;
+        // clang-format on
     }
 
     void pager()
@@ -153,7 +156,8 @@ private Q_SLOTS:
                 offeredToAll << AdminOpsTab::label(tab);
             QCOMPARE(AdminOpsTab::fromRaw(AdminOpsTab::rawValue(tab)), std::optional(tab));
         }
-        QCOMPARE(raws, (QStringList{"subAccounts", "verifyLogs", "orders", "tenants", "redemption", "monitor", "deviceBlacklist"}));
+        QCOMPARE(raws, (QStringList{"subAccounts", "verifyLogs", "orders", "tenants", "redemption", "monitor",
+                                    "deviceBlacklist"}));
         QCOMPARE(offeredToAll, (QStringList{"子账号", "验证日志"}));
         QCOMPARE(AdminOpsTab::fromRaw(QStringLiteral("Orders")), std::nullopt);
         QCOMPARE(AdminOpsTab::fromRaw(QString()), std::nullopt);

@@ -58,8 +58,12 @@ QByteArray tenants(int n, int plusDaysOf = -1)
     const QStringList names{QStringLiteral("gamer"), QStringLiteral("studio-lin"), QStringLiteral("GameWorks")};
     for (int i = 1; i <= n; ++i) {
         const QString name = i <= names.size() ? names[i - 1] : QStringLiteral("tenant-%1").arg(i);
-        list.append(QJsonObject{{"id", i}, {"username", name}, {"is_active", true}, {"sub_active", true},
-                                {"sub_days_left", i == plusDaysOf ? 40 : 10}, {"software_count", 1}});
+        list.append(QJsonObject{{"id", i},
+                                {"username", name},
+                                {"is_active", true},
+                                {"sub_active", true},
+                                {"sub_days_left", i == plusDaysOf ? 40 : 10},
+                                {"software_count", 1}});
     }
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
@@ -68,10 +72,15 @@ QByteArray orders(int n)
 {
     QJsonArray items;
     for (int i = 1; i <= n; ++i) {
-        items.append(QJsonObject{{"id", 100 + i}, {"status", "pending"}, {"status_label", "待支付"},
+        items.append(QJsonObject{{"id", 100 + i},
+                                 {"status", "pending"},
+                                 {"status_label", "待支付"},
                                  {"order_no_display", QStringLiteral("VT20261215-%1").arg(i)},
-                                 {"out_trade_no", QStringLiteral("T%1").arg(i)}, {"amount_display", "¥99.00"},
-                                 {"plan_label", "月卡订阅"}, {"provider_label", "支付宝"}, {"owner_username", "studio-lin"},
+                                 {"out_trade_no", QStringLiteral("T%1").arg(i)},
+                                 {"amount_display", "¥99.00"},
+                                 {"plan_label", "月卡订阅"},
+                                 {"provider_label", "支付宝"},
+                                 {"owner_username", "studio-lin"},
                                  {"created_at", "2026-12-15T05:02:00Z"}});
     }
     return QJsonDocument(QJsonObject{{"total", n}, {"items", items}}).toJson(QJsonDocument::Compact);
@@ -202,7 +211,8 @@ private Q_SLOTS:
         f = std::make_unique<AdminOpsFixture>();
         QVERIFY2(f->server->isReady(), qPrintable(f->server->errorText()));
         f->json(kMe, R"({"role":"superadmin"})");
-        f->json(kSubs, R"([{"id":12,"username":"ops-li","is_active":true},{"id":13,"username":"ops-wu","is_active":false}])");
+        f->json(kSubs,
+                R"([{"id":12,"username":"ops-li","is_active":true},{"id":13,"username":"ops-wu","is_active":false}])");
         f->json(kSoftware, R"([{"id":7,"name":"剪辑大师"},{"id":9,"name":"记账本 Pro"}])");
         f->json(kUsers, tenants(5));
         f->json(kOrders, orders(3));
@@ -246,6 +256,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QStringList form{QStringLiteral("subAccountsToggleCreate")};
         const QStringList panel{QStringLiteral("tenantSettings")};
+        // clang-format off
         QTest::newRow("sub-account name") << "subAccounts" << form << "subAccountUsername" << "username" << "代理-zhou" << "代理-zhou";
         QTest::newRow("sub-account e-mail") << "subAccounts" << form << "subAccountEmail" << "email" << "zhou@vendor.example" << "zhou@vendor.example";
         QTest::newRow("sub-account code") << "subAccounts" << form << "subAccountCode" << "code" << "318204" << "318204";
@@ -263,6 +274,7 @@ private Q_SLOTS:
         QTest::newRow("code remark") << "redemption" << QStringList() << "redemptionRemark" << "remark" << "渠道 A 首批" << "渠道 A 首批";
         QTest::newRow("fingerprint") << "deviceBlacklist" << QStringList() << "blacklistFingerprint" << "fpInput" << "fp-abc 123" << "fp-abc 123";
         QTest::newRow("blacklist reason") << "deviceBlacklist" << QStringList() << "blacklistReason" << "reasonInput" << "撞库设备" << "撞库设备";
+        // clang-format on
     }
 
     void typingIntoEveryField()
@@ -313,8 +325,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("title");
+        // clang-format off
         QTest::newRow("关单") << "ordersMarkExpired" << "mark_expired" << "确认关闭待支付订单";
         QTest::newRow("清理") << "ordersDeleteUnpaid" << "delete_unpaid" << "确认清理未付/过期订单";
+        // clang-format on
     }
 
     void ordersCommandsThroughTheAlert()
@@ -374,7 +388,8 @@ private Q_SLOTS:
         quickfind::click(confirm);
         QTRY_VERIFY(f->toasts.contains(QStringLiteral("S:密码已重置并强制下线")));
         QCOMPARE(f->sent(reset).size(), 1);
-        QCOMPARE(AdminOpsFixture::body(f->sent(reset).first()).value("password").toString(), QStringLiteral("短密码12345"));
+        QCOMPARE(AdminOpsFixture::body(f->sent(reset).first()).value("password").toString(),
+                 QStringLiteral("短密码12345"));
         QCOMPARE(ops()->property("newPwInput").toString(), QString());
     }
 
@@ -389,6 +404,7 @@ private Q_SLOTS:
         const QStringList form{QStringLiteral("subAccountsToggleCreate")};
         const QStringList panel{QStringLiteral("tenantSettings")};
         const QByteArray command("POST /api/desktop/orders/command");
+        // clang-format off
         QTest::newRow("e-mail code") << "subAccounts" << form << "subAccountSendCode" << QByteArray("POST /auth/custom/send-code") << true;
         QTest::newRow("create sub-account") << "subAccounts" << form << "subAccountCreate" << QByteArray("POST /api/desktop/sub-accounts") << false;
         QTest::newRow("switch sub-account") << "subAccounts" << QStringList() << "subAccountToggle"
@@ -405,6 +421,7 @@ private Q_SLOTS:
         QTest::newRow("blacklist add") << "deviceBlacklist" << QStringList() << "blacklistAdd" << QByteArray("POST /api/desktop/device-blacklist") << false;
         QTest::newRow("blacklist remove") << "deviceBlacklist" << QStringList() << "blacklistRemove"
                                           << QByteArray("DELETE /api/desktop/device-blacklist/5") << true;
+        // clang-format on
     }
 
     void doubleTapSendsOnce()
@@ -446,6 +463,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("list");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("buttons");
+        // clang-format off
         QTest::newRow("sub-account") << "subAccounts" << kSubs << QByteArray(R"([{"username":"no-id","is_active":true}])")
                                      << QStringList{QStringLiteral("subAccountToggle"), QStringLiteral("subAccountDelete")};
         QTest::newRow("order") << "orders" << kOrders
@@ -457,6 +475,7 @@ private Q_SLOTS:
                               << QStringList{QStringLiteral("redemptionDelete")};
         QTest::newRow("blacklist") << "deviceBlacklist" << kBlacklist << QByteArray(R"([{"device_fp":"fp-0"}])")
                                    << QStringList{QStringLiteral("blacklistRemove")};
+        // clang-format on
     }
 
     void rowsWithoutIdOfferNoWrite()
@@ -482,8 +501,8 @@ private Q_SLOTS:
         if (tab == QLatin1String("orders"))
             QCOMPARE(ops()->property("selectionCount").toInt(), 0);
         // The model refuses too, whatever calls it.
-        const char *const writes[] = {"toggleActive", "askDelete", "toggleBan", "adjustCustom", "saveQuotas",
-                                      "askReset", "remove", "toggleSelected"};
+        const char *const writes[] = {"toggleActive", "askDelete", "toggleBan", "adjustCustom",
+                                      "saveQuotas",   "askReset",  "remove",    "toggleSelected"};
         for (const char *method : writes) {
             if (ops()->metaObject()->indexOfMethod(QByteArray(method) + "(int)") >= 0)
                 QMetaObject::invokeMethod(ops(), method, Q_ARG(int, 0));
@@ -508,7 +527,8 @@ private Q_SLOTS:
         const qreal contentY = list->property("contentY").toReal();
         QVERIFY(contentY > 300);
         int first = -1;
-        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, first), Q_ARG(qreal, 10), Q_ARG(qreal, contentY + 60));
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, first), Q_ARG(qreal, 10),
+                                  Q_ARG(qreal, contentY + 60));
         QVERIFY(first > 1);
 
         // "+30天" on the card under the first one on screen; the reload brings its new day count.
@@ -528,11 +548,14 @@ private Q_SLOTS:
         QTRY_VERIFY(quickfind::atRest(window()));
         QCOMPARE(list->property("contentY").toReal(), contentY);
         int after = -1;
-        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, after), Q_ARG(qreal, 10), Q_ARG(qreal, contentY + 60));
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, after), Q_ARG(qreal, 10),
+                                  Q_ARG(qreal, contentY + 60));
         QCOMPARE(after, first);
         bool shown = false;
         for (QQuickItem *detail : quickfind::all(list, QStringLiteral("tenantDetail")))
-            shown = shown || (detail->isVisible() && detail->property("text").toString().contains(QStringLiteral("剩余: 40天")));
+            shown = shown
+                    || (detail->isVisible()
+                        && detail->property("text").toString().contains(QStringLiteral("剩余: 40天")));
         QVERIFY(shown);
     }
 
@@ -571,7 +594,8 @@ private Q_SLOTS:
         QTRY_VERIFY(loaded());
         QTRY_VERIFY(quickfind::atRest(window()));
         QVERIFY(ops()->property("showCreate").toBool());
-        QCOMPARE(waitOnScreen(QStringLiteral("subAccountUsername"))->property("text").toString(), QStringLiteral("agent"));
+        QCOMPARE(waitOnScreen(QStringLiteral("subAccountUsername"))->property("text").toString(),
+                 QStringLiteral("agent"));
         QCOMPARE(name->mapToScene(QPointF()), firstPlace);
 
         // A creation that succeeds closes it and empties the texts.
@@ -616,7 +640,8 @@ private Q_SLOTS:
         for (const QString &name : {QStringLiteral("opsReload"), QStringLiteral("opsClose")}) {
             QQuickItem *button = quickfind::item(window(), name, true);
             QVERIFY(button);
-            QVERIFY2(!toast.intersects(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))), qPrintable(name));
+            QVERIFY2(!toast.intersects(button->mapRectToScene(QRectF(0, 0, button->width(), button->height()))),
+                     qPrintable(name));
         }
     }
 
@@ -631,12 +656,15 @@ private Q_SLOTS:
         QCOMPARE(counters, (QStringList{"9007199254740993", "9007199254740993", "1"}));
         QQuickItem *label = nullptr;
         QTRY_VERIFY((label = quickfind::item(section(), QStringLiteral("pagerLabel"), true)) != nullptr);
-        QCOMPARE(label->property("text").toString(), QStringLiteral("第 1/300239975158034 页 · 共 9007199254740993 条"));
+        QCOMPARE(label->property("text").toString(),
+                 QStringLiteral("第 1/300239975158034 页 · 共 9007199254740993 条"));
     }
 
     void orderTimeIsShownWhole()
     {
-        f->json(kOrders, R"({"total":1,"items":[{"id":7,"status":"paid","status_label":"已支付","order_no_display":"VT20261215-0501",
+        f->json(
+            kOrders,
+            R"({"total":1,"items":[{"id":7,"status":"paid","status_label":"已支付","order_no_display":"VT20261215-0501",
             "amount_display":"¥1299.00","plan_label":"年卡订阅","provider_label":"虎皮椒扫码","owner_username":"studio-lin-longname",
             "paid_at":"2026-12-15T12:00:00Z"}]})");
         open(QStringLiteral("orders"));

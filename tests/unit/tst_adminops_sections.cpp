@@ -115,11 +115,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("toast");
+        // clang-format off
         QTest::newRow("page") << QByteArray("200") << QByteArray("<html><body>维护中</body></html>")
                               << QStringLiteral("E:数据解析失败：响应非 JSON 对象");
         QTest::newRow("list") << QByteArray("200") << QByteArray("[]") << QStringLiteral("E:数据解析失败：响应非 JSON 对象");
         QTest::newRow("refused") << QByteArray("403") << QByteArray("{\"msg\":\"需要超级管理员权限\"}")
                                  << QStringLiteral("E:需要超级管理员权限");
+        // clang-format on
     }
 
     void failedLoadKeepsRows()
@@ -190,7 +192,8 @@ private Q_SLOTS:
 
     void subAccountsLoad()
     {
-        f->json(kSubs, R"([{"id":4,"username":"agent_a","is_active":1},{"id":"5","username":"agent_b","is_active":"yes "},
+        f->json(kSubs,
+                R"([{"id":4,"username":"agent_a","is_active":1},{"id":"5","username":"agent_b","is_active":"yes "},
                            {"id":6,"username":"agent_c","is_active":false}])");
         f->json(kSoftware, R"({"items":[{"id":7,"name":"剪辑大师"},{"id":9,"name":"记账本"}]})");
         auto s = f->started<SubAccountsSectionModel>();
@@ -242,7 +245,8 @@ private Q_SLOTS:
         s->setUsername(QStringLiteral("agent_li"));
         s->create();
         s->sendCode();
-        QCOMPARE(f->toasts, (QStringList{QStringLiteral("E:请完整填写并至少选择一个授权实例"), QStringLiteral("E:请先输入邮箱")}));
+        QCOMPARE(f->toasts,
+                 (QStringList{QStringLiteral("E:请完整填写并至少选择一个授权实例"), QStringLiteral("E:请先输入邮箱")}));
 
         s->setEmail(QStringLiteral(" "));
         s->sendCode();
@@ -299,7 +303,8 @@ private Q_SLOTS:
         s->toggleActive(0);
         s->toggleActive(1);
         QTRY_COMPARE(f->toasts, QStringList{QStringLiteral("S:状态已更新")});
-        QCOMPARE(AdminOpsFixture::body(f->sent("PUT /api/desktop/sub-accounts/4").first()), (QJsonObject{{"is_active", false}}));
+        QCOMPARE(AdminOpsFixture::body(f->sent("PUT /api/desktop/sub-accounts/4").first()),
+                 (QJsonObject{{"is_active", false}}));
         QTRY_COMPARE(s->localTick(), 1);
         QVERIFY(f->sent("PUT /api/desktop/sub-accounts/0").isEmpty());
         s->askDelete(1);

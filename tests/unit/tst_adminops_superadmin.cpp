@@ -64,7 +64,8 @@ private Q_SLOTS:
         auto s = f->started<SubscriptionOrdersSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0-0----1"));
         QTRY_VERIFY(!s->loading());
-        QCOMPARE(AdminOpsFixture::query(f->sent(kOrders).first()), (QMap<QString, QString>{{"page", "1"}, {"page_size", "40"}}));
+        QCOMPARE(AdminOpsFixture::query(f->sent(kOrders).first()),
+                 (QMap<QString, QString>{{"page", "1"}, {"page_size", "40"}}));
         QCOMPARE(s->scopeLabel(), QStringLiteral("本月实收"));
         QCOMPARE(s->paidAmount(), QStringLiteral("396.00"));
         QCOMPARE(s->summaryPill(), QStringLiteral("已付 30 · 待付 8"));
@@ -103,14 +104,16 @@ private Q_SLOTS:
         QTRY_COMPARE(f->sent(kOrders).size(), 2);
         s->tapBenchmark(QStringLiteral("month"));
         QTRY_COMPARE(f->sent(kOrders).size(), 3);
-        QCOMPARE(AdminOpsFixture::query(f->sent(kOrders).last()),
-                 (QMap<QString, QString>{{"page", "1"}, {"page_size", "40"}, {"date_range", "month"}, {"status", "paid"}}));
+        QCOMPARE(
+            AdminOpsFixture::query(f->sent(kOrders).last()),
+            (QMap<QString, QString>{{"page", "1"}, {"page_size", "40"}, {"date_range", "month"}, {"status", "paid"}}));
         QCOMPARE(s->filterChipLabel(), QStringLiteral("筛选·1"));
         QVERIFY(s->filterChipActive());
         QVERIFY(s->benchmarks().at(1).toMap().value("active").toBool());
         s->tapBenchmark(QStringLiteral("month"));
         QTRY_COMPARE(f->sent(kOrders).size(), 4);
-        QCOMPARE(AdminOpsFixture::query(f->sent(kOrders).last()), (QMap<QString, QString>{{"page", "1"}, {"page_size", "40"}}));
+        QCOMPARE(AdminOpsFixture::query(f->sent(kOrders).last()),
+                 (QMap<QString, QString>{{"page", "1"}, {"page_size", "40"}}));
 
         // With another status the chip is inactive; a tap sets "paid" and keeps the period.
         s->setDateRange(QStringLiteral("month"));
@@ -166,7 +169,8 @@ private Q_SLOTS:
         QVERIFY(s->allSelected());
         s->reconcile();
         QTRY_COMPARE(f->sent(kCommand).size(), 1);
-        QCOMPARE(AdminOpsFixture::body(f->sent(kCommand).first()), (QJsonObject{{"action", "reconcile"}, {"pks", QJsonArray{7}}}));
+        QCOMPARE(AdminOpsFixture::body(f->sent(kCommand).first()),
+                 (QJsonObject{{"action", "reconcile"}, {"pks", QJsonArray{7}}}));
         QTRY_COMPARE(f->sent(kOrders).size(), 2);
         QTRY_VERIFY(!s->loading());
         QCOMPARE(s->selectionCount(), 0);
@@ -187,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(f->sent(kCommand).size(), 1);
         s->askDeleteUnpaid();
         QVERIFY(s->confirmDestructive());
-        QCOMPARE(s->confirmMessage(), QStringLiteral("确定删除所选 1 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）"));
+        QCOMPARE(s->confirmMessage(),
+                 QStringLiteral("确定删除所选 1 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）"));
 
         // A failed command keeps the list and the selection. The closing alert keeps its texts meanwhile.
         f->json(kCommand, R"({"msg":"请先选择订单"})", 400);
@@ -227,9 +232,9 @@ private Q_SLOTS:
         QList<QJsonObject> users;
         for (int i = 1; i <= 75; ++i)
             users.append(tenant(i, QStringLiteral("Studio-%1").arg(i)));
-        users[11].insert("username", "alpha");  // id 12
-        users[0].remove("is_active");           // banned
-        users[1].insert("sub_active", false);   // expired
+        users[11].insert("username", "alpha"); // id 12
+        users[0].remove("is_active");          // banned
+        users[1].insert("sub_active", false);  // expired
         users[2].insert("software_limit", 0);
         users[2].insert("daily_card_limit", 1);
         f->json(kUsers, listOf(users));
@@ -282,7 +287,8 @@ private Q_SLOTS:
         QCOMPARE(s->customDaysInput(), QStringLiteral("7"));
 
         // Quotas must be whole numbers; blanks around them go.
-        for (const QString &bad : {QStringLiteral("5a"), QStringLiteral("1.5"), QStringLiteral("-1"), QStringLiteral("0x10")}) {
+        for (const QString &bad :
+             {QStringLiteral("5a"), QStringLiteral("1.5"), QStringLiteral("-1"), QStringLiteral("0x10")}) {
             s->setSwLimitInput(bad);
             s->saveQuotas(1);
             QCOMPARE(f->toasts.last(), QStringLiteral("E:配额须为不小于 0 的整数"));
@@ -306,7 +312,8 @@ private Q_SLOTS:
         auto s = f->started<TenantsManageSectionModel>();
         QTRY_VERIFY(!s->loading());
         QCOMPARE(s->customDaysInput(), QStringLiteral("30"));
-        for (const QString &bad : {QStringLiteral("0"), QString(), QStringLiteral("abc"), QStringLiteral("1.5"), QStringLiteral("-")}) {
+        for (const QString &bad :
+             {QStringLiteral("0"), QString(), QStringLiteral("abc"), QStringLiteral("1.5"), QStringLiteral("-")}) {
             s->setCustomDaysInput(bad);
             s->adjustCustom(0);
             QCOMPARE(f->toasts.last(), QStringLiteral("E:请输入非 0 整数天数"));
@@ -319,7 +326,8 @@ private Q_SLOTS:
         QVERIFY(s->tenants()->value(0, "adjusting").toBool());
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:订阅时长已调整"));
         QCOMPARE(f->sent("POST /api/desktop/users/4/adjust-sub-days").size(), 1);
-        QCOMPARE(AdminOpsFixture::body(f->sent("POST /api/desktop/users/4/adjust-sub-days").first()), (QJsonObject{{"days", -15}}));
+        QCOMPARE(AdminOpsFixture::body(f->sent("POST /api/desktop/users/4/adjust-sub-days").first()),
+                 (QJsonObject{{"days", -15}}));
         QCOMPARE(s->customDaysInput(), QStringLiteral(" -15 "));
         QTRY_VERIFY(!s->loading());
         QVERIFY(!s->tenants()->value(0, "adjusting").toBool());
@@ -330,8 +338,10 @@ private Q_SLOTS:
         s->toggleBan(1);
         QTRY_VERIFY(f->toasts.contains("S:已解封租户"));
         QTRY_VERIFY(f->toasts.contains("S:已封禁租户"));
-        QCOMPARE(AdminOpsFixture::body(f->sent("PATCH /api/desktop/users/4").first()), (QJsonObject{{"is_active", false}}));
-        QCOMPARE(AdminOpsFixture::body(f->sent("PATCH /api/desktop/users/5").first()), (QJsonObject{{"is_active", true}}));
+        QCOMPARE(AdminOpsFixture::body(f->sent("PATCH /api/desktop/users/4").first()),
+                 (QJsonObject{{"is_active", false}}));
+        QCOMPARE(AdminOpsFixture::body(f->sent("PATCH /api/desktop/users/5").first()),
+                 (QJsonObject{{"is_active", true}}));
 
         // Password reset: 8 characters, a confirmation, no reload after it.
         s->setNewPwInput(QStringLiteral("密码密码密码密"));
@@ -341,7 +351,8 @@ private Q_SLOTS:
         s->setNewPwInput(QStringLiteral("newpass1"));
         s->askReset(1);
         QVERIFY(s->confirmingReset());
-        QCOMPARE(s->confirmResetMessage(), QStringLiteral("确定重置租户「b」的登录密码吗？该租户的所有在线会话将被强制下线。"));
+        QCOMPARE(s->confirmResetMessage(),
+                 QStringLiteral("确定重置租户「b」的登录密码吗？该租户的所有在线会话将被强制下线。"));
         s->cancelReset();
         s->confirmReset();
         QCOMPARE(s->newPwInput(), QStringLiteral("newpass1"));
@@ -353,7 +364,8 @@ private Q_SLOTS:
         s->confirmReset();
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:密码已重置并强制下线"));
         QCOMPARE(f->sent("POST /api/desktop/users/5/reset-password").size(), 1);
-        QCOMPARE(AdminOpsFixture::body(f->sent("POST /api/desktop/users/5/reset-password").first()), (QJsonObject{{"password", "newpass1"}}));
+        QCOMPARE(AdminOpsFixture::body(f->sent("POST /api/desktop/users/5/reset-password").first()),
+                 (QJsonObject{{"password", "newpass1"}}));
         QCOMPARE(s->newPwInput(), QString());
         QVERIFY(reset.settled());
         QCOMPARE(f->sent(kUsers).size(), loads);
@@ -366,6 +378,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("days");
         QTest::addColumn<QString>("remark");
         QTest::addColumn<QJsonObject>("body");
+        // clang-format off
         QTest::newRow("5") << "monthly" << "5" << "400" << "" << QJsonObject{{"plan", "monthly"}, {"count", 5}};
         QTest::newRow("empty") << "quarterly" << "" << "" << " " << QJsonObject{{"plan", "quarterly"}, {"count", 1}, {"remark", " "}};
         QTest::newRow("abc") << "monthly" << "abc" << "" << "" << QJsonObject{{"plan", "monthly"}, {"count", 1}};
@@ -378,6 +391,7 @@ private Q_SLOTS:
         QTest::newRow("custom x") << "custom" << "5" << "x" << "" << QJsonObject{{"plan", "custom"}, {"count", 5}, {"custom_days", 30}};
         QTest::newRow("custom 0") << "custom" << "5" << "0" << "" << QJsonObject{{"plan", "custom"}, {"count", 5}, {"custom_days", 1}};
         QTest::newRow("custom 400") << "custom" << "5" << "400" << "" << QJsonObject{{"plan", "custom"}, {"count", 5}, {"custom_days", 400}};
+        // clang-format on
     }
 
     void redemptionBodies()
@@ -396,7 +410,9 @@ private Q_SLOTS:
 
     void redemptionListAndGeneration()
     {
-        f->json(kCodes, R"({"items":[{"id":3,"code":"C3","status":"used"},{"code":"C0","status":"Used"},{"id":1,"code":"C1"}]})");
+        f->json(
+            kCodes,
+            R"({"items":[{"id":3,"code":"C3","status":"used"},{"code":"C0","status":"Used"},{"id":1,"code":"C1"}]})");
         f->replies.insert(kGenerate, Reply::json(R"({"codes":["A","B","C"]})").after(200));
         auto s = f->started<RedemptionCodesSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0-0-"));
@@ -406,7 +422,8 @@ private Q_SLOTS:
         QCOMPARE(s->codes()->value(1, "used").toBool(), false);
         s->setStatusFilter(QStringLiteral("unused"));
         QTRY_COMPARE(f->sent(kCodes).size(), 2);
-        QCOMPARE(AdminOpsFixture::query(f->sent(kCodes).last()), (QMap<QString, QString>{{"page_size", "50"}, {"status", "unused"}}));
+        QCOMPARE(AdminOpsFixture::query(f->sent(kCodes).last()),
+                 (QMap<QString, QString>{{"page_size", "50"}, {"status", "unused"}}));
         s->setStatusFilter(QStringLiteral("unused"));
         s->setPlan(QStringLiteral("custom"));
         QTRY_VERIFY(!s->loading());
@@ -450,7 +467,8 @@ private Q_SLOTS:
 
     void monitorFiguresAndTables()
     {
-        f->json(kMonitor, R"({"uptime_str":"3天","cpu_percent":12.5,"ram_percent":40,"ram_used_mb":"512","ram_total_mb":1024,
+        f->json(kMonitor,
+                R"({"uptime_str":"3天","cpu_percent":12.5,"ram_percent":40,"ram_used_mb":"512","ram_total_mb":1024,
                               "disk_percent":1,"disk_used_gb":81.9,"disk_total_gb":200,
                               "db_stats":{"cards":10,"Zeta":1,"card":"2","éclair":3,"𝔸":4,"\uFF21":5}})");
         auto s = f->started<SystemMonitorSectionModel>();
@@ -465,7 +483,8 @@ private Q_SLOTS:
         for (int i = 0; i < s->tables()->count(); ++i)
             names << s->tables()->value(i, "name").toString();
         // Code points: upper before lower, a prefix first, U+FF21 before U+1D538.
-        QCOMPARE(names, (QStringList{"Zeta", "card", "cards", "éclair", QString::fromUtf8("\uFF21"), QString::fromUtf8("𝔸")}));
+        QCOMPARE(names,
+                 (QStringList{"Zeta", "card", "cards", "éclair", QString::fromUtf8("\uFF21"), QString::fromUtf8("𝔸")}));
         QCOMPARE(s->tables()->value(1, "size").toString(), QStringLiteral("2"));
 
         // A list reply fails and keeps the figures; only the center's counter reloads it.

@@ -21,7 +21,6 @@ const QByteArray ThreeAnnouncements = R"([
     {"id": 9, "title": "C", "content": "c", "is_active": true, "software_id": "4"}
 ])";
 
-
 } // namespace
 
 /// The announcement screen's model, list and editor, against a scripted back end.
@@ -39,7 +38,8 @@ private:
     {
         auto model = std::make_unique<AnnouncementsViewModel>();
         // The list is checked throughout every reload and change a test makes.
-        new QAbstractItemModelTester(model->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest, model.get());
+        new QAbstractItemModelTester(model->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     model.get());
         runTask(model->load());
         return model;
     }
@@ -86,11 +86,13 @@ private Q_SLOTS:
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<QString>("error");
+        // clang-format off
         QTest::newRow("empty") << Reply::json("[]") << "0 条公告 \u00B7 0 条启用中" << "";
         QTest::newRow("under data") << Reply::json(R"({"data": [{"id": 1, "title": "x", "is_active": 1}]})")
                                     << "1 条公告 \u00B7 1 条启用中" << "";
         QTest::newRow("a page") << Reply::html("<html></html>") << "0 条公告 \u00B7 0 条启用中"
                                 << "/admin/api/announcements 返回的是网页而不是数据，服务端可能还没更新";
+        // clang-format on
     }
     void loadShapes()
     {
@@ -134,10 +136,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("which"); // 0 toggle, 1 delete, 2 create, 3 update
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("toggle, message") << 0 << Reply::json(R"({"msg": "公告不存在"})", 400) << "公告不存在";
         QTest::newRow("delete, message") << 1 << Reply::json(R"({"error": "不可删除"})", 400) << "不可删除";
         QTest::newRow("create, no message") << 2 << Reply::json("{}", 500) << "请求失败 (HTTP 500)";
         QTest::newRow("update, message") << 3 << Reply::json(R"({"msg": "公告标题不能为空"})", 400) << "公告标题不能为空";
+        // clang-format on
     }
     void refusalsReturnTheirTextAndKeepTheList()
     {
@@ -178,11 +182,13 @@ private Q_SLOTS:
         draft.isActive = false;
         QCOMPARE(runTask(model->update(draft, 9)), std::nullopt);
 
-        const QJsonObject created = ScriptedBackend::jsonBody(backend().sent("POST", "/admin/api/announcements/create").at(0));
+        const QJsonObject created = ScriptedBackend::jsonBody(
+            backend().sent("POST", "/admin/api/announcements/create").at(0));
         QCOMPARE(created, (QJsonObject{{"title", "  标题 "}, {"content", "<p>x</p>"}, {"is_active", true}}));
         const RecordedRequest updated = backend().sent("POST", "/admin/api/announcements/update/9").at(0);
-        QCOMPARE(ScriptedBackend::jsonBody(updated),
-                 (QJsonObject{{"title", "  标题 "}, {"content", "<p>x</p>"}, {"is_active", false}, {"software_id", 4}}));
+        QCOMPARE(
+            ScriptedBackend::jsonBody(updated),
+            (QJsonObject{{"title", "  标题 "}, {"content", "<p>x</p>"}, {"is_active", false}, {"software_id", 4}}));
         QVERIFY(updated.body.contains("\"software_id\":4"));
         QCOMPARE(backend().sent("GET", ListPath).size(), 3);
     }
@@ -276,11 +282,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("content");
         QTest::addColumn<bool>("instance");
         QTest::addColumn<bool>("canSubmit");
+        // clang-format off
         QTest::newRow("complete") << "t" << "c" << true << true;
         QTest::newRow("title of spaces") << " \t" << "c" << true << false;
         QTest::newRow("title of a line break") << "\n" << "c" << true << true;
         QTest::newRow("body of blanks and line breaks") << "t" << " \n\t\n" << true << false;
         QTest::newRow("no instance") << "t" << "c" << false << false;
+        // clang-format on
     }
     void editorSubmitRule()
     {
@@ -385,7 +393,8 @@ private Q_SLOTS:
         creator.setSoftwareIDForQml(3);
         runTask(creator.submitTask());
         QCOMPARE(toast.text(), QStringLiteral("公告已发布"));
-        QCOMPARE(ScriptedBackend::jsonBody(backend().sent("POST", "/admin/api/announcements/create").at(0)).value("software_id"),
+        QCOMPARE(ScriptedBackend::jsonBody(backend().sent("POST", "/admin/api/announcements/create").at(0))
+                     .value("software_id"),
                  QJsonValue(3));
 
         // Closed while saving: the update still lands and toasts.

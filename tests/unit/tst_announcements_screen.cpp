@@ -10,8 +10,12 @@ const QByteArray CreatePath = "/admin/api/announcements/create";
 
 QJsonObject announcementJson(qint64 id, const QString &title, bool active = true)
 {
-    return {{"id", id}, {"title", title}, {"content", "<p>正文</p>"}, {"is_active", active},
-            {"software_id", 1}, {"software_name", "云剪辑 Pro"}};
+    return {{"id", id},
+            {"title", title},
+            {"content", "<p>正文</p>"},
+            {"is_active", active},
+            {"software_id", 1},
+            {"software_name", "云剪辑 Pro"}};
 }
 
 QByteArray updatePath(qint64 id) { return "/admin/api/announcements/update/" + QByteArray::number(id); }
@@ -300,8 +304,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("opened");
+        // clang-format off
         QTest::newRow("edit") << "quickEdit" << "editorTitle";
         QTest::newRow("delete") << "quickDelete" << "confirmButton";
+        // clang-format on
     }
     void quickActionsHandOff()
     {

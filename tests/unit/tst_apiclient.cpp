@@ -26,6 +26,7 @@ private Q_SLOTS:
         const QString json = QStringLiteral("Content-Type: application/json");
         const QString jsonLength = QStringLiteral("Content-Length: 7"); // {"a":1}
         // No Cache-Control or Pragma on a read, no Content-Length on a deletion: neither has a body.
+        // clang-format off
         QTest::newRow("getText") << "getText" << QByteArray("GET") << QStringList{ua, lang};
         QTest::newRow("getData") << "getData" << QByteArray("GET") << QStringList{ua, lang};
         QTest::newRow("postJSON") << "postJSON" << QByteArray("POST") << QStringList{ua, lang, json, jsonLength, xrw, o, tok};
@@ -38,6 +39,7 @@ private Q_SLOTS:
                                        << QStringList{ua, lang, QStringLiteral("Content-Type: multipart/form-data; boundary=<boundary>"),
                                                       QStringLiteral("Content-Length: 161"), o, r};
         QTest::newRow("delete") << "delete" << QByteArray("DELETE") << QStringList{ua, lang, xrw, tok};
+        // clang-format on
     }
 
     void headersOfEachOperation()
@@ -94,6 +96,7 @@ private Q_SLOTS:
         QTest::addColumn<APIClient::Query>("query");
         QTest::addColumn<QByteArray>("target");
 
+        // clang-format off
         QTest::newRow("plain path") << "/admin/card/list" << APIClient::Query{} << QByteArray("/admin/card/list");
         QTest::newRow("empty query map is no query") << "/admin/card/list" << APIClient::Query{} << QByteArray("/admin/card/list");
         QTest::newRow("own query used as written")
@@ -107,6 +110,7 @@ private Q_SLOTS:
             << "/admin/ban_center/incidents" << APIClient::Query{{QStringLiteral("page"), QStringLiteral("2")}, {QStringLiteral("size"), QStringLiteral("20")}}
             << QByteArray("/admin/ban_center/incidents?page=2&size=20");
         QTest::newRow("path characters encoded") << "/a b/中#x" << APIClient::Query{} << QByteArray("/a%20b/%E4%B8%AD%23x");
+        // clang-format on
     }
 
     void requestTarget()
@@ -154,8 +158,10 @@ private Q_SLOTS:
     void untrustedCertificateIsRefused_data()
     {
         QTest::addColumn<bool>("preconnected");
+        // clang-format off
         QTest::newRow("by the read") << false;
         QTest::newRow("ahead") << true;
+        // clang-format on
     }
 
     void untrustedCertificateIsRefused()
@@ -237,6 +243,7 @@ private Q_SLOTS:
             QTest::addRow("%s 302 to sign-in", qPrintable(op)) << op << 302 << login << true;
         for (const QString &op : AllOperations)
             QTest::addRow("%s 401", qPrintable(op)) << op << 401 << QByteArray() << true;
+        // clang-format off
         QTest::newRow("absolute sign-in URL") << "getData" << 303 << QByteArray("https://other.example/login") << true;
         QTest::newRow("307 to sign-in") << "postJSON" << 307 << QByteArray("/login") << true;
         QTest::newRow("check is case-sensitive") << "getData" << 302 << QByteArray("/Admin/Login") << false;
@@ -245,6 +252,7 @@ private Q_SLOTS:
         QTest::newRow("200 naming login") << "getText" << 200 << QByteArray("/admin/login") << false;
         QTest::newRow("form without the check") << "postFormNoAuth" << 302 << login << false;
         QTest::newRow("form without the check, 401") << "postFormNoAuth" << 401 << QByteArray() << false;
+        // clang-format on
     }
 
     void lostSignIn()
@@ -294,7 +302,8 @@ private Q_SLOTS:
         Reply temporary = Reply::redirect("/admin/next", 307);
         temporary.body = "moved";
         server->enqueue(temporary);
-        const auto kept = runTask(client->postMultipart(QStringLiteral("/admin/x"), {{QStringLiteral("a"), QStringLiteral("b")}}));
+        const auto kept = runTask(
+            client->postMultipart(QStringLiteral("/admin/x"), {{QStringLiteral("a"), QStringLiteral("b")}}));
         QCOMPARE(kept.status, 307);
         QCOMPARE(kept.location, std::optional<QString>(QStringLiteral("/admin/next")));
         QCOMPARE(kept.body, QStringLiteral("moved"));
@@ -311,6 +320,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("text");
 
+        // clang-format off
         QTest::newRow("404 under /admin/") << false << "/admin/x" << 404 << QByteArray(R"({"msg":"gone"})")
                                           << QStringLiteral("接口不存在：/admin/x\n服务端可能还没更新到最新版本");
         QTest::newRow("404 elsewhere") << false << "/api/x" << 404 << QByteArray(R"({"msg":"gone"})") << QStringLiteral("gone");
@@ -323,6 +333,7 @@ private Q_SLOTS:
         QTest::newRow("500 empty, text read") << true << "/admin/x" << 500 << QByteArray() << QStringLiteral("请求失败 (HTTP 500)");
         QTest::newRow("404 text read keeps the body") << true << "/admin/x" << 404 << QByteArray("nope") << QStringLiteral("nope");
         QTest::newRow("not UTF-8, text read") << true << "/admin/x" << 500 << QByteArray("\xff\xfe") << QStringLiteral("请求失败 (HTTP 500)");
+        // clang-format on
     }
 
     void failedReadMessages()
@@ -333,7 +344,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
         server->enqueue(Reply::html(body, status));
-        const auto error = asText ? runTaskError<APIError>(client->getText(path)) : runTaskError<APIError>(client->getData(path));
+        const auto error = asText ? runTaskError<APIError>(client->getText(path))
+                                  : runTaskError<APIError>(client->getData(path));
         QVERIFY(error);
         QCOMPARE(error->kind(), APIError::Kind::Http);
         QCOMPARE(error->status(), status);
@@ -358,6 +370,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error"); // else the error's text
 
         const QString page = QStringLiteral("/admin/rec 返回的是网页而不是数据，服务端可能还没更新");
+        // clang-format off
         QTest::newRow("object") << QByteArray(R"({"name":"a"})") << "a" << QString();
         QTest::newRow("blanks before the brace") << QByteArray(" \r\n\t{\"name\":\"b\"}") << "b" << QString();
         QTest::newRow("page") << QByteArray("<!doctype html><p>hi</p>") << QString() << page;
@@ -366,6 +379,7 @@ private Q_SLOTS:
         QTest::newRow("bare string") << QByteArray(R"("x")") << QString() << page;
         QTest::newRow("empty") << QByteArray() << QString() << page;
         QTest::newRow("record does not decode") << QByteArray(R"({"title":"a"})") << QString() << QStringLiteral("数据解析失败：缺少 name");
+        // clang-format on
     }
 
     void getJSON()
@@ -398,6 +412,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("error");
 
+        // clang-format off
         QTest::newRow("bare list") << QByteArray(R"([{"name":"a"},{"name":"b"}])") << QStringList{"a", "b"} << QString();
         QTest::newRow("under data") << QByteArray(R"({"data":[{"name":"d"}]})") << QStringList{"d"} << QString();
         QTest::newRow("items not a list, rows used") << QByteArray(R"({"items":"x","rows":[{"name":"r"}]})") << QStringList{"r"} << QString();
@@ -413,6 +428,7 @@ private Q_SLOTS:
         QTest::newRow("elements do not decode") << QByteArray(R"([{"x":1}])") << QStringList{} << QStringLiteral("数据解析失败：缺少 name");
         QTest::newRow("page") << QByteArray("<html></html>") << QStringList{}
                               << QStringLiteral("/admin/list 返回的是网页而不是数据，服务端可能还没更新");
+        // clang-format on
     }
 
     void getJSONArray()
@@ -434,6 +450,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("count"); // -1: fails
+        // clang-format off
         QTest::newRow("list of objects") << QByteArray(R"([{"a":1},{"b":2}])") << 2;
         QTest::newRow("empty list") << QByteArray("[]") << 0;
         QTest::newRow("object without a list") << QByteArray(R"({"total":0})") << 0;
@@ -444,6 +461,7 @@ private Q_SLOTS:
         QTest::newRow("page") << QByteArray("<html></html>") << -1;
         QTest::newRow("broken JSON") << QByteArray("{bad") << -1;
         QTest::newRow("not UTF-8") << QByteArray("[\xff]") << -1;
+        // clang-format on
     }
 
     void getJSONDictionaryArray()
@@ -481,12 +499,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("json 404 under /admin/") << "postJSON" << 404 << QByteArray()
                                                << QStringLiteral("接口不存在：/admin/op\n服务端可能还没更新到最新版本");
         QTest::newRow("json 400 message") << "patchJSON" << 400 << QByteArray(R"({"error":"bad"})") << QStringLiteral("bad");
         QTest::newRow("delete 400 empty") << "delete" << 400 << QByteArray() << QStringLiteral("删除失败");
         QTest::newRow("delete 400 text") << "delete" << 400 << QByteArray("仍在使用") << QStringLiteral("仍在使用");
         QTest::newRow("delete 404 keeps the body") << "delete" << 404 << QByteArray(R"({"msg":"x"})") << QStringLiteral(R"({"msg":"x"})");
+        // clang-format on
     }
 
     void writeFailureTexts()
@@ -508,7 +528,8 @@ private Q_SLOTS:
     {
         giveToken();
         server->enqueue(Reply::text("已删除"));
-        QCOMPARE(runTask(client->deleteRequest(QStringLiteral("/api/desktop/sub-accounts/7"))), QStringLiteral("已删除"));
+        QCOMPARE(runTask(client->deleteRequest(QStringLiteral("/api/desktop/sub-accounts/7"))),
+                 QStringLiteral("已删除"));
         QCOMPARE(server->lastRequest().body, QByteArray());
     }
 
@@ -516,8 +537,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QByteArray>("nextToken");
+        // clang-format off
         QTest::newRow("JSON write: looked up again") << "postJSON" << QByteArray("t2");
         QTest::newRow("deletion: kept") << "delete" << QByteArray("t1");
+        // clang-format on
     }
 
     void forbiddenWriteDropsTheTokenButDeletionKeepsIt()
@@ -539,13 +562,15 @@ private Q_SLOTS:
     void formPostHandsBackEveryStatus()
     {
         server->enqueue(Reply::html("<div class=\"alert\">卡密已存在</div>", 200));
-        const auto ok = runTask(client->postForm(QStringLiteral("/admin/card/batch_create"),
-                                                 {{QStringLiteral("a"), QStringLiteral("x y")}, {QStringLiteral("b"), QStringLiteral("中文&")}}));
+        const auto ok = runTask(client->postForm(
+            QStringLiteral("/admin/card/batch_create"),
+            {{QStringLiteral("a"), QStringLiteral("x y")}, {QStringLiteral("b"), QStringLiteral("中文&")}}));
         QCOMPARE(ok.status, 200);
         QCOMPARE(ok.location, std::nullopt);
         QCOMPARE(ok.body, QStringLiteral("<div class=\"alert\">卡密已存在</div>"));
         QCOMPARE(server->lastRequest().body, QByteArray("a=x%20y&b=中文%26"));
-        QCOMPARE(server->lastRequest().header("Referer"), (origin() + QStringLiteral("/admin/card/batch_create")).toUtf8());
+        QCOMPARE(server->lastRequest().header("Referer"),
+                 (origin() + QStringLiteral("/admin/card/batch_create")).toUtf8());
 
         server->enqueue(Reply::text("\xff bad", 500));
         const auto failed = runTask(client->postForm(QStringLiteral("/admin/card/batch_create"), {}));
@@ -560,6 +585,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<MultipartFile>>("files");
         QTest::addColumn<QByteArray>("expected"); // with B for the boundary
 
+        // clang-format off
         QTest::newRow("one field") << APIClient::Fields{{QStringLiteral("action"), QStringLiteral("preview")}} << QList<MultipartFile>{}
                                    << QByteArray("--B\r\nContent-Disposition: form-data; name=\"action\"\r\n\r\npreview\r\n--B--\r\n");
         QTest::newRow("no fields") << APIClient::Fields{} << QList<MultipartFile>{} << QByteArray("--B--\r\n");
@@ -572,6 +598,7 @@ private Q_SLOTS:
             << QByteArray("--B\r\nContent-Disposition: form-data; name=\"csrf_token\"\r\n\r\nt\r\n"
                           "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"keys.txt\"\r\nContent-Type: text/plain\r\n\r\n"
                           "K1\nK2") + QByteArray(1, '\0') + QByteArray("\r\n--B--\r\n");
+        // clang-format on
     }
 
     void multipartBodyBytes()
@@ -586,8 +613,10 @@ private Q_SLOTS:
         const QByteArray prefix = "multipart/form-data; boundary=";
         QVERIFY(request.header("Content-Type").startsWith(prefix));
         const QByteArray boundary = request.header("Content-Type").mid(prefix.size());
-        QVERIFY2(QRegularExpression(QStringLiteral("^----VantrelAdmin[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
-                     .match(QString::fromLatin1(boundary)).hasMatch(),
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^----VantrelAdmin[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                     .match(QString::fromLatin1(boundary))
+                     .hasMatch(),
                  boundary.constData());
         QCOMPARE(request.body, QByteArray(expected).replace("B", boundary));
     }

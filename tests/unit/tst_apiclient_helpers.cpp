@@ -11,6 +11,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("transport") << 0 << QStringLiteral("Connection refused");
         QTest::newRow("http with message") << 1 << QStringLiteral("卡密不存在");
         QTest::newRow("http without message") << 2 << QStringLiteral("请求失败 (HTTP 500)");
@@ -18,6 +19,7 @@ private Q_SLOTS:
         QTest::newRow("decoding") << 4 << QStringLiteral("数据解析失败：响应非 JSON 数组");
         QTest::newRow("not authenticated") << 5 << QStringLiteral("登录已失效，请重新登录");
         QTest::newRow("invalid response") << 6 << QStringLiteral("服务器返回异常");
+        // clang-format on
     }
 
     void errorDescriptions()
@@ -41,6 +43,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("msg") << QByteArray(R"({"msg":"卡密已过期"})") << QStringLiteral("卡密已过期");
         QTest::newRow("empty msg, then error") << QByteArray(R"({"msg":"","error":"bad"})") << QStringLiteral("bad");
         QTest::newRow("key order msg error detail message")
@@ -59,6 +62,7 @@ private Q_SLOTS:
         QTest::newRow("JSON list is read as text") << QByteArray("[1,2]") << QStringLiteral("[1,2]");
         QTest::newRow("broken JSON object is data, not a message") << QByteArray("{\"msg\": ") << QString();
         QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\xfd") << QString();
+        // clang-format on
     }
 
     void extractMessage()
@@ -74,10 +78,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
         const QByteArray body = R"({"msg":"找不到"})";
+        // clang-format off
         QTest::newRow("404 under /admin/") << 404 << "/admin/x" << QStringLiteral("接口不存在：/admin/x\n服务端可能还没更新到最新版本");
         QTest::newRow("404 elsewhere") << 404 << "/api/x" << QStringLiteral("找不到");
         QTest::newRow("404 on /admin itself") << 404 << "/admin" << QStringLiteral("找不到");
         QTest::newRow("500 under /admin/") << 500 << "/admin/x" << QStringLiteral("找不到");
+        // clang-format on
     }
 
     void messageOfAFailedReply()
@@ -92,6 +98,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("json");
+        // clang-format off
         QTest::newRow("object") << QByteArray("{}") << true;
         QTest::newRow("list") << QByteArray("[1]") << true;
         QTest::newRow("blanks and line breaks first") << QByteArray(" \r\n\t {\"a\":1}") << true;
@@ -103,6 +110,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("only blanks") << QByteArray("  \n") << false;
         QTest::newRow("not UTF-8") << QByteArray("{\"a\":\"\xff\"}") << false;
+        // clang-format on
     }
 
     void looksLikeJSON()
@@ -116,11 +124,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("literal");
+        // clang-format off
         QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("\"abc\"");
         QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
         QTest::newRow("quote, backslash, line break") << QStringLiteral("a\"b\\c\nd") << QStringLiteral("\"a\\\"b\\\\c\\nd\"");
         QTest::newRow("tab and control") << QStringLiteral("a\tb") + QChar(1) << QStringLiteral("\"a\\tb\\u0001\"");
         QTest::newRow("Chinese stays") << QStringLiteral("密码") << QStringLiteral("\"密码\"");
+        // clang-format on
     }
 
     void jsonEscape()
@@ -138,6 +148,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<APIClient::Fields>("fields");
         QTest::addColumn<QByteArray>("body");
+        // clang-format off
         QTest::newRow("blank and Chinese with ampersand")
             << APIClient::Fields{{QStringLiteral("a"), QStringLiteral("x y")}, {QStringLiteral("b"), QStringLiteral("中文&")}}
             << QByteArray("a=x%20y&b=中文%26");
@@ -155,6 +166,7 @@ private Q_SLOTS:
             << QByteArray("k=%EF%BC%8C%E2%82%AC%F0%9F%98%80");
         QTest::newRow("lone surrogate becomes U+FFFD")
             << APIClient::Fields{{QStringLiteral("k"), QString(QChar(0xD800)) + u'x'}} << QByteArray("k=%EF%BF%BDx");
+        // clang-format on
     }
 
     void formEncode()
@@ -169,6 +181,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("count");
+        // clang-format off
         QTest::newRow("with and without expiry")
             << QByteArray(R"([{"name":"sid","value":"abc","expires":2000000000.5},{"name":"p","value":""}])") << true << 2;
         QTest::newRow("null expiry and extra keys") << QByteArray(R"([{"name":"a","value":"b","expires":null,"domain":"x"}])") << true << 1;
@@ -178,6 +191,7 @@ private Q_SLOTS:
         QTest::newRow("expiry not a number") << QByteArray(R"([{"name":"a","value":"b","expires":"soon"}])") << false << 0;
         QTest::newRow("not a list") << QByteArray(R"({"name":"a","value":"b"})") << false << 0;
         QTest::newRow("not JSON") << QByteArray("cookie") << false << 0;
+        // clang-format on
     }
 
     void storedCookieList()
@@ -196,7 +210,8 @@ private Q_SLOTS:
     void storedCookieListWritesExpiryOnlyWhenThere()
     {
         const QByteArray json = CookieSnapshot::encodeList(
-            {{QStringLiteral("sid"), QStringLiteral("abc"), 1700000000.25}, {QStringLiteral("p"), QStringLiteral("q"), std::nullopt}});
+            {{QStringLiteral("sid"), QStringLiteral("abc"), 1700000000.25},
+             {QStringLiteral("p"), QStringLiteral("q"), std::nullopt}});
         const QJsonArray array = QJsonDocument::fromJson(json).array();
         QCOMPARE(array.size(), 2);
         QCOMPARE(array.at(0).toObject().value(QLatin1String("expires")).toDouble(), 1700000000.25);

@@ -13,14 +13,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QList<QByteArray> TokenPages = {"/admin/billing_center", "/admin/card/batch_create", "/admin/card/import", "/admin/card/list"};
+const QList<QByteArray> TokenPages = {"/admin/billing_center", "/admin/card/batch_create", "/admin/card/import",
+                                      "/admin/card/list"};
 
 /// One administration page as the token lookup may find it.
 Reply page(const QString &kind, int index)
 {
     const QByteArray token = "tok" + QByteArray::number(index);
     if (kind == QLatin1String("meta"))
-        return Reply::html("<html><head><meta charset=\"utf-8\"><meta name=\"csrf-token\" content=\"" + token + "\"></head></html>");
+        return Reply::html("<html><head><meta charset=\"utf-8\"><meta name=\"csrf-token\" content=\"" + token
+                           + "\"></head></html>");
     if (kind == QLatin1String("reversed"))
         return Reply::html("<meta content=\"" + token + "\" name=\"csrf-token\">");
     if (kind == QLatin1String("capitals"))
@@ -122,12 +124,13 @@ private Q_SLOTS:
 
     void tokenLookup_data()
     {
-        QTest::addColumn<QString>("cookie");     // csrf_token cookie value set first, "-" for none
-        QTest::addColumn<QStringList>("pages");  // what each page gives, in lookup order
-        QTest::addColumn<QString>("outcome");    // the token, or the error's text
+        QTest::addColumn<QString>("cookie");    // csrf_token cookie value set first, "-" for none
+        QTest::addColumn<QStringList>("pages"); // what each page gives, in lookup order
+        QTest::addColumn<QString>("outcome");   // the token, or the error's text
         QTest::addColumn<QList<QByteArray>>("read");
 
         const QList<QByteArray> &p = TokenPages;
+        // clang-format off
         QTest::newRow("empty cookie: first page") << "" << QStringList{"meta"} << "tok1" << QList<QByteArray>{p[0]};
         QTest::newRow("500 passed over silently") << "-" << QStringList{"500", "meta"} << "tok2" << QList<QByteArray>{p[0], p[1]};
         QTest::newRow("content before name is no match; capitals are")
@@ -143,6 +146,7 @@ private Q_SLOTS:
         QTest::newRow("401 stops the lookup") << "-" << QStringList{"plain", "401", "meta"} << "登录已失效，请重新登录"
                                               << QList<QByteArray>{p[0], p[1]};
         QTest::newRow("no page has it") << "-" << QStringList{"plain", "500", "404", "reversed"} << "无法获取 CSRF 令牌" << p;
+        // clang-format on
     }
 
     void tokenLookup()
@@ -157,7 +161,8 @@ private Q_SLOTS:
             client->restoreCookies({{QStringLiteral("csrf_token"), cookie, std::nullopt}});
         server->setHandler([pages](const RecordedRequest &r) {
             const int index = int(TokenPages.indexOf(r.target));
-            return index >= 0 && index < pages.size() ? page(pages.at(index), index + 1) : Reply::text("unexpected", 500);
+            return index >= 0 && index < pages.size() ? page(pages.at(index), index + 1)
+                                                      : Reply::text("unexpected", 500);
         });
         QString result;
         try {
@@ -174,9 +179,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deletion");
         QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("JSON write, no token anywhere") << false << QStringList{"plain", "plain", "plain", "plain"} << "无法获取 CSRF 令牌";
         QTest::newRow("deletion, no token anywhere") << true << QStringList{"plain", "plain", "plain", "plain"} << "无法获取 CSRF 令牌";
         QTest::newRow("JSON write, signed out") << false << QStringList{"login"} << "登录已失效，请重新登录";
+        // clang-format on
     }
 
     void writeWithoutATokenSendsNothing()
@@ -186,10 +193,13 @@ private Q_SLOTS:
         QFETCH(QString, text);
         server->setHandler([pages](const RecordedRequest &r) {
             const int index = int(TokenPages.indexOf(r.target));
-            return index >= 0 && index < pages.size() ? page(pages.at(index), index + 1) : Reply::text("write arrived", 200);
+            return index >= 0 && index < pages.size() ? page(pages.at(index), index + 1)
+                                                      : Reply::text("write arrived", 200);
         });
-        const auto error = deletion ? runTaskError<APIError>(client->deleteRequest(QStringLiteral("/admin/software/delete?pks=7")))
-                                    : runTaskError<APIError>(client->postJSON(QStringLiteral("/admin/card/command"), {}));
+        const auto error = deletion
+                               ? runTaskError<APIError>(
+                                   client->deleteRequest(QStringLiteral("/admin/software/delete?pks=7")))
+                               : runTaskError<APIError>(client->postJSON(QStringLiteral("/admin/card/command"), {}));
         QVERIFY(error);
         QCOMPARE(error->errorDescription(), text);
         for (const RecordedRequest &r : server->requests())
@@ -202,10 +212,12 @@ private Q_SLOTS:
         server->enqueue(page(QStringLiteral("meta"), 2));
         server->enqueue(Reply::json(R"({"ok":true})"));
         server->enqueue(Reply::json(R"({"ok":true})"));
-        runTask(client->postJSON(QStringLiteral("/admin/card/command"), {{QStringLiteral("action"), QStringLiteral("activate")}}));
+        runTask(client->postJSON(QStringLiteral("/admin/card/command"),
+                                 {{QStringLiteral("action"), QStringLiteral("activate")}}));
         runTask(client->patchJSON(QStringLiteral("/admin/card/command"), {}));
-        QCOMPARE(targets(server->requests()),
-                 (QList<QByteArray>{TokenPages[0], TokenPages[1], "POST /admin/card/command", "PATCH /admin/card/command"}));
+        QCOMPARE(
+            targets(server->requests()),
+            (QList<QByteArray>{TokenPages[0], TokenPages[1], "POST /admin/card/command", "PATCH /admin/card/command"}));
         QCOMPARE(server->requests().at(2).header("X-CSRF-Token"), QByteArray("tok2"));
         QCOMPARE(server->requests().at(3).header("X-CSRF-Token"), QByteArray("tok2"));
     }
@@ -233,8 +245,10 @@ private Q_SLOTS:
         };
         for (const Step &step : steps) {
             replyWithCookies(step.setCookies, step.status);
-            QVERIFY2(cookieChanges->count() == step.posted,
-                     qPrintable(QStringLiteral("%1: %2 notifications").arg(QLatin1String(step.what)).arg(cookieChanges->count())));
+            QVERIFY2(
+                cookieChanges->count() == step.posted,
+                qPrintable(
+                    QStringLiteral("%1: %2 notifications").arg(QLatin1String(step.what)).arg(cookieChanges->count())));
         }
     }
 
@@ -261,8 +275,8 @@ private Q_SLOTS:
 
     void snapshotHoldsTheServiceCookies()
     {
-        replyWithCookies({"sid=abc; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/; Secure; HttpOnly",
-                          "pref=x; Path=/", "deep=1; Path=/admin/deep"});
+        replyWithCookies({"sid=abc; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/; Secure; HttpOnly", "pref=x; Path=/",
+                          "deep=1; Path=/admin/deep"});
         const qint64 expiry = QDateTime(QDate(2037, 10, 21), QTime(7, 28), QTimeZone::utc()).toSecsSinceEpoch();
         QList<CookieSnapshot> snapshot = client->cookieSnapshot();
         std::sort(snapshot.begin(), snapshot.end(), [](const auto &a, const auto &b) { return a.name < b.name; });

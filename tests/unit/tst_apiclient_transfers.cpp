@@ -35,10 +35,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("warm");      // the read goes out on a kept-alive connection
         QTest::addColumn<bool>("everyDrop"); // else only the first connection drops
+        // clang-format off
         QTest::newRow("new connection, every one drops") << false << true;
         QTest::newRow("kept-alive connection, every one drops") << true << true;
         QTest::newRow("new connection, the first drops") << false << false;
         QTest::newRow("kept-alive connection, the first drops") << true << false;
+        // clang-format on
     }
 
     void readGoesOutAtMostTwiceWhenConnectionsDrop()
@@ -52,7 +54,8 @@ private Q_SLOTS:
         }
         // Qt alone would send it four times on each attempt.
         server->enqueue(Reply::drop());
-        server->setHandler([everyDrop](const RecordedRequest &) { return everyDrop ? Reply::drop() : Reply::text("second"); });
+        server->setHandler(
+            [everyDrop](const RecordedRequest &) { return everyDrop ? Reply::drop() : Reply::text("second"); });
         if (everyDrop) {
             const auto error = runTaskError<APIError>(client->getData(QStringLiteral("/admin/x")));
             QVERIFY(error);
@@ -189,8 +192,10 @@ private Q_SLOTS:
     void failuresArrivingTogetherAreEachReportedOnce_data()
     {
         QTest::addColumn<bool>("dropped"); // else nothing listens any more
+        // clang-format off
         QTest::newRow("back end gone") << false;
         QTest::newRow("connections dropped mid-request") << true;
+        // clang-format on
     }
 
     void failuresArrivingTogetherAreEachReportedOnce()

@@ -67,8 +67,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("kept");
+        // clang-format off
         QTest::newRow("with a password") << R"({"username":"vendor","password":"vendor123"})" << false;
         QTest::newRow("name only") << R"({"username":"vendor"})" << true;
+        // clang-format on
     }
     void startupRemovesLegacyCredentials()
     {
@@ -96,10 +98,12 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("expected");
         const QString light = QStringLiteral(":/assets/AppMark.png");
         const QString dark = QStringLiteral(":/assets/AppMark-dark.png");
+        // clang-format off
         QTest::newRow("light, as stored") << "light" << QSize() << light << QSize(264, 264);
         QTest::newRow("dark, at its own size") << "dark" << QSize(264, 264) << dark << QSize(264, 264);
         QTest::newRow("dark, scaled to fit") << "dark" << QSize(100, 50) << dark << QSize(50, 50);
         QTest::newRow("unknown scheme") << "sepia" << QSize() << QString() << QSize(0, 0);
+        // clang-format on
     }
     void markImagesServeTheFilesOfEachScheme()
     {
@@ -145,8 +149,8 @@ private Q_SLOTS:
 
         session->setPhase(SessionStore::Phase::SignedOut);
         QCOMPARE(currentName(window), QStringLiteral("loginView"));
-        QVERIFY(firstShell);                 // fading out ...
-        QVERIFY(!firstShell->isEnabled());   // ... and no longer taking input
+        QVERIFY(firstShell);               // fading out ...
+        QVERIFY(!firstShell->isEnabled()); // ... and no longer taking input
 
         session->setPhase(SessionStore::Phase::SignedIn);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -166,8 +170,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<SessionStore::Phase>("phase");
         QTest::addColumn<QString>("screen");
+        // clang-format off
         QTest::newRow("signed out") << SessionStore::Phase::SignedOut << QStringLiteral("loginView");
         QTest::newRow("signed in") << SessionStore::Phase::SignedIn << QStringLiteral("mainShell");
+        // clang-format on
     }
 
     void launchStartsOnTheSplashWhenThePhaseIsDecided()

@@ -23,11 +23,13 @@ private Q_SLOTS:
     void otherTextsAreNone_data()
     {
         QTest::addColumn<QString>("raw");
+        // clang-format off
         QTest::newRow("capitalised") << QStringLiteral("Dashboard");
         QTest::newRow("empty") << QString();
         QTest::newRow("padded") << QStringLiteral(" cards");
         QTest::newRow("title") << QStringLiteral("总览");
         QTest::newRow("enum name") << QStringLiteral("Billing");
+        // clang-format on
     }
     void otherTextsAreNone()
     {

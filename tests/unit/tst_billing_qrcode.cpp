@@ -29,7 +29,7 @@ QList<QByteArray> decodeAll(const QImage &image)
     // The bytes as they are, without guessing a text encoding.
     zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
     const std::unique_ptr<zbar::zbar_image_t, decltype(&zbar::zbar_image_destroy)> img(zbar::zbar_image_create(),
-                                                                                        &zbar::zbar_image_destroy);
+                                                                                       &zbar::zbar_image_destroy);
     zbar::zbar_image_set_format(img.get(), zbar_fourcc('Y', '8', '0', '0'));
     zbar::zbar_image_set_size(img.get(), unsigned(gray.width()), unsigned(gray.height()));
     zbar::zbar_image_set_data(img.get(), pixels.constData(), unsigned(pixels.size()), nullptr);
@@ -54,8 +54,10 @@ struct SheetScene {
         component.setData(QByteArray(R"(
             import QtQuick
             import Vantrel
-            CheckoutQRSheet { width: 390; height: 844 })"), QUrl());
-        sheet.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("payload"), payload}})));
+            CheckoutQRSheet { width: 390; height: 844 })"),
+                          QUrl());
+        sheet.reset(
+            qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("payload"), payload}})));
         if (!sheet)
             qFatal("%s", qPrintable(component.errorString()));
         sheet->setParentItem(view.contentItem());
@@ -66,7 +68,10 @@ struct SheetScene {
         view.show();
     }
 
-    [[nodiscard]] QQuickItem *find(const char *name) const { return sheet->findChild<QQuickItem *>(QLatin1String(name)); }
+    [[nodiscard]] QQuickItem *find(const char *name) const
+    {
+        return sheet->findChild<QQuickItem *>(QLatin1String(name));
+    }
     [[nodiscard]] QQuickItem *code() const { return find("qrCode"); }
 
     QImage grab()
@@ -90,12 +95,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<int>("side");
+        // clang-format off
         QTest::newRow("WeChat Pay link") << "weixin://wxpay/bizpayurl?pr=VT20240501123000ABCD" << 232;
         QTest::newRow("alipay app link") << "alipays://platformapi/startapp?saId=10000007&qrcode=https%3A%2F%2Fqr.alipay.com%2Fbax01234" << 232;
         QTest::newRow("UTF-8 text") << QStringLiteral("付款码：订单 VT-001 · ¥19.90") << 232;
         QTest::newRow("long link, small frame")
             << QStringLiteral("https://pay.example/checkout?no=") + QString(600, u'7') << 232;
         QTest::newRow("odd frame size") << "weixin://wxpay/bizpayurl?pr=odd" << 101;
+        // clang-format on
     }
 
     void decodesBackToThePayload()
@@ -114,9 +121,11 @@ private Q_SLOTS:
     void modulesHaveSharpEdges_data()
     {
         QTest::addColumn<int>("side");
+        // clang-format off
         QTest::newRow("232") << 232;
         QTest::newRow("101") << 101;
         QTest::newRow("77") << 77;
+        // clang-format on
     }
 
     void modulesHaveSharpEdges()

@@ -68,7 +68,8 @@ class TestBillingScreen : public screenharness::ScreenTest
 
     QQuickItem *buyButton(const char *plan) const
     {
-        return quickfind::item(find(QStringLiteral("planCard-") + QLatin1String(plan)), QStringLiteral("buyButton"), true);
+        return quickfind::item(find(QStringLiteral("planCard-") + QLatin1String(plan)), QStringLiteral("buyButton"),
+                               true);
     }
 
     /// Taps "立即续费" and waits until the scan-to-pay sheet has slid in.
@@ -106,18 +107,17 @@ private Q_SLOTS:
             return m_replies.value(r.path(), Reply::json(R"({"msg": "unscripted"})", 500));
         });
         Settings settings = testSettings(*m_server);
-        settings.keychainService = QStringLiteral("com.vantrel.test.billing.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        m_app = std::make_unique<VantrelAdminApp>(settings, UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
+        settings.keychainService = QStringLiteral("com.vantrel.test.billing.")
+                                   + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_app = std::make_unique<VantrelAdminApp>(
+            settings, UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
         m_app->client()->restoreCookies({{QStringLiteral("csrf_token"), QStringLiteral("tok"), std::nullopt}});
         m_app->session()->setPhase(SessionStore::Phase::SignedIn);
         m_toasts.clear();
         recordToasts();
     }
 
-    void cleanup()
-    {
-        tearDown();
-    }
+    void cleanup() { tearDown(); }
 
     // Loading and error views only before the first success; after it a failed refresh keeps the content
     // and is told once, by the app's toast.
@@ -165,9 +165,11 @@ private Q_SLOTS:
     void checkoutSheetCloses_data()
     {
         QTest::addColumn<QString>("way");
+        // clang-format off
         QTest::newRow("close button") << "qrClose";
         QTest::newRow("bar button") << "qrBarClose";
         QTest::newRow("swipe down") << "swipe";
+        // clang-format on
     }
 
     void checkoutSheetCloses()
@@ -201,13 +203,15 @@ private Q_SLOTS:
             QTRY_VERIFY(sheetPopup()->property("visible").toBool() && !sheetPopup()->property("opened").toBool());
             // Sliding away it still shows the code: checked at every turn of the event loop until it has gone.
             bool keptCode = true;
-            QVERIFY(QTest::qWaitFor([&] {
-                if (!sheetPopup()->property("visible").toBool())
-                    return true;
-                keptCode = keptCode && code->property("payload").toString() == QString::fromLatin1(WeixinLink)
-                    && !failed->isVisible();
-                return false;
-            }, 5000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    if (!sheetPopup()->property("visible").toBool())
+                        return true;
+                    keptCode = keptCode && code->property("payload").toString() == QString::fromLatin1(WeixinLink)
+                               && !failed->isVisible();
+                    return false;
+                },
+                5000));
             QVERIFY(keptCode);
             QTRY_COMPARE(model()->qrPayload(), QString());
             QCOMPARE(fallbackShown.count(), 0);
@@ -256,8 +260,10 @@ private Q_SLOTS:
     void hurriedTapsSendOneRequest_data()
     {
         QTest::addColumn<bool>("orderFirst");
+        // clang-format off
         QTest::newRow("立即续费") << true;
         QTest::newRow("redemption") << false;
+        // clang-format on
     }
 
     void hurriedTapsSendOneRequest()
@@ -321,8 +327,8 @@ private Q_SLOTS:
             chips.append(box);
             labels.append(textOf(label));
         }
-        QCOMPARE(labels, (QStringList{QStringLiteral("微信支付"), QStringLiteral("支付宝"), QStringLiteral("虎皮椒扫码"),
-                                      QStringLiteral("在线支付")}));
+        QCOMPARE(labels, (QStringList{QStringLiteral("微信支付"), QStringLiteral("支付宝"),
+                                      QStringLiteral("虎皮椒扫码"), QStringLiteral("在线支付")}));
         // In reading order, and the shop row below them.
         QVERIFY(chips[0].left() < chips[1].left() || chips[0].top() < chips[1].top());
         QVERIFY(chips[2].top() >= chips[1].top());

@@ -22,10 +22,13 @@ namespace {
 
 const QByteArray StatusBody = R"({"active": true, "on_trial": false, "plan": "monthly",
     "expires_at": "2030-01-01T00:00:00Z", "days_left": 12})";
-const QByteArray PlansBody = "{\"plans\": [{\"plan\": \"monthly\", \"label\": \"月卡\", \"price_fen\": 9900, \"days\": 30},\n"
+const QByteArray PlansBody =
+    "{\"plans\": [{\"plan\": \"monthly\", \"label\": \"月卡\", \"price_fen\": 9900, \"days\": 30},\n"
     "    {\"plan\": \"trial\", \"label\": \"体验\", \"price_fen\": 100, \"days\": 0, \"tag\": \"新\"}],\n"
-    "    \"wechat_configured\": true, \"alipay_configured\": true, \"xunhupay_configured\": false, \"opcpay_configured\": true,\n"
-    "    \"default_provider\": \"alipay\", \"shop\": {\"enabled\": true, \"url\": \"https://shop.alipay.com/x\", \"label\": \"\"}}";
+    "    \"wechat_configured\": true, \"alipay_configured\": true, \"xunhupay_configured\": false, "
+    "\"opcpay_configured\": true,\n"
+    "    \"default_provider\": \"alipay\", \"shop\": {\"enabled\": true, \"url\": \"https://shop.alipay.com/x\", "
+    "\"label\": \"\"}}";
 
 QByteArray ordersBody(const QStringList &statuses)
 {
@@ -39,10 +42,7 @@ QByteArray ordersBody(const QStringList &statuses)
     return QJsonDocument(QJsonObject{{QStringLiteral("orders"), list}}).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject bodyOf(const RecordedRequest &r)
-{
-    return QJsonDocument::fromJson(r.body).object();
-}
+QJsonObject bodyOf(const RecordedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
 
 } // namespace
 
@@ -59,9 +59,7 @@ class TestBillingViewModel : public QObject
 
     void serve()
     {
-        m_server->setHandler([this](const RecordedRequest &r) {
-            return m_replies.value(r.path(), Reply::empty(404));
-        });
+        m_server->setHandler([this](const RecordedRequest &r) { return m_replies.value(r.path(), Reply::empty(404)); });
     }
 
     int countOf(const QByteArray &path) const
@@ -103,8 +101,13 @@ private Q_SLOTS:
                      {"/api/billing/orders", Reply::json(ordersBody({"paid", "pending"}))}};
         serve();
         m_opened.clear();
-        LinkOpener::setAllowCheck([](const QUrl &url) { return url.host().endsWith(QLatin1String("alipay.com")) && url.scheme() == u"https"; });
-        LinkOpener::setOpener([this](const QUrl &url) { m_opened.append(url); return true; });
+        LinkOpener::setAllowCheck([](const QUrl &url) {
+            return url.host().endsWith(QLatin1String("alipay.com")) && url.scheme() == u"https";
+        });
+        LinkOpener::setOpener([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
     }
 
     void cleanup()
@@ -129,7 +132,8 @@ private Q_SLOTS:
         QStringList chips;
         for (const QVariant &chip : model->providerChips())
             chips.append(chip.toMap().value(QStringLiteral("label")).toString());
-        QCOMPARE(chips, (QStringList{QStringLiteral("微信支付"), QStringLiteral("支付宝"), QStringLiteral("在线支付")}));
+        QCOMPARE(chips,
+                 (QStringList{QStringLiteral("微信支付"), QStringLiteral("支付宝"), QStringLiteral("在线支付")}));
         QVERIFY(model->shopVisible());
         QCOMPARE(model->shopRowTitle(), QStringLiteral("前往店铺购买"));
         QCOMPARE(model->shopButtonTitle(), QStringLiteral("打开购买店铺"));
@@ -174,13 +178,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("catalog");
         QTest::addColumn<int>("expected");
         const QByteArray onlyWechat = R"({"wechat_configured": true, "default_provider": "alipay"})";
-        const QByteArray wechatAlipay = R"({"wechat_configured": "1", "alipay_configured": "yes", "default_provider": "alipay"})";
+        const QByteArray wechatAlipay =
+            R"({"wechat_configured": "1", "alipay_configured": "yes", "default_provider": "alipay"})";
+        // clang-format off
         QTest::newRow("default not configured: first") << -1 << onlyWechat << int(PaymentProvider::Wechat);
         QTest::newRow("chosen still configured stays") << int(PaymentProvider::Wechat) << wechatAlipay << int(PaymentProvider::Wechat);
         QTest::newRow("chosen gone: preferred") << int(PaymentProvider::Opcpay) << wechatAlipay << int(PaymentProvider::Alipay);
         QTest::newRow("nothing configured: none") << int(PaymentProvider::Alipay) << QByteArray("{}") << -1;
         QTest::newRow("default compared exactly") << -1 << QByteArray(R"({"alipay_configured": true, "opcpay_configured": true, "default_provider": "OPCPAY"})")
                                                   << int(PaymentProvider::Alipay);
+        // clang-format on
     }
 
     void chosenChannelIsKeptValid()
@@ -203,6 +210,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("reloads");
         // An empty or blank "code_url" is no link: the created order's "pay_url" is used.
+        // clang-format off
         QTest::newRow("empty code_url passed over")
             << Reply::json("{\"code_url\": \"\", \"pay_url\": \"https://pay.alipay.com/a\"}") << "url"
             << "https://pay.alipay.com/a" << "订单已创建，正在跳转支付" << true;
@@ -227,6 +235,7 @@ private Q_SLOTS:
                                                    << "下单失败，请稍后重试" << false;
         QTest::newRow("refused with a message") << Reply::json(R"({"msg": "套餐不存在"})", 400) << "failure" << ""
                                                 << "套餐不存在" << false;
+        // clang-format on
     }
 
     void orderReplies()
@@ -257,7 +266,8 @@ private Q_SLOTS:
 
     void orderWithoutChosenChannelSendsTheDefaultText()
     {
-        m_replies["/api/billing/plans"] = Reply::json(R"({"plans": [{"plan": "yearly"}], "default_provider": "wx_legacy"})");
+        m_replies["/api/billing/plans"] = Reply::json(
+            R"({"plans": [{"plan": "yearly"}], "default_provider": "wx_legacy"})");
         auto model = loaded();
         QCOMPARE(model->selectedProviderValue(), -1);
         m_replies["/api/billing/create_order"] = Reply::json(R"({"msg": "通道未配置"})");
@@ -288,6 +298,7 @@ private Q_SLOTS:
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("said");
         QTest::addColumn<int>("reloads");
+        // clang-format off
         QTest::newRow("ok number 1") << " VANTREL-AAAA \n" << Reply::json(R"({"ok": 1})") << "兑换成功，订阅已延长" << 1;
         QTest::newRow("ok as text fails") << "code" << Reply::json(R"({"ok": "true"})") << "兑换失败" << 1;
         QTest::newRow("message wins on success") << "code" << Reply::json(R"({"ok": true, "msg": "已延长 30 天"})")
@@ -296,6 +307,7 @@ private Q_SLOTS:
                                               << "兑换码已被使用" << 1;
         QTest::newRow("not json") << "code" << Reply::html("<p>oops</p>") << "兑换失败" << 1;
         QTest::newRow("400 with message") << "code" << Reply::json(R"({"msg": "兑换码无效"})", 400) << "兑换码无效" << 0;
+        // clang-format on
     }
 
     void redemption()
@@ -308,8 +320,7 @@ private Q_SLOTS:
         m_replies["/api/billing/redeem"] = reply;
         QCOMPARE(runTask(model->redeem(typed)), said);
         QCOMPARE(countOf("/api/billing/status"), 1 + reloads);
-        QCOMPARE(bodyOf(lastTo("/api/billing/redeem")),
-                 (QJsonObject{{QStringLiteral("code"), typed.trimmed()}}));
+        QCOMPARE(bodyOf(lastTo("/api/billing/redeem")), (QJsonObject{{QStringLiteral("code"), typed.trimmed()}}));
         QCOMPARE(model->errorMessage(), reply.status == 400 ? said : QString());
         QVERIFY(!model->isSubmitting());
     }
@@ -331,6 +342,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("qr");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("style");
+        // clang-format off
         QTest::newRow("allowed page opens") << Reply::json("{\"pay_url\": \"https://pay.alipay.com/p\"}")
                                             << QStringList{"https://pay.alipay.com/p"} << "" << "订单已创建，正在跳转支付"
                                             << int(ToastStyle::Success);
@@ -344,6 +356,7 @@ private Q_SLOTS:
             << "weixin://wxpay/bizpayurl?pr=9" << "" << -1;
         QTest::newRow("failure") << Reply::json(R"({"msg": "该支付通道未配置"})", 400) << QStringList{} << ""
                                  << "该支付通道未配置" << int(ToastStyle::Error);
+        // clang-format on
     }
 
     void checkoutFlow()
@@ -450,8 +463,10 @@ private Q_SLOTS:
     void cancelledSubmissionIsSilent_data()
     {
         QTest::addColumn<bool>("checkout");
+        // clang-format off
         QTest::newRow("checkout") << true;
         QTest::newRow("redemption") << false;
+        // clang-format on
     }
 
     void cancelledSubmissionIsSilent()
@@ -480,12 +495,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("headline");
+        // clang-format off
         QTest::newRow("weixin") << "weixin://wxpay/bizpayurl?pr=1" << "请使用微信 App 扫码支付";
         QTest::newRow("weixin, scheme in capitals") << "WEIXIN://wxpay/bizpayurl?pr=1" << "请使用微信 App 扫码支付";
         QTest::newRow("alipays") << "alipays://platformapi/startapp?saId=10000007" << "请使用支付宝 App 扫码支付";
         QTest::newRow("alipayqr") << "alipayqr://platformapi/startapp" << "请使用支付宝 App 扫码支付";
         QTest::newRow("a bare code") << "PAY-123456" << "请使用支付宝或微信扫码完成支付";
         QTest::newRow("weixin only as a word inside") << "pay://x?from=weixin:" << "请使用支付宝或微信扫码完成支付";
+        // clang-format on
     }
 
     void scanHeadlineNamesTheApp()
@@ -498,7 +515,8 @@ private Q_SLOTS:
     // beyond them leaves, and the divider moves to the new last row.
     void listsKeepTheirPlace()
     {
-        m_replies["/api/billing/orders"] = Reply::json(ordersBody({"paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid"}));
+        m_replies["/api/billing/orders"] = Reply::json(
+            ordersBody({"paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid"}));
         auto model = loaded();
         BillingOrderListModel *rows = model->orderRows();
         BillingPlanListModel *plans = model->plans();
@@ -513,8 +531,11 @@ private Q_SLOTS:
         QSignalSpy planChanged(plans, &QAbstractItemModel::dataChanged);
 
         // A new order on top (NO0) and NO2 failed; the trial plan's price changes.
-        QJsonArray list = QJsonDocument::fromJson(ordersBody({"pending", "paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid", "paid"}))
-                              .object().value(u"orders").toArray();
+        QJsonArray list = QJsonDocument::fromJson(ordersBody({"pending", "paid", "paid", "paid", "paid", "paid", "paid",
+                                                              "paid", "paid", "paid"}))
+                              .object()
+                              .value(u"orders")
+                              .toArray();
         for (int i = 0; i < list.size(); ++i) {
             QJsonObject o = list.at(i).toObject();
             o.insert(QStringLiteral("out_trade_no"), QStringLiteral("NO%1").arg(i));
@@ -523,7 +544,8 @@ private Q_SLOTS:
         QJsonObject second = list.at(2).toObject();
         second.insert(QStringLiteral("status"), QStringLiteral("failed"));
         list.replace(2, second);
-        m_replies["/api/billing/orders"] = Reply::json(QJsonDocument(QJsonObject{{QStringLiteral("orders"), list}}).toJson());
+        m_replies["/api/billing/orders"] = Reply::json(
+            QJsonDocument(QJsonObject{{QStringLiteral("orders"), list}}).toJson());
         QByteArray plansBody = PlansBody;
         plansBody.replace("\"price_fen\": 100", "\"price_fen\": 200");
         m_replies["/api/billing/plans"] = Reply::json(plansBody);
@@ -589,6 +611,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("plan");
         QTest::addColumn<bool>("trial");
         QTest::addColumn<QString>("caption");
+        // clang-format off
         QTest::newRow("monthly") << "monthly" << false << "月卡订阅";
         QTest::newRow("trial wins") << "monthly" << true << "试用授权";
         QTest::newRow("quarterly") << "quarterly" << false << "季卡订阅";
@@ -596,6 +619,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false << "授权状态";
         QTest::newRow("no case folding") << "Monthly" << false << "Monthly";
         QTest::newRow("before any load") << "-" << false << "-";
+        // clang-format on
     }
 
     void captions()
@@ -619,9 +643,11 @@ private Q_SLOTS:
         };
         withShop({{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QString()}});
         QVERIFY(!model.shopVisible());
-        withShop({{QStringLiteral("enabled"), false}, {QStringLiteral("url"), QStringLiteral("https://shop.alipay.com/")}});
+        withShop(
+            {{QStringLiteral("enabled"), false}, {QStringLiteral("url"), QStringLiteral("https://shop.alipay.com/")}});
         QVERIFY(!model.shopVisible());
-        withShop({{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QStringLiteral("https://evil.example/")},
+        withShop({{QStringLiteral("enabled"), true},
+                  {QStringLiteral("url"), QStringLiteral("https://evil.example/")},
                   {QStringLiteral("label"), QStringLiteral("店铺")}});
         QVERIFY(model.shopVisible()); // shown, but the tap opens nothing and says so
         QCOMPARE(model.shopRowTitle(), QStringLiteral("店铺"));
@@ -632,7 +658,8 @@ private Q_SLOTS:
 
         ToastCenter quiet;
         ToastCenter::setShared(&quiet);
-        withShop({{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QStringLiteral("https://shop.alipay.com/")}});
+        withShop(
+            {{QStringLiteral("enabled"), true}, {QStringLiteral("url"), QStringLiteral("https://shop.alipay.com/")}});
         model.openShop();
         QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://shop.alipay.com/"))});
         QVERIFY(!quiet.isShown());

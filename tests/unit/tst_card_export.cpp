@@ -32,14 +32,10 @@ std::optional<QList<Card>> generalDecode(const QByteArray &body)
 
 QByteArray card(const QByteArray &members)
 {
-    return "{\"id\":1,\"key\":\"K-1\",\"status\":\"unused\"" + (members.isEmpty() ? QByteArray() : "," + members)
-           + "}";
+    return "{\"id\":1,\"key\":\"K-1\",\"status\":\"unused\"" + (members.isEmpty() ? QByteArray() : "," + members) + "}";
 }
 
-QByteArray list(const QList<QByteArray> &cards)
-{
-    return '[' + cards.toList().join(',') + ']';
-}
+QByteArray list(const QList<QByteArray> &cards) { return '[' + cards.toList().join(',') + ']'; }
 
 QString describe(const Card &c)
 {
@@ -75,6 +71,7 @@ void TestCardExport::readsWhatTheGeneralPathReads_data()
         R"({"id":7,"key":"VT-0001","status":"used","duration_unit":"day","duration_value":30,"unbind_count":2,)"
         R"("hwid":"HW-9","expire_date":"2027-01-01 08:00:00","first_ip":"203.0.113.1","software":"演示软件",)"
         R"("last_seen_at":"2026-12-01 08:00:00","remarks":"渠道 A","banned_at":null})";
+    // clang-format off
     QTest::newRow("empty") << QByteArray(" [ ]\r\n");
     QTest::newRow("every field") << list({full, full});
     QTest::newRow("blanks between tokens") << QByteArray("\t[ {\n\"id\" : 3 ,\r\"key\":\"k\" } , { } ]  ");
@@ -112,6 +109,7 @@ void TestCardExport::readsWhatTheGeneralPathReads_data()
     QTest::newRow("letters that lower-case to more than one") << list({card(R"("remarks":"N\u0130L","hwid":"n\u0130l")")});
     QTest::newRow("texts with escaped quotes at their ends and blanks after them")
         << QByteArray(R"([ { "id" : 1 , "key" : "\"k\"" , "remarks" : "x\\" , "y" : "\"" } ])");
+    // clang-format on
 
     // Past a megabyte the cards are built slice by slice: slices end between cards however the blanks and commas
     // fall, and repeated texts are shared only within a slice.
@@ -158,6 +156,7 @@ void TestCardExport::readsWhatTheGeneralPathReads()
 void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
 {
     QTest::addColumn<QByteArray>("body");
+    // clang-format off
     QTest::newRow("an object around the list") << QByteArray(R"({"items":[{"id":1}]})");
     QTest::newRow("an element that is not an object") << QByteArray("[{\"id\":1},2]");
     QTest::newRow("a fraction") << list({card(R"("duration_value":1.5)")});
@@ -209,6 +208,7 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
     QTest::newRow("a colon where a comma should be, and a list broken after it")
         << QByteArray(R"([{"month":"id":1p,"kdy":"K-1","status":"unu"C":[{"id":1p,"kdy":"K-}}])");
     QTest::newRow("two cards without a comma between them") << QByteArray(R"([{"id":1} {"id":2}])");
+    // clang-format on
 }
 
 void TestCardExport::leavesOtherShapesToTheGeneralPath()
@@ -218,7 +218,8 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath()
     // The client then gives what the general path gives, or fails.
     const std::optional<QList<Card>> general = generalDecode(body);
     try {
-        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), body);
+        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"),
+                                                                         body);
         QVERIFY2(general || body.startsWith('{'), "a body the general path refuses must fail");
         if (general)
             QCOMPARE(decoded, *general);
@@ -285,8 +286,8 @@ void TestCardExport::mutatedExportsNeverDisagree()
 void TestCardExport::clientFallsBackWithTheGeneralPathsErrors()
 {
     const QString path = QStringLiteral("/admin/card/export/json");
-    const QList<Card> nested =
-        APIClient::decodeJSONArrayBody<Card>(path, R"({"items":[{"id":3,"key":"k","duration_value":1.0}]})");
+    const QList<Card> nested = APIClient::decodeJSONArrayBody<Card>(
+        path, R"({"items":[{"id":3,"key":"k","duration_value":1.0}]})");
     QCOMPARE(nested.size(), 1);
     QCOMPARE(nested.first().id, 3);
     QCOMPARE(nested.first().durationValue, 1);
@@ -316,10 +317,25 @@ void TestCardExport::looksLikeJSONAsTheStrictDecoderReadsTheBody()
         const std::optional<QString> text = decodeUtf8Strict(body);
         return text && (text->trimmed().startsWith(u'{') || text->trimmed().startsWith(u'['));
     };
-    const QList<QByteArray> pieces{"[",          "{",        " ",        "\t",       "\r\n",    "\v\f",  "x",
-                                   "\xef\xbb\xbf", "\xc2\xa0", "\xc2\x85", "\xe3\x80\x80", "\xe2\x80\xa8",
-                                   "\xe2\x80\x8b", "\xef\xbb", "\xff",     "\xed\xa0\x80", "\xf0\x9f\x98\x80",
-                                   "\xc0\xaf", "\0"};
+    const QList<QByteArray> pieces{"[",
+                                   "{",
+                                   " ",
+                                   "\t",
+                                   "\r\n",
+                                   "\v\f",
+                                   "x",
+                                   "\xef\xbb\xbf",
+                                   "\xc2\xa0",
+                                   "\xc2\x85",
+                                   "\xe3\x80\x80",
+                                   "\xe2\x80\xa8",
+                                   "\xe2\x80\x8b",
+                                   "\xef\xbb",
+                                   "\xff",
+                                   "\xed\xa0\x80",
+                                   "\xf0\x9f\x98\x80",
+                                   "\xc0\xaf",
+                                   "\0"};
     QRandomGenerator random(20261217);
     for (int round = 0; round < 20000; ++round) {
         QByteArray body;

@@ -27,10 +27,7 @@ QByteArray cardJson(qint64 id, const QString &key, const QString &status = QStri
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-QByteArray list(const QList<QByteArray> &cards)
-{
-    return '[' + cards.toList().join(',') + ']';
-}
+QByteArray list(const QList<QByteArray> &cards) { return '[' + cards.toList().join(',') + ']'; }
 
 const QByteArray kCounts = R"({"counts":{"all":4,"unused":2,"used":1,"expired":0,"banned":1}})";
 
@@ -44,10 +41,7 @@ QStringList shownKeys(const CardsViewModel &model)
     return keys;
 }
 
-QJsonObject bodyObject(const RecordedRequest &r)
-{
-    return QJsonDocument::fromJson(r.body).object();
-}
+QJsonObject bodyObject(const RecordedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
 
 } // namespace
 
@@ -96,7 +90,8 @@ private Q_SLOTS:
         client->setTimeouts(std::chrono::milliseconds(3000), std::chrono::milliseconds(5000));
         client->restoreCookies({{QStringLiteral("csrf_token"), QStringLiteral("tok-1"), std::nullopt}});
         APIClient::setShared(client.get());
-        exportBody = list({cardJson(1, QStringLiteral("K-1")), cardJson(2, QStringLiteral("K-2"), QStringLiteral("used"))});
+        exportBody = list(
+            {cardJson(1, QStringLiteral("K-1")), cardJson(2, QStringLiteral("K-2"), QStringLiteral("used"))});
         countsBody = kCounts;
         routes.clear();
         server->setHandler([this](const RecordedRequest &r) {
@@ -131,7 +126,8 @@ private Q_SLOTS:
         QCOMPARE(model.selection(), QSet<QString>{QStringLiteral("A")});
 
         // Oldest first, as the back end usually lists them.
-        exportBody = list({cardJson(1, QStringLiteral("D")), cardJson(2, QStringLiteral("E")), cardJson(5, QStringLiteral("F"))});
+        exportBody = list(
+            {cardJson(1, QStringLiteral("D")), cardJson(2, QStringLiteral("E")), cardJson(5, QStringLiteral("F"))});
         runTask(model.load());
         QCOMPARE(shownKeys(model), (QStringList{"F", "E", "D"}));
         QVERIFY(model.selection().isEmpty());
@@ -144,6 +140,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
+        // clang-format off
         QTest::newRow("list is a page") << QByteArray("/admin/card/export/json") << 200
                                        << QByteArray("<html><body>维护中</body></html>")
                                        << QStringLiteral("/admin/card/export/json 返回的是网页而不是数据，服务端可能还没更新");
@@ -151,6 +148,7 @@ private Q_SLOTS:
                                    << QByteArray(R"({"msg":"统计失败"})") << QStringLiteral("统计失败");
         QTest::newRow("list 403") << QByteArray("/admin/card/export/json") << 403
                                  << QByteArray(R"({"error":"没有权限"})") << QStringLiteral("没有权限");
+        // clang-format on
     }
     void failedLoadKeepsData()
     {
@@ -178,6 +176,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("keys");
+        // clang-format off
         QTest::newRow("all") << int(CardStatus::All) << QString() << QStringList{"k5", "K4", "K3", "K2", "K1"};
         QTest::newRow("blanks only") << int(CardStatus::All) << QStringLiteral(" \t\u3000") << QStringList{"k5", "K4", "K3", "K2", "K1"};
         QTest::newRow("banned, any case") << int(CardStatus::Banned) << QString() << QStringList{"K2"};
@@ -193,6 +192,7 @@ private Q_SLOTS:
         QTest::newRow("status and search") << int(CardStatus::Unused) << QStringLiteral("demo") << QStringList{"K1"};
         QTest::newRow("no match across fields") << int(CardStatus::All) << QStringLiteral("k1demo") << QStringList{};
         QTest::newRow("line break stays in the query") << int(CardStatus::All) << QStringLiteral("k1\n") << QStringList{};
+        // clang-format on
     }
     void filterAndSearch()
     {
@@ -253,11 +253,14 @@ private Q_SLOTS:
     // Rows carry what the row shows.
     void rowRoles()
     {
-        exportBody = list({cardJson(1, "P", "used",
-                                    {{"duration_unit", "permanent"}, {"duration_value", 30}, {"first_ip", "1.2.3.4"},
-                                     {"remarks", "渠道A"}}),
-                           cardJson(2, "D", "Used", {{"duration_unit", "day"}, {"duration_value", 30}, {"software", "X"}}),
-                           cardJson(3, "Z", "nope", {{"duration_unit", "day"}, {"duration_value", 0}, {"first_ip", "5.6.7.8"}})});
+        exportBody = list(
+            {cardJson(1, "P", "used",
+                      {{"duration_unit", "permanent"},
+                       {"duration_value", 30},
+                       {"first_ip", "1.2.3.4"},
+                       {"remarks", "渠道A"}}),
+             cardJson(2, "D", "Used", {{"duration_unit", "day"}, {"duration_value", 30}, {"software", "X"}}),
+             cardJson(3, "Z", "nope", {{"duration_unit", "day"}, {"duration_value", 0}, {"first_ip", "5.6.7.8"}})});
         CardsViewModel model;
         loaded(model);
         const CardListModel *rows = model.list();
@@ -293,6 +296,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<bool>("allSelected");
         QTest::addColumn<QStringList>("after");
+        // clang-format off
         QTest::newRow("none selected") << QString() << QStringList{} << false << QStringList{"A1", "A2", "B1"};
         QTest::newRow("some selected") << QString() << QStringList{"A1"} << false << QStringList{"A1", "A2", "B1"};
         QTest::newRow("all selected clears") << QString() << QStringList{"A1", "A2", "B1"} << true << QStringList{};
@@ -301,6 +305,7 @@ private Q_SLOTS:
         QTest::newRow("hidden keys dropped") << QStringLiteral("a") << QStringList{"A1", "B1"} << false
                                              << QStringList{"A1", "A2"};
         QTest::newRow("empty filter") << QStringLiteral("zzz") << QStringList{} << false << QStringList{};
+        // clang-format on
     }
     void selectAllComparesKeys()
     {
@@ -326,6 +331,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("command");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QByteArray>("expected");
+        // clang-format off
         QTest::newRow("activate drops a value") << int(CardCommand::Activate) << QVariant(QStringLiteral("x"))
                                                 << QByteArray(R"({"action":"activate","keys":["K-2","K-1"]})");
         QTest::newRow("remarks empty") << int(CardCommand::SetRemarks) << QVariant(QString(""))
@@ -338,6 +344,7 @@ private Q_SLOTS:
                                       << QByteArray(R"({"action":"ban_first_ip","keys":["K-2","K-1"]})");
         QTest::newRow("reset hwid") << int(CardCommand::ResetHWID) << QVariant()
                                     << QByteArray(R"({"action":"reset_hwid","keys":["K-2","K-1"]})");
+        // clang-format on
     }
     void commandRequest()
     {
@@ -367,6 +374,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("nested count") << QByteArray(R"({"data":{"affected_count":2}})") << QStringLiteral("启用卡密成功，影响 2 张");
         QTest::newRow("zero") << QByteArray(R"({"data":{"affected_count":0}})") << QStringLiteral("启用卡密成功，影响 0 张");
         QTest::newRow("top level") << QByteArray(R"({"affected_count":2})") << QStringLiteral("启用卡密成功");
@@ -374,6 +382,7 @@ private Q_SLOTS:
         QTest::newRow("fraction") << QByteArray(R"({"data":{"affected_count":2.5}})") << QStringLiteral("启用卡密成功");
         QTest::newRow("empty body") << QByteArray() << QStringLiteral("启用卡密成功");
         QTest::newRow("page") << QByteArray("<html>ok</html>") << QStringLiteral("启用卡密成功");
+        // clang-format on
     }
     void commandResult()
     {
@@ -403,10 +412,12 @@ private Q_SLOTS:
         QCOMPARE(runTask(model.runCommand(CardCommand::Delete, {}, std::nullopt)), QStringLiteral("请先选择卡密"));
         QCOMPARE(countOf("/admin/card/command"), 0);
 
-        routes.insert("/admin/card/command", [](const RecordedRequest &) { return Reply::json(R"({"msg":"令牌无效"})", 403); });
+        routes.insert("/admin/card/command",
+                      [](const RecordedRequest &) { return Reply::json(R"({"msg":"令牌无效"})", 403); });
         QCOMPARE(runTask(model.runCommand(CardCommand::Delete, {"K-1"}, std::nullopt)), QStringLiteral("令牌无效"));
         routes.insert("/admin/card/command", [](const RecordedRequest &) { return Reply::empty(500); });
-        QCOMPARE(runTask(model.runCommand(CardCommand::Delete, {"K-1"}, std::nullopt)), QStringLiteral("请求失败 (HTTP 500)"));
+        QCOMPARE(runTask(model.runCommand(CardCommand::Delete, {"K-1"}, std::nullopt)),
+                 QStringLiteral("请求失败 (HTTP 500)"));
         routes.insert("/admin/card/command", [](const RecordedRequest &) { return Reply::drop(); });
         QVERIFY(!runTask(model.runCommand(CardCommand::Delete, {"K-1"}, std::nullopt)).isEmpty());
         QCOMPARE(countOf("/admin/card/command"), 3); // a write is never resent
@@ -417,7 +428,8 @@ private Q_SLOTS:
 
         // A lost sign-in: the notification, and no text of its own.
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
-        routes.insert("/admin/card/command", [](const RecordedRequest &) { return Reply::redirect("/admin/login?next=x"); });
+        routes.insert("/admin/card/command",
+                      [](const RecordedRequest &) { return Reply::redirect("/admin/login?next=x"); });
         QCOMPARE(runTask(model.runCommand(CardCommand::Delete, {"K-1"}, std::nullopt)), QString());
         QCOMPARE(expired.count(), 1);
     }
@@ -460,6 +472,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("token");
+        // clang-format off
         QTest::newRow("plain") << QStringLiteral("/admin/card/list?batch_token=ab%2Fc") << QStringLiteral("ab%2Fc");
         QTest::newRow("more params") << QStringLiteral("/x?a=1&batch_token=T1&b=2") << QStringLiteral("T1");
         QTest::newRow("fragment") << QStringLiteral("/x?batch_token=T2#top") << QStringLiteral("T2");
@@ -467,6 +480,7 @@ private Q_SLOTS:
         QTest::newRow("empty at end") << QStringLiteral("/x?batch_token=") << QString();
         QTest::newRow("case matters") << QStringLiteral("/x?Batch_Token=T3") << QString();
         QTest::newRow("absent") << QStringLiteral("/admin/card/list") << QString();
+        // clang-format on
     }
     void batchToken()
     {
@@ -488,7 +502,8 @@ private Q_SLOTS:
         routes.insert("/admin/card/batch_create", [](const RecordedRequest &) {
             return Reply::redirect("/admin/card/list?batch_token=a%2Bb&x=1", 303);
         });
-        routes.insert("/admin/card/batch_keys", [](const RecordedRequest &) { return Reply::text("KEY-1\r\n\r\n KEY-2 \n"); });
+        routes.insert("/admin/card/batch_keys",
+                      [](const RecordedRequest &) { return Reply::text("KEY-1\r\n\r\n KEY-2 \n"); });
         CardsViewModel model;
         loaded(model);
         CardGenerateRequest request;
@@ -504,11 +519,17 @@ private Q_SLOTS:
         const RecordedRequest post = requestsTo("/admin/card/batch_create").value(0);
         QVERIFY(post.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
         const QMap<QString, QString> fields = formFields(post.body);
-        QCOMPARE(fields, (QMap<QString, QString>{{"software_id", "3"}, {"amount", "10"}, {"prefix", " VIP-"},
-                                                 {"duration_unit", "hour"}, {"duration_value", "8"},
-                                                 {"unbind_limit", ""}, {"remarks", ""}, {"lua_version", ""},
+        QCOMPARE(fields, (QMap<QString, QString>{{"software_id", "3"},
+                                                 {"amount", "10"},
+                                                 {"prefix", " VIP-"},
+                                                 {"duration_unit", "hour"},
+                                                 {"duration_value", "8"},
+                                                 {"unbind_limit", ""},
+                                                 {"remarks", ""},
+                                                 {"lua_version", ""},
                                                  {"csrf_token", "tok-1"}}));
-        QCOMPARE(requestsTo("/admin/card/batch_keys").value(0).target, QByteArray("/admin/card/batch_keys?token=a%2Bb"));
+        QCOMPARE(requestsTo("/admin/card/batch_keys").value(0).target,
+                 QByteArray("/admin/card/batch_keys?token=a%2Bb"));
         QCOMPARE(countOf("/admin/card/export/json"), 2);
         QVERIFY(!model.isWorking());
     }
@@ -520,6 +541,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("reloads");
+        // clang-format off
         QTest::newRow("200 without Location") << 200 << QByteArray() << QByteArray("<html>ok</html>")
                                               << QStringLiteral("创建成功但未拿到批次令牌，请刷新列表查看") << 0;
         QTest::newRow("empty token") << 302 << QByteArray("/admin/card/list?batch_token=#x") << QByteArray()
@@ -529,6 +551,7 @@ private Q_SLOTS:
         QTest::newRow("400 page") << 400 << QByteArray() << QByteArray("<div class=\"alert\">前缀无效</div>")
                                   << QStringLiteral("前缀无效") << 0;
         QTest::newRow("400 empty") << 400 << QByteArray() << QByteArray() << QStringLiteral("生成失败") << 0;
+        // clang-format on
     }
     void generateOutcomes()
     {
@@ -555,13 +578,16 @@ private Q_SLOTS:
     // The batch exists although its keys could not be fetched: the list reloads and the text says so.
     void generateKeyFetchFails()
     {
-        routes.insert("/admin/card/batch_create", [](const RecordedRequest &) { return Reply::redirect("/l?batch_token=T"); });
-        routes.insert("/admin/card/batch_keys", [](const RecordedRequest &) { return Reply::text("批次令牌无效或已过期", 404); });
+        routes.insert("/admin/card/batch_create",
+                      [](const RecordedRequest &) { return Reply::redirect("/l?batch_token=T"); });
+        routes.insert("/admin/card/batch_keys",
+                      [](const RecordedRequest &) { return Reply::text("批次令牌无效或已过期", 404); });
         CardsViewModel model;
         loaded(model);
         const CardGenerateResult result = runTask(model.generate(CardGenerateRequest{}));
         QVERIFY(result.keys.isEmpty());
-        QVERIFY2(result.error && result.error->contains(QStringLiteral("批次已创建")) && result.error->contains(QStringLiteral("批次令牌无效或已过期")),
+        QVERIFY2(result.error && result.error->contains(QStringLiteral("批次已创建"))
+                     && result.error->contains(QStringLiteral("批次令牌无效或已过期")),
                  qPrintable(result.error.value_or(QString())));
         QCOMPARE(countOf("/admin/card/export/json"), 2);
     }
@@ -573,6 +599,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("preview");
         QTest::addColumn<QString>("error");
+        // clang-format off
         QTest::newRow("count") << 200 << QByteArray("<p>可导入</p><button>确认导入 12 条</button>")
                                << QStringLiteral("待导入 12 条卡密") << QString();
         QTest::newRow("no count: page message") << 200 << QByteArray("<div class=\"alert\">格式不对</div>")
@@ -581,6 +608,7 @@ private Q_SLOTS:
         QTest::newRow("400 message") << 400 << QByteArray(R"({"msg":"没有可导入的卡密"})") << QString()
                                      << QStringLiteral("没有可导入的卡密");
         QTest::newRow("400 empty") << 400 << QByteArray() << QString() << QStringLiteral("预览失败");
+        // clang-format on
     }
     void previewImport()
     {
@@ -612,9 +640,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("302 back to the list") << 302 << QByteArray() << true << QStringLiteral("已导入卡密");
         QTest::newRow("400 empty") << 400 << QByteArray() << false << QStringLiteral("导入失败");
         QTest::newRow("400 page") << 400 << QByteArray("<h1>重复的卡密</h1>") << false << QStringLiteral("重复的卡密");
+        // clang-format on
     }
     void confirmImport()
     {
@@ -637,9 +667,12 @@ private Q_SLOTS:
         QCOMPARE(result.message, message);
         const RecordedRequest sent = requestsTo("/admin/card/import").value(0);
         QVERIFY(sent.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
-        QCOMPARE(formFields(sent.body), (QMap<QString, QString>{{"software_id", "2"}, {"duration_unit", "day"},
-                                                                {"duration_value", "30"}, {"keys_text", "A&B=C"},
-                                                                {"csrf_token", "tok-1"}, {"action", "confirm"}}));
+        QCOMPARE(formFields(sent.body), (QMap<QString, QString>{{"software_id", "2"},
+                                                                {"duration_unit", "day"},
+                                                                {"duration_value", "30"},
+                                                                {"keys_text", "A&B=C"},
+                                                                {"csrf_token", "tok-1"},
+                                                                {"action", "confirm"}}));
         QCOMPARE(countOf("/admin/card/export/json"), ok ? 2 : 1);
     }
 };

@@ -61,6 +61,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("removals");
         QTest::addColumn<int>("changes");
 
+        // clang-format off
         QTest::newRow("same list") << range(1, 50) << range(1, 50) << QList<qint64>{} << QString() << 0 << 0 << 0 << 0;
         QTest::newRow("new on top, old gone at the end")
             << range(1, 50) << range(3, 60) << QList<qint64>{} << QString() << 0 << 1 << 1 << 0;
@@ -73,6 +74,7 @@ private Q_SLOTS:
         // Every other card deleted: too many runs to move the rows run by run.
         QTest::newRow("scattered removals reset")
             << range(1, 1200) << range(1, 1200, 2) << QList<qint64>{} << QString() << 1 << 0 << 0 << 0;
+        // clang-format on
     }
     void reloadKeepsPlace()
     {
@@ -103,7 +105,8 @@ private Q_SLOTS:
         fresh.publishCards(cards(after, changed), CardStatusCounts{});
         QCOMPARE(shownIds(model), shownIds(fresh));
         for (int i = 0; i < rows->rowCount(); ++i)
-            QCOMPARE(rows->data(rows->index(i), CardListModel::RemarksRole), fresh.list()->data(fresh.list()->index(i), CardListModel::RemarksRole));
+            QCOMPARE(rows->data(rows->index(i), CardListModel::RemarksRole),
+                     fresh.list()->data(fresh.list()->index(i), CardListModel::RemarksRole));
         QCOMPARE(reset.count(), resets);
         QCOMPARE(inserted.count(), insertions);
         QCOMPARE(removed.count(), removals);
@@ -127,6 +130,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QList<qint64>>("ids");
+        // clang-format off
         QTest::newRow("non-ASCII lowered") << QStringLiteral("äb") << QList<qint64>{2};
         QTest::newRow("non-ASCII typed upper") << QStringLiteral("渠道 A") << QList<qint64>{3};
         QTest::newRow("Greek capital in the data") << QStringLiteral("σ") << QList<qint64>{4};
@@ -135,13 +139,16 @@ private Q_SLOTS:
         QTest::newRow("the end of the last card") << QStringLiteral("z") << QList<qint64>{1};
         QTest::newRow("a query holding the separator") << QStringLiteral("k\u0001") << QList<qint64>{};
         QTest::newRow("many hits in one card, listed once") << QStringLiteral("a") << QList<qint64>{3, 2};
+        // clang-format on
     }
     void search()
     {
         QFETCH(QString, query);
         QFETCH(QList<qint64>, ids);
-        QList<Card> list{card(1, QStringLiteral("K1"), QStringLiteral("z")), card(2, QStringLiteral("K2"), QStringLiteral("ÄBa")),
-                         card(3, QStringLiteral("K3"), QStringLiteral("渠道 a aa")), card(4, QStringLiteral("K4"), QStringLiteral("Σ"))};
+        QList<Card> list{card(1, QStringLiteral("K1"), QStringLiteral("z")),
+                         card(2, QStringLiteral("K2"), QStringLiteral("ÄBa")),
+                         card(3, QStringLiteral("K3"), QStringLiteral("渠道 a aa")),
+                         card(4, QStringLiteral("K4"), QStringLiteral("Σ"))};
         list[0].firstIP = QStringLiteral("ip");
         CardsViewModel model;
         model.publishCards(list, CardStatusCounts{});

@@ -26,10 +26,7 @@ Card card(qint64 id, const QString &key, const QString &status = QStringLiteral(
 }
 
 /// Waits until the condition holds, running the event loop.
-bool eventually(const std::function<bool()> &condition, int ms = 2000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
+bool eventually(const std::function<bool()> &condition, int ms = 2000) { return QTest::qWaitFor(condition, ms); }
 
 } // namespace
 
@@ -176,6 +173,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("destructive");
         QTest::addColumn<QString>("placeholder");
         QTest::addColumn<QString>("tint");
+        // clang-format off
         QTest::newRow("delete") << int(CardCommand::Delete) << 3 << QStringLiteral("删除后不可恢复，将影响 3 张卡密。") << true << QString() << "coral";
         QTest::newRow("ban") << int(CardCommand::BanFirstIP) << 9 << QStringLiteral("将把首次 IP 加入租户黑名单。") << true << QString() << "amber";
         QTest::newRow("reset") << int(CardCommand::ResetHWID) << 2 << QStringLiteral("重置后用户下次验证会重新绑定机器码。") << true << QString() << "sky";
@@ -184,6 +182,7 @@ private Q_SLOTS:
         QTest::newRow("remarks") << int(CardCommand::SetRemarks) << 2 << QStringLiteral("将对 2 张卡密执行「批量设置备注」。") << false << QStringLiteral("备注内容（留空则清空）") << "violet";
         QTest::newRow("limit") << int(CardCommand::SetUnbindLimit) << 1 << QStringLiteral("将对 1 张卡密执行「设置解绑上限」。") << false << QStringLiteral("解绑上限（留空=不限）") << "sky";
         QTest::newRow("count") << int(CardCommand::SetUnbindCount) << 1 << QStringLiteral("将对 1 张卡密执行「设置已解绑次数」。") << false << QStringLiteral("已解绑次数") << "sky";
+        // clang-format on
     }
     void confirmationTexts()
     {
@@ -234,7 +233,8 @@ private Q_SLOTS:
     {
         server->setHandler([](const RecordedRequest &r) {
             if (r.path() == "/admin/card/command")
-                return r.body.contains("\"K-lost\"") ? Reply::empty(401) : Reply::json(R"({"data":{"affected_count":1}})");
+                return r.body.contains("\"K-lost\"") ? Reply::empty(401)
+                                                     : Reply::json(R"({"data":{"affected_count":1}})");
             if (r.path() == "/admin/card/status_counts")
                 return Reply::json(R"({"all":1})");
             return Reply::json("[]");
@@ -268,6 +268,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<qint64>("sent");
+        // clang-format off
         QTest::newRow("empty") << QString() << false << qint64(0);
         QTest::newRow("zero") << QStringLiteral("0") << false << qint64(0);
         QTest::newRow("negative") << QStringLiteral("-3") << false << qint64(0);
@@ -278,6 +279,7 @@ private Q_SLOTS:
         QTest::newRow("large") << QStringLiteral("100000") << true << qint64(100000);
         QTest::newRow("beyond 64 bits") << QStringLiteral("99999999999999999999") << false << qint64(0);
         QTest::newRow("full-width digit") << QStringLiteral("５") << false << qint64(0);
+        // clang-format on
     }
     void generateCanSubmit()
     {
@@ -299,12 +301,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("value");
+        // clang-format off
         QTest::newRow("permanent") << int(CardDuration::Permanent) << "permanent" << "";
         QTest::newRow("month") << int(CardDuration::Month) << "day" << "30";
         QTest::newRow("week") << int(CardDuration::Week) << "day" << "7";
         QTest::newRow("day") << int(CardDuration::Day) << "day" << "1";
         QTest::newRow("hour8") << int(CardDuration::Hour8) << "hour" << "8";
         QTest::newRow("custom") << int(CardDuration::Custom) << "hour" << " ";
+        // clang-format on
     }
     void durations()
     {
@@ -439,10 +443,12 @@ private Q_SLOTS:
         QTest::addColumn<CardGenerateResult>("result");
         QTest::addColumn<QString>("toastText");
         QTest::addColumn<int>("toastStyle");
+        // clang-format off
         QTest::newRow("keys") << CardGenerateResult{{"OLD1", "OLD2"}, std::nullopt} << QStringLiteral("生成 2 张卡密")
                               << int(ToastStyle::Success);
         QTest::newRow("error") << CardGenerateResult{{}, QStringLiteral("生成失败")} << QStringLiteral("生成失败")
                                << int(ToastStyle::Error);
+        // clang-format on
     }
 
     void resetDropsOlderResults()

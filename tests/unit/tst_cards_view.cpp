@@ -30,9 +30,13 @@ namespace {
 QJsonObject cardObject(qint64 id, const QString &key, const QString &status = QStringLiteral("unused"),
                        const QJsonObject &extra = {})
 {
-    QJsonObject o{{QStringLiteral("id"), id}, {QStringLiteral("key"), key}, {QStringLiteral("status"), status},
-                  {QStringLiteral("software"), QStringLiteral("演示软件")}, {QStringLiteral("duration_unit"), QStringLiteral("day")},
-                  {QStringLiteral("duration_value"), 30}, {QStringLiteral("expire_date"), QStringLiteral("2027-01-15 08:00:00")}};
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("key"), key},
+                  {QStringLiteral("status"), status},
+                  {QStringLiteral("software"), QStringLiteral("演示软件")},
+                  {QStringLiteral("duration_unit"), QStringLiteral("day")},
+                  {QStringLiteral("duration_value"), 30},
+                  {QStringLiteral("expire_date"), QStringLiteral("2027-01-15 08:00:00")}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         o.insert(it.key(), it.value());
     return o;
@@ -76,7 +80,10 @@ class TestCardsView : public screenharness::ScreenTest
     bool isOpen(const char *name) const { return sheet(name)->property("opened").toBool(); }
     bool isVisible(const char *name) const { return sheet(name)->property("visible").toBool(); }
 
-    bool settled() const { return QTest::qWaitFor([this] { return quickfind::atRest(window()); }, 10000); }
+    bool settled() const
+    {
+        return QTest::qWaitFor([this] { return quickfind::atRest(window()); }, 10000);
+    }
 
     void show()
     {
@@ -130,8 +137,9 @@ class TestCardsView : public screenharness::ScreenTest
     {
         QVERIFY(item);
         QVERIFY(settled());
-        QVERIFY(quickfind::longPress(item, QPointF(item->width() / 2, item->height() / 2),
-                                     [this] { return screen()->actionTargetCard().has_value(); }, 3000));
+        QVERIFY(quickfind::longPress(
+            item, QPointF(item->width() / 2, item->height() / 2),
+            [this] { return screen()->actionTargetCard().has_value(); }, 3000));
     }
 
     /// A tap on the dimmed strip above a full-height sheet.
@@ -177,8 +185,10 @@ private Q_SLOTS:
             return Reply::json(R"({"msg":"unscripted"})", 500);
         });
         Settings settings = testSettings(*m_server);
-        settings.keychainService = QStringLiteral("com.vantrel.test.cardsview.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        m_app = std::make_unique<VantrelAdminApp>(settings, UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
+        settings.keychainService = QStringLiteral("com.vantrel.test.cardsview.")
+                                   + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_app = std::make_unique<VantrelAdminApp>(
+            settings, UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
         m_app->client()->restoreCookies({{QStringLiteral("csrf_token"), QStringLiteral("t"), std::nullopt}});
         m_toasts.clear();
         screenharness::recordToasts(m_app->toast(), &m_toasts);
@@ -249,9 +259,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("sheetName");
         QTest::addColumn<QString>("field");
+        // clang-format off
         QTest::newRow("generation") << QByteArray("generateSheet") << QStringLiteral("remarksField");
         QTest::newRow("import") << QByteArray("importSheet") << QStringLiteral("keysField");
         QTest::newRow("detail") << QByteArray("detailSheet") << QString();
+        // clang-format on
     }
     void sheetsCloseOnlyAsTheySay()
     {
@@ -354,7 +366,8 @@ private Q_SLOTS:
         openFromPanel("panelGenerate", "generateSheet");
         QTRY_VERIFY(inSheet("generateSheet", QStringLiteral("generateButton"))->isEnabled());
         doubleTap(inSheet("generateSheet", QStringLiteral("generateButton")));
-        QTRY_COMPARE(textOf(inSheet("generateSheet", QStringLiteral("generatedCount"))), QStringLiteral("本次生成 2 张"));
+        QTRY_COMPARE(textOf(inSheet("generateSheet", QStringLiteral("generatedCount"))),
+                     QStringLiteral("本次生成 2 张"));
         QCOMPARE(countOf("/admin/card/batch_create"), 1);
         // The one-time key list survives a stray tap above the sheet.
         tapAbove();
@@ -396,6 +409,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("remarks");
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QStringList>("cut");
+        // clang-format off
         QTest::newRow("short remark beside an IP") << QStringLiteral("演示软件") << QStringLiteral("渠道 A · 首批")
                                                    << QStringLiteral("203.0.113.7") << QStringList{};
         QTest::newRow("remark and IPv6") << QStringLiteral("桌面客户端") << QStringLiteral("渠道 B · 第二批 · 华东")
@@ -407,6 +421,7 @@ private Q_SLOTS:
                                                << QStringLiteral("203.0.113.7") << QStringList{QStringLiteral("cardRemarks")};
         QTest::newRow("long instance name") << QStringLiteral("一个名字很长很长的实例，用来看换行和截断，再长一些也行")
                                             << QStringLiteral("赠送") << QString() << QStringList{QStringLiteral("cardSoftware")};
+        // clang-format on
     }
     void rowTextsAt390()
     {
@@ -414,9 +429,11 @@ private Q_SLOTS:
         QFETCH(QString, remarks);
         QFETCH(QString, ip);
         QFETCH(QStringList, cut);
-        QJsonObject extra{{QStringLiteral("software"), software}, {QStringLiteral("remarks"), remarks},
+        QJsonObject extra{{QStringLiteral("software"), software},
+                          {QStringLiteral("remarks"), remarks},
                           {QStringLiteral("first_ip"), ip}};
-        m_cards = QJsonDocument(QJsonArray{cardObject(1, QStringLiteral("VT-3J7N-LM2Q-88ZA"), QStringLiteral("used"), extra)})
+        m_cards = QJsonDocument(
+                      QJsonArray{cardObject(1, QStringLiteral("VT-3J7N-LM2Q-88ZA"), QStringLiteral("used"), extra)})
                       .toJson(QJsonDocument::Compact);
         showAndLoad();
         QQuickItem *row = find(QStringLiteral("cardRow0"));
@@ -425,7 +442,8 @@ private Q_SLOTS:
         const QRectF frame = sceneRect(row);
 
         QList<QQuickItem *> texts;
-        for (const char *name : {"cardKey", "cardSoftware", "cardValidity", "cardRemarks", "cardIp", "cardStatus", "copyKeyButton"}) {
+        for (const char *name :
+             {"cardKey", "cardSoftware", "cardValidity", "cardRemarks", "cardIp", "cardStatus", "copyKeyButton"}) {
             QQuickItem *item = quickfind::item(row, QString::fromLatin1(name), true);
             if (!item)
                 continue;
@@ -434,8 +452,9 @@ private Q_SLOTS:
             QVERIFY2(frame.contains(r), name);
             QVERIFY2(r.width() > 0, name);
             const bool truncated = item->property("truncated").toBool();
-            QVERIFY2(truncated == cut.contains(QString::fromLatin1(name)),
-                     qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(item->width()).arg(item->implicitWidth())));
+            QVERIFY2(
+                truncated == cut.contains(QString::fromLatin1(name)),
+                qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(item->width()).arg(item->implicitWidth())));
             if (!truncated && item->property("truncated").isValid())
                 QVERIFY2(item->width() + 0.5 >= item->implicitWidth(), name);
         }
@@ -495,7 +514,8 @@ private Q_SLOTS:
             int index = -1;
             for (qreal y = 1; index < 0 && y < 40; y += 3)
                 index = rowAt(y);
-            return index < 0 ? QString() : model()->list()->data(model()->list()->index(index), CardListModel::KeyRole).toString();
+            return index < 0 ? QString()
+                             : model()->list()->data(model()->list()->index(index), CardListModel::KeyRole).toString();
         };
         // Scroll some twenty rows down with a finger.
         const QPointF from = list->mapToScene(QPointF(list->width() / 2, list->height() - 60));

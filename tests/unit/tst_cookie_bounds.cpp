@@ -31,14 +31,12 @@ QList<QByteArray> cookies(int count, int size, const QByteArray &prefix = "c")
     QList<QByteArray> list;
     list.reserve(count);
     for (int i = 0; i < count; ++i)
-        list.append(prefix + QByteArray::number(i) + '=' + QByteArray(size, 'v') + "; Path=/; Max-Age=31536000; Secure");
+        list.append(prefix + QByteArray::number(i) + '=' + QByteArray(size, 'v')
+                    + "; Path=/; Max-Age=31536000; Secure");
     return list;
 }
 
-QByteArray nameOf(const QByteArray &setCookie)
-{
-    return setCookie.left(setCookie.indexOf('='));
-}
+QByteArray nameOf(const QByteArray &setCookie) { return setCookie.left(setCookie.indexOf('=')); }
 
 QByteArrayList namesIn(const QByteArray &cookieHeader)
 {
@@ -126,7 +124,8 @@ private Q_SLOTS:
             return Reply::json("{}");
         });
         settings = testSettings(*server);
-        settings.keychainService = QStringLiteral("com.vantrel.test.cookies.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        settings.keychainService = QStringLiteral("com.vantrel.test.cookies.")
+                                   + QUuid::createUuid().toString(QUuid::WithoutBraces);
         keychain.emplace(settings.keychainService);
         dir = std::make_unique<QTemporaryDir>();
         defaults.emplace(dir->filePath(QStringLiteral("defaults.ini")));
@@ -143,7 +142,6 @@ private Q_SLOTS:
         dir.reset();
     }
 
-
     // ---- what one reply's cookies can do to the session
 
     void replyCookiesStayWithinBounds_data()
@@ -152,6 +150,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArrayList>("kept");          // of those, by name; "*" for "as many as fit, in order"
         QTest::addColumn<bool>("flood");                   // past Qt's header limits: the reply is refused whole
 
+        // clang-format off
         QTest::newRow("ordinary cookies") << QList<QByteArray>{"pref=zh; Path=/; Secure", "theme=dark; Path=/"}
                                           << QByteArrayList{"pref", "theme"} << false;
         QTest::newRow("60 cookies of 500 bytes, a year's expiry") << cookies(60, 500) << QByteArrayList{"*"} << false;
@@ -168,6 +167,7 @@ private Q_SLOTS:
             << QByteArrayList{"*", "session"} << false;
         QTest::newRow("10,000 Set-Cookie headers") << cookies(10000, 8) << QByteArrayList{} << true;
         QTest::newRow("3 cookies of 100 KB") << cookies(3, 100 * 1024) << QByteArrayList{} << true;
+        // clang-format on
     }
 
     void replyCookiesStayWithinBounds()
@@ -229,7 +229,8 @@ private Q_SLOTS:
             old.append({QStringLiteral("c%1").arg(i), QString(500, u'v'), 4102444800.0});
         old.append({QStringLiteral("session"), QStringLiteral("S1"), 4102444800.0});
         old.append({QStringLiteral("csrf_token"), QStringLiteral("T1"), 4102444800.0});
-        runTask(keychain->save(QString::fromUtf8(CookieSnapshot::encodeList(old)), QString::fromLatin1(SessionStore::CookiesKey)));
+        runTask(keychain->save(QString::fromUtf8(CookieSnapshot::encodeList(old)),
+                               QString::fromLatin1(SessionStore::CookiesKey)));
 
         auto client = makeClient();
         SessionStore store(client.get(), *keychain, *defaults);
@@ -266,7 +267,9 @@ private Q_SLOTS:
     {
         CookieStore jar;
         const QUrl url(QStringLiteral("https://127.0.0.1/"));
-        const auto set = [&](const QByteArray &setCookie) { return jar.setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie), url); };
+        const auto set = [&](const QByteArray &setCookie) {
+            return jar.setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie), url);
+        };
         const auto held = [&] {
             QByteArrayList list;
             for (const QNetworkCookie &c : jar.cookies())
@@ -293,6 +296,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("setCookies");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<int>("held");
+        // clang-format off
         QTest::newRow("the sign-in cookies") << QList<QByteArray>{SessionCookie, CsrfCookie} << false << 2;
         QTest::newRow("98 small cookies: 100 header fields") << cookies(98, 8) << false << int(CookieStore::MaxCookies);
         QTest::newRow("99 small cookies: past 100 fields") << cookies(99, 8) << true << 0;
@@ -300,6 +304,7 @@ private Q_SLOTS:
         QTest::newRow("one cookie of 140 KB") << cookies(1, 140 * 1024) << true << 0;
         QTest::newRow("3 cookies of 100 KB") << cookies(3, 100 * 1000) << true << 0;
         QTest::newRow("2 cookies of 40 KB") << cookies(2, 40 * 1024) << true << 0;
+        // clang-format on
     }
 
     void headerFloodsEndAtOnce()

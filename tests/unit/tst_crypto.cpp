@@ -11,10 +11,7 @@ Q_DECLARE_METATYPE(CryptoError::Kind)
 
 namespace {
 
-QByteArray hex(const char *digits)
-{
-    return QByteArray::fromHex(digits);
-}
+QByteArray hex(const char *digits) { return QByteArray::fromHex(digits); }
 
 /// The kind of the CryptoError thrown, or none when nothing was thrown.
 std::optional<CryptoError::Kind> thrownKind(const std::function<void()> &call)
@@ -46,6 +43,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("elements"); // how many it reads before it gives none
         QTest::addColumn<QByteArray>("lastContent");
 
+        // clang-format off
         QTest::newRow("short form, two elements") << hex("0201050403aabbcc") << 2 << hex("aabbcc");
         QTest::newRow("long form, one length byte")
             << (hex("048180") + QByteArray(128, 'x')) << 1 << QByteArray(128, 'x');
@@ -60,6 +58,7 @@ private Q_SLOTS:
         // Four length bytes of 0xff: must not wrap the offset around.
         QTest::newRow("largest four-byte length") << hex("3084ffffffff00") << 0 << QByteArray();
         QTest::newRow("second element runs past the end") << hex("020101040a00") << 1 << hex("01");
+        // clang-format on
     }
 
     void derReaderReadsElements()
@@ -88,6 +87,7 @@ private Q_SLOTS:
         const QByteArray e = derElement(0x02, hex("010001"));
         QByteArray modulus2048(257, char(0xc5));
         modulus2048[0] = 0;
+        // clang-format off
         QTest::newRow("2048 bits behind a zero byte")
             << derElement(0x30, derElement(0x02, modulus2048) + e) << std::optional<int>(2048);
         QTest::newRow("leading zero bits of the first byte")
@@ -97,6 +97,7 @@ private Q_SLOTS:
         QTest::newRow("first element not an integer")
             << derElement(0x30, derElement(0x04, hex("ff")) + e) << std::optional<int>();
         QTest::newRow("empty") << QByteArray() << std::optional<int>();
+        // clang-format on
     }
 
     void modulusBitLength()
@@ -139,14 +140,16 @@ private Q_SLOTS:
     void algorithmIdentifierIsNotExamined()
     {
         // An EC algorithm identifier around an RSA key: still imported as RSA.
-        const QByteArray ecAlgorithm = derElement(0x06, hex("2a8648ce3d0201")) + derElement(0x06, hex("2a8648ce3d030107"));
+        const QByteArray ecAlgorithm = derElement(0x06, hex("2a8648ce3d0201"))
+                                       + derElement(0x06, hex("2a8648ce3d030107"));
         const RSAPublicKey key = RSACrypto::publicKey(spkiAround(m_key.pkcs1DER(), ecAlgorithm));
         const QByteArray ciphertext = RSACrypto::encryptOAEPSHA256(key, "x");
         QCOMPARE(m_key.decrypt(ciphertext), std::optional<QByteArray>("x"));
         // Bytes after the bit string and after the outer sequence are ignored.
         const QByteArray rsaAlgorithm = derElement(0x06, hex("2a864886f70d010101")) + derElement(0x05, {});
         const QByteArray bitString = derElement(0x03, QByteArray(1, '\0') + m_key.pkcs1DER());
-        const QByteArray padded = derElement(0x30, derElement(0x30, rsaAlgorithm) + bitString + hex("0500")) + hex("0500");
+        const QByteArray padded = derElement(0x30, derElement(0x30, rsaAlgorithm) + bitString + hex("0500"))
+                                  + hex("0500");
         QVERIFY(RSACrypto::publicKey(padded).get());
     }
 
@@ -158,6 +161,7 @@ private Q_SLOTS:
         const auto malformed = CryptoError::Kind::MalformedPublicKey;
         const auto refused = CryptoError::Kind::KeyImportFailed;
         const QByteArray algorithm = derElement(0x30, derElement(0x06, hex("2a864886f70d010101")));
+        // clang-format off
         QTest::newRow("empty") << QByteArray() << malformed;
         QTest::newRow("not a sequence") << derElement(0x31, algorithm + derElement(0x03, hex("0000"))) << malformed;
         QTest::newRow("no algorithm sequence") << derElement(0x30, derElement(0x03, hex("0000"))) << malformed;
@@ -175,6 +179,7 @@ private Q_SLOTS:
             << spkiAround(derElement(0x30, derElement(0x02, hex("0000")) + derElement(0x02, hex("010001")))) << refused;
         QTest::newRow("zero exponent")
             << spkiAround(derElement(0x30, m_key.pkcs1DER().mid(4, 261) + derElement(0x02, hex("00")))) << refused;
+        // clang-format on
     }
 
     void importFailures()
@@ -210,12 +215,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("digest");
+        // clang-format off
         QTest::newRow("abc") << QStringLiteral("abc")
                              << QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
         QTest::newRow("empty") << QString()
                                << QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
         QTest::newRow("UTF-8 of Chinese") << QStringLiteral("中文|x")
                                           << QStringLiteral("8b3b7b54c55b135676842661c0097dce8c68da1f88945d36285ab9dca307d7d8");
+        // clang-format on
     }
 
     void sha256Hex()

@@ -11,10 +11,7 @@ QVariant subscription(const QByteArray &json)
     return QVariant::fromValue(SubscriptionStatus::fromJson(::json(json)));
 }
 
-QVariant counts(const QByteArray &json)
-{
-    return QVariant::fromValue(CardStatusCounts::fromJson(::json(json)));
-}
+QVariant counts(const QByteArray &json) { return QVariant::fromValue(CardStatusCounts::fromJson(::json(json))); }
 
 } // namespace
 
@@ -32,6 +29,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pill");
         QTest::addColumn<double>("progress");
 
+        // clang-format off
         QTest::newRow("quarterly, half left") << QByteArray(R"({"plan": "quarterly", "days_left": 45, "active": true})")
                                               << "季卡订阅" << "45" << "有效" << 0.5;
         QTest::newRow("yearly, more than a year") << QByteArray(R"({"plan": "yearly", "days_left": 400, "active": true})")
@@ -47,6 +45,7 @@ private Q_SLOTS:
                                                  << "试用中" << "7" << "已到期" << 7.0 / 365;
         QTest::newRow("64-bit days") << QByteArray(R"({"plan": "yearly", "days_left": "9223372036854775807"})")
                                      << "年卡订阅" << "9223372036854775807" << "已到期" << 1.0;
+        // clang-format on
     }
 
     void subscriptionCard()
@@ -81,9 +80,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("expiresAt");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("empty") << "" << "—";
         QTest::newRow("none") << "None" << "—";
         QTest::newRow("not a date") << "长期有效" << "长期有效";
+        // clang-format on
     }
 
     void expiry()
@@ -101,6 +102,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("percents");
         QTest::addColumn<QList<double>>("shares");
 
+        // clang-format off
         QTest::newRow("no total") << QByteArray(R"({"unused": 5, "used": 1, "all": 0})")
                                   << QStringList{"—", "—", "—", "—"} << QList<double>{0, 0, 0, 0};
         QTest::newRow("one in a thousand") << QByteArray(R"({"unused": 1, "used": 125, "all": 1000})")
@@ -115,6 +117,7 @@ private Q_SLOTS:
         QTest::newRow("one status above the total") << QByteArray(R"({"banned": 5, "all": 4})")
                                                      << QStringList{"0.0%", "0.0%", "0.0%", "125.0%"}
                                                      << QList<double>{0, 0, 0, 1.25};
+        // clang-format on
     }
 
     void statusShares()
@@ -132,7 +135,8 @@ private Q_SLOTS:
 
     void statusRowsInOrder()
     {
-        const QVariantList rows = DashboardFigures().statusRows(counts(R"({"unused": 7, "used": 8, "expired": 9, "banned": 10, "all": 34})"));
+        const QVariantList rows = DashboardFigures().statusRows(
+            counts(R"({"unused": 7, "used": 8, "expired": 9, "banned": 10, "all": 34})"));
         QStringList line;
         for (const QVariant &row : rows) {
             const QVariantMap r = row.toMap();
@@ -146,7 +150,8 @@ private Q_SLOTS:
         const QVariantMap texts = DashboardFigures().statTexts(QVariant::fromValue(DashboardStats::fromJson(json(
             R"({"total_cards": 1200, "active_cards": -2, "online_cards": 3, "total_software": 4, "total_users": 5,
                 "today_access": "9007199254740993"})"))));
-        QCOMPARE(texts.value("todayAccess").toString(), QStringLiteral("9007199254740993")); // digit for digit, no grouping
+        QCOMPARE(texts.value("todayAccess").toString(),
+                 QStringLiteral("9007199254740993")); // digit for digit, no grouping
         QCOMPARE(texts.value("caption").toString(), QStringLiteral("累计卡密 1200 张 · 实例 4 个"));
         QCOMPARE(texts.value("activeCards").toString(), QStringLiteral("-2"));
         QCOMPARE(texts.value("onlineCards").toString(), QStringLiteral("3"));
@@ -162,7 +167,10 @@ private Q_SLOTS:
         QCOMPARE(card.value("title").toString(), QStringLiteral("季卡订阅"));
         QCOMPARE(card.value("progress").toDouble(), 0.5);
         QCOMPARE(figures.subscriptionCard(QVariant()).value("title").toString(), QStringLiteral("-"));
-        QCOMPARE(figures.statusRows(QVariantMap{{"counts", QVariantMap{{"used", 1}, {"all", 2}}}})[1].toMap().value("percent").toString(),
+        QCOMPARE(figures.statusRows(QVariantMap{{"counts", QVariantMap{{"used", 1}, {"all", 2}}}})[1]
+                     .toMap()
+                     .value("percent")
+                     .toString(),
                  QStringLiteral("50.0%"));
     }
 
@@ -182,8 +190,9 @@ private Q_SLOTS:
             const QVariantMap a = v.toMap();
             const QString kind = a.value("kind").toString();
             quick << a.value("title").toString() + ">"
-                         + (kind == "tab" ? AppTab::rawValue(AppTab::Value(a.value("tab").toInt()))
-                                          : kind == "ops" ? "ops:" + a.value("opsTab").toString() : kind);
+                         + (kind == "tab"   ? AppTab::rawValue(AppTab::Value(a.value("tab").toInt()))
+                            : kind == "ops" ? "ops:" + a.value("opsTab").toString()
+                                            : kind);
         }
         QCOMPARE(quick, (QStringList{"生成卡密>cards", "卡密管理>cards", "实例维护>instances", "发布公告>announcements",
                                      "子账号管理>ops:subAccounts", "验证日志排障>ops:verifyLogs", "安全中心>security",
@@ -191,8 +200,8 @@ private Q_SLOTS:
         QStringList super;
         for (const QVariant &v : DashboardFigures::superadminActions())
             super << v.toMap().value("title").toString() + ">" + v.toMap().value("opsTab").toString();
-        QCOMPARE(super, (QStringList{"订阅订单对账>orders", "租户管理>tenants", "兑换码管理>redemption", "系统监控>monitor",
-                                     "全局设备黑名单>deviceBlacklist"}));
+        QCOMPARE(super, (QStringList{"订阅订单对账>orders", "租户管理>tenants", "兑换码管理>redemption",
+                                     "系统监控>monitor", "全局设备黑名单>deviceBlacklist"}));
     }
 };
 

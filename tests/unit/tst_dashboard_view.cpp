@@ -27,7 +27,8 @@ namespace {
 Settings settingsFor(const TlsTestServer &server)
 {
     Settings s = testSettings(server);
-    s.keychainService = QStringLiteral("com.vantrel.test.dashboard.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    s.keychainService = QStringLiteral("com.vantrel.test.dashboard.")
+                        + QUuid::createUuid().toString(QUuid::WithoutBraces);
     s.appVersion = QStringLiteral("1.8.1");
     return s;
 }
@@ -64,7 +65,8 @@ class TestDashboardView : public screenharness::ScreenTest
                 DashboardView {
                     anchors.fill: parent
                     goToTab: function(tab) { tabs = tabs.concat([tab]) }
-                })", QSize(390, 844), &error);
+                })",
+                                             QSize(390, 844), &error);
         QVERIFY2(m_window, qPrintable(error));
     }
 
@@ -89,7 +91,8 @@ class TestDashboardView : public screenharness::ScreenTest
     void tap(QQuickItem *target)
     {
         QQuickItem *scroll = find(QStringLiteral("dashboardScroll"));
-        const QPointF inContent = target->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
+        const QPointF inContent = target->mapToItem(scroll->property("contentItem").value<QQuickItem *>(),
+                                                    QPointF(0, 0));
         scroll->setProperty("contentY", qMax(0.0, inContent.y() - 200));
         quickfind::click(target);
     }
@@ -123,16 +126,14 @@ private Q_SLOTS:
                 return m_logoutReply;
             return m_replies.value(request.path(), Reply::json(R"({"msg": "unscripted"})", 500));
         });
-        m_app = std::make_unique<VantrelAdminApp>(settingsFor(*m_server), UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
+        m_app = std::make_unique<VantrelAdminApp>(
+            settingsFor(*m_server), UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
         m_toasts.clear();
         screenharness::recordToasts(m_app->toast(), &m_toasts);
         m_app->session()->setPhase(SessionStore::Phase::SignedIn);
     }
 
-    void cleanup()
-    {
-        tearDown();
-    }
+    void cleanup() { tearDown(); }
 
     void loadingThenFigures()
     {
@@ -160,7 +161,8 @@ private Q_SLOTS:
         QCOMPARE(textOf(find("subscriptionPill")), QStringLiteral("有效"));
         QVERIFY(textOf(find("subscriptionExpiry")).startsWith(QStringLiteral("2027-01-01")));
         QCOMPARE(textOf(quickfind::item(find("todayAccessCard"), "highlightValue")), QStringLiteral("61"));
-        QCOMPARE(textOf(quickfind::item(find("todayAccessCard"), "highlightCaption")), QStringLiteral("累计卡密 11 张 · 实例 4 个"));
+        QCOMPARE(textOf(quickfind::item(find("todayAccessCard"), "highlightCaption")),
+                 QStringLiteral("累计卡密 11 张 · 实例 4 个"));
         QCOMPARE(textOf(quickfind::item(find("onlineCardsTile"), "statValue")), QStringLiteral("3"));
         QCOMPARE(textOf(quickfind::item(find("totalUsersTile"), "statLabel")), QStringLiteral("用户总数"));
         QCOMPARE(textOf(quickfind::item(find("statusRow-unused"), "statusPercent")), QStringLiteral("100.0%"));
@@ -214,8 +216,10 @@ private Q_SLOTS:
         showAndLoad();
         if (QTest::currentTestFailed())
             return;
-        const QList<QPair<QString, AppTab::Value>> rows{{"生成卡密", AppTab::Cards}, {"卡密管理", AppTab::Cards},
-                                                        {"实例维护", AppTab::Instances}, {"安全中心", AppTab::Security},
+        const QList<QPair<QString, AppTab::Value>> rows{{"生成卡密", AppTab::Cards},
+                                                        {"卡密管理", AppTab::Cards},
+                                                        {"实例维护", AppTab::Instances},
+                                                        {"安全中心", AppTab::Security},
                                                         {"续费充值", AppTab::Billing}};
         QList<int> expected;
         for (const auto &[title, tab] : rows) {
@@ -289,8 +293,10 @@ private Q_SLOTS:
         showAndLoad();
         if (QTest::currentTestFailed())
             return;
-        const QList<QPair<QString, QString>> rows{{"订阅订单对账", "orders"}, {"租户管理", "tenants"},
-                                                  {"兑换码管理", "redemption"}, {"系统监控", "monitor"},
+        const QList<QPair<QString, QString>> rows{{"订阅订单对账", "orders"},
+                                                  {"租户管理", "tenants"},
+                                                  {"兑换码管理", "redemption"},
+                                                  {"系统监控", "monitor"},
                                                   {"全局设备黑名单", "deviceBlacklist"}};
         for (const auto &[title, section] : rows) {
             clickAction(title);
@@ -308,6 +314,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("toast");
+        // clang-format off
         QTest::newRow("up to date") << Reply::json(R"({"has_update": false})")
                                     << QString::number(int(ToastStyle::Success)) + ":当前已是最新版本 v1.8.1";
         QTest::newRow("refused") << Reply::json(R"({"msg": "更新服务失败"})", 500)
@@ -317,6 +324,7 @@ private Q_SLOTS:
                                                     << QString::number(int(ToastStyle::Error)) + ":维护中";
         QTest::newRow("lost sign-in") << Reply::redirect("/admin/login")
                                       << QString::number(int(ToastStyle::Error)) + ":登录已失效，请重新登录";
+        // clang-format on
     }
 
     void updateCheckAnswersInAToast()
@@ -383,17 +391,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("days");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("most negative") << QByteArray("-9223372036854775807") << QStringLiteral("-9223372036854775807");
         QTest::newRow("largest") << QByteArray("9223372036854775807") << QStringLiteral("9223372036854775807");
         QTest::newRow("beyond 2^53") << QByteArray("9007199254740993") << QStringLiteral("9007199254740993");
+        // clang-format on
     }
 
     void hugeFiguresShownWhole()
     {
         QFETCH(QByteArray, days);
         QFETCH(QString, shown);
-        m_replies.insert(DashboardViewModel::SubscriptionPath,
-                         Reply::json(R"({"active": true, "plan": "yearly", "expires_at": "", "days_left": )" + days + "}"));
+        m_replies.insert(
+            DashboardViewModel::SubscriptionPath,
+            Reply::json(R"({"active": true, "plan": "yearly", "expires_at": "", "days_left": )" + days + "}"));
         m_replies.insert(DashboardViewModel::UnreadPath, Reply::json(R"({"count": )" + days + "}"));
         showAndLoad();
         if (QTest::currentTestFailed())
@@ -405,8 +416,10 @@ private Q_SLOTS:
         QVERIFY(figure->property("contentWidth").toReal() <= figure->width() + 0.5);
         // The unit stays beside it, inside the card.
         QQuickItem *card = find("subscriptionCard");
-        const QRectF days_ = find("subscriptionDays")->mapRectToItem(card, QRectF(QPointF(), find("subscriptionDays")->size()));
-        QVERIFY2(days_.right() < find("subscriptionPill")->mapToItem(card, QPointF()).x(), "the day count runs under the pill");
+        const QRectF days_ =
+            find("subscriptionDays")->mapRectToItem(card, QRectF(QPointF(), find("subscriptionDays")->size()));
+        QVERIFY2(days_.right() < find("subscriptionPill")->mapToItem(card, QPointF()).x(),
+                 "the day count runs under the pill");
         if (shown.startsWith(QLatin1Char('-')))
             QVERIFY(!find("feedbackText"));
         else

@@ -27,7 +27,8 @@ const QByteArray profilePath = DashboardViewModel::ProfilePath;
 /// Every published property of the model in one line.
 QString state(const DashboardViewModel &m)
 {
-    return QStringLiteral("stats %1/%2 | sub %3 %4 %5 | counts %6 | unread %7 | super %8 | loading %9 | error '%10' | once %11")
+    return QStringLiteral(
+               "stats %1/%2 | sub %3 %4 %5 | counts %6 | unread %7 | super %8 | loading %9 | error '%10' | once %11")
         .arg(m.stats().totalCards)
         .arg(m.stats().todayAccess)
         .arg(m.subscription().plan)
@@ -85,7 +86,9 @@ private Q_SLOTS:
     void startsWithTheInitialValues()
     {
         DashboardViewModel model;
-        QCOMPARE(state(model), QStringLiteral("stats 0/0 | sub - 0  | counts 0 | unread 0 | super 0 | loading 0 | error '' | once 0"));
+        QCOMPARE(
+            state(model),
+            QStringLiteral("stats 0/0 | sub - 0  | counts 0 | unread 0 | super 0 | loading 0 | error '' | once 0"));
         QCOMPARE(model.subscription(), SubscriptionStatus::unknown());
     }
 
@@ -119,10 +122,13 @@ private Q_SLOTS:
         QCOMPARE(targets, (QSet<QByteArray>{statsPath, subscriptionPath, countsPath, unreadPath, profilePath}));
 
         const QString done = state(model);
-        QCOMPARE(done, QStringLiteral("stats 11/61 | sub yearly 1 2027-01-01 00:00:00 | counts 1 | unread 1 | super 0 | loading 0 | error '' | once 1"));
+        QCOMPARE(done, QStringLiteral("stats 11/61 | sub yearly 1 2027-01-01 00:00:00 | counts 1 | unread 1 | super 0 "
+                                      "| loading 0 | error '' | once 1"));
         QCOMPARE(model.counts().banned, 4);
         // Past the "loading" NOTIFY that starts it, every NOTIFY sees the final values only.
-        QCOMPARE(seen.first(), QStringLiteral("stats 0/0 | sub - 0  | counts 0 | unread 0 | super 0 | loading 1 | error '' | once 0"));
+        QCOMPARE(
+            seen.first(),
+            QStringLiteral("stats 0/0 | sub - 0  | counts 0 | unread 0 | super 0 | loading 1 | error '' | once 0"));
         for (const QString &s : seen.mid(1))
             QCOMPARE(s, done);
     }
@@ -148,6 +154,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Reply>("profile");
         QTest::addColumn<bool>("superadmin");
+        // clang-format off
         QTest::newRow("superadmin") << Reply::json(R"({"role": "superadmin"})") << true;
         QTest::newRow("another role") << Reply::json(R"({"role": "vendor"})") << false;
         QTest::newRow("letter case") << Reply::json(R"({"role": "SuperAdmin"})") << false;
@@ -162,6 +169,7 @@ private Q_SLOTS:
         QTest::newRow("401") << Reply::empty(401) << false;
         QTest::newRow("sign-in redirect") << Reply::redirect("/admin/login?next=%2Fapi%2Fdesktop%2Fme") << false;
         QTest::newRow("dropped") << Reply::drop() << false;
+        // clang-format on
     }
 
     // The profile decides the flag and nothing else: whatever goes wrong with it, the load succeeds silently.
@@ -190,6 +198,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
 
         // The subscription fails first in time; the statistics, taken first, fail later and are reported.
+        // clang-format off
         QTest::newRow("statistics and subscription")
             << Replies{{statsPath, Reply::json(R"({"msg": "统计出错"})", 500).after(300)},
                                        {subscriptionPath, Reply::json(R"({"msg": "订阅出错"})", 500)}}
@@ -210,6 +219,7 @@ private Q_SLOTS:
                                        {unreadPath, Reply::hang()},
                                        {profilePath, Reply::hang()}}
             << QStringLiteral("订阅出错");
+        // clang-format on
     }
 
     // A failed load keeps every figure of the last good one and reports one error: the first in turn.
@@ -233,7 +243,8 @@ private Q_SLOTS:
         QCOMPARE(model.isLoading(), false);
         QVERIFY(model.hasLoadedOnce());
         if (error.isEmpty())
-            QVERIFY2(model.errorMessage().startsWith(QStringLiteral("数据解析失败：")), qPrintable(model.errorMessage()));
+            QVERIFY2(model.errorMessage().startsWith(QStringLiteral("数据解析失败：")),
+                     qPrintable(model.errorMessage()));
         else
             QCOMPARE(model.errorMessage(), error);
         QString kept = before;
@@ -253,7 +264,9 @@ private Q_SLOTS:
         DashboardViewModel model;
         m_replies.insert(statsPath, Reply::json(R"({"msg": "统计出错"})", 500));
         runTask(model.load());
-        QCOMPARE(state(model), QStringLiteral("stats 0/0 | sub - 0  | counts 0 | unread 0 | super 0 | loading 0 | error '统计出错' | once 0"));
+        QCOMPARE(state(model),
+                 QStringLiteral(
+                     "stats 0/0 | sub - 0  | counts 0 | unread 0 | super 0 | loading 0 | error '统计出错' | once 0"));
 
         m_replies = dashboardReplies(4);
         runTask(model.load());
@@ -294,7 +307,9 @@ private Q_SLOTS:
         QVERIFY(model.isLoading());
         model.disappear();
         QTRY_VERIFY(!model.isLoading());
-        QCOMPARE(state(model), QStringLiteral("stats 0/0 | sub - 0  | counts 0 | unread 0 | super 0 | loading 0 | error '' | once 0"));
+        QCOMPARE(
+            state(model),
+            QStringLiteral("stats 0/0 | sub - 0  | counts 0 | unread 0 | super 0 | loading 0 | error '' | once 0"));
         QCOMPARE(errors.count(), 0);
         QCOMPARE(refreshFailed.count(), 0);
 

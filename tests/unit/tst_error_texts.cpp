@@ -41,14 +41,10 @@ QByteArray jsonMessage(const char *key, const QString &message)
     return QJsonDocument(QJsonObject{{QString::fromLatin1(key), message}}).toJson(QJsonDocument::Compact);
 }
 
-QByteArray repeated(const QByteArray &piece, qsizetype totalBytes)
-{
-    return piece.repeated(totalBytes / piece.size());
-}
+QByteArray repeated(const QByteArray &piece, qsizetype totalBytes) { return piece.repeated(totalBytes / piece.size()); }
 
 /// The text a failed call shows, "" when it did not fail.
-template<typename T>
-QString shownBy(QCoro::Task<T> task)
+template<typename T> QString shownBy(QCoro::Task<T> task)
 {
     try {
         runTask(std::move(task));
@@ -88,16 +84,12 @@ public:
     LoopGapMeter()
     {
         m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            m_longest = qMax(m_longest, m_sinceLastTurn.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
+                         [this] { m_longest = qMax(m_longest, m_sinceLastTurn.restart()); });
         m_sinceLastTurn.start();
         m_timer.start();
     }
-    [[nodiscard]] qint64 longestMs()
-    {
-        return qMax(m_longest, m_sinceLastTurn.elapsed());
-    }
+    [[nodiscard]] qint64 longestMs() { return qMax(m_longest, m_sinceLastTurn.elapsed()); }
 
 private:
     QTimer m_timer;
@@ -129,17 +121,15 @@ class TestErrorTexts : public screenharness::ScreenTest
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("vantrel.decode.debug=true"));
-    }
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("vantrel.decode.debug=true")); }
 
     void init()
     {
         m_server = std::make_unique<TlsTestServer>();
         QVERIFY2(m_server->isReady(), qPrintable(m_server->errorText()));
         Settings settings = testSettings(*m_server);
-        settings.keychainService = QStringLiteral("com.vantrel.test.texts.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        settings.keychainService = QStringLiteral("com.vantrel.test.texts.")
+                                   + QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_client = std::make_unique<APIClient>(settings);
         m_decodeLog.clear();
         g_decodeLog = &m_decodeLog;
@@ -166,6 +156,7 @@ private Q_SLOTS:
         // Just under the client's limit for an error page (256 KiB): read whole, then cut.
         const QString noSpaces250k(250000, u'a');
         const QString noSpaces1m(1000000, u'a');
+        // clang-format off
         QTest::newRow("short JSON message, unchanged")
             << Reply::json(jsonMessage("msg", QStringLiteral("统计服务不可用")), 500) << QStringLiteral("统计服务不可用");
         QTest::newRow("long JSON message")
@@ -212,6 +203,7 @@ private Q_SLOTS:
             << Reply::html(PortalPage, 200)
             << QStringLiteral("/admin/custom_dashboard/data 返回的是网页而不是数据，服务端可能还没更新");
         QTest::newRow("bad UTF-8") << Reply::html("\xff\xfe<h1>\xe9\x94\x99</h1>", 500) << QStringLiteral("请求失败 (HTTP 500)");
+        // clang-format on
     }
 
     void failedReplyShowsReadableText()
@@ -219,7 +211,8 @@ private Q_SLOTS:
         QFETCH(Reply, reply);
         QFETCH(QString, shown);
         serve(reply);
-        const QString text = shownBy(m_client->getJSON<DashboardStats>(QString::fromLatin1(DashboardViewModel::StatsPath)));
+        const QString text = shownBy(
+            m_client->getJSON<DashboardStats>(QString::fromLatin1(DashboardViewModel::StatsPath)));
         QCOMPARE(text.size(), shown.size());
         QCOMPARE(text, shown);
     }
@@ -230,6 +223,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         const qsizetype megabyte = 1 << 20;
+        // clang-format off
         QTest::newRow("no spaces") << QByteArray(megabyte, 'a');
         QTest::newRow("divs never closed") << repeated("<div class=\"x", megabyte);
         QTest::newRow("alert boxes never closed") << repeated("<div class=\"alert\">x", megabyte);
@@ -239,6 +233,7 @@ private Q_SLOTS:
         QTest::newRow("styles never closed") << repeated("x<style", megabyte);
         QTest::newRow("references never ended") << repeated("&#1", megabyte);
         QTest::newRow("one closing tag at the end") << repeated("<div class=\"alert", megabyte) + ">";
+        // clang-format on
     }
 
     void cleanerTakesLinearTime()
@@ -261,6 +256,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cut");
         const QString family = QStringLiteral("👨‍👩‍👧");
         const QString flag = QStringLiteral("🇨🇳");
+        // clang-format off
         QTest::newRow("short, unchanged") << QStringLiteral("卡密不存在") << QStringLiteral("卡密不存在");
         QTest::newRow("exactly the length, unchanged") << QString(300, u'a') << QString(300, u'a');
         QTest::newRow("one more") << QString(301, u'a') << QString(299, u'a') + Ellipsis;
@@ -274,6 +270,7 @@ private Q_SLOTS:
                                                       << QString(298, u'a') + Ellipsis;
         // One character of a million code units: nothing to cut, and found without quadratic work.
         QTest::newRow("one very long character") << u'a' + QString(1000000, QChar(0x0301)) << u'a' + QString(1000000, QChar(0x0301));
+        // clang-format on
     }
 
     void cutKeepsWholeCharacters()
@@ -300,8 +297,12 @@ private Q_SLOTS:
 
         const QString path = QStringLiteral("/x");
         const Read dashboard = [path](APIClient &c) { return shownBy(c.getJSON<DashboardStats>(path)); };
-        const Read summary = [path](APIClient &c) { return shownBy(c.getJSON<SecurityEnvelope<SecuritySnapshot>>(path)); };
-        const Read incidents = [path](APIClient &c) { return shownBy(c.getJSON<SecurityEnvelope<SecurityPage>>(path)); };
+        const Read summary = [path](APIClient &c) {
+            return shownBy(c.getJSON<SecurityEnvelope<SecuritySnapshot>>(path));
+        };
+        const Read incidents = [path](APIClient &c) {
+            return shownBy(c.getJSON<SecurityEnvelope<SecurityPage>>(path));
+        };
         const Read subscription = [path](APIClient &c) { return shownBy(c.getJSON<SubscriptionStatus>(path)); };
         const Read catalog = [path](APIClient &c) { return shownBy(c.getJSON<BillingCatalog>(path)); };
         const Read orders = [path](APIClient &c) { return shownBy(c.getJSON<OrdersEnvelope>(path)); };
@@ -313,6 +314,7 @@ private Q_SLOTS:
         const Read opsList = [path](APIClient &c) { return shownBy(c.getJSONDictionaryArray(path)); };
 
         const QString broken = QStringLiteral("数据解析失败：返回的数据不完整或格式错误");
+        // clang-format off
         QTest::newRow("dashboard: a list") << dashboard << QByteArray("[]") << QStringLiteral("数据解析失败：应为对象，实际为数组");
         QTest::newRow("dashboard: cut off") << dashboard << QByteArray(R"({"total_cards": 1)") << broken;
         QTest::newRow("dashboard: no colon") << dashboard << QByteArray(R"({"total_cards" 1})") << broken;
@@ -343,6 +345,7 @@ private Q_SLOTS:
         QTest::newRow("cards: numbers") << cards << QByteArray("[1, 2]") << QStringLiteral("数据解析失败：应为对象，实际为整数");
         QTest::newRow("announcements: texts") << announcements << QByteArray(R"(["a"])") << QStringLiteral("数据解析失败：应为对象，实际为文本");
         QTest::newRow("operations list: cut off") << opsList << QByteArray(R"([{"a": )") << QStringLiteral("数据解析失败：响应非 JSON 数组");
+        // clang-format on
     }
 
     void decodingFailureSaysWhatWasWrong()
@@ -369,7 +372,8 @@ private Q_SLOTS:
         serve(Reply::json(R"({"total_cards" "SECRET-2"})"));
         shownBy(m_client->getJSON<DashboardStats>(QStringLiteral("/admin/custom_dashboard/data")));
         QCOMPARE(m_decodeLog.size(), 2);
-        QVERIFY2(m_decodeLog.last().contains(QLatin1String("/admin/custom_dashboard/data")), qPrintable(m_decodeLog.last()));
+        QVERIFY2(m_decodeLog.last().contains(QLatin1String("/admin/custom_dashboard/data")),
+                 qPrintable(m_decodeLog.last()));
         QVERIFY(m_decodeLog.last().contains(QLatin1String("missing name separator")));
         QVERIFY(m_decodeLog.last().contains(QLatin1String("at offset ")));
 
@@ -383,6 +387,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("a portal page") << Reply::html(PortalPage)
                                        << QStringLiteral("登录失败：服务器返回的是网页而不是登录结果，请检查网络后重试");
         QTest::newRow("the sign-in page with an alert")
@@ -398,6 +403,7 @@ private Q_SLOTS:
             << Reply::json(jsonMessage("msg", QString(1000, u'x')), 400) << QString(299, u'x') + Ellipsis;
         QTest::newRow("an error page") << Reply::html("<html><body><h1>502 Bad Gateway</h1></body></html>", 502)
                                        << QStringLiteral("502 Bad Gateway");
+        // clang-format on
     }
 
     void signInReplyThatIsAPage()
@@ -406,10 +412,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const TestRsaKey key;
         QVERIFY(key.isValid());
-        m_server->enqueue(Reply::json(QJsonDocument(QJsonObject{{QStringLiteral("key_id"), QStringLiteral("k-1")},
-                                                                {QStringLiteral("spki_b64"),
-                                                                 QString::fromLatin1(key.spkiDER().toBase64())}})
-                                          .toJson(QJsonDocument::Compact)));
+        m_server->enqueue(Reply::json(
+            QJsonDocument(QJsonObject{{QStringLiteral("key_id"), QStringLiteral("k-1")},
+                                      {QStringLiteral("spki_b64"), QString::fromLatin1(key.spkiDER().toBase64())}})
+                .toJson(QJsonDocument::Compact)));
         m_server->enqueue(reply);
         const LoginResult result = runTask(m_client->login(QStringLiteral("admin"), QStringLiteral("pw")));
         QVERIFY(!result.success);
@@ -422,6 +428,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("a message of 250,000 characters without a space")
             << Reply::json(jsonMessage("msg", QString(250000, u'w')), 500) << QString(299, u'w') + Ellipsis;
         QTest::newRow("a message of 1,000,000 characters without a space")
@@ -433,6 +440,7 @@ private Q_SLOTS:
             << QStringLiteral("统计服务 暂时不可用");
         QTest::newRow("an error page of broken markup")
             << Reply::html(repeated("<div class=\"x", 1 << 20), 502) << QStringLiteral("请求失败 (HTTP 502)");
+        // clang-format on
     }
 
     void errorViewShowsBoundedPlainText()
@@ -444,8 +452,8 @@ private Q_SLOTS:
         m_server->setHandler([this](const RecordedRequest &request) {
             return m_replies.value(request.path(), Reply::json(R"({"has_update": false})"));
         });
-        m_app = std::make_unique<VantrelAdminApp>(testSettings(*m_server),
-                                                  UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
+        m_app = std::make_unique<VantrelAdminApp>(
+            testSettings(*m_server), UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
         m_app->session()->setPhase(SessionStore::Phase::SignedIn);
         QString error;
         m_window = screenharness::showScreen(m_engine, "DashboardView", QSize(390, 844), &error);
@@ -512,7 +520,8 @@ private Q_SLOTS:
     void securityRowWithAFieldOfMegabytes()
     {
         const QByteArray summary = "{\"code\": 0, \"data\": {\"banned_ips\": 1, \"top_reasons\": []}}";
-        const QByteArray page = "{\"code\": 0, \"data\": {\"items\": [{\"id\": 1, \"severity\": \"low\", \"reason_label\": \""
+        const QByteArray page =
+            "{\"code\": 0, \"data\": {\"items\": [{\"id\": 1, \"severity\": \"low\", \"reason_label\": \""
             + QByteArray(3 << 20, 'r') + "\", \"software_name\": \"" + QByteArray(3 << 20, 's') + "\"}]}}";
         m_server->setHandler([=](const RecordedRequest &r) {
             if (r.path() == SecurityCenterViewModel::SummaryPath)
@@ -521,8 +530,8 @@ private Q_SLOTS:
                 return Reply::json(page);
             return Reply::json("{\"has_update\": false}");
         });
-        m_app = std::make_unique<VantrelAdminApp>(testSettings(*m_server),
-                                                  UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
+        m_app = std::make_unique<VantrelAdminApp>(
+            testSettings(*m_server), UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
         m_app->session()->setPhase(SessionStore::Phase::SignedIn);
         QString error;
         m_window = screenharness::showScreen(m_engine, "SecurityCenterView", QSize(390, 844), &error);

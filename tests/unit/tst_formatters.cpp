@@ -34,6 +34,7 @@ private Q_SLOTS:
         const auto utc = [](int h, int m, int s, int ms = 0) {
             return QDateTime(QDate(2024, 5, 1), QTime(h, m, s, ms), Qt::UTC);
         };
+        // clang-format off
         QTest::newRow("empty") << "" << none;
         QTest::newRow("blanks only") << " \t\n " << none;
         QTest::newRow("none") << "none" << none;
@@ -56,6 +57,7 @@ private Q_SLOTS:
         QTest::newRow("one fraction digit") << "2024-05-01T08:30:00.5" << utc(8, 30, 0, 500);
         QTest::newRow("seven digits keep the seventh") << "2024-05-01T08:30:00.1234567" << utc(8, 30, 0, 123);
         QTest::newRow("offset then appended Z") << "2024-05-01T08:30:00+08" << none;
+        // clang-format on
     }
     void readsDates()
     {
@@ -75,12 +77,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("dayOnly");
+        // clang-format off
         QTest::newRow("UTC text shown at UTC+8") << "2024-05-01 08:30:00" << "2024-05-01 16:30" << "05-01 16:30";
         QTest::newRow("crosses midnight") << "2024-12-31T20:15:00Z" << "2025-01-01 04:15" << "01-01 04:15";
         QTest::newRow("empty") << "" << "—" << "—";
         QTest::newRow("none") << "None" << "—" << "—";
         QTest::newRow("unreadable kept untrimmed") << " 明天 " << " 明天 " << " 明天 ";
         QTest::newRow("bare date kept") << "2024-05-01" << "2024-05-01" << "2024-05-01";
+        // clang-format on
     }
     void writesDates()
     {
@@ -96,6 +100,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         const auto ago = [](qint64 seconds) { return backEndText(kNow.addSecs(-seconds)); };
+        // clang-format off
         QTest::newRow("now") << ago(0) << "刚刚";
         QTest::newRow("30 s ago") << ago(30) << "刚刚";
         QTest::newRow("60 s ago") << ago(60) << "1 分钟前";
@@ -113,6 +118,7 @@ private Q_SLOTS:
         QTest::newRow("half a second ahead") << "2024-05-10T12:00:00.500Z" << "即将到期";
         QTest::newRow("unreadable") << "soon" << "—";
         QTest::newRow("empty") << "" << "—";
+        // clang-format on
     }
     void relativeTexts()
     {
@@ -125,6 +131,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("n");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("0") << qint64(0) << "0";
         QTest::newRow("negative") << qint64(-25000) << "-25000";
         QTest::newRow("9999") << qint64(9999) << "9999";
@@ -138,6 +145,7 @@ private Q_SLOTS:
         QTest::newRow("123456789") << qint64(123456789) << "1.2亿";
         QTest::newRow("tie 1.25亿") << qint64(125000000) << "1.2亿";
         QTest::newRow("int64 max") << std::numeric_limits<qint64>::max() << "92233720368.5亿";
+        // clang-format on
     }
     void compactCounts()
     {

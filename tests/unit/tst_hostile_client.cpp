@@ -131,7 +131,9 @@ Read read(const QString &name)
     if (name == QLatin1String("export"))
         return [](APIClient &c) -> QCoro::Task<> { co_await c.getJSONArray<Card>(ExportPath); };
     if (name == QLatin1String("list"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.getJSONDictionaryArray(QStringLiteral("/api/desktop/list")); };
+        return [](APIClient &c) -> QCoro::Task<> {
+            co_await c.getJSONDictionaryArray(QStringLiteral("/api/desktop/list"));
+        };
     if (name == QLatin1String("getText"))
         return [](APIClient &c) -> QCoro::Task<> { co_await c.getText(QStringLiteral("/admin/x")); };
     if (name == QLatin1String("getData"))
@@ -180,11 +182,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<qint64>("size");
-        QTest::addColumn<bool>("chunked");      // else its length is announced
+        QTest::addColumn<bool>("chunked");       // else its length is announced
         QTest::addColumn<qint64>("exportLimit"); // 0: the client's own table
         QTest::addColumn<QString>("message");
 
         const QString eight = QStringLiteral("服务器返回的数据过大（超过 8 MB），已停止接收");
+        // clang-format off
         QTest::newRow("dashboard, 200 MB announced") << "dashboard" << 200 * MiB << false << 0LL << eight;
         QTest::newRow("dashboard, 200 MB in chunks") << "dashboard" << 200 * MiB << true << 0LL << eight;
         QTest::newRow("list, 10 MB in chunks") << "list" << 10 * MiB << true << 0LL << eight;
@@ -196,6 +199,7 @@ private Q_SLOTS:
         // Streaming 640 MB through one process takes too long for a unit test: the export's entry is lowered.
         QTest::newRow("card export, 200 MB in chunks, 32 MB limit")
             << "export" << 200 * MiB << true << 32 * MiB << QStringLiteral("服务器返回的数据过大（超过 32 MB），已停止接收");
+        // clang-format on
     }
 
     void oversizedReplyIsStoppedAsItArrives()
@@ -238,10 +242,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<bool>("chunked");
+        // clang-format off
         QTest::newRow("data, announced") << "getData" << false;
         QTest::newRow("data, in chunks") << "getData" << true;
         QTest::newRow("text, in chunks") << "getText" << true;
         QTest::newRow("write, in chunks") << "postJSON" << true;
+        // clang-format on
     }
 
     void oversizedErrorPageShowsItsStatus()
@@ -283,8 +289,10 @@ private Q_SLOTS:
     void largeReplyIsDecodedOffTheMainThread_data()
     {
         QTest::addColumn<QString>("shape");
+        // clang-format off
         QTest::newRow("one 7 MB field") << "field";
         QTest::newRow("a list of 7 MB") << "list";
+        // clang-format on
     }
 
     void largeReplyIsDecodedOffTheMainThread()
@@ -292,8 +300,9 @@ private Q_SLOTS:
         QFETCH(QString, shape);
         const QByteArray element = R"({"text":"x","id":1,"tags":["a","b"],"note":"some words here"})";
         Reply reply = shape == QLatin1String("field")
-            ? Reply::stream(7 * MiB, R"([{"text":")", R"("}])")
-            : Reply::json("[" + QByteArray(element + ',').repeated(int(7 * MiB / (element.size() + 1))) + element + "]");
+                          ? Reply::stream(7 * MiB, R"([{"text":")", R"("}])")
+                          : Reply::json("[" + QByteArray(element + ',').repeated(int(7 * MiB / (element.size() + 1)))
+                                        + element + "]");
         server->enqueue(reply);
         Probe::decodedOn = nullptr;
 
@@ -335,8 +344,10 @@ private Q_SLOTS:
     void callEndsSilentlyWhenItsOwnerGoesDuringTheDecode_data()
     {
         QTest::addColumn<bool>("destroyClient"); // else the scope is cancelled
+        // clang-format off
         QTest::newRow("scope cancelled") << false;
         QTest::newRow("client destroyed") << true;
+        // clang-format on
     }
 
     void callEndsSilentlyWhenItsOwnerGoesDuringTheDecode()
@@ -367,12 +378,14 @@ private Q_SLOTS:
     void tokenThatCouldSplitAHeaderIsNeverSent_data()
     {
         QTest::addColumn<QByteArray>("token");
+        // clang-format off
         QTest::newRow("CR LF and a header") << QByteArray("abc\r\nX-Injected: 1");
         QTest::newRow("line feed") << QByteArray("abc\ndef");
         QTest::newRow("blank") << QByteArray("abc def");
         QTest::newRow("tab") << QByteArray("abc\tdef");
         QTest::newRow("DEL") << QByteArray("abc\x7f");
         QTest::newRow("not ASCII") << QByteArray("令牌abc");
+        // clang-format on
     }
 
     void tokenThatCouldSplitAHeaderIsNeverSent()
@@ -393,14 +406,16 @@ private Q_SLOTS:
             for (const RecordedRequest &request : requests)
                 QCOMPARE(request.method, QByteArray("GET"));
         }
-        QCOMPARE(APIClient::csrfTokenFromPage(QString::fromUtf8("<meta name=\"csrf-token\" content=\"" + token + "\">")),
-                 std::nullopt);
+        QCOMPARE(
+            APIClient::csrfTokenFromPage(QString::fromUtf8("<meta name=\"csrf-token\" content=\"" + token + "\">")),
+            std::nullopt);
     }
 
     void cookieTokenThatCouldSplitAHeaderIsRefused()
     {
         // The cookie is the token when it has a value: a bad one fails the lookup and is not kept.
-        server->enqueue(Reply::text("ok").withCookie("csrf_token=a\x01" "b; Path=/; Secure"));
+        server->enqueue(Reply::text("ok").withCookie("csrf_token=a\x01"
+                                                     "b; Path=/; Secure"));
         runTask(client->getText(QStringLiteral("/admin/")));
         server->clearRequests();
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -415,6 +430,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("token"); // "" for none
+        // clang-format off
         QTest::newRow("name before content") << R"(<meta name="csrf-token" content="t0k-1.2_3">)" << "t0k-1.2_3";
         QTest::newRow("capitals") << R"(<META NAME="CSRF-TOKEN" CONTENT="AbC">)" << "AbC";
         QTest::newRow("content before name") << R"(<meta content="t" name="csrf-token">)" << "";
@@ -423,6 +439,7 @@ private Q_SLOTS:
         QTest::newRow("line break in the value") << "<meta name=\"csrf-token\" content=\"a\r\nb\">" << "";
         QTest::newRow("empty value") << R"(<meta name="csrf-token" content="">)" << "";
         QTest::newRow("no tag") << "<html></html>" << "";
+        // clang-format on
     }
 
     void tokenFromPage()
@@ -438,6 +455,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("idle time-out") << "idle" << "连接服务器超时，请检查网络后重试";
         QTest::newRow("whole-transfer cap") << "cap" << "连接服务器超时，请检查网络后重试";
         QTest::newRow("connection refused") << "refused" << "无法连接到服务器（连接被拒绝），请稍后重试";
@@ -447,6 +465,7 @@ private Q_SLOTS:
         QTest::newRow("untrusted certificate") << "untrusted" << "服务器证书不受信任，已拒绝连接";
         QTest::newRow("certificate for another host") << "wrongHost" << "服务器证书与服务器地址不符，已拒绝连接";
         QTest::newRow("expired certificate") << "expired" << "服务器证书已过期或尚未生效，已拒绝连接";
+        // clang-format on
     }
 
     void transferFailureIsTold()

@@ -13,6 +13,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("capture");
+        // clang-format off
         QTest::newRow("first group of the first match") << "id=(\\d+)" << "id=7 id=8" << true << "7";
         QTest::newRow("case-insensitive") << "<TITLE>(.*?)</title>" << "<title>后台</TITLE>" << true << "后台";
         QTest::newRow("no match") << "x(\\d)" << "abc" << false << QString();
@@ -20,6 +21,7 @@ private Q_SLOTS:
         QTest::newRow("group that did not take part") << "a(b)?c" << "ac" << false << QString();
         QTest::newRow("empty group that took part") << "a(b*)c" << "ac" << true << QString();
         QTest::newRow("pattern does not compile") << "(unclosed" << "(unclosed" << false << QString();
+        // clang-format on
     }
 
     void firstMatch()
@@ -38,6 +40,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("blocks, comments and tags blanked")
             << "<html><head><style>p { color: red }</style><script>var a = '<b>';</script></head>"
                "<body><!-- hidden <b>x</b> --><p>卡密</p><p>已启用</p></body></html>"
@@ -48,6 +51,7 @@ private Q_SLOTS:
         QTest::newRow("tag across lines") << "x<div\nclass=\"a\">y</div>" << "x y";
         QTest::newRow("blocks are case-sensitive") << "<STYLE>p{}</STYLE>z" << "p{} z";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
 
     void stripTags()
@@ -62,6 +66,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("message");
         const QString longRun = QString(401, u'x');
+        // clang-format off
         QTest::newRow("alert box")
             << "<h1>标题</h1><div class=\"flash alert-danger\" role=\"alert\"> <b>导入失败</b>：格式错误 </div>" << "导入失败 ：格式错误";
         QTest::newRow("empty alert falls through to the heading") << "<div class=\"alert\"> <br> </div><h1>标题</h1>" << "标题";
@@ -75,6 +80,7 @@ private Q_SLOTS:
         QTest::newRow("CSS body") << "/* theme */ body { margin: 0 }" << "";
         QTest::newRow("SQL-like body") << "-- dump\nselect 1" << "";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
 
     void plainMessage()

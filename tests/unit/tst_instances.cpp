@@ -32,7 +32,6 @@ QStringList names(const QAbstractItemModel &model)
 
 const QByteArray ListPath = "/admin/software/export/json";
 
-
 const QByteArray TwoInstances = R"([
     {"id": 7, "name": "Borvi", "instance_id": "ab12", "maintenance_mode": false, "secret_key": "0123456789"},
     {"id": 8, "name": "Quill", "instance_id": "CD34", "maintenance_mode": true}
@@ -55,7 +54,8 @@ private:
     {
         auto model = std::make_unique<InstancesViewModel>();
         // The list is checked throughout every reload and change a test makes.
-        new QAbstractItemModelTester(model->filtered(), QAbstractItemModelTester::FailureReportingMode::QtTest, model.get());
+        new QAbstractItemModelTester(model->filtered(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     model.get());
         runTask(model->load());
         return model;
     }
@@ -75,6 +75,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         const QStringList all{"Alpha Tool", "beta", "Gamma"};
+        // clang-format off
         QTest::newRow("empty") << "" << all;
         QTest::newRow("blanks only") << " \t\u3000" << all;
         QTest::newRow("upper-case word with spaces around") << "  TOOL " << QStringList{"Alpha Tool"};
@@ -83,6 +84,7 @@ private Q_SLOTS:
         QTest::newRow("upper-case number typed in lower case") << "xy" << QStringList{"Gamma"};
         QTest::newRow("digits of a number") << "99" << QStringList{"Gamma"};
         QTest::newRow("line break is not trimmed") << "beta\n" << QStringList{};
+        // clang-format on
     }
     void search()
     {
@@ -99,10 +101,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("masked");
+        // clang-format off
         QTest::newRow("nine characters") << "abcdefghi" << "abcd\u2022\u2022\u2022\u2022fghi";
         QTest::newRow("eight characters") << "abcdefgh" << "\u2022\u2022\u2022\u2022";
         QTest::newRow("combining marks count once") << "e\u0301bcdefgh" << "\u2022\u2022\u2022\u2022";
         QTest::newRow("long key") << "0123456789abcdef" << "0123\u2022\u2022\u2022\u2022cdef";
+        // clang-format on
     }
     void cardTexts()
     {
@@ -155,8 +159,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("count");
+        // clang-format off
         QTest::newRow("empty array") << QByteArray("[]") << 0;
         QTest::newRow("under rows") << QByteArray(R"({"rows": [{"id": 1, "name": "a"}]})") << 1;
+        // clang-format on
     }
     void loadAcceptsTheListShapes()
     {
@@ -196,8 +202,7 @@ private Q_SLOTS:
 
         const auto sent = backend().sent("POST", "/admin/software/maintenance_toggle");
         QCOMPARE(sent.size(), 2);
-        QCOMPARE(ScriptedBackend::jsonBody(sent.at(0)),
-                 (QJsonObject{{"id", 7}, {"enabled", true}, {"message", ""}}));
+        QCOMPARE(ScriptedBackend::jsonBody(sent.at(0)), (QJsonObject{{"id", 7}, {"enabled", true}, {"message", ""}}));
         QVERIFY(ScriptedBackend::jsonBody(sent.at(0)).value("id").toVariant().typeId() != QMetaType::Double);
         QCOMPARE(ScriptedBackend::jsonBody(sent.at(1)),
                  (QJsonObject{{"id", 8}, {"enabled", false}, {"message", " 升级中 "}}));
@@ -223,6 +228,7 @@ private Q_SLOTS:
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<bool>("deletion");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("deletion, empty body") << QByteArray("DELETE /admin/software/delete") << Reply::empty(500) << true
                                               << "删除失败";
         QTest::newRow("deletion, body as the message")
@@ -231,6 +237,7 @@ private Q_SLOTS:
                                          << Reply::json(R"({"msg": "维护提示过长"})", 400) << false << "维护提示过长";
         QTest::newRow("switch, no message") << QByteArray("POST /admin/software/maintenance_toggle")
                                             << Reply::json("{}", 500) << false << "请求失败 (HTTP 500)";
+        // clang-format on
     }
     void refusedWritesReturnTheirTextWithoutReloading()
     {
@@ -241,7 +248,8 @@ private Q_SLOTS:
         auto model = loadedModel();
         backend().on(route, reply);
         const Instance target = model->instances().at(0);
-        const QString result = deletion ? runTask(model->remove(target)) : runTask(model->toggleMaintenance(target, {}));
+        const QString result = deletion ? runTask(model->remove(target))
+                                        : runTask(model->toggleMaintenance(target, {}));
         QCOMPARE(result, text);
         QCOMPARE(model->busyID(), std::nullopt);
         QCOMPARE(model->instanceCount(), 2);
@@ -269,16 +277,22 @@ private Q_SLOTS:
         const auto created = backend().sent("POST", "/admin/software/create");
         QCOMPARE(created.size(), 1);
         QVERIFY(created.at(0).header("Content-Type").startsWith("multipart/form-data; boundary=----VantrelAdmin"));
-        QCOMPARE(ScriptedBackend::multipartFields(created.at(0)),
-                 (QMap<QString, QString>{{"name", " 新实例 "}, {"strategy", "general"}, {"version", "1.0.0"},
-                                         {"encrypt_enabled", "y"}, {"maintenance_mode", "n"}, {"encrypt_key", "k3y"},
-                                         {"csrf_token", "tok"}}));
+        QCOMPARE(ScriptedBackend::multipartFields(created.at(0)), (QMap<QString, QString>{{"name", " 新实例 "},
+                                                                                          {"strategy", "general"},
+                                                                                          {"version", "1.0.0"},
+                                                                                          {"encrypt_enabled", "y"},
+                                                                                          {"maintenance_mode", "n"},
+                                                                                          {"encrypt_key", "k3y"},
+                                                                                          {"csrf_token", "tok"}}));
         const auto edited = backend().sent("POST", "/admin/software/edit/7");
         QCOMPARE(edited.size(), 1);
-        QCOMPARE(ScriptedBackend::multipartFields(edited.at(0)),
-                 (QMap<QString, QString>{{"name", " 新实例 "}, {"strategy", "general"}, {"version", "1.0.0"},
-                                         {"update_content", "修复"}, {"encrypt_enabled", "n"},
-                                         {"maintenance_mode", "n"}, {"csrf_token", "tok"}}));
+        QCOMPARE(ScriptedBackend::multipartFields(edited.at(0)), (QMap<QString, QString>{{"name", " 新实例 "},
+                                                                                         {"strategy", "general"},
+                                                                                         {"version", "1.0.0"},
+                                                                                         {"update_content", "修复"},
+                                                                                         {"encrypt_enabled", "n"},
+                                                                                         {"maintenance_mode", "n"},
+                                                                                         {"csrf_token", "tok"}}));
         // Both succeeded (a redirect and a 200 page alike) and reloaded.
         QCOMPARE(backend().sent("GET", ListPath).size(), 3);
     }
@@ -288,10 +302,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("editing");
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("create, JSON msg") << false << Reply::json(R"({"msg": "实例名称已存在"})", 422) << "实例名称已存在";
         QTest::newRow("create, empty") << false << Reply::empty(500) << "创建失败";
         QTest::newRow("edit, empty") << true << Reply::empty(500) << "保存失败";
         QTest::newRow("edit, page") << true << Reply::html("<h1>版本号不能超过 32 字</h1>", 400) << "版本号不能超过 32 字";
+        // clang-format on
     }
     void refusedSavesReturnTheServersMessageOrTheFallback()
     {
@@ -419,6 +435,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("encrypt");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("canSave");
+        // clang-format off
         QTest::newRow("blank name") << false << " \t " << false << "" << false;
         QTest::newRow("name with blanks") << false << " a " << false << "" << true;
         QTest::newRow("name of a line break") << false << "\n" << false << "" << true;
@@ -429,6 +446,7 @@ private Q_SLOTS:
         QTest::newRow("edit, key empty") << true << "a" << true << "" << true;
         QTest::newRow("edit, key blanks") << true << "a" << true << "  " << true;
         QTest::newRow("edit, blank name") << true << " " << true << "k" << false;
+        // clang-format on
     }
     void editorSaveRule()
     {

@@ -16,13 +16,20 @@ const QByteArray CreatePath = "/admin/software/create";
 
 QJsonObject instanceJson(qint64 id, const QString &name, const QString &number, bool maintenance = false)
 {
-    return {{"id", id}, {"name", name}, {"instance_id", number}, {"version", "1.0.0"}, {"access_count", 1234},
-            {"strategy", "general"}, {"maintenance_mode", maintenance}, {"encrypt_enabled", true},
+    return {{"id", id},
+            {"name", name},
+            {"instance_id", number},
+            {"version", "1.0.0"},
+            {"access_count", 1234},
+            {"strategy", "general"},
+            {"maintenance_mode", maintenance},
+            {"encrypt_enabled", true},
             {"secret_key", "0123456789abcdef"}};
 }
 
 /// 64 characters, Latin with spaces and Chinese, as a vendor names a product.
-const QString LongName = QStringLiteral("Borvi 桌面端授权验证服务（华东一区生产环境）用于批量签发与校验卡密的正式实例名称末尾部分")
+const QString LongName = QStringLiteral(
+                             "Borvi 桌面端授权验证服务（华东一区生产环境）用于批量签发与校验卡密的正式实例名称末尾部分")
                              .leftJustified(64, u'长');
 
 } // namespace
@@ -34,9 +41,9 @@ class TestInstancesScreen : public QObject
     Q_OBJECT
 
     std::unique_ptr<ScreenFixture> f;
-    QJsonArray list;           ///< what the back end lists
-    int listStatus = 200;      ///< the status of the next list reads
-    bool holdList = false;     ///< list reads wait for releaseHeld()
+    QJsonArray list;       ///< what the back end lists
+    int listStatus = 200;  ///< the status of the next list reads
+    bool holdList = false; ///< list reads wait for releaseHeld()
 
     QQuickItem *view() const { return quickfind::item(f->window.get(), QStringLiteral("instancesView")); }
     InstancesViewModel *model() const { return view()->property("model").value<InstancesViewModel *>(); }
@@ -148,7 +155,8 @@ private Q_SLOTS:
             return Reply::json(R"({"success": true})");
         });
         f->routes.insert("POST " + CreatePath, [this](const RecordedRequest &) {
-            list.append(instanceJson(100 + list.size(), QStringLiteral("新实例"), QStringLiteral("n%1").arg(list.size())));
+            list.append(
+                instanceJson(100 + list.size(), QStringLiteral("新实例"), QStringLiteral("n%1").arg(list.size())));
             return Reply::redirect("/admin/software/");
         });
         Pasteboard::setWriter([](const QString &) {});
@@ -278,11 +286,12 @@ private Q_SLOTS:
         QVERIFY(f->type(QStringLiteral("editorVersion"), QStringLiteral(".1")));
         QVERIFY(f->tap("maintenanceToggleSwitch"));
         QVERIFY(f->type(QStringLiteral("editorMaintenanceMessage"), QStringLiteral(" 升级 ")));
-        f->routes.insert("POST /admin/software/edit/1", [](const RecordedRequest &) { return Reply::redirect("/admin/software/"); });
+        f->routes.insert("POST /admin/software/edit/1",
+                         [](const RecordedRequest &) { return Reply::redirect("/admin/software/"); });
         QVERIFY(f->tap("editorSave"));
         QTRY_COMPARE(f->toasts, QStringList{QStringLiteral("0:实例已更新")});
-        const QMap<QString, QString> fields =
-            ScriptedBackend::multipartFields(f->sent("POST", "/admin/software/edit/1").value(0));
+        const QMap<QString, QString> fields = ScriptedBackend::multipartFields(
+            f->sent("POST", "/admin/software/edit/1").value(0));
         QCOMPARE(fields.value("version"), QStringLiteral("1.0.0.1"));
         QCOMPARE(fields.value("maintenance_mode"), QStringLiteral("y"));
         QCOMPARE(fields.value("maintenance_message"), QStringLiteral(" 升级 "));
@@ -319,9 +328,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("opened");
+        // clang-format off
         QTest::newRow("edit") << "quickEdit" << "editorName";
         QTest::newRow("maintenance") << "quickMaintenance" << "maintenanceTitle";
         QTest::newRow("delete") << "quickDelete" << "confirmButton";
+        // clang-format on
     }
     void quickActionsHandOffAfterTheirDelay()
     {
@@ -411,7 +422,8 @@ private Q_SLOTS:
     void longNameCardAtPhoneWidth()
     {
         QCOMPARE(LongName.size(), 64);
-        list = {instanceJson(1, LongName, QStringLiteral("ffee00112233aabbccddeeff00112233ffee0011\nsecond line"), true)};
+        list = {
+            instanceJson(1, LongName, QStringLiteral("ffee00112233aabbccddeeff00112233ffee0011\nsecond line"), true)};
         showLoaded();
         QQuickItem *c = card(LongName);
         QVERIFY(c);
@@ -423,8 +435,8 @@ private Q_SLOTS:
         QCOMPARE(number->property("lineCount").toInt(), 1);
         QVERIFY(number->property("truncated").toBool());
 
-        const QStringList parts{"instanceName", "instanceNumber", "copyNumber", "statusPill", "versionText",
-                                "accessCount", "strategyPill", "encryptPill", "keyRow", "editAction"};
+        const QStringList parts{"instanceName", "instanceNumber", "copyNumber",  "statusPill", "versionText",
+                                "accessCount",  "strategyPill",   "encryptPill", "keyRow",     "editAction"};
         QHash<QString, QRectF> rects;
         const QRectF inside = c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));
         for (const QString &part : parts) {
@@ -432,9 +444,11 @@ private Q_SLOTS:
             QVERIFY2(item && item->isVisible(), qPrintable(part));
             // What the text draws, not only its box.
             const qreal w = item->property("contentWidth").isValid() && part != "keyRow"
-                                ? qMin(item->width(), item->property("contentWidth").toReal()) : item->width();
+                                ? qMin(item->width(), item->property("contentWidth").toReal())
+                                : item->width();
             const qreal h = item->property("contentHeight").isValid() && part != "keyRow"
-                                ? qMax(item->height(), item->property("contentHeight").toReal()) : item->height();
+                                ? qMax(item->height(), item->property("contentHeight").toReal())
+                                : item->height();
             rects.insert(part, item->mapRectToScene(QRectF(0, 0, w, h)));
             QVERIFY2(inside.contains(rects.value(part)), qPrintable(part));
         }
@@ -465,16 +479,17 @@ private Q_SLOTS:
         QVERIFY(card(firstName));
 
         // Edit.
-        f->routes.insert("POST /admin/software/edit/" + QByteArray::number(first), [this, first](const RecordedRequest &) {
-            for (auto &&v : list) {
-                QJsonObject o = v.toObject();
-                if (o["id"].toInteger() == first) {
-                    o["version"] = "9.9";
-                    v = o;
-                }
-            }
-            return Reply::redirect("/admin/software/");
-        });
+        f->routes.insert("POST /admin/software/edit/" + QByteArray::number(first),
+                         [this, first](const RecordedRequest &) {
+                             for (auto &&v : list) {
+                                 QJsonObject o = v.toObject();
+                                 if (o["id"].toInteger() == first) {
+                                     o["version"] = "9.9";
+                                     v = o;
+                                 }
+                             }
+                             return Reply::redirect("/admin/software/");
+                         });
         quickfind::click(inCard(firstName, "editAction"));
         QTRY_VERIFY(f->find("editorVersion"));
         QVERIFY(f->tap("editorSave"));
@@ -522,7 +537,8 @@ private Q_SLOTS:
         QCOMPARE(f->count("POST", CreatePath), 2);
 
         // Edit.
-        f->routes.insert("POST /admin/software/edit/3", [](const RecordedRequest &) { return Reply::redirect("/admin/software/"); });
+        f->routes.insert("POST /admin/software/edit/3",
+                         [](const RecordedRequest &) { return Reply::redirect("/admin/software/"); });
         quickfind::click(inCard(QStringLiteral("Borvi"), "editAction"));
         QTRY_VERIFY(f->find("editorSave"));
         QVERIFY(f->settle());

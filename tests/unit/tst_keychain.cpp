@@ -27,9 +27,10 @@ QString freshService()
 QString gdbus(const QStringList &arguments)
 {
     QProcess process;
-    process.start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--session"),
-                                                       QStringLiteral("--dest"), QStringLiteral("org.freedesktop.secrets")}
-                                               + arguments);
+    process.start(QStringLiteral("gdbus"),
+                  QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                              QStringLiteral("org.freedesktop.secrets")}
+                      + arguments);
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -39,8 +40,8 @@ QStringList itemPaths(const QString &service, const QString &account)
 {
     const QString attributes = QStringLiteral("{'server': '%1', 'user': '%2'}").arg(service, account);
     const QString reply = gdbus({QStringLiteral("--object-path"), QStringLiteral("/org/freedesktop/secrets"),
-                                 QStringLiteral("--method"), QStringLiteral("org.freedesktop.Secret.Service.SearchItems"),
-                                 attributes});
+                                 QStringLiteral("--method"),
+                                 QStringLiteral("org.freedesktop.Secret.Service.SearchItems"), attributes});
     QStringList paths;
     const QRegularExpression path(QStringLiteral("'(/org/freedesktop/secrets/[^']+)'"));
     for (auto it = path.globalMatch(reply); it.hasNext();)
@@ -72,8 +73,8 @@ QStringList filesContaining(const QString &folder, const QByteArray &text)
 }
 
 /// Saves, reads and removes one item, noting the thread that each step resumes in.
-QCoro::Task<> roundTrip(KeychainStore store, QString account, QList<QThread *> *resumedIn,
-                        std::optional<QString> *read, std::atomic_bool *done)
+QCoro::Task<> roundTrip(KeychainStore store, QString account, QList<QThread *> *resumedIn, std::optional<QString> *read,
+                        std::atomic_bool *done)
 {
     co_await store.save(QStringLiteral("text"), account);
     resumedIn->append(QThread::currentThread());
@@ -141,6 +142,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("endOrder");
         QTest::addColumn<std::optional<QString>>("firstRead");
 
+        // clang-format off
         QTest::newRow("ahead of other items")
             << false << QStringList{"save a", "save b", "read b", "first mine"}
             << QStringList{"save a", "first mine", "save b", "read b"} << std::optional<QString>(QStringLiteral("old"));
@@ -156,6 +158,7 @@ private Q_SLOTS:
         QTest::newRow("held: still behind a save of its own item")
             << true << QStringList{"save mine", "save a", "first mine"}
             << QStringList{"save mine", "first mine", "save a"} << std::optional<QString>(QStringLiteral("new"));
+        // clang-format on
     }
 
     void aReadWantedFirstOvertakesOnlyOtherItems()
@@ -196,8 +199,10 @@ private Q_SLOTS:
     void operationsResumeInTheCallersThread_data()
     {
         QTest::addColumn<bool>("onWorker");
+        // clang-format off
         QTest::newRow("main thread") << false;
         QTest::newRow("worker thread") << true;
+        // clang-format on
     }
     void operationsResumeInTheCallersThread()
     {
@@ -218,9 +223,9 @@ private Q_SLOTS:
             context.moveToThread(&worker);
             caller = &worker;
         }
-        QMetaObject::invokeMethod(&context, [&] {
-            roundTrip(store, QStringLiteral("last-account"), &resumedIn, &read, &done);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&] { roundTrip(store, QStringLiteral("last-account"), &resumedIn, &read, &done); },
+            Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
         QCOMPARE(resumedIn, QList<QThread *>(3, caller));
         QCOMPARE(read, std::optional<QString>(QStringLiteral("text")));
@@ -235,7 +240,8 @@ private Q_SLOTS:
         QCOMPARE(runTask(store.read(QStringLiteral("last-account"))), std::optional<QString>(QStringLiteral("a")));
         QCOMPARE(runTask(KeychainStore(freshService()).read(QStringLiteral("last-account"))), std::optional<QString>());
         // Another store object of the same service (another build, another launch) reads the same item.
-        QCOMPARE(runTask(KeychainStore(service).read(QStringLiteral("install-id"))), std::optional<QString>(QStringLiteral("b")));
+        QCOMPARE(runTask(KeychainStore(service).read(QStringLiteral("install-id"))),
+                 std::optional<QString>(QStringLiteral("b")));
     }
 
     void missingItemsReadAsNoneAndDeleteQuietly()
@@ -297,6 +303,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<std::optional<QString>>("name");
+        // clang-format off
         QTest::newRow("name") << QStringLiteral("{\"username\":\"alice\"}") << std::optional<QString>(QStringLiteral("alice"));
         QTest::newRow("extra keys ignored") << QStringLiteral("{\"username\":\"bob\",\"theme\":1}")
                                             << std::optional<QString>(QStringLiteral("bob"));
@@ -305,6 +312,7 @@ private Q_SLOTS:
         QTest::newRow("empty name") << QStringLiteral("{\"username\":\"\"}") << std::optional<QString>();
         QTest::newRow("not an object") << QStringLiteral("[\"alice\"]") << std::optional<QString>();
         QTest::newRow("not JSON") << QStringLiteral("alice") << std::optional<QString>();
+        // clang-format on
     }
 
     void credentialVaultLoads()
@@ -342,7 +350,8 @@ private Q_SLOTS:
         DeviceIdentity identity(store);
         const QString made = runTask(identity.installId());
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
-                     .match(made).hasMatch(),
+                     .match(made)
+                     .hasMatch(),
                  qPrintable(made));
         QCOMPARE(runTask(store.read(QString::fromLatin1(DeviceIdentity::InstallIdItem))), std::optional(made));
         QCOMPARE(runTask(DeviceIdentity(store).installId()), made);

@@ -28,6 +28,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("missing") << QByteArray("{}") << "";
         QTest::newRow("null") << QByteArray(R"({"v": null})") << "";
         QTest::newRow("text untouched") << QByteArray(R"({"v": "  a b \n"})") << "  a b \n";
@@ -41,6 +42,7 @@ private Q_SLOTS:
         QTest::newRow("false") << QByteArray(R"({"v": false})") << "False";
         QTest::newRow("array") << QByteArray(R"({"v": [1]})") << "";
         QTest::newRow("object") << QByteArray(R"({"v": {"a": 1}})") << "";
+        // clang-format on
     }
     void readsString()
     {
@@ -53,6 +55,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<qint64>("expected");
+        // clang-format off
         QTest::newRow("missing") << QByteArray("{}") << qint64(0);
         QTest::newRow("null") << QByteArray(R"({"v": null})") << qint64(0);
         QTest::newRow("whole") << QByteArray(R"({"v": 42})") << qint64(42);
@@ -83,6 +86,7 @@ private Q_SLOTS:
         QTest::newRow("false") << QByteArray(R"({"v": false})") << qint64(0);
         QTest::newRow("array") << QByteArray(R"({"v": [3]})") << qint64(0);
         QTest::newRow("object") << QByteArray(R"({"v": {}})") << qint64(0);
+        // clang-format on
     }
     void readsInt()
     {
@@ -95,6 +99,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("expected");
+        // clang-format off
         QTest::newRow("missing") << QByteArray("{}") << false;
         QTest::newRow("null") << QByteArray(R"({"v": null})") << false;
         QTest::newRow("true") << QByteArray(R"({"v": true})") << true;
@@ -114,6 +119,7 @@ private Q_SLOTS:
         QTest::newRow("number 1.0") << QByteArray(R"({"v": 1.0})") << true;
         QTest::newRow("number 0.5") << QByteArray(R"({"v": 0.5})") << false;
         QTest::newRow("array") << QByteArray(R"({"v": [true]})") << false;
+        // clang-format on
     }
     void readsBool()
     {
@@ -126,6 +132,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("NULL with blanks") << " NULL \n" << "";
         QTest::newRow("None") << "None" << "";
         QTest::newRow("Nil") << "Nil" << "";
@@ -134,6 +141,7 @@ private Q_SLOTS:
         QTest::newRow("word trimmed, case kept") << "  Abc\n" << "Abc";
         QTest::newRow("placeholder inside a word") << "nonexistent" << "nonexistent";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
     void sanitizesPlaceholders()
     {
@@ -147,10 +155,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("blanks");
         QTest::addColumn<QString>("whitespace");
+        // clang-format off
         QTest::newRow("spaces and tabs") << " \tab c\t " << "ab c" << "ab c";
         QTest::newRow("line breaks kept by blank trim") << "\n a \n" << "\n a \n" << "a";
         QTest::newRow("only blanks") << " \t " << "" << "";
         QTest::newRow("ideographic and no-break spaces") << "\u3000a\u00A0" << "a" << "a";
+        // clang-format on
     }
     void trimsBlanksOrAllWhitespace()
     {
@@ -164,10 +174,12 @@ private Q_SLOTS:
     void requiresAnObject_data()
     {
         QTest::addColumn<QJsonValue>("value");
+        // clang-format off
         QTest::newRow("array") << QJsonValue(QJsonArray{1});
         QTest::newRow("string") << QJsonValue(QStringLiteral("{}"));
         QTest::newRow("null") << QJsonValue(QJsonValue::Null);
         QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+        // clang-format on
     }
     void requiresAnObject()
     {

@@ -99,8 +99,10 @@ Subject orders()
                 }
                 model->setOrders(items);
             },
-            BillingOrderListModel::OutTradeNoRole, BillingOrderListModel::AmountTextRole,
-            [](int v) { return QVariant(yuanText(qint64(v) * 100)); }, BillingOrderListModel::ShownRows};
+            BillingOrderListModel::OutTradeNoRole,
+            BillingOrderListModel::AmountTextRole,
+            [](int v) { return QVariant(yuanText(qint64(v) * 100)); },
+            BillingOrderListModel::ShownRows};
 }
 
 Subject announcements()
@@ -172,7 +174,9 @@ const QList<Step> &lifeOfAList()
         {"a row in the middle leaves", {{1, 1}, {3, 1}}, true},
         {"rows come at both ends", {{4, 1}, {1, 1}, {3, 2}, {5, 1}}, true},
         {"every row leaves", {}, true},
-        {"more rows than some lists show", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}}, true},
+        {"more rows than some lists show",
+         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}},
+         true},
         {"the first rows leave", {{9, 3}, {10, 1}}, true},
         {"the rows change their order", {{10, 1}, {9, 3}}, false},
         {"a key repeats", {{1, 1}, {1, 2}, {2, 1}}, false},
@@ -181,10 +185,7 @@ const QList<Step> &lifeOfAList()
     return steps;
 }
 
-QString keyAt(const Subject &s, int row)
-{
-    return s.model->data(s.model->index(row, 0), s.keyRole).toString();
-}
+QString keyAt(const Subject &s, int row) { return s.model->data(s.model->index(row, 0), s.keyRole).toString(); }
 
 } // namespace
 
@@ -201,6 +202,7 @@ private Q_SLOTS:
     void followsEveryReply_data()
     {
         QTest::addColumn<Factory>("factory");
+        // clang-format off
         QTest::newRow("security incidents") << Factory(incidents);
         QTest::newRow("security reasons") << Factory(reasons);
         QTest::newRow("billing plans") << Factory(plans);
@@ -208,6 +210,7 @@ private Q_SLOTS:
         QTest::newRow("announcements") << Factory(announcements);
         QTest::newRow("instances") << Factory(instances);
         QTest::newRow("operations rows") << Factory(opsRows);
+        // clang-format on
     }
 
     void followsEveryReply()
@@ -254,8 +257,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<Factory>("factory");
         QTest::addColumn<int>("busyRole");
+        // clang-format off
         QTest::newRow("announcements") << Factory(announcements) << int(AnnouncementListModel::BusyRole);
         QTest::newRow("instances") << Factory(instances) << int(InstanceListModel::BusyRole);
+        // clang-format on
     }
 
     void onlyTheBusyRowsAreReported()

@@ -32,9 +32,10 @@ class ProbeModel : public LoadableViewModel
     Q_OBJECT
 public:
     explicit ProbeModel(APIClient *client, LoadMode mode = LoadMode::Join)
-        : LoadableViewModel(nullptr, mode), m_client(client), m_ownScope(mode == LoadMode::Join)
-    {
-    }
+        : LoadableViewModel(nullptr, mode)
+        , m_client(client)
+        , m_ownScope(mode == LoadMode::Join)
+    {}
     ~ProbeModel() override { m_destroyed = true; }
 
     /// What hasContent() says once loaded.
@@ -59,7 +60,8 @@ public:
     void watch()
     {
         const auto snapshot = [this] {
-            seen.append(QStringLiteral("%1|%2|%3|%4|%5").arg(a, b).arg(isLoading()).arg(errorMessage()).arg(hasLoadedOnce()));
+            seen.append(
+                QStringLiteral("%1|%2|%3|%4|%5").arg(a, b).arg(isLoading()).arg(errorMessage()).arg(hasLoadedOnce()));
         };
         connect(this, &LoadableViewModel::isLoadingChanged, this, snapshot);
         connect(this, &LoadableViewModel::errorMessageChanged, this, snapshot);
@@ -87,7 +89,8 @@ protected:
             std::optional<RequestScope::Use> use;
             if (m_ownScope)
                 use.emplace(scope);
-            return awaitAll(m_client->getJSON<Named>(QStringLiteral("/a")), m_client->getJSON<Named>(QStringLiteral("/b")));
+            return awaitAll(m_client->getJSON<Named>(QStringLiteral("/a")),
+                            m_client->getJSON<Named>(QStringLiteral("/b")));
         }();
         auto [firstReply, secondReply] = co_await std::move(requests);
         co_return [this, first = std::move(firstReply), second = std::move(secondReply)] {
@@ -147,11 +150,11 @@ private Q_SLOTS:
         m_seen.clear();
         m_server->setHandler([this](const RecordedRequest &request) {
             const bool first = m_seen[request.path()]++ == 0;
-            Reply reply = first && m_firstFailures.contains(request.path()) ? m_firstFailures.value(request.path())
-                : !first && m_laterFailures.contains(request.path()) ? m_laterFailures.value(request.path())
-                : m_failures.contains(request.path())
-                ? m_failures.value(request.path())
-                : Reply::json("{\"name\":\"" + m_names.value(request.path()) + "\"}");
+            Reply reply = first && m_firstFailures.contains(request.path())    ? m_firstFailures.value(request.path())
+                          : !first && m_laterFailures.contains(request.path()) ? m_laterFailures.value(request.path())
+                          : m_failures.contains(request.path())
+                              ? m_failures.value(request.path())
+                              : Reply::json("{\"name\":\"" + m_names.value(request.path()) + "\"}");
             return reply.after(m_delayMs + (first ? m_firstExtraMs : 0));
         });
         m_client = std::make_unique<APIClient>(testSettings(*m_server));
@@ -308,8 +311,10 @@ private Q_SLOTS:
     void cancelledLoadChangesNothing_data()
     {
         QTest::addColumn<bool>("loadedBefore");
+        // clang-format off
         QTest::newRow("first load") << false;
         QTest::newRow("after a load") << true;
+        // clang-format on
     }
 
     void cancelledLoadChangesNothing()
@@ -347,6 +352,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
 
         using S = LoadableViewModel::ContentState;
+        // clang-format off
         QTest::newRow("first load running") << false << false << true << true << int(S::Loading);
         QTest::newRow("first load failed") << false << true << false << true << int(S::Error);
         QTest::newRow("first load failed, nothing to list") << false << true << false << false << int(S::Error);
@@ -356,6 +362,7 @@ private Q_SLOTS:
         QTest::newRow("refresh running keeps the data") << true << false << true << true << int(S::Content);
         QTest::newRow("refresh running, nothing to list") << true << false << true << false << int(S::Empty);
         QTest::newRow("refresh failed keeps the data") << true << true << false << true << int(S::Content);
+        // clang-format on
     }
 
     void contentState()
@@ -408,11 +415,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<bool>("starts");
+        // clang-format off
         QTest::newRow("nothing loaded yet") << QString() << true;
         QTest::newRow("first load failed") << QStringLiteral("failed") << true;
         QTest::newRow("a load runs") << QStringLiteral("running") << false;
         QTest::newRow("loaded once") << QStringLiteral("loaded") << false;
         QTest::newRow("loaded once, refresh failed") << QStringLiteral("loaded, failed") << false;
+        // clang-format on
     }
 
     void loadIfNeeded()
@@ -456,12 +465,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("reported");
 
         // The older load's replies come late; the newer one answers at once.
+        // clang-format off
         QTest::newRow("the newer load wins") << "succeeds" << "succeeds" << "a2|b2|0||1" << QStringList();
         QTest::newRow("a superseded failure stays silent") << "fails" << "succeeds" << "a2|b2|0||1" << QStringList();
         QTest::newRow("only the newer failure is reported")
             << "fails" << "fails" << "||0||0" << QStringList{QStringLiteral("新的坏了")};
         QTest::newRow("abandoned: nothing shown, nothing reported") << "succeeds" << "abandon" << "||0||0" << QStringList();
         QTest::newRow("reload supersedes too") << "succeeds" << "reload" << "a2|b2|0||1" << QStringList();
+        // clang-format on
     }
 
     void supersedingLoads()

@@ -30,8 +30,7 @@ QByteArray envelope(const QByteArray &spki, const QByteArray &keyId = "k-1")
 }
 
 /// The kind of error a task threw: "crypto:<text>" or "api:<text>", "" when it succeeded.
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
+template<typename T> QString failureOf(QCoro::Task<T> task)
 {
     try {
         runTask(std::move(task));
@@ -94,10 +93,12 @@ private Q_SLOTS:
     void passwordTravelsEncryptedInThePayload_data()
     {
         QTest::addColumn<QString>("password");
+        // clang-format off
         QTest::newRow("plain") << QStringLiteral("secret123");
         QTest::newRow("quote, backslash, line break") << QStringLiteral("a\"b\\c\nd");
         QTest::newRow("Chinese and blanks") << QStringLiteral(" 密码 \t");
         QTest::newRow("empty") << QString();
+        // clang-format on
     }
 
     void passwordTravelsEncryptedInThePayload()
@@ -117,10 +118,10 @@ private Q_SLOTS:
         QCOMPARE(requests.at(1).path(), QByteArray("/admin/login"));
 
         const QMap<QString, QString> fields = formFields(requests.at(1).body);
-        QCOMPARE(fields.keys(), QStringList({QStringLiteral("device_fp"), QStringLiteral("password"),
-                                             QStringLiteral("password_enc"), QStringLiteral("remember_me"),
-                                             QStringLiteral("rsa_key_id"), QStringLiteral("turnstile_token"),
-                                             QStringLiteral("username")}));
+        QCOMPARE(fields.keys(),
+                 QStringList({QStringLiteral("device_fp"), QStringLiteral("password"), QStringLiteral("password_enc"),
+                              QStringLiteral("remember_me"), QStringLiteral("rsa_key_id"),
+                              QStringLiteral("turnstile_token"), QStringLiteral("username")}));
         QCOMPARE(fields.value(QStringLiteral("username")), QStringLiteral("admin"));
         QCOMPARE(fields.value(QStringLiteral("password")), QString());
         QCOMPARE(fields.value(QStringLiteral("rsa_key_id")), QStringLiteral("k-1"));
@@ -171,6 +172,7 @@ private Q_SLOTS:
 
         const std::optional<QString> none;
         const auto text = [](const char *t) { return std::optional<QString>(QString::fromUtf8(t)); };
+        // clang-format off
         QTest::newRow("302 to /admin/") << Reply::redirect("/admin/") << true << none;
         QTest::newRow("302 to an absolute admin page") << Reply::redirect("https://x.example/admin/index") << true << none;
         QTest::newRow("302 to the sign-in page under /admin")
@@ -185,6 +187,7 @@ private Q_SLOTS:
         QTest::newRow("JSON refusal") << Reply::json("{\"msg\":\"验证失败\"}", 400) << false << text("验证失败");
         // The lost-sign-in check is off for the sign-in form: a 401 is a refusal, not an expired session.
         QTest::newRow("401") << Reply::json("{\"error\":\"unauthorized\"}", 401) << false << text("unauthorized");
+        // clang-format on
     }
 
     void replyDecidesSuccess()
@@ -227,12 +230,15 @@ private Q_SLOTS:
         const QByteArray spki = m_key.spkiDER().toBase64();
         const QString badEnvelope = QStringLiteral("api:数据解析失败：公钥响应格式异常");
         const QString malformed = QStringLiteral("crypto:公钥格式解析失败");
+        // clang-format off
         QTest::newRow("complete") << QByteArray("{\"key_id\":\"k\",\"alg\":\"x\",\"spki_b64\":\"" + spki + "\"}") << QString();
         QTest::newRow("without alg") << QByteArray("{\"key_id\":\"k\",\"spki_b64\":\"" + spki + "\"}") << QString();
         QTest::newRow("alg null") << QByteArray("{\"key_id\":\"k\",\"alg\":null,\"spki_b64\":\"" + spki + "\"}") << QString();
+        // clang-format on
         QByteArray wrapped;
         for (qsizetype i = 0; i < spki.size(); i += 64)
             wrapped += spki.mid(i, 64) + "\\r\\n ";
+        // clang-format off
         QTest::newRow("base64 over several lines") << QByteArray("{\"key_id\":\"k\",\"spki_b64\":\"" + wrapped + "\"}") << QString();
 
         QTest::newRow("without spki_b64") << QByteArray("{\"key_id\":\"k\"}") << badEnvelope;
@@ -242,6 +248,7 @@ private Q_SLOTS:
         QTest::newRow("a page") << QByteArray("<html></html>") << badEnvelope;
         QTest::newRow("not base64") << QByteArray("{\"key_id\":\"k\",\"spki_b64\":\"abc\"}") << malformed;
         QTest::newRow("base64 but no key") << QByteArray("{\"key_id\":\"k\",\"spki_b64\":\"AAAA\"}") << malformed;
+        // clang-format on
     }
 
     void keyEnvelopeIsReadStrictly()
@@ -257,7 +264,8 @@ private Q_SLOTS:
     void keyRequestErrorsPassThrough()
     {
         m_server->enqueue(Reply::json("{\"msg\":\"维护中\"}", 503));
-        QCOMPARE(failureOf(m_client->login(QStringLiteral("admin"), QStringLiteral("pw"))), QStringLiteral("api:维护中"));
+        QCOMPARE(failureOf(m_client->login(QStringLiteral("admin"), QStringLiteral("pw"))),
+                 QStringLiteral("api:维护中"));
         m_server->enqueue(Reply::redirect("/admin/login"));
         QCOMPARE(failureOf(m_client->login(QStringLiteral("admin"), QStringLiteral("pw"))),
                  QStringLiteral("api:登录已失效，请重新登录"));
@@ -269,10 +277,12 @@ private Q_SLOTS:
         // The payload is 24 bytes plus the escaped password; OAEP-SHA256 with 2048 bits takes 190.
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("fits");
+        // clang-format off
         QTest::newRow("166 bytes") << QString(166, u'a') << true;
         QTest::newRow("167 bytes") << QString(167, u'a') << false;
         QTest::newRow("83 quotes, 166 escaped") << QString(83, u'"') << true;
         QTest::newRow("84 quotes, 168 escaped") << QString(84, u'"') << false;
+        // clang-format on
     }
 
     void passwordLongerThanTheKeyAllowsFails()
@@ -295,7 +305,8 @@ private Q_SLOTS:
         const RecordedRequest request = m_server->lastRequest();
         QCOMPARE(request.path(), QByteArray("/api/desktop/check-update"));
         QUrlQuery query(QString::fromLatin1(request.query()));
-        QCOMPARE(query.queryItemValue(QStringLiteral("current_version"), QUrl::FullyDecoded), QStringLiteral("1.8.1 beta"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("current_version"), QUrl::FullyDecoded),
+                 QStringLiteral("1.8.1 beta"));
         QCOMPARE(query.queryItemValue(QStringLiteral("client")), QStringLiteral("ios"));
         QCOMPARE(query.queryItems().size(), 2);
     }

@@ -39,7 +39,8 @@ struct Fixture {
     QTemporaryDir dir;
     Settings settings;
     std::unique_ptr<APIClient> client;
-    KeychainStore keychain{QStringLiteral("com.vantrel.test.login.") + QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    KeychainStore keychain{QStringLiteral("com.vantrel.test.login.")
+                           + QUuid::createUuid().toString(QUuid::WithoutBraces)};
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.ini"))};
     std::unique_ptr<SessionStore> session;
     ToastCenter toast;
@@ -108,12 +109,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("expected");
+        // clang-format off
         QTest::newRow("both filled") << "vendor" << "vendor123" << true;
         QTest::newRow("empty name") << "" << "x" << false;
         QTest::newRow("name of blanks") << " \t " << "x" << false;
         QTest::newRow("line break is not a blank") << "\n" << "x" << true;
         QTest::newRow("empty password") << "vendor" << "" << false;
         QTest::newRow("password of blanks counts") << "vendor" << "   " << true;
+        // clang-format on
     }
     void canSubmit()
     {
@@ -177,9 +180,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("remember");
         QTest::addColumn<std::optional<QString>>("stored");
         QTest::addColumn<QString>("toast");
+        // clang-format off
         QTest::newRow("ticked") << true << std::optional<QString>(QStringLiteral("vendor"))
                                 << QStringLiteral("登录成功，账号已保存");
         QTest::newRow("unticked") << false << std::optional<QString>() << QStringLiteral("登录成功");
+        // clang-format on
     }
     void successRemembersOrForgets()
     {
@@ -269,6 +274,7 @@ private Q_SLOTS:
         QTest::addColumn<LoginViewModel::Field>("focus");
         QTest::addColumn<bool>("itemKept");
 
+        // clang-format off
         QTest::newRow("remembered name") << "vendor" << std::optional<QString>(R"({"username":"admin"})")
                                          << "admin" << true << LoginViewModel::Field::Password << true;
         QTest::newRow("last account only") << "vendor" << std::optional<QString>() << "vendor" << false
@@ -281,6 +287,7 @@ private Q_SLOTS:
         QTest::newRow("legacy item with a password")
             << "vendor" << std::optional<QString>(R"({"username":"admin","password":"admin123"})") << "vendor"
             << true << LoginViewModel::Field::Password << false;
+        // clang-format on
     }
     void prepareFillsTheForm()
     {

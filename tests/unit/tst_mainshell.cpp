@@ -105,7 +105,8 @@ private Q_SLOTS:
                                                       property int told: 0; function tabBecameCurrent() { told++ } } }
                 Component { id: fakeCards; Item { objectName: "fakeCards"
                                                   property int told: 0; function tabBecameCurrent() { told++ } } }
-            })", QUrl());
+            })",
+                          QUrl());
         QScopedPointer<QObject> shell(component.create());
         QVERIFY2(shell, qPrintable(component.errorString()));
         auto *root = qobject_cast<QQuickItem *>(shell.data());
@@ -175,8 +176,10 @@ private Q_SLOTS:
     void expiryIsIgnoredWhenNotSignedIn_data()
     {
         QTest::addColumn<SessionStore::Phase>("phase");
+        // clang-format off
         QTest::newRow("checking") << SessionStore::Phase::Checking;
         QTest::newRow("signed out") << SessionStore::Phase::SignedOut;
+        // clang-format on
     }
     void expiryIsIgnoredWhenNotSignedIn()
     {

@@ -22,7 +22,8 @@ class TestRecordsBilling : public QObject
 private Q_SLOTS:
     void subscriptionStatus()
     {
-        const SubscriptionStatus s = SubscriptionStatus::fromJson(recorded::json(QStringLiteral("billing_status.json")));
+        const SubscriptionStatus s = SubscriptionStatus::fromJson(
+            recorded::json(QStringLiteral("billing_status.json")));
         QVERIFY(s.active);
         QVERIFY(!s.onTrial);
         QCOMPARE(s.daysLeft, qint64(30));
@@ -46,10 +47,12 @@ private Q_SLOTS:
     void catalogFallbacks_data()
     {
         QTest::addColumn<QByteArray>("text");
+        // clang-format off
         QTest::newRow("no keys") << QByteArray("{}");
         QTest::newRow("nulls") << QByteArray(R"({"plans": null, "shop": null})");
         QTest::newRow("one bad plan empties the list, text shop") << QByteArray(R"({"plans": [{"plan": "monthly"}, 3], "shop": "x"})");
         QTest::newRow("plans not a list, shop a list") << QByteArray(R"({"plans": {"plan": "monthly"}, "shop": []})");
+        // clang-format on
     }
     void catalogFallbacks()
     {
@@ -63,11 +66,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QVariant>("expected");
+        // clang-format off
         QTest::newRow("true") << QByteArray("true") << QVariant(true);
         QTest::newRow("false") << QByteArray("false") << QVariant(false);
         QTest::newRow("text") << QByteArray(R"("true")") << QVariant();
         QTest::newRow("number") << QByteArray("1") << QVariant();
         QTest::newRow("null") << QByteArray("null") << QVariant();
+        // clang-format on
     }
     void opcpayRenewable()
     {
@@ -82,6 +87,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<Providers>("available");
         QTest::addColumn<QVariant>("preferred"); // invalid: none
+        // clang-format off
         QTest::newRow("default names a channel")
             << QByteArray(R"({"wechat_configured": true, "alipay_configured": true, "default_provider": "alipay"})")
             << Providers{PaymentProvider::Wechat, PaymentProvider::Alipay} << QVariant(int(PaymentProvider::Alipay));
@@ -103,6 +109,7 @@ private Q_SLOTS:
             << QByteArray(R"({"opcpay_configured": true, "xunhupay_configured": true, "alipay_configured": "y", "wechat_configured": 1})")
             << Providers{PaymentProvider::Wechat, PaymentProvider::Alipay, PaymentProvider::Xunhu, PaymentProvider::Opcpay}
             << QVariant(int(PaymentProvider::Wechat));
+        // clang-format on
     }
     void providers()
     {
@@ -141,6 +148,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
+        // clang-format off
         QTest::newRow("PAID") << "PAID" << "已支付";
         QTest::newRow("pending") << "pending" << "待支付";
         QTest::newRow("created") << "Created" << "已创建";
@@ -149,6 +157,7 @@ private Q_SLOTS:
         QTest::newRow("Canceled") << "Canceled" << "已取消";
         QTest::newRow("other word kept") << "Refunded" << "Refunded";
         QTest::newRow("untrimmed kept") << " paid" << " paid";
+        // clang-format on
     }
     void orderStatusLabel()
     {
@@ -163,11 +172,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QList<BillingOrder>>("expected");
+        // clang-format off
         QTest::newRow("orders") << recorded::bytes(QStringLiteral("billing_orders.json"))
                                 << QList<BillingOrder>{{"20240501001", "monthly", 990, "paid", "2024-05-01 08:00:00", ""}};
         QTest::newRow("null") << QByteArray(R"({"orders": null})") << QList<BillingOrder>{};
         QTest::newRow("missing") << QByteArray("{}") << QList<BillingOrder>{};
         QTest::newRow("one bad element") << QByteArray(R"({"orders": [{"out_trade_no": "a"}, "b"]})") << QList<BillingOrder>{};
+        // clang-format on
     }
     void ordersEnvelope()
     {

@@ -45,10 +45,12 @@ private Q_SLOTS:
     void refusesWhatIsNotAnObject_data()
     {
         QTest::addColumn<QByteArray>("text");
+        // clang-format off
         QTest::newRow("array") << QByteArray(R"([{"id": 1}])");
         QTest::newRow("string") << QByteArray(R"("card")");
         QTest::newRow("number") << QByteArray("3");
         QTest::newRow("null") << QByteArray("null");
+        // clang-format on
     }
     void refusesWhatIsNotAnObject()
     {
@@ -63,6 +65,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("label");
+        // clang-format off
         QTest::newRow("permanent ignores value") << QByteArray(R"({"duration_unit": "permanent", "duration_value": 30})") << "永久";
         QTest::newRow("30 days") << QByteArray(R"({"duration_unit": "day", "duration_value": 30})") << "30 天";
         QTest::newRow("day with 0") << QByteArray(R"({"duration_unit": "day", "duration_value": 0})") << "永久";
@@ -73,6 +76,7 @@ private Q_SLOTS:
         QTest::newRow("placeholder unit") << QByteArray(R"({"duration_unit": "null", "duration_value": 5})") << "永久";
         QTest::newRow("capitalised unit is not permanent")
             << QByteArray(R"({"duration_unit": "Permanent", "duration_value": 1})") << "1 Permanent";
+        // clang-format on
     }
     void durationLabel()
     {
@@ -102,6 +106,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("takesValue");
+        // clang-format off
         QTest::newRow("activate") << int(CardCommand::Activate) << "activate" << "启用卡密" << false;
         QTest::newRow("deactivate") << int(CardCommand::Deactivate) << "deactivate" << "停用卡密" << false;
         QTest::newRow("delete") << int(CardCommand::Delete) << "delete" << "删除卡密" << false;
@@ -110,6 +115,7 @@ private Q_SLOTS:
         QTest::newRow("setRemarks") << int(CardCommand::SetRemarks) << "set_remarks" << "批量设置备注" << true;
         QTest::newRow("setUnbindLimit") << int(CardCommand::SetUnbindLimit) << "set_unbind_limit" << "设置解绑上限" << true;
         QTest::newRow("setUnbindCount") << int(CardCommand::SetUnbindCount) << "set_unbind_count" << "设置已解绑次数" << true;
+        // clang-format on
     }
     void cardCommands()
     {
@@ -129,6 +135,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<CardStatusCounts>("expected");
+        // clang-format off
         QTest::newRow("nested only all") << QByteArray(R"({"counts": {"all": 5}})") << CardStatusCounts{0, 0, 0, 0, 5};
         QTest::newRow("nested wins over top level")
             << QByteArray(R"({"all": 7, "used": 3, "counts": {"all": 5}})") << CardStatusCounts{0, 0, 0, 0, 5};
@@ -138,6 +145,7 @@ private Q_SLOTS:
         QTest::newRow("counts is null") << QByteArray(R"({"counts": null, "banned": 2})") << CardStatusCounts{0, 0, 0, 2, 0};
         QTest::newRow("all five, tolerant") << QByteArray(R"({"counts": {"unused": 1, "used": "2", "expired": 3.0, "banned": true, "all": "7"}})")
                                             << CardStatusCounts{1, 2, 3, 1, 7};
+        // clang-format on
     }
     void statusCounts()
     {
@@ -169,11 +177,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("strategy");
         QTest::addColumn<QString>("label");
+        // clang-format off
         QTest::newRow("general") << QByteArray(R"("general")") << "通用验证";
         QTest::newRow("file distribution") << QByteArray(R"("file_distribution")") << "文件分发";
         QTest::newRow("null") << QByteArray("null") << "通用验证";
         QTest::newRow("placeholder") << QByteArray(R"("None")") << "通用验证";
         QTest::newRow("capitalised kept") << QByteArray(R"("General")") << "General";
+        // clang-format on
     }
     void strategyLabel()
     {
@@ -202,6 +212,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QList<InstanceRef>>("expected");
+        // clang-format off
         QTest::newRow("items") << QByteArray(R"({"items": [{"id": 3, "name": "A", "instance_id": "x"}, {"id": "4", "name": "B"}]})")
                                << QList<InstanceRef>{{3, "A"}, {4, "B"}};
         QTest::newRow("items keep order and zero ids") << QByteArray(R"({"items": [{"id": 9}, {"name": "N"}]})")
@@ -218,6 +229,7 @@ private Q_SLOTS:
         QTest::newRow("null items, no id") << QByteArray(R"({"items": null, "name": "B"})") << QList<InstanceRef>{};
         QTest::newRow("empty items, no id") << QByteArray(R"({"items": [], "name": "B"})") << QList<InstanceRef>{};
         QTest::newRow("empty items, id 0") << QByteArray(R"({"items": [], "id": 0, "name": "B"})") << QList<InstanceRef>{};
+        // clang-format on
     }
     void instanceLookup()
     {
@@ -229,9 +241,11 @@ private Q_SLOTS:
     void instanceLookupRefusesMalformedItems_data()
     {
         QTest::addColumn<QByteArray>("text");
+        // clang-format off
         QTest::newRow("items is text") << QByteArray(R"({"items": "x", "id": 9})");
         QTest::newRow("items is object") << QByteArray(R"({"items": {"id": 1}})");
         QTest::newRow("one element not an object") << QByteArray(R"({"items": [{"id": 1}, 2]})");
+        // clang-format on
     }
     void instanceLookupRefusesMalformedItems()
     {

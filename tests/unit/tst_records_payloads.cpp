@@ -17,21 +17,30 @@ private Q_SLOTS:
         InstanceDraft plain;
         plain.name = QStringLiteral("工具");
         plain.strategy = QStringLiteral("general");
-        QTest::newRow("six keys, empty version sent")
-            << plain
-            << Fields{{"name", "工具"}, {"strategy", "general"}, {"version", ""}, {"encrypt_enabled", "n"}, {"maintenance_mode", "n"}};
+        QTest::newRow("six keys, empty version sent") << plain
+                                                      << Fields{{"name", "工具"},
+                                                                {"strategy", "general"},
+                                                                {"version", ""},
+                                                                {"encrypt_enabled", "n"},
+                                                                {"maintenance_mode", "n"}};
 
         InstanceDraft keyWithoutEncryption = plain;
         keyWithoutEncryption.encryptKey = QStringLiteral("secret");
-        QTest::newRow("key ignored while encryption is off")
-            << keyWithoutEncryption
-            << Fields{{"name", "工具"}, {"strategy", "general"}, {"version", ""}, {"encrypt_enabled", "n"}, {"maintenance_mode", "n"}};
+        QTest::newRow("key ignored while encryption is off") << keyWithoutEncryption
+                                                             << Fields{{"name", "工具"},
+                                                                       {"strategy", "general"},
+                                                                       {"version", ""},
+                                                                       {"encrypt_enabled", "n"},
+                                                                       {"maintenance_mode", "n"}};
 
         InstanceDraft encryptedNoKey = plain;
         encryptedNoKey.encryptEnabled = true;
-        QTest::newRow("encryption on without a key")
-            << encryptedNoKey
-            << Fields{{"name", "工具"}, {"strategy", "general"}, {"version", ""}, {"encrypt_enabled", "y"}, {"maintenance_mode", "n"}};
+        QTest::newRow("encryption on without a key") << encryptedNoKey
+                                                     << Fields{{"name", "工具"},
+                                                               {"strategy", "general"},
+                                                               {"version", ""},
+                                                               {"encrypt_enabled", "y"},
+                                                               {"maintenance_mode", "n"}};
 
         InstanceDraft full;
         full.name = QStringLiteral(" n ");
@@ -42,10 +51,15 @@ private Q_SLOTS:
         full.encryptKey = QStringLiteral("k");
         full.maintenanceMode = true;
         full.maintenanceMessage = QStringLiteral("维护\n中");
-        QTest::newRow("all eight, untrimmed")
-            << full
-            << Fields{{"name", " n "}, {"strategy", "file_distribution"}, {"version", "1.2"}, {"update_content", " "},
-                      {"maintenance_message", "维护\n中"}, {"encrypt_enabled", "y"}, {"maintenance_mode", "y"}, {"encrypt_key", "k"}};
+        QTest::newRow("all eight, untrimmed") << full
+                                              << Fields{{"name", " n "},
+                                                        {"strategy", "file_distribution"},
+                                                        {"version", "1.2"},
+                                                        {"update_content", " "},
+                                                        {"maintenance_message", "维护\n中"},
+                                                        {"encrypt_enabled", "y"},
+                                                        {"maintenance_mode", "y"},
+                                                        {"encrypt_key", "k"}};
     }
     void instanceDraftFields()
     {
@@ -63,8 +77,9 @@ private Q_SLOTS:
         r.durationValue = QStringLiteral("30");
         r.unbindLimit = QStringLiteral("3");
         r.remarks = QStringLiteral(" 批次 ");
-        Fields expected{{"software_id", ""}, {"amount", "20"}, {"prefix", "VIP-"}, {"duration_unit", "day"},
-                        {"duration_value", "30"}, {"unbind_limit", "3"}, {"remarks", " 批次 "}, {"lua_version", ""}};
+        Fields expected{{"software_id", ""},      {"amount", "20"},         {"prefix", "VIP-"},
+                        {"duration_unit", "day"}, {"duration_value", "30"}, {"unbind_limit", "3"},
+                        {"remarks", " 批次 "},    {"lua_version", ""}};
         QCOMPARE(r.fields(), expected);
 
         r.softwareID = 12;
@@ -78,7 +93,9 @@ private Q_SLOTS:
         r.durationUnit = QStringLiteral("permanent");
         r.durationValue = QStringLiteral("0");
         r.keysText = QStringLiteral("AAA\r\nBBB\n\n CCC ");
-        QCOMPARE(r.fields(), (Fields{{"software_id", ""}, {"duration_unit", "permanent"}, {"duration_value", "0"},
+        QCOMPARE(r.fields(), (Fields{{"software_id", ""},
+                                     {"duration_unit", "permanent"},
+                                     {"duration_value", "0"},
                                      {"keys_text", "AAA\r\nBBB\n\n CCC "}}));
         r.softwareID = 7;
         QCOMPARE(r.fields().value("software_id"), QStringLiteral("7"));

@@ -41,16 +41,20 @@ private Q_SLOTS:
                     snapshot.bannedCardsText, snapshot.incidentsWindowText, snapshot.incidents7dText].join("|") : ""
                 readonly property string daysLeft: status ? status.daysLeftText : ""
             })",
-                           QUrl(QStringLiteral("qrc:/tst_records_qml.qml")));
+                          QUrl(QStringLiteral("qrc:/tst_records_qml.qml")));
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
 
         const auto object = [](const char *text) { return QJsonDocument::fromJson(text).object(); };
-        root->setProperty("card", QVariant::fromValue(Card::fromJson(object(R"({"key": "K1", "duration_unit": "day", "duration_value": 3})"))));
-        root->setProperty("catalog", QVariant::fromValue(BillingCatalog::fromJson(object(
-            R"({"plans": [{"label": "月付"}, {"label": "年付"}], "wechat_configured": true, "alipay_configured": true,
+        root->setProperty("card", QVariant::fromValue(Card::fromJson(
+                                      object(R"({"key": "K1", "duration_unit": "day", "duration_value": 3})"))));
+        root->setProperty(
+            "catalog",
+            QVariant::fromValue(BillingCatalog::fromJson(object(
+                R"({"plans": [{"label": "月付"}, {"label": "年付"}], "wechat_configured": true, "alipay_configured": true,
                 "default_provider": "alipay", "shop": {"url": "shop"}})"))));
-        root->setProperty("lookup", QVariant::fromValue(InstanceLookupResponse::fromJson(object(R"({"items": [{"id": 2, "name": "甲"}]})"))));
+        root->setProperty("lookup", QVariant::fromValue(InstanceLookupResponse::fromJson(
+                                        object(R"({"items": [{"id": 2, "name": "甲"}]})"))));
 
         QCOMPARE(root->property("duration").toString(), QStringLiteral("3 天"));
         QCOMPARE(root->property("key").toString(), QStringLiteral("K1"));

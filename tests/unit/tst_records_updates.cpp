@@ -18,6 +18,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QVariant>("expected"); // invalid: none
+        // clang-format off
         QTest::newRow("number") << QByteArray("12") << QVariant(qint64(12));
         QTest::newRow("whole number as real") << QByteArray("12.0") << QVariant(qint64(12));
         QTest::newRow("text of digits") << QByteArray(R"("12")") << QVariant(qint64(12));
@@ -29,6 +30,7 @@ private Q_SLOTS:
         QTest::newRow("null") << QByteArray("null") << QVariant();
         QTest::newRow("true") << QByteArray("true") << QVariant();
         QTest::newRow("array") << QByteArray("[12]") << QVariant();
+        // clang-format on
     }
     void announcementSoftwareID()
     {
@@ -95,10 +97,13 @@ private Q_SLOTS:
 
     void sameClientAndVersionShareIdentity()
     {
-        const AppUpdateInfo a = AppUpdateInfo::fromJson(json(R"({"client": "ios", "latest_version": "2.0", "force_update": false})"));
-        const AppUpdateInfo b = AppUpdateInfo::fromJson(json(R"({"client": "ios", "latest_version": "2.0", "force_update": true})"));
+        const AppUpdateInfo a = AppUpdateInfo::fromJson(
+            json(R"({"client": "ios", "latest_version": "2.0", "force_update": false})"));
+        const AppUpdateInfo b = AppUpdateInfo::fromJson(
+            json(R"({"client": "ios", "latest_version": "2.0", "force_update": true})"));
         QCOMPARE(a.identity(), b.identity());
-        QVERIFY(a.identity() != AppUpdateInfo::fromJson(json(R"({"client": "ios", "latest_version": "2.1"})")).identity());
+        QVERIFY(a.identity()
+                != AppUpdateInfo::fromJson(json(R"({"client": "ios", "latest_version": "2.1"})")).identity());
     }
 };
 

@@ -72,6 +72,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("changed");
         QTest::addColumn<bool>("reset");
 
+        // clang-format off
         QTest::newRow("same rows") << "1a 2b 3c" << "1a 2b 3c" << 0 << 0 << 0 << false;
         QTest::newRow("one text changed") << "1a 2b 3c" << "1a 2x 3c" << 0 << 0 << 1 << false;
         QTest::newRow("first row deleted") << "1a 2b 3c" << "2b 3c" << 1 << 0 << 0 << false;
@@ -82,6 +83,7 @@ private Q_SLOTS:
         QTest::newRow("to empty") << "1a 2b" << "" << 1 << 0 << 0 << false;
         QTest::newRow("reordered") << "1a 2b 3c" << "3c 1a 2b" << 0 << 0 << 0 << true;
         QTest::newRow("repeated key") << "1a 2b" << "1a 1b" << 0 << 0 << 0 << true;
+        // clang-format on
     }
 
     void updatesRowByRow()

@@ -22,14 +22,16 @@ class TestSafeLink : public QObject
 private Q_SLOTS:
     void domainsStartWithTheServiceHost()
     {
-        QCOMPARE(SafeLink::allowedDomains(settingsFor(QStringLiteral("https://Console.Vantrel.example"))),
-                 QStringList({"console.vantrel.example", "alipay.com", "xunhupay.com", "weixin.qq.com", "wx.tenpay.com"}));
+        QCOMPARE(
+            SafeLink::allowedDomains(settingsFor(QStringLiteral("https://Console.Vantrel.example"))),
+            QStringList({"console.vantrel.example", "alipay.com", "xunhupay.com", "weixin.qq.com", "wx.tenpay.com"}));
     }
 
     void decides_data()
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("allowed");
+        // clang-format off
         QTest::newRow("service host") << "https://console.vantrel.example/pay?x=1" << true;
         QTest::newRow("service subdomain") << "https://cdn.console.vantrel.example/app.ipa" << true;
         QTest::newRow("host in capitals") << "HTTPS://CONSOLE.Vantrel.Example/" << true;
@@ -51,12 +53,14 @@ private Q_SLOTS:
         QTest::newRow("no scheme") << "console.vantrel.example/x" << false;
         QTest::newRow("relative path") << "/admin/pay" << false;
         QTest::newRow("https without host") << "https:///path" << false;
+        // clang-format on
     }
     void decides()
     {
         QFETCH(QString, link);
         QFETCH(bool, allowed);
-        QCOMPARE(SafeLink::allowed(QUrl(link), settingsFor(QStringLiteral("https://console.vantrel.example"))), allowed);
+        QCOMPARE(SafeLink::allowed(QUrl(link), settingsFor(QStringLiteral("https://console.vantrel.example"))),
+                 allowed);
     }
 
     // Without a configured host no empty domain may match a host that ends in ".".

@@ -49,12 +49,14 @@ private Q_SLOTS:
     void quickActionHandsOffOnceTheSheetHasGone_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("opens");   // the flag of the sheet that follows
-        QTest::addColumn<QString>("target");  // the property that names its row
+        QTest::addColumn<QString>("opens");  // the flag of the sheet that follows
+        QTest::addColumn<QString>("target"); // the property that names its row
+        // clang-format off
         QTest::newRow("instance: edit") << "instances:quickEdit" << "editorOpen" << "editorInstance";
         QTest::newRow("instance: maintenance") << "instances:quickMaintenance" << "maintenanceOpen" << "maintenanceTarget";
         QTest::newRow("instance: delete") << "instances:quickDelete" << "confirmingDelete" << "";
         QTest::newRow("announcement: delete") << "announcements:quickDelete" << "confirmingDelete" << "";
+        // clang-format on
     }
 
     void quickActionHandsOffOnceTheSheetHasGone()

@@ -54,7 +54,8 @@ private Q_SLOTS:
 
     void payloadFieldsAreTolerant()
     {
-        const SecuritySnapshot s = SnapshotEnvelope::fromJson(recorded::json(QStringLiteral("security_summary.json"))).data;
+        const SecuritySnapshot s =
+            SnapshotEnvelope::fromJson(recorded::json(QStringLiteral("security_summary.json"))).data;
         QCOMPARE(s.bannedIPs, 12);
         QCOMPARE(s.bannedHWIDs, 12);
         QCOMPARE(s.bannedCards, 1);
@@ -71,12 +72,16 @@ private Q_SLOTS:
 
     void oneBadElementEmptiesAList()
     {
-        const SecuritySnapshot s = SnapshotEnvelope::fromJson(
-            json(R"({"code": 0, "data": {"banned_ips": 4, "top_reasons": [{"reason_code": "a"}, 5]}})")).data;
+        const SecuritySnapshot s =
+            SnapshotEnvelope::fromJson(
+                json(R"({"code": 0, "data": {"banned_ips": 4, "top_reasons": [{"reason_code": "a"}, 5]}})"))
+                .data;
         QVERIFY(s.topReasons.isEmpty());
         QCOMPARE(s.bannedIPs, 4);
-        const SecurityPage p = PageEnvelope::fromJson(
-            json(R"({"code": 0, "data": {"total": "40", "page": 1, "size": 20, "items": [{"id": 1}, "x"]}})")).data;
+        const SecurityPage p =
+            PageEnvelope::fromJson(
+                json(R"({"code": 0, "data": {"total": "40", "page": 1, "size": 20, "items": [{"id": 1}, "x"]}})"))
+                .data;
         QVERIFY(p.items.isEmpty());
         QCOMPARE(p.total, 40);
         QCOMPARE(p.size, 20);
@@ -103,6 +108,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("severity");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("tone");
+        // clang-format off
         QTest::newRow("critical") << "critical" << "严重" << "coral";
         QTest::newRow("high, mixed case") << "HiGh" << "高" << "coral";
         QTest::newRow("medium") << "Medium" << "中" << "amber";
@@ -110,6 +116,7 @@ private Q_SLOTS:
         QTest::newRow("leading blank not recognised") << " high" << " high" << "textTertiary";
         QTest::newRow("other word as received") << "Severe" << "Severe" << "textTertiary";
         QTest::newRow("empty") << "" << "事件" << "textTertiary";
+        // clang-format on
     }
 
     void severity()
@@ -128,6 +135,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("tone");
         QTest::addColumn<double>("opacity");
+        // clang-format off
         QTest::newRow("封禁") << "封禁 IP" << "coral" << 0.9;
         QTest::newRow("ban inside a word") << "Unbanned" << "coral" << 0.9;
         QTest::newRow("BAN capitals") << "AUTO-BAN" << "coral" << 0.9;
@@ -136,6 +144,7 @@ private Q_SLOTS:
         QTest::newRow("Blocked") << "Blocked" << "amber" << 0.9;
         QTest::newRow("other") << "仅记录" << "textTertiary" << 1.0;
         QTest::newRow("empty") << "" << "textTertiary" << 1.0;
+        // clang-format on
     }
 
     void actionTint()
@@ -155,6 +164,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("hwid");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("both, code cut to 24") << "1.2.3.4" << hwid40 << "1.2.3.4 · ABCDEFGHIJKLMNOPQRSTUVWX";
         QTest::newRow("code only") << "" << hwid40 << "ABCDEFGHIJKLMNOPQRSTUVWX";
         QTest::newRow("short code whole") << "" << "AB12" << "AB12";
@@ -163,6 +173,7 @@ private Q_SLOTS:
         // User-perceived characters: a flag (two code points) and an accented letter count as one each.
         QTest::newRow("graphemes") << "" << QString::fromUtf8("🇨🇳e\u0301") + QString(22, u'x') + QStringLiteral("yz")
                                    << QString::fromUtf8("🇨🇳e\u0301") + QString(22, u'x');
+        // clang-format on
     }
 
     void machineText()

@@ -20,9 +20,9 @@ namespace {
 
 QByteArray summaryBody(const QByteArray &window = "5", const QByteArray &reasons = "[]")
 {
-    return R"({"code": 0, "data": {"banned_ips": 3, "banned_hwids": 2, "banned_cards": 1, "incidents_window": )" + window
-        + R"(, "incidents_critical": 0, "incidents_7d": 9, "window_hours": 24, "top_reasons": )" + reasons
-        + R"(, "recent": []}})";
+    return R"({"code": 0, "data": {"banned_ips": 3, "banned_hwids": 2, "banned_cards": 1, "incidents_window": )"
+           + window + R"(, "incidents_critical": 0, "incidents_7d": 9, "window_hours": 24, "top_reasons": )" + reasons
+           + R"(, "recent": []}})";
 }
 
 QByteArray pageBody(int items)
@@ -77,8 +77,14 @@ class TestSecurityView : public screenharness::ScreenTest
         QMetaObject::invokeMethod(view(), "tabBecameCurrent");
     }
 
-    void pressRefresh() { quickfind::click(quickfind::item(find(QStringLiteral("scaffoldRefresh")), QStringLiteral("iconButton"))); }
-    void pressRetry() { quickfind::click(quickfind::item(find(QStringLiteral("retryButton")), QStringLiteral("ghostButton"))); }
+    void pressRefresh()
+    {
+        quickfind::click(quickfind::item(find(QStringLiteral("scaffoldRefresh")), QStringLiteral("iconButton")));
+    }
+    void pressRetry()
+    {
+        quickfind::click(quickfind::item(find(QStringLiteral("retryButton")), QStringLiteral("ghostButton")));
+    }
 
 private Q_SLOTS:
     void init()
@@ -95,17 +101,16 @@ private Q_SLOTS:
             return Reply::empty(404);
         });
         Settings settings = testSettings(*m_server);
-        settings.keychainService = QStringLiteral("com.vantrel.test.security.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        m_app = std::make_unique<VantrelAdminApp>(settings, UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
+        settings.keychainService = QStringLiteral("com.vantrel.test.security.")
+                                   + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_app = std::make_unique<VantrelAdminApp>(
+            settings, UserDefaults(m_dir.filePath(QUuid::createUuid().toString() + ".ini")));
         m_toasts.clear();
         screenharness::recordToasts(m_app->toast(), &m_toasts);
         m_app->session()->setPhase(SessionStore::Phase::SignedIn);
     }
 
-    void cleanup()
-    {
-        tearDown();
-    }
+    void cleanup() { tearDown(); }
 
     // Loading and error only before the first success; after it a failed refresh keeps the content and is
     // told once, as an error toast.
@@ -194,7 +199,8 @@ private Q_SLOTS:
     // Counts beyond 2^53 reach the screen digit for digit.
     void hugeCountsShownExactly()
     {
-        m_summary = Reply::json(summaryBody("9007199254740993", R"([{"reason_code": "a", "label": "内存注入", "count": 9007199254740993},
+        m_summary = Reply::json(
+            summaryBody("9007199254740993", R"([{"reason_code": "a", "label": "内存注入", "count": 9007199254740993},
                                                                   {"reason_code": "b", "count": "9223372036854775807"}])"));
         show();
         if (QTest::currentTestFailed())
@@ -211,7 +217,8 @@ private Q_SLOTS:
             QQuickItem *item = find(QString::fromLatin1(name));
             QTRY_VERIFY2(item->mapToItem(card, QPointF(item->width(), 0)).x() <= card->width() - 18 + 0.5, name);
         }
-        QCOMPARE(textOf(find("postureDetail")), QStringLiteral("有 9007199254740993 条防护事件，均为中低风险或已自动处置。"));
+        QCOMPARE(textOf(find("postureDetail")),
+                 QStringLiteral("有 9007199254740993 条防护事件，均为中低风险或已自动处置。"));
     }
 };
 

@@ -30,7 +30,9 @@ QByteArray pageBody(int items)
     for (int i = 0; i < items; ++i) {
         if (i)
             list += ',';
-        list += QStringLiteral(R"({"id": %1, "reason_code": "r%1", "severity": "high", "ip": "1.1.1.%1"})").arg(i + 1).toUtf8();
+        list += QStringLiteral(R"({"id": %1, "reason_code": "r%1", "severity": "high", "ip": "1.1.1.%1"})")
+                    .arg(i + 1)
+                    .toUtf8();
     }
     return R"({"code": 0, "data": {"total": 999, "page": 1, "size": 20, "items": [)" + list + "]}}";
 }
@@ -94,8 +96,8 @@ private Q_SLOTS:
         SecurityCenterViewModel model;
         QVERIFY(!model.hasSnapshot());
         runTask(model.load());
-        QCOMPARE(targets(), (QList<QByteArray>{"/admin/ban_center/data?hours=24",
-                                               "/admin/ban_center/incidents?page=1&size=20"}));
+        QCOMPARE(targets(),
+                 (QList<QByteArray>{"/admin/ban_center/data?hours=24", "/admin/ban_center/incidents?page=1&size=20"}));
         QVERIFY(model.hasLoadedOnce());
         QVERIFY(!model.permissionDenied());
         QCOMPARE(model.snapshot()->bannedIPs, 3);
@@ -124,8 +126,10 @@ private Q_SLOTS:
     void forbiddenIsItsOwnState_data()
     {
         QTest::addColumn<bool>("summaryForbidden");
+        // clang-format off
         QTest::newRow("summary 403") << true;
         QTest::newRow("incidents 403, summary dropped") << false;
+        // clang-format on
     }
 
     void forbiddenIsItsOwnState()
@@ -234,9 +238,11 @@ private Q_SLOTS:
     // list keeps its place.
     void reloadKeepsThePlace()
     {
-        m_summary = Reply::json(summaryBody(5, 0, 24, R"([{"reason_code":"a","count":10},{"reason_code":"b","count":5}])"));
+        m_summary = Reply::json(
+            summaryBody(5, 0, 24, R"([{"reason_code":"a","count":10},{"reason_code":"b","count":5}])"));
         SecurityCenterViewModel model;
-        QAbstractItemModelTester incidentsTester(model.incidents(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester incidentsTester(model.incidents(),
+                                                 QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester reasonsTester(model.reasons(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         runTask(model.load());
         QCOMPARE(model.incidents()->rowCount(), 3);
@@ -246,7 +252,9 @@ private Q_SLOTS:
         QSignalSpy reasonResets(model.reasons(), &QAbstractItemModel::modelReset);
         QSignalSpy reasonInserts(model.reasons(), &QAbstractItemModel::rowsInserted);
         QSignalSpy reasonChanges(model.reasons(), &QAbstractItemModel::dataChanged);
-        m_summary = Reply::json(summaryBody(5, 0, 24, R"([{"reason_code":"c","count":20},{"reason_code":"a","count":10},{"reason_code":"b","count":5}])"));
+        m_summary = Reply::json(summaryBody(
+            5, 0, 24,
+            R"([{"reason_code":"c","count":20},{"reason_code":"a","count":10},{"reason_code":"b","count":5}])"));
         m_page = Reply::json(pageBody(5));
         runTask(model.load());
         QCOMPARE(incidentResets.count(), 0);
@@ -275,6 +283,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("tone");
         QTest::addColumn<QString>("pill");
+        // clang-format off
         QTest::newRow("quiet") << 0 << 0 << 24 << "近 24 小时无异常" << "运行正常"
                                << "近 24 小时没有检测到调试、注入或异常验证行为。" << "mint" << "无高风险";
         QTest::newRow("five, none critical") << 5 << 0 << 0 << "近 24 小时 5 条防护事件" << "需要关注"
@@ -287,6 +296,7 @@ private Q_SLOTS:
                                                << "3 条高风险";
         QTest::newRow("negative window") << -2 << 0 << 24 << "近 24 小时 -2 条防护事件" << "运行正常"
                                          << "近 24 小时没有检测到调试、注入或异常验证行为。" << "mint" << "无高风险";
+        // clang-format on
     }
 
     void postureAndSubtitle()
@@ -318,12 +328,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("reasons");
         QTest::addColumn<QList<double>>("shares");
+        // clang-format off
         QTest::newRow("10, 5, 0") << QByteArray(R"([{"reason_code":"a","count":10},{"reason_code":"b","count":5},{"reason_code":"c","count":0}])")
                                   << QList<double>{1.0, 0.5, 0.0};
         QTest::newRow("all ones") << QByteArray(R"([{"reason_code":"a","count":1},{"reason_code":"b","count":1}])")
                                   << QList<double>{1.0, 1.0};
         QTest::newRow("all zero or less") << QByteArray(R"([{"reason_code":"a","count":0},{"reason_code":"b","count":-4}])")
                                           << QList<double>{0.0, 0.0};
+        // clang-format on
     }
 
     void reasonBars()

@@ -25,10 +25,12 @@ using Answer = std::function<Reply(const RecordedRequest &)>;
 const QString CookiesItem = QString::fromLatin1(SessionStore::CookiesKey);
 const QString AccountItem = QString::fromLatin1(SessionStore::AccountKey);
 
-QByteArray updateJson(bool hasUpdate, bool force, const QByteArray &latest, const QByteArray &url = "https://x.example/app")
+QByteArray updateJson(bool hasUpdate, bool force, const QByteArray &latest,
+                      const QByteArray &url = "https://x.example/app")
 {
-    return "{\"has_update\":" + QByteArray(hasUpdate ? "true" : "false") + ",\"force_update\":"
-        + QByteArray(force ? "true" : "false") + ",\"latest_version\":\"" + latest + "\",\"update_url\":\"" + url + "\"}";
+    return "{\"has_update\":" + QByteArray(hasUpdate ? "true" : "false")
+           + ",\"force_update\":" + QByteArray(force ? "true" : "false") + ",\"latest_version\":\"" + latest
+           + "\",\"update_url\":\"" + url + "\"}";
 }
 
 } // namespace
@@ -88,7 +90,8 @@ private Q_SLOTS:
         QVERIFY2(m_server->isReady(), qPrintable(m_server->errorText()));
         m_answers.clear();
         const QByteArray envelope = QJsonDocument(QJsonObject{{QStringLiteral("key_id"), QStringLiteral("k")},
-                                                              {QStringLiteral("spki_b64"), QString::fromLatin1(m_key.spkiDER().toBase64())}})
+                                                              {QStringLiteral("spki_b64"),
+                                                               QString::fromLatin1(m_key.spkiDER().toBase64())}})
                                         .toJson(QJsonDocument::Compact);
         answer("/security/public-key", Reply::json(envelope));
         answer("/admin/login", Reply::redirect("/admin/").withCookie("sid=fresh; Path=/; Secure; HttpOnly"));
@@ -101,7 +104,8 @@ private Q_SLOTS:
         });
 
         Settings settings = testSettings(*m_server);
-        settings.keychainService = QStringLiteral("com.vantrel.test.session.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        settings.keychainService = QStringLiteral("com.vantrel.test.session.")
+                                   + QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_client = std::make_unique<APIClient>(settings);
         m_keychain.emplace(settings.keychainService);
         m_dir = std::make_unique<QTemporaryDir>();
@@ -129,7 +133,8 @@ private Q_SLOTS:
 
     void bootstrapRestoresAValidSnapshot()
     {
-        runTask(m_keychain->save(QStringLiteral("[{\"name\":\"sid\",\"value\":\"abc\",\"expires\":4102444800}]"), CookiesItem));
+        runTask(m_keychain->save(QStringLiteral("[{\"name\":\"sid\",\"value\":\"abc\",\"expires\":4102444800}]"),
+                                 CookiesItem));
         m_answers.insert("/admin/custom_dashboard/data", [](const RecordedRequest &request) {
             return request.header("Cookie").contains("sid=abc") ? Reply::json("{}") : Reply::redirect("/admin/login");
         });
@@ -189,6 +194,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("refused without a message") << QByteArray("/admin/login") << Reply::html("<html></html>")
                                                    << QStringLiteral("登录失败，请检查账号与密码");
         QTest::newRow("refused with a message") << QByteArray("/admin/login") << Reply::json("{\"msg\":\"账号已锁定\"}", 403)
@@ -197,6 +203,7 @@ private Q_SLOTS:
                                             << QStringLiteral("维护中");
         QTest::newRow("bad key") << QByteArray("/security/public-key")
                                  << Reply::json("{\"key_id\":\"k\",\"spki_b64\":\"AAAA\"}") << QStringLiteral("公钥格式解析失败");
+        // clang-format on
     }
 
     void signInFailuresComeBackAsText()
@@ -217,9 +224,11 @@ private Q_SLOTS:
     void signOutEndsTheLocalSessionWhateverTheBackEndSays_data()
     {
         QTest::addColumn<Reply>("logout");
+        // clang-format off
         QTest::newRow("redirect") << Reply::redirect("/admin/login");
         QTest::newRow("server error") << Reply::text("oops", 500);
         QTest::newRow("connection dropped") << Reply::drop();
+        // clang-format on
     }
 
     void signOutEndsTheLocalSessionWhateverTheBackEndSays()
@@ -295,6 +304,7 @@ private Q_SLOTS:
         const std::optional<QString> upToDate(QStringLiteral("当前已是最新版本 v1.8.1"));
         const Reply offered = Reply::json(updateJson(true, false, "1.9.0"));
         const Reply forced = Reply::json(updateJson(true, true, "1.9.0"));
+        // clang-format off
         QTest::newRow("manual, up to date") << false << QString() << Reply::json(updateJson(false, false, "1.8.1")) << false << upToDate << false;
         QTest::newRow("silent, up to date") << true << QString() << Reply::json(updateJson(false, false, "1.8.1")) << false << none << false;
         QTest::newRow("manual, offered without link") << false << QString() << Reply::json(updateJson(true, false, "1.9.0", "")) << false << upToDate << false;
@@ -313,6 +323,7 @@ private Q_SLOTS:
         QTest::newRow("manual, transfer failure") << false << QString() << Reply::drop() << false
                                                   << std::optional<QString>() << true;
         QTest::newRow("silent, lost sign-in") << true << QString() << Reply::redirect("/admin/login") << false << none << false;
+        // clang-format on
     }
 
     void updateCheck()
@@ -329,8 +340,10 @@ private Q_SLOTS:
         auto store = makeStore();
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
         QStringList seen;
-        connect(store.get(), &SessionStore::pendingUpdateChanged, this,
-                [&] { seen.append(QStringLiteral("pending:%1,checking:%2").arg(store->hasPendingUpdate()).arg(store->checkingUpdate())); });
+        connect(store.get(), &SessionStore::pendingUpdateChanged, this, [&] {
+            seen.append(
+                QStringLiteral("pending:%1,checking:%2").arg(store->hasPendingUpdate()).arg(store->checkingUpdate()));
+        });
 
         const std::optional<UpdateCheckNote> note = runTask(store->checkForUpdate(silent));
         if (text)
@@ -360,7 +373,8 @@ private Q_SLOTS:
         QVERIFY(store->checkingUpdate());
         auto second = store->checkForUpdate(false);
         QVERIFY(!runTask(std::move(second), 1)); // at once
-        QCOMPARE(runTask(std::move(first)), std::optional<UpdateCheckNote>(UpdateCheckNote{QStringLiteral("当前已是最新版本 v1.8.1")}));
+        QCOMPARE(runTask(std::move(first)),
+                 std::optional<UpdateCheckNote>(UpdateCheckNote{QStringLiteral("当前已是最新版本 v1.8.1")}));
         QCOMPARE(requestsFor("/api/desktop/check-update"), 1);
         QCOMPARE(checking.size(), 2);
         QVERIFY(!store->checkingUpdate());
@@ -380,7 +394,8 @@ private Q_SLOTS:
         QVERIFY(store->hasPendingUpdate());
         store->skipUpdateVersion(QStringLiteral("1.9.0"));
         QVERIFY(!store->hasPendingUpdate());
-        QCOMPARE(m_defaults->string(QString::fromLatin1(SessionStore::SkipUpdateKey)), std::optional<QString>(QStringLiteral("1.9.0")));
+        QCOMPARE(m_defaults->string(QString::fromLatin1(SessionStore::SkipUpdateKey)),
+                 std::optional<QString>(QStringLiteral("1.9.0")));
         runTask(store->checkForUpdate(true));
         QVERIFY(!store->hasPendingUpdate());
 

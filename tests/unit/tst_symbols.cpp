@@ -14,10 +14,7 @@
 
 namespace {
 
-QString sourceRoot()
-{
-    return QDir(QStringLiteral(VANTREL_TEST_DATA_DIR "/../..")).absolutePath();
-}
+QString sourceRoot() { return QDir(QStringLiteral(VANTREL_TEST_DATA_DIR "/../..")).absolutePath(); }
 
 QStringList qmlFiles(const QStringList &folders)
 {
@@ -134,8 +131,10 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray font = file.readAll();
         QTest::addColumn<QByteArray>("bytes");
+        // clang-format off
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not a font") << QByteArray("Material Icons, but no tables");
+        // clang-format on
         // The table directory still names a name table, and the file ends inside it.
         const qsizetype entry = font.indexOf("name");
         QVERIFY(entry > 0 && entry < 12 + 16 * 64);
@@ -261,7 +260,8 @@ private Q_SLOTS:
             if (first != QLatin1String("Vantrel"))
                 wrong << QDir(sourceRoot()).relativeFilePath(file);
         }
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("import Vantrel before QtQuick in:\n") + wrong.join(u'\n')));
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(QStringLiteral("import Vantrel before QtQuick in:\n") + wrong.join(u'\n')));
     }
 };
 

@@ -17,8 +17,10 @@ private Q_SLOTS:
     void runOnThreadResumesOnTheAwaitingThread_data()
     {
         QTest::addColumn<bool>("throws");
+        // clang-format off
         QTest::newRow("value") << false;
         QTest::newRow("exception") << true;
+        // clang-format on
     }
 
     void runOnThreadResumesOnTheAwaitingThread()

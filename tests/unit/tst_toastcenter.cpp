@@ -46,8 +46,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("secondText");
         QTest::addColumn<ToastStyle::Value>("secondStyle");
+        // clang-format off
         QTest::newRow("another toast") << QStringLiteral("删除失败") << ToastStyle::Error;
         QTest::newRow("the same text and style") << QStringLiteral("已复制") << ToastStyle::Success;
+        // clang-format on
     }
 
     void aReplacingToastKeepsItsFullDelay()
@@ -89,8 +91,10 @@ private Q_SLOTS:
     void itemsAreEqualByIdOnly()
     {
         const QUuid id = QUuid::createUuid();
-        QVERIFY((ToastItem{id, QStringLiteral("a"), ToastStyle::Info} == ToastItem{id, QStringLiteral("b"), ToastStyle::Error}));
-        QVERIFY(!(ToastItem{id, QStringLiteral("a"), ToastStyle::Info} == ToastItem{QUuid::createUuid(), QStringLiteral("a"), ToastStyle::Info}));
+        QVERIFY((ToastItem{id, QStringLiteral("a"), ToastStyle::Info}
+                 == ToastItem{id, QStringLiteral("b"), ToastStyle::Error}));
+        QVERIFY(!(ToastItem{id, QStringLiteral("a"), ToastStyle::Info}
+                  == ToastItem{QUuid::createUuid(), QStringLiteral("a"), ToastStyle::Info}));
     }
 
     // The one check at the real delay: still there just before 2.4 s, gone just after.

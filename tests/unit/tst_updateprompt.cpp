@@ -33,6 +33,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // "" for none
 
         const QString base = QStringLiteral("https://console.vantrel.example");
+        // clang-format off
         QTest::newRow("https") << "https://dl.vantrel.example/app.ipa" << base << "https://dl.vantrel.example/app.ipa";
         QTest::newRow("http kept as parsed") << "http://dl.vantrel.example/a" << base << "http://dl.vantrel.example/a";
         QTest::newRow("relative") << "/download/ios" << base << "https://console.vantrel.example/download/ios";
@@ -49,6 +50,7 @@ private Q_SLOTS:
         QTest::newRow("scheme in capitals") << "HTTPS://dl.vantrel.example/a" << base << "";
         QTest::newRow("https without host") << "https://" << base << "";
         QTest::newRow("empty") << "" << base << "";
+        // clang-format on
     }
     void resolvesLinks()
     {
@@ -71,6 +73,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("value"); // the link opened or the text copied
 
+        // clang-format off
         QTest::newRow("allowed relative link opens")
             << "  /dl/app?v=1.9\n" << int(UpdatePrompt::Decision::Open) << "https://console.vantrel.example/dl/app?v=1.9";
         QTest::newRow("allowed subdomain opens")
@@ -88,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("unknown form copies the trimmed text")
             << "\tdl.vantrel.example/app \n" << int(UpdatePrompt::Decision::Copy) << "dl.vantrel.example/app";
         QTest::newRow("white space only does nothing") << " \n\t " << int(UpdatePrompt::Decision::Nothing) << "";
+        // clang-format on
     }
     void decides()
     {

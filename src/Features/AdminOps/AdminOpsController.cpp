@@ -3,10 +3,7 @@
 #include "APIClient.h"
 #include "OpsJson.h"
 
-AdminOpsController::AdminOpsController(QObject *parent)
-    : QObject(parent)
-{
-}
+AdminOpsController::AdminOpsController(QObject *parent) : QObject(parent) {}
 
 AdminOpsController::~AdminOpsController()
 {

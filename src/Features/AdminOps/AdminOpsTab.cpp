@@ -25,40 +25,19 @@ constexpr Row rows[] = {
 
 using Sections = CaseTable::Lookups<rows>;
 
-const Row &row(Value tab)
-{
-    return Sections::row(tab);
-}
+const Row &row(Value tab) { return Sections::row(tab); }
 } // namespace
 
-const QList<Value> &allCases()
-{
-    return Sections::allCases();
-}
+const QList<Value> &allCases() { return Sections::allCases(); }
 
-QString rawValue(Value tab)
-{
-    return Sections::rawValue(tab);
-}
+QString rawValue(Value tab) { return Sections::rawValue(tab); }
 
-std::optional<Value> fromRaw(const QString &raw)
-{
-    return Sections::fromRaw(raw);
-}
+std::optional<Value> fromRaw(const QString &raw) { return Sections::fromRaw(raw); }
 
-QString label(Value tab)
-{
-    return CaseTable::text(row(tab).label);
-}
+QString label(Value tab) { return CaseTable::text(row(tab).label); }
 
-bool superadminOnly(Value tab)
-{
-    return row(tab).superadminOnly;
-}
+bool superadminOnly(Value tab) { return row(tab).superadminOnly; }
 
-QString sectionComponent(Value tab)
-{
-    return CaseTable::text(row(tab).section);
-}
+QString sectionComponent(Value tab) { return CaseTable::text(row(tab).section); }
 
 } // namespace AdminOpsTab

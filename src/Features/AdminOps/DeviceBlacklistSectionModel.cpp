@@ -4,13 +4,13 @@ namespace {
 const QString kPath = QStringLiteral("/api/desktop/device-blacklist");
 }
 
-DeviceBlacklistSectionModel::DeviceBlacklistSectionModel(QObject *parent)
-    : OpsSection(parent)
+DeviceBlacklistSectionModel::DeviceBlacklistSectionModel(QObject *parent) : OpsSection(parent)
 {
     m_items = new OpsRowModel(
         {
             {"fingerprint", [](const QJsonObject &o) { return QVariant(dictStr(o, u"device_fp")); }},
-            {"reasonLine", [](const QJsonObject &o) { return QVariant(QStringLiteral("原因：") + dictStr(o, u"reason")); }},
+            {"reasonLine",
+             [](const QJsonObject &o) { return QVariant(QStringLiteral("原因：") + dictStr(o, u"reason")); }},
             {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
             {"removing", [this](const QJsonObject &o) { return QVariant(rowWriting(u"remove", o)); }},
         },
@@ -41,7 +41,8 @@ void DeviceBlacklistSectionModel::add()
         return;
     }
     if (WriteClaim claim = claimWrite(QStringLiteral("add")))
-        sendAdd(std::move(claim), QJsonObject{{QStringLiteral("device_fp"), m_fp}, {QStringLiteral("reason"), m_reason}});
+        sendAdd(std::move(claim),
+                QJsonObject{{QStringLiteral("device_fp"), m_fp}, {QStringLiteral("reason"), m_reason}});
 }
 
 QCoro::Task<> DeviceBlacklistSectionModel::sendAdd([[maybe_unused]] WriteClaim claim, QJsonObject body)
@@ -84,10 +85,7 @@ QCoro::Task<LoadableViewModel::Publish> DeviceBlacklistSectionModel::fetch()
     co_return [this, rows = std::move(rows)]() mutable { setItems(std::move(rows)); };
 }
 
-void DeviceBlacklistSectionModel::publish(const QJsonObject &reply)
-{
-    setItems(dictObjectList(reply, u"items"));
-}
+void DeviceBlacklistSectionModel::publish(const QJsonObject &reply) { setItems(dictObjectList(reply, u"items")); }
 
 void DeviceBlacklistSectionModel::setItems(QList<QJsonObject> rows)
 {

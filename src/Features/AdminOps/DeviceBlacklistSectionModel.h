@@ -22,7 +22,10 @@ public:
     explicit DeviceBlacklistSectionModel(QObject *parent = nullptr);
 
     [[nodiscard]] OpsRowModel *items() const { return m_items; }
-    [[nodiscard]] QString headerTitle() const { return QStringLiteral("全局设备指纹黑名单 (%1)").arg(m_items->count()); }
+    [[nodiscard]] QString headerTitle() const
+    {
+        return QStringLiteral("全局设备指纹黑名单 (%1)").arg(m_items->count());
+    }
     [[nodiscard]] QString fpInput() const { return m_fp; }
     void setFpInput(const QString &text);
     [[nodiscard]] QString reasonInput() const { return m_reason; }

@@ -15,10 +15,7 @@
 
 namespace {
 
-bool isSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
+bool isSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
 } // namespace
 
@@ -37,12 +34,9 @@ QString dictStr(const QJsonObject &object, QStringView key)
 {
     const QJsonValue value = object.value(key);
     switch (value.type()) {
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return lenientString(value);
+    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default: return lenientString(value);
     }
 }
 
@@ -62,12 +56,9 @@ qint64 dictInt(const QJsonObject &object, QStringView key)
             return std::numeric_limits<qint64>::min();
         return static_cast<qint64>(d);
     }
-    case QJsonValue::Bool:
-        return value.toBool() ? 1 : 0;
-    case QJsonValue::String:
-        return parseIntegerText(trimmedSpaces(value.toString())).value_or(0);
-    default:
-        return 0;
+    case QJsonValue::Bool: return value.toBool() ? 1 : 0;
+    case QJsonValue::String: return parseIntegerText(trimmedSpaces(value.toString())).value_or(0);
+    default: return 0;
     }
 }
 
@@ -75,16 +66,13 @@ bool dictBool(const QJsonObject &object, QStringView key)
 {
     const QJsonValue value = object.value(key);
     switch (value.type()) {
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double:
-        return std::trunc(value.toDouble()) != 0.0;
+    case QJsonValue::Bool: return value.toBool();
+    case QJsonValue::Double: return std::trunc(value.toDouble()) != 0.0;
     case QJsonValue::String: {
         const QString word = trimmedSpaces(value.toString()).toLower();
         return word == u"true" || word == u"1" || word == u"yes" || word == u"on";
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -138,8 +126,7 @@ void handleOpsError(const std::exception_ptr &error)
             Notifications::instance().postSessionExpired();
             return;
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     ToastCenter::shared()->show(describeError(error), ToastStyle::Error);
 }
 

@@ -60,7 +60,10 @@ public:
     /// max(1, ceil(total / pageSize)), without overflow; a page size below 1 counts as 1.
     [[nodiscard]] static qint64 pageCount(qint64 total, qint64 pageSize);
 
-    [[nodiscard]] Q_INVOKABLE static bool shown(qint64 total, qint64 pageSize) { return total > qMax<qint64>(1, pageSize); }
+    [[nodiscard]] Q_INVOKABLE static bool shown(qint64 total, qint64 pageSize)
+    {
+        return total > qMax<qint64>(1, pageSize);
+    }
     [[nodiscard]] Q_INVOKABLE static bool canGoBack(qint64 page) { return page >= 2; }
     [[nodiscard]] Q_INVOKABLE static bool canGoForward(qint64 page, qint64 total, qint64 pageSize)
     {

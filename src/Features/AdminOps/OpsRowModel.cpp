@@ -4,11 +4,7 @@
 
 #include <algorithm>
 
-OpsRowModel::OpsRowModel(QList<Role> roles, QObject *parent)
-    : RowListModel(parent)
-    , m_roles(std::move(roles))
-{
-}
+OpsRowModel::OpsRowModel(QList<Role> roles, QObject *parent) : RowListModel(parent), m_roles(std::move(roles)) {}
 
 QVariant OpsRowModel::data(const QModelIndex &index, int role) const
 {

@@ -6,8 +6,7 @@
 
 #include <utility>
 
-OpsSection::OpsSection(QObject *parent)
-    : LoadableViewModel(parent, LoadMode::Supersede)
+OpsSection::OpsSection(QObject *parent) : LoadableViewModel(parent, LoadMode::Supersede)
 {
     // Every failure is a toast (or, for a lost sign-in, the end of the session); no section shows an error view.
     setFailureReporter([this](std::exception_ptr error) { handleOpsError(error); });
@@ -137,20 +136,11 @@ void OpsSection::WriteClaim::release()
     m_alive.reset();
 }
 
-OpsSection::WriteContext OpsSection::writeContext() const
-{
-    return WriteContext(lifetime());
-}
+OpsSection::WriteContext OpsSection::writeContext() const { return WriteContext(lifetime()); }
 
-void OpsSection::showSuccess(const QString &text) const
-{
-    ToastCenter::shared()->show(text, ToastStyle::Success);
-}
+void OpsSection::showSuccess(const QString &text) const { ToastCenter::shared()->show(text, ToastStyle::Success); }
 
-void OpsSection::showError(const QString &text) const
-{
-    ToastCenter::shared()->show(text, ToastStyle::Error);
-}
+void OpsSection::showError(const QString &text) const { ToastCenter::shared()->show(text, ToastStyle::Error); }
 
 APIClient &OpsSection::client()
 {
@@ -166,12 +156,15 @@ QCoro::Task<QJsonObject> OpsSection::readObject(QString path, APIClient::Query q
     co_return opsObjectReply(body);
 }
 
-QCoro::Task<std::optional<QByteArray>> OpsSection::WriteContext::send(Method method, QString path, QJsonObject body) const
+QCoro::Task<std::optional<QByteArray>> OpsSection::WriteContext::send(Method method, QString path,
+                                                                      QJsonObject body) const
 {
     std::exception_ptr error;
     QByteArray reply;
     try {
-        QByteArray verb = method == Method::Put ? QByteArrayLiteral("PUT") : method == Method::Patch ? QByteArrayLiteral("PATCH") : QByteArrayLiteral("POST");
+        QByteArray verb = method == Method::Put     ? QByteArrayLiteral("PUT")
+                          : method == Method::Patch ? QByteArrayLiteral("PATCH")
+                                                    : QByteArrayLiteral("POST");
         reply = co_await client().sendJSON(std::move(verb), std::move(path), std::move(body));
     } catch (...) {
         error = std::current_exception();

@@ -91,9 +91,7 @@ protected:
 
     private:
         friend class OpsSection;
-        explicit WriteContext(LifetimeToken alive)
-            : m_alive(std::move(alive))
-        { }
+        explicit WriteContext(LifetimeToken alive) : m_alive(std::move(alive)) {}
         LifetimeToken m_alive;
     };
 
@@ -116,7 +114,10 @@ protected:
     private:
         friend class OpsSection;
         WriteClaim(OpsSection *section, LifetimeToken alive, QString key)
-            : m_section(section), m_alive(std::move(alive)), m_key(std::move(key)) {}
+            : m_section(section)
+            , m_alive(std::move(alive))
+            , m_key(std::move(key))
+        {}
         void release();
         OpsSection *m_section = nullptr;
         std::optional<LifetimeToken> m_alive;
@@ -127,7 +128,10 @@ protected:
     [[nodiscard]] WriteClaim claimWrite(const QString &key);
     [[nodiscard]] bool writing(const QString &key) const { return m_writes.contains(key); }
     /// The key of one kind of write on one row (one of each at a time per row).
-    [[nodiscard]] static QString rowKey(QStringView action, qint64 id) { return action.toString() + u':' + QString::number(id); }
+    [[nodiscard]] static QString rowKey(QStringView action, qint64 id)
+    {
+        return action.toString() + u':' + QString::number(id);
+    }
     /// Whether that write runs for this row (a row without an id has none).
     [[nodiscard]] bool rowWriting(QStringView action, const QJsonObject &row) const;
 

@@ -27,8 +27,7 @@ QStringList generatedCodes(const QByteArray &body)
 }
 } // namespace
 
-RedemptionCodesSectionModel::RedemptionCodesSectionModel(QObject *parent)
-    : OpsSection(parent)
+RedemptionCodesSectionModel::RedemptionCodesSectionModel(QObject *parent) : OpsSection(parent)
 {
     m_codes = new OpsRowModel(
         {

@@ -7,7 +7,7 @@
 namespace {
 const QString kPath = QStringLiteral("/api/desktop/sub-accounts");
 const QString kSoftwarePath = QStringLiteral("/api/desktop/software");
-}
+} // namespace
 
 const QList<std::pair<QString, QString>> &SubAccountsSectionModel::allPerms()
 {
@@ -25,15 +25,25 @@ const QList<std::pair<QString, QString>> &SubAccountsSectionModel::allPerms()
 
 SubAccountsSectionModel::SubAccountsSectionModel(QObject *parent)
     : OpsSection(parent)
-    , m_selectedPerms{QStringLiteral("card_create"), QStringLiteral("card_view_all"), QStringLiteral("verification_logs_view")}
+    , m_selectedPerms{QStringLiteral("card_create"), QStringLiteral("card_view_all"),
+                      QStringLiteral("verification_logs_view")}
 {
     m_items = new OpsRowModel(
         {
-            {"title", [](const QJsonObject &o) { return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id"))); }},
+            {"title",
+             [](const QJsonObject &o) {
+                 return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id")));
+             }},
             {"username", [](const QJsonObject &o) { return QVariant(dictStr(o, u"username")); }},
             {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
-            {"statusText", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active") ? QStringLiteral("正常") : QStringLiteral("已禁用")); }},
-            {"toggleLabel", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active") ? QStringLiteral("停用") : QStringLiteral("启用")); }},
+            {"statusText",
+             [](const QJsonObject &o) {
+                 return QVariant(dictBool(o, u"is_active") ? QStringLiteral("正常") : QStringLiteral("已禁用"));
+             }},
+            {"toggleLabel",
+             [](const QJsonObject &o) {
+                 return QVariant(dictBool(o, u"is_active") ? QStringLiteral("停用") : QStringLiteral("启用"));
+             }},
             {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
             {"switching", [this](const QJsonObject &o) { return QVariant(rowWriting(u"switch", o)); }},
             {"deleting", [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }},
@@ -42,7 +52,8 @@ SubAccountsSectionModel::SubAccountsSectionModel(QObject *parent)
     m_instances = new OpsRowModel(
         {
             {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
-            {"selected", [this](const QJsonObject &o) {
+            {"selected",
+             [this](const QJsonObject &o) {
                  const auto id = opsRowId(o);
                  return QVariant(id && m_selectedSids.contains(*id));
              }},
@@ -65,10 +76,7 @@ QVariantList SubAccountsSectionModel::permissions() const
     return list;
 }
 
-QString SubAccountsSectionModel::headerTitle() const
-{
-    return QStringLiteral("子账号列表 (%1)").arg(m_items->count());
-}
+QString SubAccountsSectionModel::headerTitle() const { return QStringLiteral("子账号列表 (%1)").arg(m_items->count()); }
 
 void SubAccountsSectionModel::setUsername(const QString &text)
 {
@@ -156,14 +164,16 @@ void SubAccountsSectionModel::sendCode()
 
 void SubAccountsSectionModel::create()
 {
-    if (m_username.isEmpty() || m_email.isEmpty() || m_password.isEmpty() || m_code.isEmpty() || m_selectedSids.isEmpty()) {
+    if (m_username.isEmpty() || m_email.isEmpty() || m_password.isEmpty() || m_code.isEmpty()
+        || m_selectedSids.isEmpty()) {
         showError(QStringLiteral("请完整填写并至少选择一个授权实例"));
         return;
     }
     WriteClaim claim = claimWrite(QStringLiteral("create"));
     if (!claim)
         return;
-    runCreate(std::move(claim), QJsonObject{{QStringLiteral("username"), m_username},
+    runCreate(std::move(claim),
+              QJsonObject{{QStringLiteral("username"), m_username},
                           {QStringLiteral("email"), m_email},
                           {QStringLiteral("password"), m_password},
                           {QStringLiteral("code"), m_code},
@@ -190,10 +200,7 @@ void SubAccountsSectionModel::askDelete(int row)
     Q_EMIT confirmDeleteChanged();
 }
 
-void SubAccountsSectionModel::cancelDelete()
-{
-    clearConfirm();
-}
+void SubAccountsSectionModel::cancelDelete() { clearConfirm(); }
 
 void SubAccountsSectionModel::confirmDelete()
 {

@@ -10,10 +10,7 @@ const QString kListPath = QStringLiteral("/api/desktop/orders/list");
 const QString kCommandPath = QStringLiteral("/api/desktop/orders/command");
 const QString kDot = QStringLiteral(" · ");
 
-QString orDefault(const QString &text, const QString &fallback)
-{
-    return text.isEmpty() ? fallback : text;
-}
+QString orDefault(const QString &text, const QString &fallback) { return text.isEmpty() ? fallback : text; }
 
 QString statusKind(const QJsonObject &o)
 {
@@ -34,8 +31,7 @@ QStringList metaParts(const QJsonObject &o)
 }
 } // namespace
 
-SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent)
-    : OpsSection(parent)
+SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent) : OpsSection(parent)
 {
     m_orders = new OpsRowModel(
         {
@@ -53,14 +49,19 @@ SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent)
     m_paging = new OpsPaging(PageSize, this);
     connect(m_paging, &OpsPaging::pageRequested, this, &SubscriptionOrdersSectionModel::setPage);
     connect(this, &SubscriptionOrdersSectionModel::filtersChanged, m_paging, [this] { m_paging->setPage(m_page); });
-    connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this, &SubscriptionOrdersSectionModel::filterChipChanged);
-    connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this, &SubscriptionOrdersSectionModel::benchmarksChanged);
-    connect(this, &SubscriptionOrdersSectionModel::replyChanged, this, &SubscriptionOrdersSectionModel::benchmarksChanged);
-    connect(this, &SubscriptionOrdersSectionModel::showMoreFiltersChanged, this, &SubscriptionOrdersSectionModel::filterChipChanged);
+    connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this,
+            &SubscriptionOrdersSectionModel::filterChipChanged);
+    connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this,
+            &SubscriptionOrdersSectionModel::benchmarksChanged);
+    connect(this, &SubscriptionOrdersSectionModel::replyChanged, this,
+            &SubscriptionOrdersSectionModel::benchmarksChanged);
+    connect(this, &SubscriptionOrdersSectionModel::showMoreFiltersChanged, this,
+            &SubscriptionOrdersSectionModel::filterChipChanged);
     connect(this, &SubscriptionOrdersSectionModel::qChanged, this, &SubscriptionOrdersSectionModel::filterChipChanged);
 }
 
-void SubscriptionOrdersSectionModel::setFilters(const QString &status, const QString &dateRange, const QString &provider)
+void SubscriptionOrdersSectionModel::setFilters(const QString &status, const QString &dateRange,
+                                                const QString &provider)
 {
     if (m_status == status && m_dateRange == dateRange && m_provider == provider && m_page == 1)
         return;
@@ -82,10 +83,7 @@ void SubscriptionOrdersSectionModel::setStatusFilter(const QString &value)
     setFilters(value, m_dateRange, m_provider);
 }
 
-void SubscriptionOrdersSectionModel::setDateRange(const QString &value)
-{
-    setFilters(m_status, value, m_provider);
-}
+void SubscriptionOrdersSectionModel::setDateRange(const QString &value) { setFilters(m_status, value, m_provider); }
 
 void SubscriptionOrdersSectionModel::setProviderFilter(const QString &value)
 {
@@ -140,8 +138,9 @@ QVariantList SubscriptionOrdersSectionModel::statusChips() const
 {
     const QJsonObject c = counts();
     const auto chip = [&](const char16_t *label, const char16_t *key, const QString &value) {
-        return QVariantMap{{QStringLiteral("label"), QString::fromUtf16(label) + u' ' + QString::number(dictInt(c, key))},
-                           {QStringLiteral("value"), value}};
+        return QVariantMap{
+            {QStringLiteral("label"), QString::fromUtf16(label) + u' ' + QString::number(dictInt(c, key))},
+            {QStringLiteral("value"), value}};
     };
     return {chip(u"全部", u"all", QString()), chip(u"已付", u"paid", QStringLiteral("paid")),
             chip(u"待付", u"pending", QStringLiteral("pending")), chip(u"过期", u"expired", QStringLiteral("expired"))};
@@ -151,12 +150,14 @@ QVariantList SubscriptionOrdersSectionModel::benchmarks() const
 {
     const QJsonObject all = dictObject(m_summary, u"benchmarks");
     QVariantList list;
-    for (const auto &[key, title] : {std::pair{u"today", u"今日"}, std::pair{u"month", u"本月"}, std::pair{u"year", u"今年"}}) {
+    for (const auto &[key, title] :
+         {std::pair{u"today", u"今日"}, std::pair{u"month", u"本月"}, std::pair{u"year", u"今年"}}) {
         const QJsonObject bench = dictObject(all, key);
         const QString k = QString::fromUtf16(key);
         list.append(QVariantMap{
             {QStringLiteral("key"), k},
-            {QStringLiteral("caption"), QString::fromUtf16(title) + kDot + QString::number(dictInt(bench, u"count")) + QStringLiteral("笔")},
+            {QStringLiteral("caption"),
+             QString::fromUtf16(title) + kDot + QString::number(dictInt(bench, u"count")) + QStringLiteral("笔")},
             {QStringLiteral("amount"), u'¥' + orDefault(dictStr(bench, u"amount_yuan"), QStringLiteral("0.00"))},
             {QStringLiteral("active"), m_dateRange == k && m_status == u"paid"},
         });
@@ -172,9 +173,9 @@ QString SubscriptionOrdersSectionModel::confirmTitle() const
 QString SubscriptionOrdersSectionModel::confirmMessage() const
 {
     const QString n = QString::number(m_selected.size());
-    return confirmDestructive()
-               ? QStringLiteral("确定删除所选 ") + n + QStringLiteral(" 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）")
-               : QStringLiteral("确定将所选 ") + n + QStringLiteral(" 笔待支付订单标记为已过期吗？");
+    return confirmDestructive() ? QStringLiteral("确定删除所选 ") + n
+                                      + QStringLiteral(" 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）")
+                                : QStringLiteral("确定将所选 ") + n + QStringLiteral(" 笔待支付订单标记为已过期吗？");
 }
 
 QStringList SubscriptionOrdersSectionModel::keyFilters() const
@@ -215,7 +216,7 @@ void SubscriptionOrdersSectionModel::search()
 {
     if (m_page != 1) {
         m_page = 1;
-            Q_EMIT filtersChanged();
+        Q_EMIT filtersChanged();
     }
     bumpLocalTick();
 }
@@ -254,15 +255,9 @@ QSet<qint64> SubscriptionOrdersSectionModel::selectableIds() const
     return ids;
 }
 
-void SubscriptionOrdersSectionModel::selectAll()
-{
-    setSelection(selectableIds());
-}
+void SubscriptionOrdersSectionModel::selectAll() { setSelection(selectableIds()); }
 
-void SubscriptionOrdersSectionModel::clearSelection()
-{
-    setSelection({});
-}
+void SubscriptionOrdersSectionModel::clearSelection() { setSelection({}); }
 
 void SubscriptionOrdersSectionModel::setSelection(QSet<qint64> ids)
 {

@@ -14,8 +14,7 @@ bool codePointLess(const QString &a, const QString &b)
 }
 } // namespace
 
-SystemMonitorSectionModel::SystemMonitorSectionModel(QObject *parent)
-    : OpsSection(parent)
+SystemMonitorSectionModel::SystemMonitorSectionModel(QObject *parent) : OpsSection(parent)
 {
     m_tables = new OpsRowModel(
         {

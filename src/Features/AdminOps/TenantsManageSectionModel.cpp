@@ -50,20 +50,26 @@ std::optional<qint64> quotaValue(const QString &text)
 }
 } // namespace
 
-TenantsManageSectionModel::TenantsManageSectionModel(QObject *parent)
-    : OpsSection(parent)
+TenantsManageSectionModel::TenantsManageSectionModel(QObject *parent) : OpsSection(parent)
 {
     m_tenants = new OpsRowModel(
         {
-            {"title", [](const QJsonObject &o) { return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id"))); }},
+            {"title",
+             [](const QJsonObject &o) {
+                 return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id")));
+             }},
             {"detail", [](const QJsonObject &o) { return QVariant(detailLine(o)); }},
-            {"pillText", [](const QJsonObject &o) {
+            {"pillText",
+             [](const QJsonObject &o) {
                  const QString kind = pillKind(o);
-                 return QVariant(kind == u"banned" ? QStringLiteral("已封禁") : kind == u"active" ? QStringLiteral("订阅有效") : QStringLiteral("已到期"));
+                 return QVariant(kind == u"banned"   ? QStringLiteral("已封禁")
+                                 : kind == u"active" ? QStringLiteral("订阅有效")
+                                                     : QStringLiteral("已到期"));
              }},
             {"pillKind", [](const QJsonObject &o) { return QVariant(pillKind(o)); }},
             {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
-            {"editing", [this](const QJsonObject &o) {
+            {"editing",
+             [this](const QJsonObject &o) {
                  const auto id = opsRowId(o);
                  return QVariant(id && m_editingUid == id);
              }},
@@ -136,10 +142,7 @@ QList<QJsonObject> TenantsManageSectionModel::filtered() const
     return matches;
 }
 
-void TenantsManageSectionModel::refilter()
-{
-    m_tenants->setRows(filtered().mid(0, MaxCards));
-}
+void TenantsManageSectionModel::refilter() { m_tenants->setRows(filtered().mid(0, MaxCards)); }
 
 void TenantsManageSectionModel::setUsers(QList<QJsonObject> users)
 {
@@ -246,7 +249,8 @@ void TenantsManageSectionModel::saveQuotas(int row)
         sendQuotas(std::move(claim), *id, *software, *cards);
 }
 
-QCoro::Task<> TenantsManageSectionModel::sendQuotas([[maybe_unused]] WriteClaim claim, qint64 id, qint64 software, qint64 cards)
+QCoro::Task<> TenantsManageSectionModel::sendQuotas([[maybe_unused]] WriteClaim claim, qint64 id, qint64 software,
+                                                    qint64 cards)
 {
     const WriteContext ctx = writeContext();
     QJsonObject body{{QStringLiteral("software_limit"), software}, {QStringLiteral("daily_card_limit"), cards}};
@@ -313,7 +317,4 @@ QCoro::Task<LoadableViewModel::Publish> TenantsManageSectionModel::fetch()
     co_return [this, users = std::move(users)]() mutable { setUsers(std::move(users)); };
 }
 
-void TenantsManageSectionModel::publish(const QJsonObject &reply)
-{
-    setUsers(dictObjectList(reply, u"items"));
-}
+void TenantsManageSectionModel::publish(const QJsonObject &reply) { setUsers(dictObjectList(reply, u"items")); }

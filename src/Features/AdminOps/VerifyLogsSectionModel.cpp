@@ -5,24 +5,23 @@
 #include "Pasteboard.h"
 
 namespace {
-bool passed(const QJsonObject &o)
-{
-    return dictStr(o, u"result") == u"success";
-}
+bool passed(const QJsonObject &o) { return dictStr(o, u"result") == u"success"; }
 } // namespace
 
-VerifyLogsSectionModel::VerifyLogsSectionModel(QObject *parent)
-    : OpsSection(parent)
+VerifyLogsSectionModel::VerifyLogsSectionModel(QObject *parent) : OpsSection(parent)
 {
     m_logs = new OpsRowModel(
         {
             {"passed", [](const QJsonObject &o) { return QVariant(passed(o)); }},
             {"outcomeLabel", [](const QJsonObject &o) { return QVariant(dictStr(o, u"outcome_label")); }},
             {"softwareName", [](const QJsonObject &o) { return QVariant(dictStr(o, u"software_name")); }},
-            {"time", [](const QJsonObject &o) { return QVariant(DateFormatterHelper::dateTime(dictStr(o, u"timestamp"))); }},
+            {"time",
+             [](const QJsonObject &o) { return QVariant(DateFormatterHelper::dateTime(dictStr(o, u"timestamp"))); }},
             {"reason", [](const QJsonObject &o) { return QVariant(dictStr(o, u"reason_display")); }},
-            {"keyLine", [](const QJsonObject &o) {
-                 return QVariant(QStringLiteral("卡:") + dictStr(o, u"card_key_masked") + QStringLiteral(" · IP:") + dictStr(o, u"ip"));
+            {"keyLine",
+             [](const QJsonObject &o) {
+                 return QVariant(QStringLiteral("卡:") + dictStr(o, u"card_key_masked") + QStringLiteral(" · IP:")
+                                 + dictStr(o, u"ip"));
              }},
             {"ip", [](const QJsonObject &o) { return QVariant(dictStr(o, u"ip")); }},
         },
@@ -42,15 +41,9 @@ void VerifyLogsSectionModel::setFilter(QString &filter, const QString &value)
     keyMayHaveChanged();
 }
 
-void VerifyLogsSectionModel::setResultFilter(const QString &value)
-{
-    setFilter(m_resultFilter, value);
-}
+void VerifyLogsSectionModel::setResultFilter(const QString &value) { setFilter(m_resultFilter, value); }
 
-void VerifyLogsSectionModel::setTimeRange(const QString &value)
-{
-    setFilter(m_timeRange, value);
-}
+void VerifyLogsSectionModel::setTimeRange(const QString &value) { setFilter(m_timeRange, value); }
 
 void VerifyLogsSectionModel::setKeyword(const QString &text)
 {

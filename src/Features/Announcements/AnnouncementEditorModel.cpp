@@ -4,8 +4,7 @@
 #include "AnnouncementsViewModel.h"
 #include "Lenient.h"
 
-AnnouncementEditorModel::AnnouncementEditorModel(QObject *parent)
-    : EditorFormModel(parent)
+AnnouncementEditorModel::AnnouncementEditorModel(QObject *parent) : EditorFormModel(parent)
 {
     m_draft = AnnouncementsViewModel::newDraft();
     // No submission while one runs.
@@ -128,13 +127,10 @@ QString AnnouncementEditorModel::selectedInstanceName() const
 bool AnnouncementEditorModel::canSubmit() const
 {
     return !trimmedBlanks(m_draft.title).isEmpty() && !trimmedWhitespace(m_draft.content).isEmpty()
-        && m_draft.softwareID.has_value() && !isSaving();
+           && m_draft.softwareID.has_value() && !isSaving();
 }
 
-void AnnouncementEditorModel::loadInstances()
-{
-    loadInstancesTask();
-}
+void AnnouncementEditorModel::loadInstances() { loadInstancesTask(); }
 
 QCoro::Task<> AnnouncementEditorModel::loadInstancesTask()
 {
@@ -158,10 +154,7 @@ QCoro::Task<> AnnouncementEditorModel::loadInstancesTask()
         Q_EMIT selectionTextChanged();
 }
 
-void AnnouncementEditorModel::submit()
-{
-    submitTask();
-}
+void AnnouncementEditorModel::submit() { submitTask(); }
 
 QCoro::Task<> AnnouncementEditorModel::submitTask()
 {

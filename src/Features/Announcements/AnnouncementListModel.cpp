@@ -1,9 +1,6 @@
 #include "AnnouncementListModel.h"
 
-AnnouncementListModel::AnnouncementListModel(QObject *parent)
-    : BusyRowListModel(BusyRole, parent)
-{
-}
+AnnouncementListModel::AnnouncementListModel(QObject *parent) : BusyRowListModel(BusyRole, parent) {}
 
 QVariant AnnouncementListModel::data(const QModelIndex &index, int role) const
 {
@@ -27,13 +24,8 @@ QVariant AnnouncementListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> AnnouncementListModel::roleNames() const
 {
     return {
-        {AnnouncementRole, "announcement"},
-        {IdRole, "announcementId"},
-        {TitleRole, "title"},
-        {ActiveRole, "active"},
-        {SoftwareNameRole, "softwareName"},
-        {IdTextRole, "idText"},
-        {BusyRole, "busy"},
+        {AnnouncementRole, "announcement"}, {IdRole, "announcementId"}, {TitleRole, "title"}, {ActiveRole, "active"},
+        {SoftwareNameRole, "softwareName"}, {IdTextRole, "idText"},     {BusyRole, "busy"},
     };
 }
 

@@ -1,9 +1,6 @@
 #include "AnnouncementsScreenState.h"
 
-AnnouncementsScreenState::AnnouncementsScreenState(QObject *parent)
-    : RowScreenState(parent)
-{
-}
+AnnouncementsScreenState::AnnouncementsScreenState(QObject *parent) : RowScreenState(parent) {}
 
 void AnnouncementsScreenState::setModel(AnnouncementsViewModel *model)
 {
@@ -20,12 +17,10 @@ void AnnouncementsScreenState::setModel(AnnouncementsViewModel *model)
     Q_EMIT modelChanged();
 }
 
-void AnnouncementsScreenState::publish()
-{
-    openEditor(std::nullopt, AnnouncementsViewModel::newDraft());
-}
+void AnnouncementsScreenState::publish() { openEditor(std::nullopt, AnnouncementsViewModel::newDraft()); }
 
-void AnnouncementsScreenState::openEditor(const std::optional<Announcement> &announcement, const AnnouncementDraft &draft)
+void AnnouncementsScreenState::openEditor(const std::optional<Announcement> &announcement,
+                                          const AnnouncementDraft &draft)
 {
     m_editorAnnouncement = announcement;
     m_editorDraft = draft;

@@ -36,7 +36,10 @@ public:
 
     [[nodiscard]] bool editorOpen() const { return m_editorDraft.has_value(); }
     [[nodiscard]] QVariant editorAnnouncement() const { return toVariant(m_editorAnnouncement); }
-    [[nodiscard]] QVariant editorDraft() const { return m_editorDraft ? QVariant::fromValue(*m_editorDraft) : QVariant(); }
+    [[nodiscard]] QVariant editorDraft() const
+    {
+        return m_editorDraft ? QVariant::fromValue(*m_editorDraft) : QVariant();
+    }
 
     /// "发布新公告": the editor with an empty draft.
     Q_INVOKABLE void publish();

@@ -110,9 +110,9 @@ QCoro::Task<ActionResult> AnnouncementsViewModel::runToggle(const Announcement &
 {
     // The text follows the state before the request, not what the reload shows.
     const bool wasActive = announcement.isActive;
-    return runWrite(announcement.id, idPath("update", announcement.id),
-                    QJsonObject{{QStringLiteral("is_active"), !wasActive}},
-                    wasActive ? QStringLiteral("公告已停用") : QStringLiteral("公告已启用"), QStringLiteral("操作失败"));
+    return runWrite(
+        announcement.id, idPath("update", announcement.id), QJsonObject{{QStringLiteral("is_active"), !wasActive}},
+        wasActive ? QStringLiteral("公告已停用") : QStringLiteral("公告已启用"), QStringLiteral("操作失败"));
 }
 
 QCoro::Task<ActionResult> AnnouncementsViewModel::runRemove(const Announcement &announcement)
@@ -147,15 +147,9 @@ QCoro::Task<std::optional<AnnouncementDraft>> AnnouncementsViewModel::detail(qin
     co_return findDraft(id);
 }
 
-void AnnouncementsViewModel::confirmToggle(const Announcement &announcement)
-{
-    toastWhenDone(runToggle(announcement));
-}
+void AnnouncementsViewModel::confirmToggle(const Announcement &announcement) { toastWhenDone(runToggle(announcement)); }
 
-void AnnouncementsViewModel::confirmDelete(const Announcement &announcement)
-{
-    toastWhenDone(runRemove(announcement));
-}
+void AnnouncementsViewModel::confirmDelete(const Announcement &announcement) { toastWhenDone(runRemove(announcement)); }
 
 void AnnouncementsViewModel::copyAllTitles()
 {
@@ -167,10 +161,7 @@ void AnnouncementsViewModel::copyAllTitles()
     ToastCenter::shared()->show(QStringLiteral("已复制 %1 条标题").arg(titles.size()), ToastStyle::Success);
 }
 
-void AnnouncementsViewModel::openEditor(const Announcement &announcement)
-{
-    openEditorTask(announcement);
-}
+void AnnouncementsViewModel::openEditor(const Announcement &announcement) { openEditorTask(announcement); }
 
 QCoro::Task<> AnnouncementsViewModel::openEditorTask(Announcement announcement)
 {

@@ -36,9 +36,12 @@ QVariant BillingPlanListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BillingPlanListModel::roleNames() const
 {
-    return {{PlanRole, "plan"},           {LabelRole, "label"},
-            {TagRole, "tag"},             {PriceTextRole, "priceText"},
-            {ValidityTextRole, "validityText"}, {PerDayTextRole, "perDayText"}};
+    return {{PlanRole, "plan"},
+            {LabelRole, "label"},
+            {TagRole, "tag"},
+            {PriceTextRole, "priceText"},
+            {ValidityTextRole, "validityText"},
+            {PerDayTextRole, "perDayText"}};
 }
 
 QString BillingOrderListModel::statusTone(const QString &status)
@@ -85,7 +88,6 @@ QVariant BillingOrderListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BillingOrderListModel::roleNames() const
 {
-    return {{OutTradeNoRole, "outTradeNo"},   {CreatedTextRole, "createdText"},
-            {AmountTextRole, "amountText"},   {StatusLabelRole, "statusLabel"},
-            {StatusToneRole, "statusTone"},   {ShowsDividerRole, "showsDivider"}};
+    return {{OutTradeNoRole, "outTradeNo"},   {CreatedTextRole, "createdText"}, {AmountTextRole, "amountText"},
+            {StatusLabelRole, "statusLabel"}, {StatusToneRole, "statusTone"},   {ShowsDividerRole, "showsDivider"}};
 }

@@ -62,7 +62,7 @@ public:
         CreatedTextRole, ///< the creation time as "yyyy-MM-dd HH:mm"
         AmountTextRole,
         StatusLabelRole,
-        StatusToneRole,  ///< the name of the Palette colour of the status pill
+        StatusToneRole, ///< the name of the Palette colour of the status pill
         ShowsDividerRole,
     };
     Q_ENUM(Role)

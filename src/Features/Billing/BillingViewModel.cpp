@@ -59,25 +59,16 @@ QString serverMessage(const QJsonObject &o)
 }
 
 // Coroutines below build no QStringLiteral themselves (g++ 12 rejects one in a coroutine body).
-QString text(const char16_t *literal)
-{
-    return QString::fromUtf16(literal);
-}
+QString text(const char16_t *literal) { return QString::fromUtf16(literal); }
 
 QJsonObject orderBody(const QString &plan, const QString &provider)
 {
     return QJsonObject{{QStringLiteral("plan"), plan}, {QStringLiteral("provider"), provider}};
 }
 
-QByteArray postMethod()
-{
-    return QByteArrayLiteral("POST");
-}
+QByteArray postMethod() { return QByteArrayLiteral("POST"); }
 
-QJsonObject redeemBody(const QString &code)
-{
-    return QJsonObject{{QStringLiteral("code"), code}};
-}
+QJsonObject redeemBody(const QString &code) { return QJsonObject{{QStringLiteral("code"), code}}; }
 
 struct LoadRequests {
     QCoro::Task<SubscriptionStatus> status;
@@ -108,8 +99,7 @@ BillingViewModel::BillingViewModel(QObject *parent)
     : LoadableViewModel(parent)
     , m_plans(new BillingPlanListModel(this))
     , m_orders(new BillingOrderListModel(this))
-{
-}
+{}
 
 BillingViewModel::~BillingViewModel() = default;
 
@@ -156,10 +146,7 @@ QString BillingViewModel::statusCaption() const
     return m_status.onTrial ? QStringLiteral("试用授权") : planLabel(m_status.plan);
 }
 
-QString BillingViewModel::expiryText() const
-{
-    return DateFormatterHelper::dateTime(m_status.expiresAt);
-}
+QString BillingViewModel::expiryText() const { return DateFormatterHelper::dateTime(m_status.expiresAt); }
 
 QVariantList BillingViewModel::providerChips() const
 {
@@ -424,15 +411,9 @@ void BillingViewModel::purchasePlan(int row)
     purchase(plans.at(row));
 }
 
-void BillingViewModel::redeemField()
-{
-    submitRedemption();
-}
+void BillingViewModel::redeemField() { submitRedemption(); }
 
-void BillingViewModel::closeQr()
-{
-    setQrPayload(QString());
-}
+void BillingViewModel::closeQr() { setQrPayload(QString()); }
 
 void BillingViewModel::openShop()
 {

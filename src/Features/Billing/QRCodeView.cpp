@@ -8,8 +8,7 @@
 #include <cmath>
 #include <memory>
 
-QRCodeView::QRCodeView(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+QRCodeView::QRCodeView(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     // Hard module edges: no antialiasing when drawing, no filtering when the texture is shown.
     setAntialiasing(false);

@@ -24,10 +24,7 @@ QString rawValue(Kind kind)
     return {};
 }
 
-std::optional<Kind> fromRaw(const QString &raw)
-{
-    return valueForRaw<Kind>(kAll, rawValue, raw);
-}
+std::optional<Kind> fromRaw(const QString &raw) { return valueForRaw<Kind>(kAll, rawValue, raw); }
 
 QString label(Kind kind)
 {
@@ -59,14 +56,9 @@ std::pair<QString, QString> fields(Kind kind, const QString &customUnit, const Q
 
 // ---- shared part ----
 
-CardSheetForm::CardSheetForm(QObject *parent) : QObject(parent)
-{
-}
+CardSheetForm::CardSheetForm(QObject *parent) : QObject(parent) {}
 
-CardSheetForm::~CardSheetForm()
-{
-    m_lifetime.end();
-}
+CardSheetForm::~CardSheetForm() { m_lifetime.end(); }
 
 void CardSheetForm::setModel(CardsViewModel *model)
 {
@@ -93,10 +85,7 @@ void CardSheetForm::setSelectedInstance(std::optional<qint64> id)
     formChanged();
 }
 
-QVariant CardSheetForm::selectedInstanceForQml() const
-{
-    return m_selected ? QVariant(*m_selected) : QVariant();
-}
+QVariant CardSheetForm::selectedInstanceForQml() const { return m_selected ? QVariant(*m_selected) : QVariant(); }
 
 void CardSheetForm::setSelectedInstanceForQml(const QVariant &id)
 {
@@ -178,10 +167,7 @@ void CardSheetForm::showToast(const QString &text, ToastStyle::Value style)
     ToastCenter::shared()->show(text, style);
 }
 
-void CardSheetForm::loadInstances()
-{
-    loadInstancesTask();
-}
+void CardSheetForm::loadInstances() { loadInstancesTask(); }
 
 QCoro::Task<> CardSheetForm::loadInstancesTask()
 {
@@ -190,8 +176,8 @@ QCoro::Task<> CardSheetForm::loadInstancesTask()
     QList<InstanceRef> items;
     std::exception_ptr error;
     try {
-        QCoro::Task<InstanceLookupResponse> task =
-            APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
+        QCoro::Task<InstanceLookupResponse> task = APIClient::shared()->getJSON<InstanceLookupResponse>(
+            QStringLiteral("/admin/card/instances"));
         items = (co_await std::move(task)).items;
     } catch (...) {
         error = std::current_exception();
@@ -233,9 +219,7 @@ void CardSheetForm::reset()
 
 // ---- generation ----
 
-CardGenerateForm::CardGenerateForm(QObject *parent) : CardSheetForm(parent)
-{
-}
+CardGenerateForm::CardGenerateForm(QObject *parent) : CardSheetForm(parent) {}
 
 void CardGenerateForm::setAmountText(const QString &text)
 {
@@ -295,16 +279,10 @@ CardGenerateRequest CardGenerateForm::request() const
 }
 
 namespace {
-QString generatedText(qsizetype count)
-{
-    return QStringLiteral("生成 %1 张卡密").arg(count);
-}
+QString generatedText(qsizetype count) { return QStringLiteral("生成 %1 张卡密").arg(count); }
 } // namespace
 
-void CardGenerateForm::generate()
-{
-    generateTask();
-}
+void CardGenerateForm::generate() { generateTask(); }
 
 QCoro::Task<> CardGenerateForm::generateTask()
 {
@@ -372,9 +350,7 @@ void CardGenerateForm::resetOwn()
 
 // ---- import ----
 
-CardImportForm::CardImportForm(QObject *parent) : CardSheetForm(parent)
-{
-}
+CardImportForm::CardImportForm(QObject *parent) : CardSheetForm(parent) {}
 
 void CardImportForm::setKeysText(const QString &text)
 {
@@ -419,10 +395,7 @@ void CardImportForm::setPreview(std::optional<QString> text)
     Q_EMIT previewChanged();
 }
 
-void CardImportForm::preview()
-{
-    previewTask();
-}
+void CardImportForm::preview() { previewTask(); }
 
 QCoro::Task<> CardImportForm::previewTask()
 {
@@ -462,10 +435,7 @@ QCoro::Task<> CardImportForm::previewTask()
     setPreview(result.preview);
 }
 
-void CardImportForm::confirm()
-{
-    confirmTask();
-}
+void CardImportForm::confirm() { confirmTask(); }
 
 QCoro::Task<> CardImportForm::confirmTask()
 {

@@ -47,7 +47,8 @@ class CardSheetForm : public QObject
     Q_PROPERTY(QVariantList instances READ instancesForQml NOTIFY instancesChanged)
     Q_PROPERTY(int instanceCount READ instanceCount NOTIFY instancesChanged)
     /// The chosen instance id, or null.
-    Q_PROPERTY(QVariant selectedInstance READ selectedInstanceForQml WRITE setSelectedInstanceForQml NOTIFY selectedInstanceChanged)
+    Q_PROPERTY(QVariant selectedInstance READ selectedInstanceForQml WRITE setSelectedInstanceForQml NOTIFY
+                   selectedInstanceChanged)
     Q_PROPERTY(bool hasSelectedInstance READ hasSelectedInstance NOTIFY selectedInstanceChanged)
     Q_PROPERTY(QString selectedInstanceLabel READ selectedInstanceLabel NOTIFY selectedInstanceChanged)
     Q_PROPERTY(CardDuration::Kind durationKind READ durationKind WRITE setDurationKind NOTIFY durationChanged)
@@ -88,7 +89,10 @@ public:
     [[nodiscard]] bool hasError() const { return m_error.has_value(); }
     [[nodiscard]] virtual bool canSubmit() const = 0;
 
-    [[nodiscard]] Q_INVOKABLE QString durationLabel(int kind) const { return CardDuration::label(CardDuration::Kind(kind)); }
+    [[nodiscard]] Q_INVOKABLE QString durationLabel(int kind) const
+    {
+        return CardDuration::label(CardDuration::Kind(kind));
+    }
 
     /// Fetches the instance list; the first instance is chosen when none is yet.
     Q_INVOKABLE void loadInstances();

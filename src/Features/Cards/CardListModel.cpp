@@ -10,9 +10,7 @@ namespace {
 constexpr int kMaxRuns = 256;
 }
 
-CardListModel::CardListModel(CardsViewModel *owner) : RowListModel(owner), m_owner(owner)
-{
-}
+CardListModel::CardListModel(CardsViewModel *owner) : RowListModel(owner), m_owner(owner) {}
 
 QVariant CardListModel::data(const QModelIndex &index, int role) const
 {

@@ -22,14 +22,14 @@ public:
         CardRole = Qt::UserRole + 1, ///< the Card record
         IdRole,
         KeyRole,
-        StatusRole,         ///< CardStatus::Value read from the card's status text (unknown words: Unused)
-        StatusLabelRole,    ///< "未使用" …
-        StatusColorRole,    ///< the Palette colour name
-        SoftwareLabelRole,  ///< the instance name, or "未关联实例"
+        StatusRole,        ///< CardStatus::Value read from the card's status text (unknown words: Unused)
+        StatusLabelRole,   ///< "未使用" …
+        StatusColorRole,   ///< the Palette colour name
+        SoftwareLabelRole, ///< the instance name, or "未关联实例"
         DurationLabelRole,
-        ExpiryTextRole,     ///< "至 <short date>", or "" when the card does not expire
+        ExpiryTextRole, ///< "至 <short date>", or "" when the card does not expire
         RemarksRole,
-        IpTextRole,         ///< "IP <first ip>" for a used card that has one, else ""
+        IpTextRole, ///< "IP <first ip>" for a used card that has one, else ""
         SelectedRole,
     };
     Q_ENUM(Role)

@@ -40,22 +40,49 @@ class CardPresentation : public QObject
 public:
     using QObject::QObject;
 
-    [[nodiscard]] Q_INVOKABLE CardStatus::Value cardStatus(const Card &card) const { return CardText::statusOf(card.status); }
-    [[nodiscard]] Q_INVOKABLE QString statusLabel(const Card &card) const { return CardStatus::label(cardStatus(card)); }
+    [[nodiscard]] Q_INVOKABLE CardStatus::Value cardStatus(const Card &card) const
+    {
+        return CardText::statusOf(card.status);
+    }
+    [[nodiscard]] Q_INVOKABLE QString statusLabel(const Card &card) const
+    {
+        return CardStatus::label(cardStatus(card));
+    }
     /// A Palette colour name.
-    [[nodiscard]] Q_INVOKABLE QString statusColor(const Card &card) const { return CardStatus::colorName(cardStatus(card)); }
+    [[nodiscard]] Q_INVOKABLE QString statusColor(const Card &card) const
+    {
+        return CardStatus::colorName(cardStatus(card));
+    }
     [[nodiscard]] Q_INVOKABLE bool isBanned(const Card &card) const { return cardStatus(card) == CardStatus::Banned; }
-    [[nodiscard]] Q_INVOKABLE QString chipTitle(int status) const { return CardStatus::label(CardStatus::Value(status)); }
+    [[nodiscard]] Q_INVOKABLE QString chipTitle(int status) const
+    {
+        return CardStatus::label(CardStatus::Value(status));
+    }
     [[nodiscard]] Q_INVOKABLE QString softwareLabel(const Card &card) const { return CardText::softwareLabel(card); }
     [[nodiscard]] Q_INVOKABLE QString detailExpiry(const Card &card) const { return CardText::detailExpiry(card); }
     [[nodiscard]] Q_INVOKABLE QString detailBannedAt(const Card &card) const { return CardText::detailBannedAt(card); }
     [[nodiscard]] Q_INVOKABLE QString detailLastSeen(const Card &card) const;
-    [[nodiscard]] Q_INVOKABLE QString commandTitle(int command) const { return CardCommand::title(CardCommand::Value(command)); }
+    [[nodiscard]] Q_INVOKABLE QString commandTitle(int command) const
+    {
+        return CardCommand::title(CardCommand::Value(command));
+    }
     /// A Palette colour name.
-    [[nodiscard]] Q_INVOKABLE QString commandTint(int command) const { return CardCommand::tintName(CardCommand::Value(command)); }
-    [[nodiscard]] Q_INVOKABLE QString commandIcon(int command) const { return CardText::commandIcon(CardCommand::Value(command)); }
-    [[nodiscard]] Q_INVOKABLE bool commandDestructive(int command) const { return CardText::commandDestructive(CardCommand::Value(command)); }
+    [[nodiscard]] Q_INVOKABLE QString commandTint(int command) const
+    {
+        return CardCommand::tintName(CardCommand::Value(command));
+    }
+    [[nodiscard]] Q_INVOKABLE QString commandIcon(int command) const
+    {
+        return CardText::commandIcon(CardCommand::Value(command));
+    }
+    [[nodiscard]] Q_INVOKABLE bool commandDestructive(int command) const
+    {
+        return CardText::commandDestructive(CardCommand::Value(command));
+    }
     /// The placeholder text, or null when the confirmation has no input.
     [[nodiscard]] Q_INVOKABLE QVariant commandPlaceholder(int command) const;
-    [[nodiscard]] Q_INVOKABLE QString commandMessage(int command, int count) const { return CardText::commandMessage(CardCommand::Value(command), count); }
+    [[nodiscard]] Q_INVOKABLE QString commandMessage(int command, int count) const
+    {
+        return CardText::commandMessage(CardCommand::Value(command), count);
+    }
 };

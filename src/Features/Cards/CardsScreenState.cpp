@@ -5,14 +5,9 @@
 #include "Pasteboard.h"
 #include "ToastCenter.h"
 
-CardsScreenState::CardsScreenState(QObject *parent) : QObject(parent)
-{
-}
+CardsScreenState::CardsScreenState(QObject *parent) : QObject(parent) {}
 
-CardsScreenState::~CardsScreenState()
-{
-    *m_alive = false;
-}
+CardsScreenState::~CardsScreenState() { *m_alive = false; }
 
 void CardsScreenState::setModel(CardsViewModel *model)
 {
@@ -51,10 +46,7 @@ QVariant CardsScreenState::actionTarget() const
     return m_actionTarget ? QVariant::fromValue(*m_actionTarget) : QVariant();
 }
 
-QVariant CardsScreenState::detailCard() const
-{
-    return m_detailCard ? QVariant::fromValue(*m_detailCard) : QVariant();
-}
+QVariant CardsScreenState::detailCard() const { return m_detailCard ? QVariant::fromValue(*m_detailCard) : QVariant(); }
 
 void CardsScreenState::setActionTarget(std::optional<Card> card)
 {

@@ -20,10 +20,7 @@ const QString kCommandPath = QStringLiteral("/admin/card/command");
 const QString kBatchPath = QStringLiteral("/admin/card/batch_create");
 const QString kImportPath = QStringLiteral("/admin/card/import");
 
-bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
+bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
 bool isLostSignIn(const std::exception_ptr &error)
 {
@@ -36,10 +33,7 @@ bool isLostSignIn(const std::exception_ptr &error)
     }
 }
 
-QVariant optionalText(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
+QVariant optionalText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
 
 } // namespace
 
@@ -75,10 +69,7 @@ CardsViewModel::CardsViewModel(QObject *parent) : LoadableViewModel(parent), m_l
     contentMayHaveChanged();
 }
 
-CardsViewModel::~CardsViewModel()
-{
-    endLifetime();
-}
+CardsViewModel::~CardsViewModel() { endLifetime(); }
 
 QList<Card> CardsViewModel::filtered() const
 {
@@ -153,10 +144,7 @@ void CardsViewModel::toggleSelectAll()
     setSelection(keys);
 }
 
-QStringList CardsViewModel::selectedKeys() const
-{
-    return QStringList(m_selection.cbegin(), m_selection.cend());
-}
+QStringList CardsViewModel::selectedKeys() const { return QStringList(m_selection.cbegin(), m_selection.cend()); }
 
 QStringList CardsViewModel::filteredKeys() const
 {
@@ -317,7 +305,8 @@ QCoro::Task<CardGenerateResult> CardsViewModel::generate(CardGenerateRequest req
             if (!alive)
                 co_return {};
         }
-        const QString text = QStringLiteral("批次已创建，但卡密未能取回（%1），请刷新列表查看，不要重复生成").arg(description);
+        const QString text =
+            QStringLiteral("批次已创建，但卡密未能取回（%1），请刷新列表查看，不要重复生成").arg(description);
         handle(error);
         co_return CardGenerateResult{{}, text};
     }
@@ -368,8 +357,9 @@ QCoro::Task<CardPreviewResult> CardsViewModel::previewImport(CardImportRequest r
     const QString fallback = QStringLiteral("预览失败");
     Working working(this);
     QCoro::Task<std::optional<ImportReply>> sent = sendImport(
-        std::move(request), QStringLiteral("preview"), fallback,
-        [](APIClient *client, APIClient::Fields fields) { return client->postMultipart(kImportPath, std::move(fields), {}); });
+        std::move(request), QStringLiteral("preview"), fallback, [](APIClient *client, APIClient::Fields fields) {
+            return client->postMultipart(kImportPath, std::move(fields), {});
+        });
     const std::optional<ImportReply> reply = co_await std::move(sent);
     if (!reply)
         co_return {};
@@ -387,7 +377,9 @@ QCoro::Task<CardImportResult> CardsViewModel::confirmImport(CardImportRequest re
     Working working(this);
     QCoro::Task<std::optional<ImportReply>> sent = sendImport(
         std::move(request), QStringLiteral("confirm"), QStringLiteral("导入失败"),
-        [](APIClient *client, APIClient::Fields fields) { return client->postForm(kImportPath, std::move(fields), true); });
+        [](APIClient *client, APIClient::Fields fields) {
+            return client->postForm(kImportPath, std::move(fields), true);
+        });
     const std::optional<ImportReply> reply = co_await std::move(sent);
     if (!reply)
         co_return {};
@@ -404,7 +396,8 @@ QCoro::QmlTask CardsViewModel::generateTask(const CardGenerateRequest &request)
     return [](CardsViewModel *self, CardGenerateRequest request) -> QCoro::Task<QVariant> {
         QCoro::Task<CardGenerateResult> task = self->generate(std::move(request));
         const CardGenerateResult result = co_await std::move(task);
-        co_return QVariantMap{{QStringLiteral("keys"), result.keys}, {QStringLiteral("error"), optionalText(result.error)}};
+        co_return QVariantMap{{QStringLiteral("keys"), result.keys},
+                              {QStringLiteral("error"), optionalText(result.error)}};
     }(this, request);
 }
 

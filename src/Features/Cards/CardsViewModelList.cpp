@@ -60,9 +60,9 @@ CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> 
 {
     // By id, newest first; cards of one id keep the back end's order. The back end usually lists them
     // oldest first, which a reversal turns around at once.
-    const bool strictlyAscending = std::adjacent_find(cards.cbegin(), cards.cend(), [](const Card &a, const Card &b) {
-                                       return a.id >= b.id;
-                                   }) == cards.cend();
+    const bool strictlyAscending = std::adjacent_find(cards.cbegin(), cards.cend(),
+                                                      [](const Card &a, const Card &b) { return a.id >= b.id; })
+                                   == cards.cend();
     if (strictlyAscending)
         std::reverse(cards.begin(), cards.end());
     else
@@ -231,8 +231,6 @@ QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
         return prepare(std::move(cards), std::move(base));
     });
     auto prepared = std::make_shared<Prepared>(co_await std::move(preparing));
-    co_return [this, prepared, counts = std::get<1>(result)]() mutable {
-        publishPrepared(std::move(*prepared), counts);
-    };
+    co_return
+        [this, prepared, counts = std::get<1>(result)]() mutable { publishPrepared(std::move(*prepared), counts); };
 }
-

@@ -4,9 +4,7 @@
 
 #include <QCoreApplication>
 
-DashboardActions::DashboardActions(QObject *parent)
-    : QObject(parent)
-    , m_session(SessionStore::shared())
+DashboardActions::DashboardActions(QObject *parent) : QObject(parent), m_session(SessionStore::shared())
 {
     if (m_session)
         connect(m_session, &SessionStore::checkingUpdateChanged, this, &DashboardActions::checkingUpdateChanged);
@@ -17,15 +15,9 @@ QString DashboardActions::appVersion() const
     return m_session ? m_session->appVersion() : QCoreApplication::applicationVersion();
 }
 
-QCoro::QmlTask DashboardActions::signOut()
-{
-    return signOutTask();
-}
+QCoro::QmlTask DashboardActions::signOut() { return signOutTask(); }
 
-QCoro::QmlTask DashboardActions::checkForUpdate()
-{
-    return checkForUpdateTask();
-}
+QCoro::QmlTask DashboardActions::checkForUpdate() { return checkForUpdateTask(); }
 
 ToastStyle::Value DashboardActions::updateToastStyle(const UpdateCheckNote &note)
 {

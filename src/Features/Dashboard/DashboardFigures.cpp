@@ -11,13 +11,13 @@
 namespace {
 
 /// A record as the model holds it, or read from a JSON-like map the way the back end's reply is read.
-template<typename T>
-T toRecord(const QVariant &value, T fallback = T())
+template<typename T> T toRecord(const QVariant &value, T fallback = T())
 {
     if (value.metaType() == QMetaType::fromType<T>())
         return value.value<T>();
     // A JavaScript object arrives wrapped; unwrapped, it is a map like any other.
-    const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+    const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant()
+                                                                               : value;
     const QJsonValue json = QJsonValue::fromVariant(plain);
     if (!json.isObject())
         return fallback;
@@ -28,10 +28,7 @@ T toRecord(const QVariant &value, T fallback = T())
     }
 }
 
-QString digits(qint64 n)
-{
-    return QString::number(n);
-}
+QString digits(qint64 n) { return QString::number(n); }
 
 QVariantMap action(const char16_t *title, const char *icon, const char *kind, AppTab::Value tab = AppTab::Dashboard,
                    const char *opsTab = "")
@@ -50,10 +47,7 @@ QVariantMap opsAction(const char16_t *title, const char *icon, const char *opsTa
 
 } // namespace
 
-DashboardFigures::DashboardFigures(QObject *parent)
-    : QObject(parent)
-{
-}
+DashboardFigures::DashboardFigures(QObject *parent) : QObject(parent) {}
 
 QString DashboardFigures::planName(const QString &plan)
 {
@@ -77,10 +71,7 @@ double DashboardFigures::progress(qint64 daysLeft, const QString &plan)
     return std::min(1.0, double(std::max<qint64>(daysLeft, 0)) / double(total));
 }
 
-double DashboardFigures::share(qint64 count, qint64 all)
-{
-    return all > 0 ? double(count) / double(all) : 0;
-}
+double DashboardFigures::share(qint64 count, qint64 all) { return all > 0 ? double(count) / double(all) : 0; }
 
 QString DashboardFigures::percentText(double share, qint64 all)
 {
@@ -106,7 +97,8 @@ QVariantMap DashboardFigures::statTexts(const QVariant &value) const
 {
     const DashboardStats s = toStats(value);
     return {{QStringLiteral("todayAccess"), digits(s.todayAccess)},
-            {QStringLiteral("caption"), QStringLiteral("累计卡密 %1 张 · 实例 %2 个").arg(digits(s.totalCards), digits(s.totalSoftware))},
+            {QStringLiteral("caption"),
+             QStringLiteral("累计卡密 %1 张 · 实例 %2 个").arg(digits(s.totalCards), digits(s.totalSoftware))},
             {QStringLiteral("onlineCards"), digits(s.onlineCards)},
             {QStringLiteral("activeCards"), digits(s.activeCards)},
             {QStringLiteral("totalUsers"), digits(s.totalUsers)},
@@ -117,7 +109,8 @@ QVariantList DashboardFigures::statusRows(const QVariant &value) const
 {
     const CardStatusCounts c = toCounts(value);
     QVariantList rows;
-    for (const CardStatus::Value status : {CardStatus::Unused, CardStatus::Used, CardStatus::Expired, CardStatus::Banned}) {
+    for (const CardStatus::Value status :
+         {CardStatus::Unused, CardStatus::Used, CardStatus::Expired, CardStatus::Banned}) {
         const qint64 count = c.count(status);
         const double part = share(count, c.all);
         rows.append(QVariantMap{{QStringLiteral("status"), CardStatus::rawValue(status)},
@@ -155,8 +148,7 @@ QVariantList DashboardFigures::superadminActions()
 {
     return {opsAction(u"订阅订单对账", "doc.text.magnifyingglass", "orders"),
             opsAction(u"租户管理", "person.3.sequence.fill", "tenants"),
-            opsAction(u"兑换码管理", "gift.fill", "redemption"),
-            opsAction(u"系统监控", "waveform.path.ecg", "monitor"),
+            opsAction(u"兑换码管理", "gift.fill", "redemption"), opsAction(u"系统监控", "waveform.path.ecg", "monitor"),
             opsAction(u"全局设备黑名单", "hand.raised.slash.fill", "deviceBlacklist")};
 }
 
@@ -165,12 +157,6 @@ SubscriptionStatus DashboardFigures::toSubscription(const QVariant &value)
     return toRecord<SubscriptionStatus>(value, SubscriptionStatus::unknown());
 }
 
-DashboardStats DashboardFigures::toStats(const QVariant &value)
-{
-    return toRecord<DashboardStats>(value);
-}
+DashboardStats DashboardFigures::toStats(const QVariant &value) { return toRecord<DashboardStats>(value); }
 
-CardStatusCounts DashboardFigures::toCounts(const QVariant &value)
-{
-    return toRecord<CardStatusCounts>(value);
-}
+CardStatusCounts DashboardFigures::toCounts(const QVariant &value) { return toRecord<CardStatusCounts>(value); }

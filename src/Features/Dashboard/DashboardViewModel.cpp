@@ -10,10 +10,7 @@
 
 namespace {
 
-QString path(const char *p)
-{
-    return QString::fromLatin1(p);
-}
+QString path(const char *p) { return QString::fromLatin1(p); }
 
 /// The profile, or none whatever went wrong: it only decides the super-administrator flag.
 QCoro::Task<std::optional<QJsonObject>> readProfile(APIClient *client)
@@ -51,10 +48,7 @@ QCoro::Task<std::optional<T>> take(QCoro::Task<T> task, std::exception_ptr &fail
 
 } // namespace
 
-DashboardViewModel::DashboardViewModel(QObject *parent)
-    : LoadableViewModel(parent)
-{
-}
+DashboardViewModel::DashboardViewModel(QObject *parent) : LoadableViewModel(parent) {}
 
 DashboardViewModel::~DashboardViewModel()
 {
@@ -77,7 +71,6 @@ void DashboardViewModel::disappear()
     const std::optional<RequestScope> scope = std::exchange(m_appearanceScope, std::nullopt);
     if (scope && !hasLoadedOnce())
         scope->cancel(); // the load ends before this returns
-
 }
 
 std::optional<QJsonObject> DashboardViewModel::profileObject(const QByteArray &body)
@@ -127,27 +120,27 @@ QCoro::Task<LoadableViewModel::Publish> DashboardViewModel::fetch()
 
     const bool superadmin = isSuperadminProfile(profile);
     // Run by the base only while this model lives, after it has cleared the error and marked the load.
-    co_return [this, stats = *stats, subscription = *subscription, counts = *counts, unread = unread->count,
-               superadmin] {
-        const bool statsChanged_ = !(m_stats == stats);
-        const bool subscriptionChanged_ = !(m_subscription == subscription);
-        const bool countsChanged_ = !(m_counts == counts);
-        const bool unreadChanged_ = m_unreadFeedback != unread;
-        const bool superadminChanged_ = m_isSuperadmin != superadmin;
-        m_stats = stats;
-        m_subscription = subscription;
-        m_counts = counts;
-        m_unreadFeedback = unread;
-        m_isSuperadmin = superadmin;
-        if (statsChanged_)
-            Q_EMIT statsChanged();
-        if (subscriptionChanged_)
-            Q_EMIT subscriptionChanged();
-        if (countsChanged_)
-            Q_EMIT countsChanged();
-        if (unreadChanged_)
-            Q_EMIT unreadFeedbackChanged();
-        if (superadminChanged_)
-            Q_EMIT isSuperadminChanged();
-    };
+    co_return
+        [this, stats = *stats, subscription = *subscription, counts = *counts, unread = unread->count, superadmin] {
+            const bool statsChanged_ = !(m_stats == stats);
+            const bool subscriptionChanged_ = !(m_subscription == subscription);
+            const bool countsChanged_ = !(m_counts == counts);
+            const bool unreadChanged_ = m_unreadFeedback != unread;
+            const bool superadminChanged_ = m_isSuperadmin != superadmin;
+            m_stats = stats;
+            m_subscription = subscription;
+            m_counts = counts;
+            m_unreadFeedback = unread;
+            m_isSuperadmin = superadmin;
+            if (statsChanged_)
+                Q_EMIT statsChanged();
+            if (subscriptionChanged_)
+                Q_EMIT subscriptionChanged();
+            if (countsChanged_)
+                Q_EMIT countsChanged();
+            if (unreadChanged_)
+                Q_EMIT unreadFeedbackChanged();
+            if (superadminChanged_)
+                Q_EMIT isSuperadminChanged();
+        };
 }

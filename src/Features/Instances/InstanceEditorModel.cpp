@@ -3,8 +3,7 @@
 #include "InstancesViewModel.h"
 #include "Lenient.h"
 
-InstanceEditorModel::InstanceEditorModel(QObject *parent)
-    : EditorFormModel(parent)
+InstanceEditorModel::InstanceEditorModel(QObject *parent) : EditorFormModel(parent)
 {
     setInstance(std::nullopt);
     // Saved once: a second tap while the sheet slides away sends nothing.
@@ -81,10 +80,7 @@ bool InstanceEditorModel::isValidEncryptKey() const
     return !trimmedBlanks(m_draft.encryptKey).isEmpty() || isEditing();
 }
 
-bool InstanceEditorModel::canSave() const
-{
-    return !trimmedBlanks(m_draft.name).isEmpty() && isValidEncryptKey();
-}
+bool InstanceEditorModel::canSave() const { return !trimmedBlanks(m_draft.name).isEmpty() && isValidEncryptKey(); }
 
 InstanceDraft InstanceEditorModel::submission() const
 {
@@ -94,10 +90,7 @@ InstanceDraft InstanceEditorModel::submission() const
     return d;
 }
 
-void InstanceEditorModel::save()
-{
-    saveTask();
-}
+void InstanceEditorModel::save() { saveTask(); }
 
 QCoro::Task<> InstanceEditorModel::saveTask()
 {

@@ -100,8 +100,7 @@ Q_SIGNALS:
     void draftChanged();
 
 private:
-    template<typename T>
-    void change(T &field, const T &value)
+    template<typename T> void change(T &field, const T &value)
     {
         if (field == value)
             return;

@@ -5,10 +5,7 @@
 
 #include <QTextBoundaryFinder>
 
-InstanceListModel::InstanceListModel(QObject *parent)
-    : BusyRowListModel(BusyRole, parent)
-{
-}
+InstanceListModel::InstanceListModel(QObject *parent) : BusyRowListModel(BusyRole, parent) {}
 
 QVariant InstanceListModel::data(const QModelIndex &index, int role) const
 {
@@ -51,10 +48,7 @@ QHash<int, QByteArray> InstanceListModel::roleNames() const
     };
 }
 
-Instance InstanceListModel::at(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : Instance{};
-}
+Instance InstanceListModel::at(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row) : Instance{}; }
 
 QList<Instance> InstanceListModel::matching(const QList<Instance> &instances, const QString &searchText)
 {

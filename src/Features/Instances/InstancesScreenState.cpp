@@ -3,10 +3,7 @@
 #include "Pasteboard.h"
 #include "ToastCenter.h"
 
-InstancesScreenState::InstancesScreenState(QObject *parent)
-    : RowScreenState(parent)
-{
-}
+InstancesScreenState::InstancesScreenState(QObject *parent) : RowScreenState(parent) {}
 
 void InstancesScreenState::setModel(InstancesViewModel *model)
 {
@@ -46,15 +43,9 @@ void InstancesScreenState::openMaintenance(const Instance &instance)
     Q_EMIT maintenanceTargetChanged();
 }
 
-void InstancesScreenState::askDelete(const Instance &instance)
-{
-    askDeleteRow(QVariant::fromValue(instance));
-}
+void InstancesScreenState::askDelete(const Instance &instance) { askDeleteRow(QVariant::fromValue(instance)); }
 
-void InstancesScreenState::showActions(const Instance &instance)
-{
-    showActionsFor(QVariant::fromValue(instance));
-}
+void InstancesScreenState::showActions(const Instance &instance) { showActionsFor(QVariant::fromValue(instance)); }
 
 void InstancesScreenState::closeEditor()
 {

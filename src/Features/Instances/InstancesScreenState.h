@@ -28,7 +28,8 @@ class InstancesScreenState : public RowScreenState
     Q_PROPERTY(bool maintenanceOpen READ maintenanceOpen NOTIFY maintenanceTargetChanged)
     /// The instance of the maintenance sheet, or null.
     Q_PROPERTY(QVariant maintenanceTarget READ maintenanceTarget NOTIFY maintenanceTargetChanged)
-    Q_PROPERTY(QString maintenanceMessage READ maintenanceMessage WRITE setMaintenanceMessage NOTIFY maintenanceMessageChanged)
+    Q_PROPERTY(
+        QString maintenanceMessage READ maintenanceMessage WRITE setMaintenanceMessage NOTIFY maintenanceMessageChanged)
 
 public:
     explicit InstancesScreenState(QObject *parent = nullptr);

@@ -23,8 +23,8 @@ InstancesViewModel::InstancesViewModel(QObject *parent)
 
 int InstancesViewModel::maintenanceCount() const
 {
-    return int(std::count_if(m_instances.cbegin(), m_instances.cend(),
-                             [](const Instance &i) { return i.maintenanceMode; }));
+    return int(
+        std::count_if(m_instances.cbegin(), m_instances.cend(), [](const Instance &i) { return i.maintenanceMode; }));
 }
 
 void InstancesViewModel::setSearchText(const QString &text)
@@ -127,7 +127,4 @@ void InstancesViewModel::confirmMaintenance(const Instance &instance, const QStr
     toastWhenDone(runToggle(instance, message));
 }
 
-void InstancesViewModel::confirmDelete(const Instance &instance)
-{
-    toastWhenDone(runRemove(instance));
-}
+void InstancesViewModel::confirmDelete(const Instance &instance) { toastWhenDone(runRemove(instance)); }

@@ -6,22 +6,12 @@
 #include "ToastCenter.h"
 
 namespace {
-QString item()
-{
-    return QString::fromLatin1(CredentialVault::ItemName);
-}
+QString item() { return QString::fromLatin1(CredentialVault::ItemName); }
 } // namespace
 
-LoginViewModel::LoginViewModel(QObject *parent)
-    : QObject(parent)
-    , m_session(SessionStore::shared())
-{
-}
+LoginViewModel::LoginViewModel(QObject *parent) : QObject(parent), m_session(SessionStore::shared()) {}
 
-LoginViewModel::~LoginViewModel()
-{
-    m_lifetime.end();
-}
+LoginViewModel::~LoginViewModel() { m_lifetime.end(); }
 
 void LoginViewModel::setUsername(const QString &username)
 {
@@ -73,15 +63,9 @@ void LoginViewModel::updateCanSubmit(bool before)
         Q_EMIT canSubmitChanged();
 }
 
-bool LoginViewModel::canSubmit() const
-{
-    return !trimmedBlanks(m_username).isEmpty() && !m_password.isEmpty();
-}
+bool LoginViewModel::canSubmit() const { return !trimmedBlanks(m_username).isEmpty() && !m_password.isEmpty(); }
 
-void LoginViewModel::submit()
-{
-    submitTask();
-}
+void LoginViewModel::submit() { submitTask(); }
 
 QCoro::Task<> LoginViewModel::submitTask()
 {
@@ -150,10 +134,7 @@ void LoginViewModel::toggleRemember()
         CredentialVault(m_session->keychain()).save(m_username);
 }
 
-void LoginViewModel::prepareCredentials()
-{
-    prepareTask();
-}
+void LoginViewModel::prepareCredentials() { prepareTask(); }
 
 QCoro::Task<> LoginViewModel::prepareTask()
 {

@@ -13,7 +13,6 @@
 
 #include "LoadableViewModel.h"
 
-
 /**
  * The sign-in screen's state and rules: when the button is enabled, the sign-in itself, and remembering the
  * account name (never the password, which lives only in this object while the screen shows).

@@ -5,16 +5,10 @@
 
 namespace {
 
-bool isForbidden(const APIError &e)
-{
-    return e.kind() == APIError::Kind::Http && e.status() == 403;
-}
+bool isForbidden(const APIError &e) { return e.kind() == APIError::Kind::Http && e.status() == 403; }
 
 // Only the first page of 20 is ever asked for, over the last 24 hours.
-APIClient::Query summaryQueryItems()
-{
-    return {{QStringLiteral("hours"), QStringLiteral("24")}};
-}
+APIClient::Query summaryQueryItems() { return {{QStringLiteral("hours"), QStringLiteral("24")}}; }
 
 APIClient::Query incidentQueryItems()
 {
@@ -41,8 +35,7 @@ SecurityCenterViewModel::SecurityCenterViewModel(QObject *parent)
     : LoadableViewModel(parent)
     , m_incidents(new SecurityIncidentListModel(this))
     , m_reasons(new SecurityReasonListModel(this))
-{
-}
+{}
 
 SecurityCenterViewModel::~SecurityCenterViewModel() = default;
 
@@ -149,10 +142,7 @@ void SecurityCenterViewModel::showReplies(const QJsonValue &summary, const QJson
     }
 }
 
-void SecurityCenterViewModel::showDenied()
-{
-    deniedStep()();
-}
+void SecurityCenterViewModel::showDenied() { deniedStep()(); }
 
 void SecurityCenterViewModel::showFailure(const QString &message)
 {

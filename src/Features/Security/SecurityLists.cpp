@@ -27,11 +27,16 @@ QVariant SecurityIncidentListModel::data(const QModelIndex &index, int role) con
 
 QHash<int, QByteArray> SecurityIncidentListModel::roleNames() const
 {
-    return {{IdRole, "incidentId"},         {TitleRole, "title"},
-            {SeverityLabelRole, "severityLabel"}, {SeverityToneRole, "severityTone"},
-            {TimestampRole, "timestamp"},   {ActionLabelRole, "actionLabel"},
-            {ActionToneRole, "actionTone"}, {ActionOpacityRole, "actionOpacity"},
-            {MachineTextRole, "machineText"}, {SoftwareNameRole, "softwareName"}};
+    return {{IdRole, "incidentId"},
+            {TitleRole, "title"},
+            {SeverityLabelRole, "severityLabel"},
+            {SeverityToneRole, "severityTone"},
+            {TimestampRole, "timestamp"},
+            {ActionLabelRole, "actionLabel"},
+            {ActionToneRole, "actionTone"},
+            {ActionOpacityRole, "actionOpacity"},
+            {MachineTextRole, "machineText"},
+            {SoftwareNameRole, "softwareName"}};
 }
 
 QVariant SecurityReasonListModel::data(const QModelIndex &index, int role) const
@@ -51,8 +56,11 @@ QVariant SecurityReasonListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SecurityReasonListModel::roleNames() const
 {
-    return {{ReasonCodeRole, "reasonCode"}, {NameRole, "name"}, {CountRole, "count"},
-            {CountTextRole, "countText"}, {ShareRole, "share"}};
+    return {{ReasonCodeRole, "reasonCode"},
+            {NameRole, "name"},
+            {CountRole, "count"},
+            {CountTextRole, "countText"},
+            {ShareRole, "share"}};
 }
 
 double SecurityReasonListModel::share(qint64 count) const

@@ -59,7 +59,7 @@ public:
         NameRole,
         CountRole,
         CountTextRole, ///< the count as digits: a JavaScript number rounds counts beyond 2^53
-        ShareRole, ///< count ÷ the larger of 1 and the largest count; the view gives every bar at least 4 pt
+        ShareRole,     ///< count ÷ the larger of 1 and the largest count; the view gives every bar at least 4 pt
     };
     Q_ENUM(Role)
 

@@ -65,10 +65,7 @@ QString SecurityIncidentItem::actionTone() const
     return QStringLiteral("textTertiary");
 }
 
-double SecurityIncidentItem::actionOpacity() const
-{
-    return actionTone() == u"textTertiary" ? 1.0 : 0.9;
-}
+double SecurityIncidentItem::actionOpacity() const { return actionTone() == u"textTertiary" ? 1.0 : 0.9; }
 
 QString SecurityIncidentItem::machineText() const
 {

@@ -11,8 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 /// One entry of the most frequent blocking reasons.
-struct SecurityReasonStat
-{
+struct SecurityReasonStat {
     Q_GADGET
     QML_VALUE_TYPE(securityReasonStat)
     Q_PROPERTY(QString reasonCode MEMBER reasonCode CONSTANT)
@@ -33,8 +32,7 @@ public:
 };
 
 /// One security incident, with the display rules of its row.
-struct SecurityIncidentItem
-{
+struct SecurityIncidentItem {
     Q_GADGET
     QML_VALUE_TYPE(securityIncidentItem)
 
@@ -69,8 +67,7 @@ public:
 [[nodiscard]] size_t qHash(const SecurityIncidentItem &item, size_t seed = 0) noexcept;
 
 /// The summary of bans and incidents.
-struct SecuritySnapshot
-{
+struct SecuritySnapshot {
     Q_GADGET
     QML_VALUE_TYPE(securitySnapshot)
     Q_PROPERTY(qint64 bannedIPs MEMBER bannedIPs CONSTANT)
@@ -109,8 +106,7 @@ public:
 };
 
 /// One page of incidents.
-struct SecurityPage
-{
+struct SecurityPage {
     qint64 total = 0;
     qint64 page = 0;
     qint64 size = 0;
@@ -127,9 +123,7 @@ namespace security_detail {
 
 /// The {"code", "data"} wrapper of the security endpoints. Unlike other replies it is read strictly: "code"
 /// must be a JSON integer and "data" an object, or the whole reply fails. "code" is never looked at.
-template<typename Payload>
-struct SecurityEnvelope
-{
+template<typename Payload> struct SecurityEnvelope {
     qint64 code = 0;
     Payload data;
 
