@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSslSocket>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 
 namespace devbackend {
@@ -63,6 +64,10 @@ HttpConnection::HttpConnection(HttpServer *server, QSslSocket *socket)
     });
     m_idle.start();
     connect(socket, &QSslSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this] {
+        if (!m_outgoing.isEmpty())
+            pump();
+    });
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (m_socket->state() != QAbstractSocket::ConnectedState)
@@ -200,27 +205,46 @@ void HttpConnection::send(const HttpResponse &response, bool close)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    QByteArray out;
-    out.reserve(response.body.size() + 512);
-    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-    out += "Server: vantrel-devbackend\r\n";
-    out += "Date: "
-           + QLocale::c()
-                 .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
-                 .toLatin1()
-           + "\r\n";
+    QByteArray head;
+    head += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    head += "Server: vantrel-devbackend\r\n";
+    head += "Date: "
+            + QLocale::c()
+                  .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                  .toLatin1()
+            + "\r\n";
     if (!response.contentType.isEmpty())
-        out += "Content-Type: " + response.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    out += "Cache-Control: no-store\r\n";
+        head += "Content-Type: " + response.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Cache-Control: no-store\r\n";
     for (const auto &h : response.headers)
-        out += h.first + ": " + h.second + "\r\n";
-    out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
-    out += "\r\n";
-    out += response.body;
-    m_socket->write(out);
+        head += h.first + ": " + h.second + "\r\n";
+    head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    head += "\r\n";
+    m_socket->write(head);
+    m_outgoing = response.body;
+    m_outgoingAt = 0;
+    m_closeAfterSend = close;
+    pump();
+}
 
-    if (close) {
+void HttpConnection::pump()
+{
+    // The body goes to the TLS socket a piece at a time as it drains. Handed over whole, a 350 MB export was
+    // encrypted into one growing buffer before its first byte left: 12 to 18 s of copying per download.
+    constexpr qsizetype kPiece = 256 * 1024;
+    while (m_outgoingAt < m_outgoing.size() && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < kPiece) {
+        const qsizetype n = std::min(kPiece, m_outgoing.size() - m_outgoingAt);
+        m_socket->write(m_outgoing.constData() + m_outgoingAt, n);
+        m_outgoingAt += n;
+    }
+    if (m_outgoingAt < m_outgoing.size())
+        return; // more when the socket has written some
+    m_outgoing = {};
+    m_outgoingAt = 0;
+    if (m_state != State::Responding)
+        return;
+    if (m_closeAfterSend) {
         m_state = State::Closing;
         m_socket->disconnectFromHost();
         return;

@@ -59,6 +59,7 @@ private:
     void reply(const QByteArray &method, const QString &path, const HttpResponse &response, bool close);
     void fail(int status, const QString &msg); // replies and closes
     void send(const HttpResponse &response, bool close);
+    void pump(); // hands the socket the next pieces of the reply being sent
     void drop();
 
     QPointer<HttpServer> m_server;
@@ -69,6 +70,9 @@ private:
     HttpRequest m_request;
     qsizetype m_bodyLength = 0;
     bool m_keepAlive = true;
+    QByteArray m_outgoing; ///< the body being sent
+    qsizetype m_outgoingAt = 0;
+    bool m_closeAfterSend = false;
 };
 
 } // namespace devbackend
