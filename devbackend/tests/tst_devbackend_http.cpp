@@ -80,6 +80,27 @@ private slots:
         QVERIFY(r.closedByServer);
     }
 
+    void aLargeReplyLeavesWholeBeforeThePipelinedNext()
+    {
+        // The export of 3,000 cards (about 1 MB) goes out a piece at a time; the request behind it waits.
+        Fixture fx({QStringLiteral("--cards"), QStringLiteral("3000")});
+        QVERIFY(fx.start());
+        Client c(fx.backend);
+        QVERIFY(c.signInOk(accounts::vendor));
+        const QByteArray whole = c.get(QStringLiteral("/admin/card/export/json")).body;
+        QVERIFY(whole.size() > 512 * 1024);
+        const QByteArray two = "GET /admin/card/export/json HTTP/1.1\r\nHost: x\r\nCookie: session="
+                               + c.cookie("session")
+                               + "\r\n\r\n"
+                                 "GET /nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        const RawResult r = rawExchange(fx.backend, two, 20000);
+        QVERIFY2(r.received.startsWith("HTTP/1.1 200"), r.received.left(200).constData());
+        const qsizetype bodyAt = r.received.indexOf("\r\n\r\n") + 4;
+        QVERIFY(r.received.mid(bodyAt, whole.size()) == whole);
+        QVERIFY(r.received.mid(bodyAt + whole.size()).startsWith("HTTP/1.1 404"));
+        QVERIFY(r.closedByServer);
+    }
+
     void connectionHeadersAreHonoured()
     {
         RawResult r = rawExchange(m_fx.backend, "GET /security/public-key HTTP/1.0\r\n\r\n", 3000);
