@@ -7,7 +7,7 @@
 
 CardsScreenState::CardsScreenState(QObject *parent) : QObject(parent) {}
 
-CardsScreenState::~CardsScreenState() { *m_alive = false; }
+CardsScreenState::~CardsScreenState() { m_guard.end(); }
 
 void CardsScreenState::setModel(CardsViewModel *model)
 {
@@ -230,11 +230,11 @@ QCoro::Task<> CardsScreenState::runConfirmed(CardCommand::Value command, QString
     QPointer<CardsViewModel> model = m_model;
     if (!model)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_guard.token();
     QCoro::Task<QString> task = model->runCommand(command, std::move(keys), std::move(value));
     const QString text = co_await std::move(task);
     // "" after a lost sign-in, or when the screen went away: the shell speaks then.
-    if (*alive && !text.isEmpty())
+    if (alive && !text.isEmpty())
         ToastCenter::shared()->show(text, ToastStyle::Info);
 }
 

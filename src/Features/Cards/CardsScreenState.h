@@ -2,6 +2,7 @@
 
 #include "CardModels.h"
 #include "CardsViewModel.h"
+#include "LifetimeGuard.h"
 #include "SheetHandOff.h"
 #include "ToastCenter.h"
 
@@ -131,7 +132,7 @@ Q_SIGNALS:
 private:
     void toastText(const QString &text, int style);
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_guard;
     QPointer<CardsViewModel> m_model;
     SheetHandOff *m_handOff = new SheetHandOff(this);
     bool m_showGenerate = false;
