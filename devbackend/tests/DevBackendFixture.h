@@ -4,6 +4,7 @@
 
 #include "DevBackendHarness.h"
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
@@ -35,6 +36,20 @@ public:
         auto &slot = m_clients[account.user];
         slot = std::move(client);
         return slot.get();
+    }
+
+    // Starts the back end and signs each account in, into the pointer beside it (the fixture keeps the
+    // clients); false, with the reason logged, at the first step that fails.
+    [[nodiscard]] bool startSignedIn(std::initializer_list<std::pair<Client **, Account>> signIns)
+    {
+        if (!start())
+            return false;
+        for (const auto &[client, account] : signIns) {
+            *client = signIn(account);
+            if (!*client)
+                return false;
+        }
+        return true;
     }
 
     BackendProcess backend;

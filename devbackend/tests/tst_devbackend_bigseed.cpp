@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QTest>
 
+#include <memory>
+
 using namespace harness;
 
 class DevBackendBigSeedTest : public QObject
@@ -100,7 +102,11 @@ private slots:
             bool bigSent = false;
             connect(big, &QNetworkReply::requestSent, this, [&bigSent] { bigSent = true; });
             QVERIFY(QTest::qWaitFor([&bigSent] { return bigSent; }, 60000));
-            QTest::qWait(30); // the export has reached the server first
+            // The export reaches the server first: the server reads every connection on its one thread, so a
+            // read sent after the export's and answered shows that the export's request has been read.
+            std::unique_ptr<QNetworkReply> after(request(QStringLiteral("/admin/card/status_counts")));
+            QVERIFY(QTest::qWaitFor([&after] { return after->isFinished(); }, 60000));
+            QCOMPARE(after->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
             QNetworkReply *small = request(QStringLiteral("/admin/card/instances"));
             QVERIFY(QTest::qWaitFor([small] { return small->isFinished(); }, 60000));
             QCOMPARE(small->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);

@@ -16,12 +16,7 @@ private:
     Client *m_c = nullptr;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_fx.start());
-        m_c = m_fx.signIn(accounts::vendor);
-        QVERIFY(m_c);
-    }
+    void initTestCase() { QVERIFY(m_fx.startSignedIn({{&m_c, accounts::vendor}})); }
 
     void dashboardFigures()
     {

@@ -44,12 +44,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_fx.start());
-        m_c = m_fx.signIn(accounts::vendor);
-        QVERIFY(m_c);
-    }
+    void initTestCase() { QVERIFY(m_fx.startSignedIn({{&m_c, accounts::vendor}})); }
 
     void instanceListShape()
     {

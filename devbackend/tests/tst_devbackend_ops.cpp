@@ -26,14 +26,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_fx.start());
-        m_admin = m_fx.signIn(accounts::admin);
-        QVERIFY(m_admin);
-        m_vendor = m_fx.signIn(accounts::vendor);
-        QVERIFY(m_vendor);
-    }
+    void initTestCase() { QVERIFY(m_fx.startSignedIn({{&m_admin, accounts::admin}, {&m_vendor, accounts::vendor}})); }
 
     void subAccountLifecycle()
     {

@@ -45,13 +45,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_fx.start());
-        m_admin = m_fx.signIn(accounts::admin);
-        QVERIFY(m_admin);
-        m_vendor = m_fx.signIn(accounts::vendor);
-        QVERIFY(m_vendor);
-        m_sub = m_fx.signIn(accounts::sub);
-        QVERIFY(m_sub);
+        QVERIFY(
+            m_fx.startSignedIn({{&m_admin, accounts::admin}, {&m_vendor, accounts::vendor}, {&m_sub, accounts::sub}}));
     }
 
     void superadminSections_data()

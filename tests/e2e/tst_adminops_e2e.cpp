@@ -1,4 +1,5 @@
 #include "APIClient.h"
+#include "AdminOpsSheet.h"
 #include "DevBackend.h"
 #include "QuickFind.h"
 #include "RunTask.h"
@@ -24,25 +25,9 @@
 namespace {
 
 /// The operations center in the full-height sheet, as the dashboard presents it.
-const char *kSheet = R"(
-import Vantrel
-import QtQuick
-SheetFrame {
-    id: sheet
-    property alias view: view
-    property int closes: 0
-    presented: true
-    detentHeight: 0
-    leftPadding: 0
-    rightPadding: 0
-    bottomPadding: 0
-    AdminOpsView {
-        id: view
-        anchors.fill: parent
-        onCloseRequested: { sheet.closes += 1; sheet.presented = false }
-    }
-}
-)";
+const QByteArray kSheet = "import Vantrel\nimport QtQuick\n"
+                          + adminOpsSheet("id: sheet\nproperty alias view: view\nproperty int closes: 0",
+                                          "id: view\nonCloseRequested: { sheet.closes += 1; sheet.presented = false }");
 
 } // namespace
 
@@ -219,14 +204,17 @@ private Q_SLOTS:
         // Sub-accounts: the demo's two, switched and created through the buttons.
         QTRY_VERIFY_WITH_TIMEOUT(loaded(view), 20000);
         QCOMPARE(rowCount(view, "items"), 2);
-        const bool wasActive =
-            quickfind::item(view, QStringLiteral("subAccountToggle"), true)->property("label").toString()
-            == QStringLiteral("停用");
+        // The rows' delegates come after the count, and again after the reload: "" while there is none.
+        const auto toggleLabel = [view] {
+            const QQuickItem *toggle = quickfind::item(view, QStringLiteral("subAccountToggle"), true);
+            return toggle ? toggle->property("label").toString() : QString();
+        };
+        QTRY_VERIFY(!toggleLabel().isEmpty());
+        const bool wasActive = toggleLabel() == QStringLiteral("停用");
         click(view, QStringLiteral("subAccountToggle"));
         waitToast(QStringLiteral("S:状态已更新"));
         QTRY_VERIFY(loaded(view));
-        QTRY_COMPARE(quickfind::item(view, QStringLiteral("subAccountToggle"), true)->property("label").toString(),
-                     wasActive ? QStringLiteral("启用") : QStringLiteral("停用"));
+        QTRY_COMPARE(toggleLabel(), wasActive ? QStringLiteral("启用") : QStringLiteral("停用"));
 
         click(view, QStringLiteral("subAccountsToggleCreate"));
         QObject *sub = ops(view);

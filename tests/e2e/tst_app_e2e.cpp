@@ -152,6 +152,24 @@ class TestAppE2E : public QObject
         quickfind::click(run.find(QStringLiteral("loginButton")));
     }
 
+    /// Signs the vendor in and waits until nothing of the start is left to race what comes next: the sign-in
+    /// has said so (once its update check is back) and the dashboard's own first load has ended.
+    static void signInAndSettle(AppRun &run)
+    {
+        signIn(run, QStringLiteral("vendor"), QStringLiteral("vendor123"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(waitForScreen(run, QStringLiteral("mainShell")));
+        QTRY_VERIFY_WITH_TIMEOUT(run.toasts.contains(QStringLiteral("登录成功")), 20000);
+        QTRY_COMPARE(run.toasts.value(run.toasts.size() - 1), QStringLiteral("登录成功"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("dashboardView"))
+                                     ->property("model")
+                                     .value<QObject *>()
+                                     ->property("hasLoadedOnce")
+                                     .toBool(),
+                                 20000);
+    }
+
     std::optional<QString> keychainItem(const QString &name) const
     {
         return runTask(KeychainStore(m_settings.keychainService).read(name));
@@ -263,20 +281,10 @@ private Q_SLOTS:
     void sessionEndedByTheBackEnd()
     {
         AppRun run(m_settings, m_defaults);
-        signIn(run, QStringLiteral("vendor"), QStringLiteral("vendor123"));
+        signInAndSettle(run);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitForScreen(run, QStringLiteral("mainShell")));
-        // The sign-in reports itself once its update check is back; let that land before the session ends.
-        QTRY_VERIFY_WITH_TIMEOUT(run.toasts.contains(QStringLiteral("登录成功")), 20000);
         QPointer<QQuickItem> shell = run.screen();
-        // The sign-in has said so and the dashboard's own first load has ended: neither races the expiry.
-        QTRY_COMPARE(run.toasts.value(run.toasts.size() - 1), QStringLiteral("登录成功"));
-        QTRY_VERIFY(run.find(QStringLiteral("dashboardView"))
-                        ->property("model")
-                        .value<QObject *>()
-                        ->property("hasLoadedOnce")
-                        .toBool());
         QVERIFY(m_backend.expireSessions(QStringLiteral("vendor")));
 
         // Models owned by the dashboard tab, as a real tab screen owns its model.
@@ -309,19 +317,9 @@ private Q_SLOTS:
     void requestInFlightOutlivesItsScreen()
     {
         AppRun run(m_settings, m_defaults);
-        signIn(run, QStringLiteral("vendor"), QStringLiteral("vendor123"));
+        signInAndSettle(run); // only the two models below meet the expiry
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(waitForScreen(run, QStringLiteral("mainShell")));
-        // The sign-in has said so and the dashboard's own first load has ended: only the two models below
-        // meet the expiry.
-        QTRY_VERIFY_WITH_TIMEOUT(run.toasts.contains(QStringLiteral("登录成功")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(run.find(QStringLiteral("dashboardView"))
-                                     ->property("model")
-                                     .value<QObject *>()
-                                     ->property("hasLoadedOnce")
-                                     .toBool(),
-                                 20000);
         QVERIFY(m_backend.expireSessions(QStringLiteral("vendor")));
         QVERIFY(m_backend.hold(ProbeModel::Path));
 

@@ -35,10 +35,7 @@ inline QRectF sceneRect(const QQuickItem *item)
 /// How many recorded requests went to `path`, whatever their method.
 inline int requestCount(const TlsTestServer &server, const QByteArray &path)
 {
-    int n = 0;
-    for (const RecordedRequest &r : server.requests())
-        n += r.path() == path ? 1 : 0;
-    return n;
+    return int(server.requestsTo(path).size());
 }
 
 /// A new engine set up as the app sets up its own, into `engine`; then a shown and exposed Window of `size`

@@ -392,6 +392,18 @@ RecordedRequest TlsTestServer::lastRequest() const
     return m_requests.isEmpty() ? RecordedRequest{} : m_requests.constLast();
 }
 
+QList<RecordedRequest> TlsTestServer::requestsTo(const QByteArray &path) const { return requestsTo({}, path); }
+
+QList<RecordedRequest> TlsTestServer::requestsTo(const QByteArray &method, const QByteArray &path) const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : m_requests) {
+        if ((method.isEmpty() || r.method == method) && r.path() == path)
+            out.append(r);
+    }
+    return out;
+}
+
 bool TlsTestServer::waitForRequests(int count, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

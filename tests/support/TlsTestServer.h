@@ -146,6 +146,10 @@ public:
     /// TLS connections accepted so far.
     [[nodiscard]] int connectionCount() const { return m_connectionCount; }
     [[nodiscard]] RecordedRequest lastRequest() const;
+    /// The requests to `path` (the target up to "?"), of any method, in the order received.
+    [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &path) const;
+    /// The requests of `method` (any when empty) to `path`, in the order received.
+    [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &method, const QByteArray &path) const;
     void clearRequests() { m_requests.clear(); }
     /// Waits (running the event loop) until at least count requests have arrived.
     bool waitForRequests(int count, int timeoutMs = 5000);

@@ -61,12 +61,7 @@ public:
     /// The requests of one method and path, in the order received.
     [[nodiscard]] QList<RecordedRequest> sent(const QByteArray &method, const QByteArray &path) const
     {
-        QList<RecordedRequest> out;
-        for (const RecordedRequest &r : server->requests()) {
-            if (r.method == method && r.path() == path)
-                out.append(r);
-        }
-        return out;
+        return server->requestsTo(method, path);
     }
 
     [[nodiscard]] static QJsonObject jsonBody(const RecordedRequest &r)

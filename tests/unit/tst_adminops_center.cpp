@@ -1,11 +1,10 @@
 #include "AdminOpsController.h"
 #include "AdminOpsFixture.h"
+#include "StartedRequests.h"
 
 #include <QtTest>
 
 namespace {
-const QByteArray kMe = "GET /api/desktop/me";
-
 QStringList chipLabels(const AdminOpsController &c)
 {
     QStringList labels;
@@ -17,11 +16,9 @@ QStringList chipLabels(const AdminOpsController &c)
 
 /// The operations center's own rules: the first section, the role check that can only raise the account,
 /// the header's texts and reload counter.
-class TestAdminOpsCenter : public QObject
+class TestAdminOpsCenter : public AdminOpsTest
 {
     Q_OBJECT
-
-    std::unique_ptr<AdminOpsFixture> f;
 
     std::unique_ptr<AdminOpsController> opened(const QString &tab, bool superadmin)
     {
@@ -33,13 +30,6 @@ class TestAdminOpsCenter : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        f = std::make_unique<AdminOpsFixture>();
-        QVERIFY2(f->server->isReady(), qPrintable(f->server->errorText()));
-    }
-    void cleanup() { f.reset(); }
-
     void roleCheckRaisesToSuperadmin()
     {
         f->json(kMe, R"({"role":"superadmin","username":"admin"})");
@@ -134,10 +124,11 @@ private Q_SLOTS:
     {
         f->json(kMe, R"({"msg":"迟到的失败"})", 500);
         f->replies[kMe].delayMs = 300;
+        const StartedRequests requests(f->client.get());
         auto c = opened(QStringLiteral("orders"), false);
         QVERIFY(f->server->waitForRequests(1));
         c.reset();
-        QTest::qWait(450);
+        QVERIFY(requests.waitAllEnded()); // the check has ended, whether cancelled or answered
         QVERIFY(f->toasts.isEmpty());
     }
 };

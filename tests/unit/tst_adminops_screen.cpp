@@ -1,4 +1,5 @@
 #include "AdminOpsFixture.h"
+#include "AdminOpsSheet.h"
 #include "QuickFind.h"
 #include "StartedRequests.h"
 #include "VantrelAdminApp.h"
@@ -16,9 +17,10 @@
 
 namespace {
 
-/// The operations center in its full-height sheet, as the dashboard presents it, under the app's one toast
-/// overlay.
-const char *kWindow = R"(
+/// The operations center in its full-height sheet, under the app's one toast overlay, opened on `tab`.
+QByteArray windowOn(const QString &tab)
+{
+    return R"(
 import QtQuick
 import QtQuick.Window
 import Vantrel
@@ -26,31 +28,12 @@ Window {
     width: 390; height: 844; visible: true
     property alias view: view
     property alias overlay: overlay
-    SheetFrame {
-        presented: true
-        detentHeight: 0
-        leftPadding: 0
-        rightPadding: 0
-        bottomPadding: 0
-        AdminOpsView {
-            id: view
-            anchors.fill: parent
-            initialTab: "%1"
-            initialSuperadmin: true
-        }
-    }
+)" + adminOpsSheet({}, "id: view\ninitialTab: \"" + tab.toUtf8() + "\"\ninitialSuperadmin: true")
+           + R"(
     ToastOverlay { id: overlay; anchors.fill: parent }
 }
 )";
-
-const QByteArray kMe = "GET /api/desktop/me";
-const QByteArray kSubs = "GET /api/desktop/sub-accounts";
-const QByteArray kSoftware = "GET /api/desktop/software";
-const QByteArray kUsers = "GET /api/desktop/users";
-const QByteArray kOrders = "GET /api/desktop/orders/list";
-const QByteArray kLogs = "GET /api/desktop/verification-logs";
-const QByteArray kCodes = "GET /api/desktop/redemption/list";
-const QByteArray kBlacklist = "GET /api/desktop/device-blacklist";
+}
 
 QByteArray tenants(int n, int plusDaysOf = -1)
 {
@@ -125,7 +108,7 @@ class TestAdminOpsScreen : public QObject
         m_engine = std::make_unique<QQmlEngine>();
         VantrelAdminApp::setUpEngine(*m_engine);
         QQmlComponent component(m_engine.get());
-        component.setData(QString::fromUtf8(kWindow).arg(tab).toUtf8(), QUrl());
+        component.setData(windowOn(tab), QUrl());
         m_window.reset(component.create());
         QVERIFY2(m_window, qPrintable(component.errorString()));
         m_window->property("overlay").value<QObject *>()->setProperty("center", QVariant::fromValue(&f->toast));

@@ -1,4 +1,5 @@
 #include "AdminOpsFixture.h"
+#include "RequestWatch.h"
 #include "SubAccountsSectionModel.h"
 #include "VerifyLogsSectionModel.h"
 
@@ -7,9 +8,6 @@
 #include <memory>
 
 namespace {
-const QByteArray kLogs = "GET /api/desktop/verification-logs";
-const QByteArray kSubs = "GET /api/desktop/sub-accounts";
-const QByteArray kSoftware = "GET /api/desktop/software";
 
 QByteArray logsReply(const QString &ip, int total = 31)
 {
@@ -25,21 +23,11 @@ QByteArray logsReply(const QString &ip, int total = 31)
 
 /// The shared section rules (reload key, loading, silent superseded loads, errors) through the two sections
 /// every account sees, against a scripted back end.
-class TestAdminOpsSections : public QObject
+class TestAdminOpsSections : public AdminOpsTest
 {
     Q_OBJECT
 
-    std::unique_ptr<AdminOpsFixture> f;
-
 private Q_SLOTS:
-    void init()
-    {
-        f = std::make_unique<AdminOpsFixture>();
-        QVERIFY2(f->server->isReady(), qPrintable(f->server->errorText()));
-    }
-
-    void cleanup() { f.reset(); }
-
     void verifyLogsFirstLoadAndRows()
     {
         f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
@@ -75,8 +63,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!s->loading());
 
         // Typing loads nothing; the next load sends the field as typed, blanks included.
+        RequestWatch typed(f->client.get(), *f->server);
         s->setKeyword(QStringLiteral("  "));
-        QTest::qWait(50);
+        QVERIFY(typed.settled());
         QCOMPARE(f->sent(kLogs).size(), 1);
         s->setPage(2);
         QTRY_COMPARE(f->sent(kLogs).size(), 2);
@@ -89,9 +78,10 @@ private Q_SLOTS:
         QTRY_COMPARE(f->sent(kLogs).size(), 3);
         QCOMPARE(s->page(), 1);
         QTRY_VERIFY(!s->loading());
+        RequestWatch unchanged(f->client.get(), *f->server);
         s->setTimeRange(QStringLiteral("today"));
         s->setResultFilter(QString());
-        QTest::qWait(50);
+        QVERIFY(unchanged.settled());
         QCOMPARE(f->sent(kLogs).size(), 3);
 
         // "查询" reloads with nothing changed; an empty keyword is left out.
@@ -156,13 +146,14 @@ private Q_SLOTS:
         // The first load's reply comes late and would be an error; the second comes first.
         f->queue(kLogs, Reply::json("{\"msg\":\"过时的失败\"}", 500).after(400));
         f->queue(kLogs, Reply::json(logsReply(QStringLiteral("9.9.9.9"))).after(150));
+        const StartedRequests requests(f->client.get());
         auto s = f->started<VerifyLogsSectionModel>();
         QVERIFY(f->server->waitForRequests(1));
         s->setResultFilter(QStringLiteral("success"));
         QVERIFY(s->loading());
         QTRY_VERIFY(!s->loading());
         QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("9.9.9.9"));
-        QTest::qWait(500);
+        QVERIFY(requests.waitAllEnded()); // the first load's reply too, had it not been cancelled
         QVERIFY(f->toasts.isEmpty());
         QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("9.9.9.9"));
 
@@ -172,7 +163,7 @@ private Q_SLOTS:
         s->setPage(2);
         QTRY_COMPARE(f->sent(kLogs).size(), 3);
         s->setPage(3);
-        QTest::qWait(300);
+        QVERIFY(requests.waitEnded(requests.count() - 1)); // every read but page 3's, page 2's included
         QVERIFY(s->loading());
         QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("9.9.9.9"));
         QTRY_VERIFY(!s->loading());
@@ -183,10 +174,11 @@ private Q_SLOTS:
     {
         f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
         f->replies[kLogs].delayMs = 200;
+        const StartedRequests requests(f->client.get());
         auto s = f->started<VerifyLogsSectionModel>();
         QVERIFY(f->server->waitForRequests(1));
         s.reset();
-        QTest::qWait(400);
+        QVERIFY(requests.waitAllEnded());
         QVERIFY(f->toasts.isEmpty());
     }
 
@@ -314,10 +306,11 @@ private Q_SLOTS:
         s->askDelete(0);
         QVERIFY(s->confirmingDelete());
         QCOMPARE(s->confirmDeleteMessage(), QStringLiteral("确定删除子账号「agent_a」吗？该操作不可撤销。"));
+        RequestWatch cancelled(f->client.get(), *f->server);
         s->cancelDelete();
         s->confirmDelete();
         QVERIFY(!s->confirmingDelete());
-        QTest::qWait(50);
+        QVERIFY(cancelled.settled());
         QVERIFY(f->sent("DELETE /api/desktop/sub-accounts/4").isEmpty());
 
         f->replies.insert("DELETE /api/desktop/sub-accounts/4", Reply::text("", 400));

@@ -9,13 +9,6 @@
 #include <QtTest>
 
 namespace {
-const QByteArray kOrders = "GET /api/desktop/orders/list";
-const QByteArray kCommand = "POST /api/desktop/orders/command";
-const QByteArray kUsers = "GET /api/desktop/users";
-const QByteArray kCodes = "GET /api/desktop/redemption/list";
-const QByteArray kGenerate = "POST /api/desktop/redemption/generate";
-const QByteArray kMonitor = "GET /api/desktop/monitor";
-const QByteArray kBlacklist = "GET /api/desktop/device-blacklist";
 
 const QByteArray kOrdersReply = R"({"total":41,
   "summary":{"scope_label":"本月实收","amounts_yuan":{"paid":"396.00"},"counts":{"all":41,"paid":30,"pending":"8","expired":3},
@@ -43,21 +36,11 @@ QByteArray listOf(const QList<QJsonObject> &objects)
 } // namespace
 
 /// The five super-administrator sections against a scripted back end.
-class TestAdminOpsSuperadmin : public QObject
+class TestAdminOpsSuperadmin : public AdminOpsTest
 {
     Q_OBJECT
 
-    std::unique_ptr<AdminOpsFixture> f;
-
 private Q_SLOTS:
-    void init()
-    {
-        f = std::make_unique<AdminOpsFixture>();
-        QVERIFY2(f->server->isReady(), qPrintable(f->server->errorText()));
-    }
-
-    void cleanup() { f.reset(); }
-
     void ordersSummaryRowsAndQuery()
     {
         f->json(kOrders, kOrdersReply);

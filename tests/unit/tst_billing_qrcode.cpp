@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <zbar.h>
@@ -44,6 +45,7 @@ QList<QByteArray> decodeAll(const QImage &image)
 /// The scan-to-pay sheet at phone size with the payload, drawn by the scene graph into an image.
 struct SheetScene {
     QQuickView view;
+    QSignalSpy frames{&view, &QQuickWindow::frameSwapped};
     std::unique_ptr<QQuickItem> sheet;
 
     explicit SheetScene(const QString &payload, int codeSide = 232)
@@ -74,11 +76,11 @@ struct SheetScene {
     }
     [[nodiscard]] QQuickItem *code() const { return find("qrCode"); }
 
+    /// The sheet as drawn, once the window has shown its first frame.
     QImage grab()
     {
-        if (!QTest::qWaitForWindowExposed(&view))
+        if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitFor([this] { return !frames.isEmpty(); }))
             return {};
-        QTest::qWait(50);
         return view.grabWindow();
     }
 };

@@ -62,21 +62,12 @@ class TestBillingViewModel : public QObject
         m_server->setHandler([this](const RecordedRequest &r) { return m_replies.value(r.path(), Reply::empty(404)); });
     }
 
-    int countOf(const QByteArray &path) const
-    {
-        int n = 0;
-        for (const RecordedRequest &r : m_server->requests())
-            n += r.path() == path ? 1 : 0;
-        return n;
-    }
+    int countOf(const QByteArray &path) const { return int(m_server->requestsTo(path).size()); }
 
     RecordedRequest lastTo(const QByteArray &path) const
     {
-        const QList<RecordedRequest> all = m_server->requests();
-        for (qsizetype i = all.size() - 1; i >= 0; --i)
-            if (all[i].path() == path)
-                return all[i];
-        return {};
+        const QList<RecordedRequest> to = m_server->requestsTo(path);
+        return to.isEmpty() ? RecordedRequest{} : to.last();
     }
 
     /// A model after one successful load.

@@ -57,23 +57,8 @@ class TestCardsModel : public QObject
     /// Replies for the paths the test scripts; the list and counts answer from the two bodies above.
     QMap<QByteArray, std::function<Reply(const RecordedRequest &)>> routes;
 
-    int countOf(const QByteArray &path) const
-    {
-        int n = 0;
-        for (const RecordedRequest &r : server->requests())
-            n += r.path() == path;
-        return n;
-    }
-
-    QList<RecordedRequest> requestsTo(const QByteArray &path) const
-    {
-        QList<RecordedRequest> out;
-        for (const RecordedRequest &r : server->requests()) {
-            if (r.path() == path)
-                out.append(r);
-        }
-        return out;
-    }
+    int countOf(const QByteArray &path) const { return int(server->requestsTo(path).size()); }
+    QList<RecordedRequest> requestsTo(const QByteArray &path) const { return server->requestsTo(path); }
 
     void loaded(CardsViewModel &model)
     {

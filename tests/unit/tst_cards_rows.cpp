@@ -1,6 +1,7 @@
 // The card list's rows across reloads (by id, without a table of keys) and the search over all cards' packed text.
 #include "CardListModel.h"
 #include "CardsViewModel.h"
+#include "tst_cards_data.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -33,14 +34,6 @@ QList<qint64> shownIds(const CardsViewModel &model)
     for (int i = 0; i < rows->rowCount(); ++i)
         ids.append(rows->data(rows->index(i), CardListModel::IdRole).toLongLong());
     return ids;
-}
-
-QList<qint64> range(qint64 from, qint64 to, qint64 step = 1)
-{
-    QList<qint64> out;
-    for (qint64 i = from; i <= to; i += step)
-        out.append(i);
-    return out;
 }
 
 } // namespace

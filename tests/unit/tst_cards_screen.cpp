@@ -5,6 +5,7 @@
 #include "CardsViewModel.h"
 #include "Pasteboard.h"
 #include "RunTask.h"
+#include "StartedRequests.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
 
@@ -114,8 +115,15 @@ private Q_SLOTS:
         state->quickCommand(CardCommand::Activate);
         state->setShowActions(true);
         state->panelGenerate();
+        // Qt fires one thread's timers in the order they fall due: a timer of the same delay started after
+        // the hand-offs fires after they would have, into the destroyed state.
+        QTimer later;
+        later.setSingleShot(true);
+        later.setTimerType(Qt::PreciseTimer);
+        QSignalSpy due(&later, &QTimer::timeout);
+        later.start(state->handOffDelay());
         state.reset();
-        QTest::qWait(80); // nothing fires into the destroyed state
+        QVERIFY(due.wait());
     }
 
     // In select mode a tap toggles and a long press does nothing; leaving select mode clears the selection.
@@ -254,10 +262,11 @@ private Q_SLOTS:
         QVERIFY(server->requests().first().body.contains("\"value\":\"渠道A\""));
 
         toast.show(QStringLiteral("marker"), ToastStyle::Success);
+        const StartedRequests requests(client.get());
         state.stageCommand(CardCommand::Delete, {QStringLiteral("K-lost")});
         state.confirmPendingCommand();
         QVERIFY(eventually([&] { return !model.isWorking(); }, 5000));
-        QTest::qWait(50);
+        QVERIFY(requests.waitAllEnded());
         QCOMPARE(toast.text(), QStringLiteral("marker"));
         state.confirmPendingCommand(); // nothing pending: nothing runs
     }

@@ -75,6 +75,23 @@ class TestCookieBounds : public QObject
         return {};
     }
 
+    /// A GET of `path` straight through the client's network manager with the header-flood guard on it, run to
+    /// its end.
+    std::unique_ptr<QNetworkReply> guardedGet(APIClient &client, const QString &path) const
+    {
+        QNetworkRequest request(client.baseURL().resolved(QUrl(path)));
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(server->caFile());
+        request.setSslConfiguration(ssl);
+        request.setTransferTimeout(int(TestTimeOut.count()));
+        std::unique_ptr<QNetworkReply> reply(client.network()->get(request));
+        CookieStore::refuseHeaderFloods(reply.get());
+        QEventLoop loop;
+        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        return reply;
+    }
+
     std::unique_ptr<APIClient> makeClient() const
     {
         auto client = std::make_unique<APIClient>(settings);
@@ -316,16 +333,7 @@ private Q_SLOTS:
         QFETCH(int, held);
         auto client = makeClient();
         hostile = setCookies;
-        QNetworkRequest request(client->baseURL().resolved(QUrl(QStringLiteral("/admin/hostile"))));
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(server->caFile());
-        request.setSslConfiguration(ssl);
-        request.setTransferTimeout(int(TestTimeOut.count()));
-        std::unique_ptr<QNetworkReply> reply(client->network()->get(request));
-        CookieStore::refuseHeaderFloods(reply.get());
-        QEventLoop loop;
-        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+        const std::unique_ptr<QNetworkReply> reply = guardedGet(*client, QStringLiteral("/admin/hostile"));
         // Ended by the refusal, not by the time-out: the refusal is what aborted it.
         QCOMPARE(CookieStore::refusal(*reply), refused ? std::optional(FloodText) : std::nullopt);
         QCOMPARE(reply->error(), refused ? QNetworkReply::OperationCanceledError : QNetworkReply::NoError);
@@ -338,16 +346,7 @@ private Q_SLOTS:
         // Only replies that may carry no header at all pass without one.
         auto client = makeClient();
         server->enqueue(Reply::rawBytes("HTTP/1.1 204 No Content\r\n\r\n"));
-        QNetworkRequest request(client->baseURL().resolved(QUrl(QStringLiteral("/x"))));
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(server->caFile());
-        request.setSslConfiguration(ssl);
-        request.setTransferTimeout(int(TestTimeOut.count()));
-        std::unique_ptr<QNetworkReply> reply(client->network()->get(request));
-        CookieStore::refuseHeaderFloods(reply.get());
-        QEventLoop loop;
-        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+        const std::unique_ptr<QNetworkReply> reply = guardedGet(*client, QStringLiteral("/x"));
         QCOMPARE(CookieStore::refusal(*reply), std::nullopt);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
     }

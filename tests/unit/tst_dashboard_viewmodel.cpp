@@ -54,13 +54,7 @@ class TestDashboardViewModel : public QObject
     std::unique_ptr<APIClient> m_client;
     QMap<QByteArray, Reply> m_replies;
 
-    int requestsFor(const QByteArray &path) const
-    {
-        int n = 0;
-        for (const RecordedRequest &r : m_server->requests())
-            n += r.path() == path;
-        return n;
-    }
+    int requestsFor(const QByteArray &path) const { return int(m_server->requestsTo(path).size()); }
 
 private Q_SLOTS:
     void init()

@@ -4,6 +4,7 @@
 #include "Notifications.h"
 #include "RunTask.h"
 #include "ScriptedBackend.h"
+#include "StartedRequests.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -356,9 +357,10 @@ private Q_SLOTS:
 
         toast.show(QStringLiteral("会话已过期，请重新登录"), ToastStyle::Error);
         backend().on("DELETE /admin/software/delete", Reply::empty(401));
+        const StartedRequests requests(backend().client.get());
         model->confirmDelete(model->instances().at(0));
         QTRY_COMPARE(backend().sent("DELETE", "/admin/software/delete").size(), 1);
-        QTest::qWait(100);
+        QVERIFY(requests.waitAllEnded()); // the refusal has been handled
         QCOMPARE(toast.text(), QStringLiteral("会话已过期，请重新登录"));
     }
 

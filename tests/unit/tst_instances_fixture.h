@@ -75,19 +75,11 @@ public:
 
     [[nodiscard]] int count(const QByteArray &method, const QByteArray &path) const
     {
-        int n = 0;
-        for (const RecordedRequest &r : server->requests())
-            n += r.method == method && r.path() == path;
-        return n;
+        return int(server->requestsTo(method, path).size());
     }
     [[nodiscard]] QList<RecordedRequest> sent(const QByteArray &method, const QByteArray &path) const
     {
-        QList<RecordedRequest> out;
-        for (const RecordedRequest &r : server->requests()) {
-            if (r.method == method && r.path() == path)
-                out.append(r);
-        }
-        return out;
+        return server->requestsTo(method, path);
     }
     /// Every request but the reads of `listPath`.
     [[nodiscard]] int writes(const QByteArray &listPath) const

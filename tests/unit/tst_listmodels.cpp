@@ -1,8 +1,11 @@
 #include "AnnouncementListModel.h"
 #include "BillingLists.h"
+#include "CardListModel.h"
+#include "CardsViewModel.h"
 #include "InstanceListModel.h"
 #include "OpsRowModel.h"
 #include "SecurityLists.h"
+#include "tst_cards_data.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
@@ -187,6 +190,77 @@ const QList<Step> &lifeOfAList()
 
 QString keyAt(const Subject &s, int row) { return s.model->data(s.model->index(row, 0), s.keyRole).toString(); }
 
+/// Cards of these ids, keyed "K<id>": those in `used` used, those in `changed` with other remarks.
+QList<Card> cardsOf(const QList<qint64> &ids, const QList<qint64> &used = {}, const QList<qint64> &changed = {})
+{
+    QList<Card> out;
+    for (const qint64 id : ids) {
+        Card c;
+        c.id = id;
+        c.key = QStringLiteral("K%1").arg(id);
+        c.status = used.contains(id) ? QStringLiteral("used") : QStringLiteral("unused");
+        c.remarks = changed.contains(id) ? QStringLiteral("v2") : QStringLiteral("v1");
+        out.append(c);
+    }
+    return out;
+}
+
+/// The list from the highest down, the order the card list shows ids in.
+QList<qint64> falling(QList<qint64> list)
+{
+    std::sort(list.begin(), list.end(), std::greater<>());
+    return list;
+}
+
+/// A step of the card tab's list: what changes its rows, the ids shown after it, whether rows keep their place.
+struct CardStep {
+    const char *what;
+    std::function<void(CardsViewModel &)> apply;
+    QList<qint64> shown;
+    bool keepsPlace;
+};
+
+const QList<CardStep> &lifeOfTheCardList()
+{
+    static const QList<CardStep> steps = [] {
+        const auto publish = [](QList<Card> cards) {
+            return [cards](CardsViewModel &m) { m.publishCards(cards, CardStatusCounts{}); };
+        };
+        QList<qint64> withoutFour = range(1, 12);
+        withoutFour.removeOne(4);
+        QList<Card> repeated = cardsOf({1, 2, 3});
+        repeated.append(cardsOf({2}).first());
+        repeated.last().key = QStringLiteral("K2b");
+        return QList<CardStep>{
+            {"a fresh set of cards", publish(cardsOf(range(1, 8), {2, 4, 6, 8})), falling(range(1, 8)), true},
+            {"the same cards again", publish(cardsOf(range(1, 8), {2, 4, 6, 8})), falling(range(1, 8)), true},
+            {"a reload changes, adds and removes cards",
+             publish(cardsOf({1, 2, 3, 5, 6, 7, 8, 9, 10}, {2, 6, 8, 10}, {3})),
+             {10, 9, 8, 7, 6, 5, 3, 2, 1},
+             true},
+            {"a status filter", [](CardsViewModel &m) { m.setStatus(CardStatus::Used); }, {10, 8, 6, 2}, false},
+            {"a search within it", [](CardsViewModel &m) { m.setSearchText(QStringLiteral("k1")); }, {10}, false},
+            {"a reload under the filter and search", publish(cardsOf(withoutFour, {2, 6, 8, 10, 12})), {12, 10}, true},
+            {"the search cleared", [](CardsViewModel &m) { m.setSearchText(QString()); }, {12, 10, 8, 6, 2}, false},
+            {"every status again", [](CardsViewModel &m) { m.setStatus(CardStatus::All); }, falling(withoutFour),
+             false},
+            {"cards selected",
+             [](CardsViewModel &m) {
+                 m.setSelection({QStringLiteral("K5"), QStringLiteral("K9")});
+             },
+             falling(withoutFour), true},
+            {"a reload removes rows, selected ones among them", publish(cardsOf({1, 2, 3, 9})), {9, 3, 2, 1}, true},
+            {"a large list", publish(cardsOf(range(1, 600))), falling(range(1, 600)), true},
+            {"every other card gone (too many runs: a reset)", publish(cardsOf(range(1, 599, 2))),
+             falling(range(1, 599, 2)), false},
+            {"an id twice", publish(repeated), {3, 2, 2, 1}, false},
+            {"a reload after an id twice", publish(cardsOf({1, 2, 3})), {3, 2, 1}, false},
+            {"every card gone", publish({}), {}, true},
+        };
+    }();
+    return steps;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Factory)
@@ -247,6 +321,50 @@ private Q_SLOTS:
             QVERIFY2(resets.isEmpty(), step.what);
             for (int row = 0; row < shown; ++row) {
                 const auto stayed = before.constFind(keyAt(s, row));
+                if (stayed != before.cend())
+                    QVERIFY2(stayed->isValid() && stayed->row() == row, step.what);
+            }
+        }
+    }
+
+    // The card list is fed by its screen model: a set of cards, a filter or a search, a reload matched by id,
+    // a selection. Each row shows the screen model's filtered card of its place.
+    void cardListFollowsEveryChange()
+    {
+        CardsViewModel model;
+        CardListModel *rows = model.list();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy countChanged(rows, &RowListModel::countChanged);
+        QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+        const auto idAt = [rows](int row) { return rows->data(rows->index(row), CardListModel::IdRole).toLongLong(); };
+
+        for (const CardStep &step : lifeOfTheCardList()) {
+            QHash<qint64, QPersistentModelIndex> before;
+            for (int row = 0; row < rows->rowCount(); ++row)
+                before.insert(idAt(row), QPersistentModelIndex(rows->index(row)));
+            const int countBefore = rows->rowCount();
+            countChanged.clear();
+            resets.clear();
+
+            step.apply(model);
+
+            const int shown = int(step.shown.size());
+            QVERIFY2(rows->rowCount() == shown, step.what);
+            QCOMPARE(rows->property("count").toInt(), shown);
+            QVERIFY2(countChanged.count() == (shown != countBefore ? 1 : 0), step.what);
+            for (int row = 0; row < shown; ++row) {
+                const QModelIndex at = rows->index(row);
+                const Card &card = model.filteredCard(row);
+                QVERIFY2(idAt(row) == step.shown.at(row), step.what);
+                QVERIFY2(rows->data(at, CardListModel::KeyRole).toString() == card.key, step.what);
+                QVERIFY2(rows->data(at, CardListModel::RemarksRole).toString() == card.remarks, step.what);
+                QVERIFY2(rows->data(at, CardListModel::SelectedRole).toBool() == model.isSelected(card.key), step.what);
+            }
+            if (!step.keepsPlace || before.isEmpty())
+                continue;
+            QVERIFY2(resets.isEmpty(), step.what);
+            for (int row = 0; row < shown; ++row) {
+                const auto stayed = before.constFind(idAt(row));
                 if (stayed != before.cend())
                     QVERIFY2(stayed->isValid() && stayed->row() == row, step.what);
             }

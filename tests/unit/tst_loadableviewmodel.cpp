@@ -128,13 +128,7 @@ private:
     QMap<QByteArray, Reply> m_firstFailures;
     QMap<QByteArray, Reply> m_laterFailures;
 
-    int requestsFor(const QByteArray &path) const
-    {
-        int n = 0;
-        for (const RecordedRequest &r : m_server->requests())
-            n += r.path() == path;
-        return n;
-    }
+    int requestsFor(const QByteArray &path) const { return int(m_server->requestsTo(path).size()); }
 
 private Q_SLOTS:
     void init()

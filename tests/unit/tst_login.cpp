@@ -61,13 +61,7 @@ private:
         m_server->enqueue(loginReply);
     }
 
-    RecordedRequest loginRequest() const
-    {
-        for (const RecordedRequest &request : m_server->requests())
-            if (request.path() == "/admin/login")
-                return request;
-        return {};
-    }
+    RecordedRequest loginRequest() const { return m_server->requestsTo("/admin/login").value(0); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_key.isValid()); }

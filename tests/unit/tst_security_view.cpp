@@ -5,6 +5,7 @@
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
+#include "tst_security_replies.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -93,13 +94,7 @@ private Q_SLOTS:
         QVERIFY2(m_server->isReady(), qPrintable(m_server->errorText()));
         m_summary = Reply::json(summaryBody());
         m_page = Reply::json(pageBody(3));
-        m_server->setHandler([this](const RecordedRequest &r) {
-            if (r.path() == SecurityCenterViewModel::SummaryPath)
-                return m_summary;
-            if (r.path() == SecurityCenterViewModel::IncidentsPath)
-                return m_page;
-            return Reply::empty(404);
-        });
+        serveSecurityReads(*m_server, &m_summary, &m_page);
         Settings settings = testSettings(*m_server);
         settings.keychainService = QStringLiteral("com.vantrel.test.security.")
                                    + QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -3,6 +3,7 @@
 #include "RunTask.h"
 #include "SecurityCenterViewModel.h"
 #include "TlsTestServer.h"
+#include "tst_security_replies.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -50,18 +51,6 @@ class TestSecurityViewModel : public QObject
     Reply m_summary;
     Reply m_page;
 
-    /// Answers the two paths with whatever m_summary and m_page hold at the time.
-    void serveBoth()
-    {
-        m_server->setHandler([this](const RecordedRequest &r) {
-            if (r.path() == SecurityCenterViewModel::SummaryPath)
-                return m_summary;
-            if (r.path() == SecurityCenterViewModel::IncidentsPath)
-                return m_page;
-            return Reply::empty(404);
-        });
-    }
-
     QList<QByteArray> targets() const
     {
         QList<QByteArray> list;
@@ -80,7 +69,7 @@ private Q_SLOTS:
         APIClient::setShared(m_client.get());
         m_summary = Reply::json(summaryBody());
         m_page = Reply::json(pageBody(3));
-        serveBoth();
+        serveSecurityReads(*m_server, &m_summary, &m_page);
     }
 
     void cleanup()

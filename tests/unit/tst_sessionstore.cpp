@@ -59,21 +59,9 @@ private:
         m_answers.insert(path, [reply](const RecordedRequest &) { return reply; });
     }
 
-    int requestsFor(const QByteArray &path) const
-    {
-        int n = 0;
-        for (const RecordedRequest &r : m_server->requests())
-            n += r.path() == path;
-        return n;
-    }
+    int requestsFor(const QByteArray &path) const { return int(m_server->requestsTo(path).size()); }
 
-    RecordedRequest firstRequestFor(const QByteArray &path) const
-    {
-        for (const RecordedRequest &r : m_server->requests())
-            if (r.path() == path)
-                return r;
-        return {};
-    }
+    RecordedRequest firstRequestFor(const QByteArray &path) const { return m_server->requestsTo(path).value(0); }
 
     QString storedCookies() const { return runTask(m_keychain->read(CookiesItem)).value_or(QStringLiteral("<none>")); }
 

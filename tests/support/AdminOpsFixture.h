@@ -21,6 +21,19 @@
 
 #include <memory>
 
+/// The operations center's reads and writes, as the fixture's keys ("METHOD path").
+inline const QByteArray kMe = "GET /api/desktop/me";
+inline const QByteArray kSubs = "GET /api/desktop/sub-accounts";
+inline const QByteArray kSoftware = "GET /api/desktop/software";
+inline const QByteArray kLogs = "GET /api/desktop/verification-logs";
+inline const QByteArray kUsers = "GET /api/desktop/users";
+inline const QByteArray kOrders = "GET /api/desktop/orders/list";
+inline const QByteArray kCommand = "POST /api/desktop/orders/command";
+inline const QByteArray kCodes = "GET /api/desktop/redemption/list";
+inline const QByteArray kGenerate = "POST /api/desktop/redemption/generate";
+inline const QByteArray kMonitor = "GET /api/desktop/monitor";
+inline const QByteArray kBlacklist = "GET /api/desktop/device-blacklist";
+
 /// A scripted back end for one operations-center test: per path a reply (or a queue of them), the shared
 /// client pointed at it, every toast shown and every text copied.
 class AdminOpsFixture
@@ -83,12 +96,8 @@ public:
     /// The requests of one method and path, in order.
     [[nodiscard]] QList<RecordedRequest> sent(const QByteArray &methodPath) const
     {
-        QList<RecordedRequest> list;
-        for (const RecordedRequest &r : server->requests()) {
-            if (r.method + ' ' + r.path() == methodPath)
-                list.append(r);
-        }
-        return list;
+        const qsizetype space = methodPath.indexOf(' ');
+        return server->requestsTo(methodPath.left(space), methodPath.mid(space + 1));
     }
 
     /// A request's query items, decoded.
@@ -110,4 +119,22 @@ public:
     QStringList copied;
     QMap<QByteArray, Reply> replies;
     QMap<QByteArray, QList<Reply>> queues;
+};
+
+/// The base of an operations-center test class: a fresh fixture `f` for each test function.
+class AdminOpsTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<AdminOpsFixture> f;
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<AdminOpsFixture>();
+        QVERIFY2(f->server->isReady(), qPrintable(f->server->errorText()));
+    }
+
+    void cleanup() { f.reset(); }
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+
+/**
+ * The operations center in its full-height sheet, as the dashboard presents it, as QML text: `sheet` adds to
+ * the SheetFrame (an id, properties), `view` to the AdminOpsView that fills it. Imports are the caller's.
+ */
+inline QByteArray adminOpsSheet(const QByteArray &sheet, const QByteArray &view)
+{
+    return "SheetFrame {\n" + sheet + R"(
+    presented: true
+    detentHeight: 0
+    leftPadding: 0
+    rightPadding: 0
+    bottomPadding: 0
+    AdminOpsView {
+        anchors.fill: parent
+)" + view + "\n    }\n}\n";
+}
