@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <utility>
+
 namespace devbackend {
 
 QByteArray HttpRequest::header(const QByteArray &lowerName) const
@@ -49,13 +51,18 @@ HttpResponse HttpResponse::json(int status, const QJsonArray &array)
     return rawJson(status, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-HttpResponse HttpResponse::rawJson(int status, const QByteArray &jsonBytes)
+HttpResponse HttpResponse::withBody(int status, const char *contentType, QByteArray body)
 {
     HttpResponse r;
     r.status = status;
-    r.contentType = "application/json; charset=utf-8";
-    r.body = jsonBytes;
+    r.contentType = contentType;
+    r.body = std::move(body);
     return r;
+}
+
+HttpResponse HttpResponse::rawJson(int status, const QByteArray &jsonBytes)
+{
+    return withBody(status, "application/json; charset=utf-8", jsonBytes);
 }
 
 HttpResponse HttpResponse::message(int status, const QString &msg)
@@ -73,20 +80,12 @@ HttpResponse HttpResponse::ok(const QString &msg, const QJsonObject &extra)
 
 HttpResponse HttpResponse::text(int status, const QString &text)
 {
-    HttpResponse r;
-    r.status = status;
-    r.contentType = "text/plain; charset=utf-8";
-    r.body = text.toUtf8();
-    return r;
+    return withBody(status, "text/plain; charset=utf-8", text.toUtf8());
 }
 
 HttpResponse HttpResponse::html(int status, const QString &html)
 {
-    HttpResponse r;
-    r.status = status;
-    r.contentType = "text/html; charset=utf-8";
-    r.body = html.toUtf8();
-    return r;
+    return withBody(status, "text/html; charset=utf-8", html.toUtf8());
 }
 
 HttpResponse HttpResponse::redirect(const QByteArray &location, int status)

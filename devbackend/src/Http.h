@@ -75,6 +75,8 @@ struct HttpResponse {
     static HttpResponse text(int status, const QString &text);
     static HttpResponse html(int status, const QString &html);
     static HttpResponse redirect(const QByteArray &location, int status = 302);
+    /// A reply of that status and content type carrying the bytes.
+    static HttpResponse withBody(int status, const char *contentType, QByteArray body);
 };
 
 [[nodiscard]] QByteArray reasonPhrase(int status);

@@ -75,7 +75,21 @@ void APIClient::refuseRedirect(int status)
         throw APIError::http(status, QStringLiteral("服务器返回了重定向，已拒绝跟随"));
 }
 
+void APIClient::checkReply(const RawReply &reply)
+{
+    checkAuthentication(reply.status, reply.location);
+    refuseRedirect(reply.status);
+}
+
 // ---- reads
+
+QCoro::Task<RawReply> APIClient::readIn(Scope scope, QString path, Query query)
+{
+    const QNetworkRequest request = m_transport.makeRequest(m_transport.url(path, query));
+    RawReply reply = co_await m_transport.perform(request, "GET", {}, true, scope);
+    checkReply(reply);
+    co_return reply;
+}
 
 QCoro::Task<QString> APIClient::getText(QString path, Query query)
 {
@@ -84,10 +98,7 @@ QCoro::Task<QString> APIClient::getText(QString path, Query query)
 
 QCoro::Task<QString> APIClient::getTextIn(Scope scope, QString path, Query query)
 {
-    const QNetworkRequest request = m_transport.makeRequest(m_transport.url(path, query));
-    const RawReply reply = co_await m_transport.perform(request, "GET", {}, true, scope);
-    checkAuthentication(reply.status, reply.location);
-    refuseRedirect(reply.status);
+    const RawReply reply = co_await readIn(std::move(scope), std::move(path), std::move(query));
     const QString text = decodeUtf8OrEmpty(reply.body);
     if (!isSuccessStatus(reply.status))
         throw APIError::http(reply.status, text);
@@ -101,10 +112,7 @@ QCoro::Task<QByteArray> APIClient::getData(QString path, Query query)
 
 QCoro::Task<QByteArray> APIClient::getDataIn(Scope scope, QString path, Query query)
 {
-    const QNetworkRequest request = m_transport.makeRequest(m_transport.url(path, query));
-    const RawReply reply = co_await m_transport.perform(request, "GET", {}, true, scope);
-    checkAuthentication(reply.status, reply.location);
-    refuseRedirect(reply.status);
+    const RawReply reply = co_await readIn(std::move(scope), path, std::move(query));
     if (!isSuccessStatus(reply.status))
         throw APIError::http(reply.status, message(reply.status, path, reply.body));
     co_return reply.body;
@@ -219,8 +227,7 @@ QCoro::Task<QByteArray> APIClient::sendJSONIn(Scope scope, QByteArray method, QS
     const QByteArray json = api_encoding::jsonBody(body);
 
     const RawReply reply = co_await m_transport.perform(request, method, json, false, scope);
-    checkAuthentication(reply.status, reply.location);
-    refuseRedirect(reply.status);
+    checkReply(reply);
     if (isSuccessStatus(reply.status))
         co_return reply.body;
     if (reply.status == 403)
@@ -270,8 +277,7 @@ QCoro::Task<QString> APIClient::deleteRequest(QString path)
     request.setRawHeader("X-CSRF-Token", api_encoding::tokenHeader(token));
 
     const RawReply reply = co_await m_transport.perform(request, "DELETE", {}, false, scope);
-    checkAuthentication(reply.status, reply.location);
-    refuseRedirect(reply.status);
+    checkReply(reply);
     const QString text = decodeUtf8OrEmpty(reply.body);
     if (isSuccessStatus(reply.status))
         co_return text;

@@ -158,6 +158,10 @@ private:
     static void checkAuthentication(int status, const std::optional<QString> &location);
     /// A reply's status test for a 3xx that is no lost sign-in: the client never follows it, and says so.
     static void refuseRedirect(int status);
+    /// checkAuthentication, then refuseRedirect: what every read and every JSON write checks first.
+    static void checkReply(const RawReply &reply);
+    /// A GET that passed checkReply; its status is the caller's to read.
+    QCoro::Task<RawReply> readIn(Scope scope, QString path, Query query);
     /// Above this size a reply is decoded on a pool thread, so that the main thread stays free.
     static constexpr qsizetype OffThreadDecodeBytes = 64 * 1024;
     /// Runs a JSON read's decode: at once for a small body, on a pool thread for a large one. Ends as cancelled

@@ -150,15 +150,24 @@ QString APIError::extractMessage(const QByteArray &body)
     return textcut::bounded(HTMLScraper::plainMessage(text), MessageLength);
 }
 
-bool APIError::isCancellation(const std::exception_ptr &error)
+namespace {
+
+/// Whether the error is an APIError of that kind.
+bool isKind(const std::exception_ptr &error, APIError::Kind kind)
 {
     if (!error)
         return false;
     try {
         std::rethrow_exception(error);
     } catch (const APIError &e) {
-        return e.isCancelled();
+        return e.kind() == kind;
     } catch (...) {
         return false;
     }
 }
+
+} // namespace
+
+bool APIError::isCancellation(const std::exception_ptr &error) { return isKind(error, Kind::Cancelled); }
+
+bool APIError::isLostSignIn(const std::exception_ptr &error) { return isKind(error, Kind::NotAuthenticated); }

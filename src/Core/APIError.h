@@ -34,6 +34,8 @@ public:
 
     /// Whether the error is a cancelled call (which nobody reports).
     [[nodiscard]] static bool isCancellation(const std::exception_ptr &error);
+    /// Whether the error is a lost sign-in (which the shell reports, once).
+    [[nodiscard]] static bool isLostSignIn(const std::exception_ptr &error);
 
     [[nodiscard]] QString errorDescription() const override;
 

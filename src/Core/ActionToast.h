@@ -19,15 +19,7 @@ struct ActionResult {
 /// screen) or a cancelled call.
 [[nodiscard]] inline bool isSilentError(const std::exception_ptr &error)
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.isNotAuthenticated() || e.isCancelled();
-    } catch (...) {
-        return false;
-    }
+    return APIError::isLostSignIn(error) || APIError::isCancellation(error);
 }
 
 /**

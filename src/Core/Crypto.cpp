@@ -101,8 +101,8 @@ BigNum toBigNum(const LibCrypto &crypto, const QByteArray &bytes)
         crypto.BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()), nullptr));
 }
 
-/// Modulus and exponent of a PKCS #1 RSAPublicKey: SEQUENCE { INTEGER n, INTEGER e }.
-std::optional<std::pair<QByteArray, QByteArray>> modulusAndExponent(const QByteArray &pkcs1)
+/// The reader inside a PKCS #1 RSAPublicKey's SEQUENCE { INTEGER n, INTEGER e }, and the modulus it read first.
+std::optional<std::pair<DERReader, QByteArray>> readModulus(const QByteArray &pkcs1)
 {
     DERReader outer(pkcs1);
     const auto sequence = outer.next();
@@ -112,10 +112,19 @@ std::optional<std::pair<QByteArray, QByteArray>> modulusAndExponent(const QByteA
     const auto modulus = inner.next();
     if (!modulus || modulus->tag != TagInteger)
         return std::nullopt;
-    const auto exponent = inner.next();
+    return std::make_pair(std::move(inner), modulus->content);
+}
+
+/// Modulus and exponent of a PKCS #1 RSAPublicKey.
+std::optional<std::pair<QByteArray, QByteArray>> modulusAndExponent(const QByteArray &pkcs1)
+{
+    auto read = readModulus(pkcs1);
+    if (!read)
+        return std::nullopt;
+    const auto exponent = read->first.next();
     if (!exponent || exponent->tag != TagInteger)
         return std::nullopt;
-    return std::make_pair(modulus->content, exponent->content);
+    return std::make_pair(read->second, exponent->content);
 }
 
 void clearErrors()
@@ -180,15 +189,10 @@ void RSAPublicKey::Free::operator()(evp_pkey_st *key) const { LibCrypto::get()->
 
 std::optional<int> RSACrypto::modulusBitLength(const QByteArray &pkcs1)
 {
-    DERReader outer(pkcs1);
-    const auto sequence = outer.next();
-    if (!sequence || sequence->tag != TagSequence)
+    const auto read = readModulus(pkcs1);
+    if (!read)
         return std::nullopt;
-    DERReader inner(sequence->content);
-    const auto modulus = inner.next();
-    if (!modulus || modulus->tag != TagInteger)
-        return std::nullopt;
-    const QByteArray &digits = modulus->content;
+    const QByteArray &digits = read->second;
     qsizetype start = 0;
     while (start < digits.size() && digits.at(start) == 0)
         ++start;

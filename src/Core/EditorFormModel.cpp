@@ -27,8 +27,10 @@ QCoro::Task<> EditorFormModel::runSubmission(std::function<Submission()> start, 
     if (failed)
         m_errorText = *failure;
     Q_EMIT isSavingChanged();
-    if (failed)
+    if (failed) {
         Q_EMIT errorTextChanged();
-    else
+    } else {
+        m_saved = true;
         Q_EMIT finished();
+    }
 }

@@ -50,6 +50,8 @@ protected:
     QCoro::Task<> runSubmission(std::function<Submission()> start, QString success);
     /// A submission that fails at once with the text (the form has nowhere to send to).
     static Submission failing(QString text);
+    /// Whether a submission has succeeded: a second tap while the sheet slides away sends nothing.
+    [[nodiscard]] bool hasSaved() const { return m_saved; }
 
     [[nodiscard]] LifetimeToken lifetime() const { return m_lifetime.token(); }
     /// For a subclass destructor that does work (aborting requests, say): call it first.
@@ -58,5 +60,6 @@ protected:
 private:
     LifetimeGuard m_lifetime;
     bool m_isSaving = false;
+    bool m_saved = false;
     QString m_errorText;
 };

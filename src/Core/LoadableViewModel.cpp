@@ -9,23 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isLostSignIn(const std::exception_ptr &error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.isNotAuthenticated();
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
-
 void loadable_detail::LoadBoard::wake(bool everyone)
 {
     std::vector<std::coroutine_handle<>> ready;
@@ -81,7 +64,7 @@ void LoadableViewModel::handle(std::exception_ptr error)
 {
     if (APIError::isCancellation(error))
         return;
-    if (isLostSignIn(error)) {
+    if (APIError::isLostSignIn(error)) {
         Notifications::instance().postSessionExpired();
         return;
     }
@@ -214,7 +197,7 @@ bool LoadableViewModel::finish(Publish publish, std::exception_ptr error, bool m
     const bool cancelled = APIError::isCancellation(error);
     // A subclass with its own reporter hears of every other failure, a lost sign-in included.
     const bool reported = error && !cancelled && m_reportFailure;
-    const bool lostSignIn = !reported && isLostSignIn(error);
+    const bool lostSignIn = !reported && APIError::isLostSignIn(error);
     bool errorChanged = false;
     bool loadedChanged = false;
     // Once the screen shows data, a failed refresh keeps them and says so once, as a toast.

@@ -20,10 +20,6 @@
 #include <vector>
 
 namespace loadable_detail {
-// The names the screen models used before the catch helper moved to Outcome.h.
-using ::Outcome;
-using ::settle;
-
 /// The loads of one model, shared with the coroutines that wait for them (it outlives the model).
 struct LoadBoard {
     quint64 started = 0;
@@ -91,17 +87,14 @@ struct RunAwaiter {
  * QCoro::Task<QString> CardsViewModel::runCommand(CardCommand command, QStringList keys)
  * {
  *     const LifetimeToken alive = lifetime();
- *     std::exception_ptr error;
- *     try {
- *         co_await APIClient::shared()->postJSON(QStringLiteral("/admin/card/command"), body(command, keys));
- *     } catch (...) {
- *         error = std::current_exception();
- *     }
+ *     // settle() catches what the call throws; the outcome is looked at only once the model is known to live.
+ *     const Outcome<QByteArray> sent = co_await settle(
+ *         [&] { return APIClient::shared()->postJSON(QStringLiteral("/admin/card/command"), body(command, keys)); });
  *     if (!alive)
  *         co_return QString();
- *     if (error) {
- *         handle(error);
- *         co_return describeError(error);
+ *     if (sent.error) {
+ *         handle(sent.error);
+ *         co_return describeError(sent.error);
  *     }
  *     co_await reload();
  *     if (!alive)
@@ -188,6 +181,12 @@ protected:
      * failed, waits until every one has ended and throws the first failure in that order.
      */
     template<typename... T> static QCoro::Task<std::tuple<T...>> awaitAll(QCoro::Task<T>... tasks);
+    /**
+     * awaitAll() for requests of one scope: the first failure in that order also cancels the scope, so the
+     * requests still in flight end at once and their cancellations are never what is thrown.
+     */
+    template<typename... T>
+    static QCoro::Task<std::tuple<T...>> awaitAllIn(RequestScope scope, QCoro::Task<T>... tasks);
 
 private:
     QCoro::Task<> drive();
@@ -213,13 +212,38 @@ private:
     ContentState m_shownState = Content;
 };
 
-template<typename... T> QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAll(QCoro::Task<T>... tasks)
+namespace loadable_detail {
+/// Awaits the task; its failure, when it is the first, cancels the scope.
+template<typename T>
+QCoro::Task<Outcome<T>> settleIn(QCoro::Task<T> task, std::optional<RequestScope> scope, bool &failed)
 {
+    Outcome<T> outcome = co_await settle(std::move(task));
+    if (outcome.error && !std::exchange(failed, true) && scope)
+        scope->cancel();
+    co_return outcome;
+}
+
+/// Awaits the tasks in the order given; throws the first failure once every one has ended.
+template<typename... T> QCoro::Task<std::tuple<T...>> gather(std::optional<RequestScope> scope, QCoro::Task<T>... tasks)
+{
+    bool failed = false;
     // Braced initialisation evaluates left to right: the tasks are awaited in the order given.
-    std::tuple<Outcome<T>...> outcomes{(co_await settle<T>(std::move(tasks)))...};
+    std::tuple<Outcome<T>...> outcomes{(co_await settleIn<T>(std::move(tasks), scope, failed))...};
     std::exception_ptr first;
     std::apply([&first](auto &...outcome) { ((first = first ? first : outcome.error), ...); }, outcomes);
     if (first)
         std::rethrow_exception(first);
     co_return std::apply([](auto &...outcome) { return std::tuple<T...>(std::move(*outcome.value)...); }, outcomes);
+}
+} // namespace loadable_detail
+
+template<typename... T> QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAll(QCoro::Task<T>... tasks)
+{
+    return loadable_detail::gather<T...>(std::nullopt, std::move(tasks)...);
+}
+
+template<typename... T>
+QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAllIn(RequestScope scope, QCoro::Task<T>... tasks)
+{
+    return loadable_detail::gather<T...>(std::move(scope), std::move(tasks)...);
 }

@@ -13,6 +13,7 @@ RowActionsViewModel::~RowActionsViewModel()
 
 void RowActionsViewModel::showRowsIn(BusyRowListModel *rows)
 {
+    m_shownRows = rows;
     connect(this, &RowActionsViewModel::busyIDChanged, rows, [this, rows] { rows->setBusyID(m_busyID); });
     connect(rows, &RowListModel::countChanged, this, &RowActionsViewModel::contentMayHaveChanged);
 }
@@ -32,17 +33,12 @@ QCoro::Task<ActionResult> RowActionsViewModel::runRowWrite(qint64 id, QCoro::Tas
 {
     const LifetimeToken alive = lifetime();
     setBusyID(id);
-    std::exception_ptr error;
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        const ActionResult result{describeError(error, fallback), isSilentError(error)};
+    const Outcome<void> written = co_await settle(std::move(write));
+    if (written.error) {
+        const ActionResult result{describeError(written.error, fallback), isSilentError(written.error)};
         if (alive) {
             setBusyID(std::nullopt);
-            handle(error); // last: an observer of the session may destroy this model
+            handle(written.error); // last: an observer of the session may destroy this model
         }
         co_return result;
     }
@@ -53,3 +49,23 @@ QCoro::Task<ActionResult> RowActionsViewModel::runRowWrite(qint64 id, QCoro::Tas
     }
     co_return ActionResult{done};
 }
+
+QCoro::Task<std::optional<QString>> RowActionsViewModel::runSave(QCoro::Task<std::optional<QString>> write,
+                                                                 QString fallback)
+{
+    const LifetimeToken alive = lifetime();
+    const Outcome<std::optional<QString>> saved = co_await settle(std::move(write));
+    if (saved.error) {
+        const QString text = describeError(saved.error, fallback);
+        if (alive)
+            handle(saved.error);
+        co_return text;
+    }
+    if (*saved.value)
+        co_return *saved.value;
+    if (alive)
+        co_await reload();
+    co_return std::nullopt;
+}
+
+bool RowActionsViewModel::hasContent() const { return !m_shownRows || m_shownRows->rowCount() > 0; }

@@ -43,6 +43,8 @@ Q_SIGNALS:
 protected:
     /// The list on screen: it shows the busy row, and its count decides the empty state.
     void showRowsIn(BusyRowListModel *rows);
+    /// Empty when the list on screen has no row.
+    [[nodiscard]] bool hasContent() const override;
 
     /// Reads the screen's list; the read is cancelled when the screen goes.
     template<typename T> QCoro::Task<QList<T>> readList(const QString &path)
@@ -57,15 +59,33 @@ protected:
      * goes to handle() and is described with the fallback; a lost sign-in or a cancellation is silent.
      */
     QCoro::Task<ActionResult> runRowWrite(qint64 id, QCoro::Task<> write, QString done, QString fallback);
+    /**
+     * Runs an editor's write, which gives the back end's refusal or none: a failure goes to handle() and
+     * gives its text (the fallback when it has none), a refusal is given as it is, and an accepted write
+     * gives none once the list has reloaded.
+     */
+    QCoro::Task<std::optional<QString>> runSave(QCoro::Task<std::optional<QString>> write, QString fallback);
     /// Runs the action and shows its text as an info toast when it ends.
     static void toastWhenDone(QCoro::Task<ActionResult> action) { ::toastWhenDone(std::move(action)); }
+    /// The text the action ends with.
+    static QCoro::Task<QString> textOf(QCoro::Task<ActionResult> action)
+    {
+        co_return (co_await std::move(action)).text;
+    }
 
     /// A write whose reply is not read.
     template<typename T> static QCoro::Task<> ignoringReply(QCoro::Task<T> write) { co_await std::move(write); }
+    /// A write that nothing refuses but a failure, for runSave.
+    template<typename T> static QCoro::Task<std::optional<QString>> noRefusal(QCoro::Task<T> write)
+    {
+        co_await std::move(write);
+        co_return std::nullopt;
+    }
 
 private:
     void setBusyID(std::optional<qint64> id);
 
     std::optional<qint64> m_busyID;
+    BusyRowListModel *m_shownRows = nullptr;
     RequestScope m_loads;
 };

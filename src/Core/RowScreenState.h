@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 /**
  * What the view state of a list screen with row actions shares: the row of the quick-action sheet, the row
  * waiting for its delete confirmation, and the hand-off from a closing sheet to the next, which is dropped
@@ -49,6 +51,12 @@ protected:
     void showActionsFor(QVariant row);
     /// Takes the quick sheet's row (null when none) and closes it.
     QVariant takeActionTarget();
+    /// takeActionTarget() as the screen's record; none when the sheet had no row.
+    template<typename T> std::optional<T> takeActionTargetAs()
+    {
+        const QVariant target = takeActionTarget();
+        return target.isValid() ? std::optional<T>(target.value<T>()) : std::nullopt;
+    }
     /// Deletes the confirmed row through the screen's model.
     virtual void deleteRow(const QVariant &row) = 0;
 

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 
 // What a screen shows when it has nothing to list. The button shows only when both `actionTitle` and
 // `action` (a function) are given.
-Item {
+StateMessageFrame {
     id: root
 
     property string icon
@@ -14,54 +14,46 @@ Item {
     property var action: null
     readonly property bool hasAction: actionTitle !== null && actionTitle !== undefined && typeof action === "function"
 
-    implicitWidth: column.implicitWidth + 64
-    implicitHeight: Math.max(260, column.implicitHeight) + 80
+    spacing: 12
 
-    ColumnLayout {
-        id: column
-        anchors.centerIn: parent
-        width: Math.max(0, Math.min(implicitWidth, root.width - 64))
-        spacing: 12
-
-        SymbolImage {
-            Layout.alignment: Qt.AlignHCenter
-            name: root.icon
-            size: 34
-            weight: Font.Light
-            color: Palette.textTertiary
-        }
-        Text {
-            objectName: "emptyTitle"
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            text: root.title
-            textFormat: Text.PlainText
-            color: Palette.textSecondary
-            font.pixelSize: 16
-            font.weight: Font.DemiBold
-            wrapMode: Text.Wrap
-        }
-        Text {
-            objectName: "emptyMessage"
-            Layout.fillWidth: true
-            visible: root.message !== null && root.message !== undefined
-            horizontalAlignment: Text.AlignHCenter
-            text: visible ? root.message : ""
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 12
-            font.weight: Font.Medium
-            wrapMode: Text.Wrap
-        }
-        GhostButton {
-            objectName: "emptyAction"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 4
-            visible: root.hasAction
-            title: visible ? root.actionTitle : ""
-            icon: "plus"
-            tint: Palette.mint
-            onClicked: if (root.hasAction) root.action.call(null)
-        }
+    SymbolImage {
+        Layout.alignment: Qt.AlignHCenter
+        name: root.icon
+        size: 34
+        weight: Font.Light
+        color: Palette.textTertiary
+    }
+    Text {
+        objectName: "emptyTitle"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        text: root.title
+        textFormat: Text.PlainText
+        color: Palette.textSecondary
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+        wrapMode: Text.Wrap
+    }
+    Text {
+        objectName: "emptyMessage"
+        Layout.fillWidth: true
+        visible: root.message !== null && root.message !== undefined
+        horizontalAlignment: Text.AlignHCenter
+        text: visible ? root.message : ""
+        textFormat: Text.PlainText
+        color: Palette.textTertiary
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        wrapMode: Text.Wrap
+    }
+    GhostButton {
+        objectName: "emptyAction"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 4
+        visible: root.hasAction
+        title: visible ? root.actionTitle : ""
+        icon: "plus"
+        tint: Palette.mint
+        onClicked: if (root.hasAction) root.action.call(null)
     }
 }

@@ -3,46 +3,38 @@ import QtQuick
 import QtQuick.Layouts
 
 // What a screen shows when its first load failed: the error text and a retry button.
-Item {
+StateMessageFrame {
     id: root
 
     property string message
 
     signal retry()
 
-    implicitWidth: column.implicitWidth + 64
-    implicitHeight: Math.max(260, column.implicitHeight) + 80
+    spacing: 14
 
-    ColumnLayout {
-        id: column
-        anchors.centerIn: parent
-        width: Math.max(0, Math.min(implicitWidth, root.width - 64))
-        spacing: 14
-
-        SymbolImage {
-            Layout.alignment: Qt.AlignHCenter
-            name: "exclamationmark.triangle.fill"
-            size: 30
-            color: Palette.amber
-        }
-        Text {
-            textFormat: Text.PlainText
-            objectName: "errorMessage"
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            text: root.message
-            color: Palette.textSecondary
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            wrapMode: Text.Wrap
-        }
-        GhostButton {
-            objectName: "retryButton"
-            Layout.alignment: Qt.AlignHCenter
-            title: "重试"
-            icon: "arrow.clockwise"
-            tint: Palette.mint
-            onClicked: root.retry()
-        }
+    SymbolImage {
+        Layout.alignment: Qt.AlignHCenter
+        name: "exclamationmark.triangle.fill"
+        size: 30
+        color: Palette.amber
+    }
+    Text {
+        textFormat: Text.PlainText
+        objectName: "errorMessage"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        text: root.message
+        color: Palette.textSecondary
+        font.pixelSize: 13
+        font.weight: Font.Medium
+        wrapMode: Text.Wrap
+    }
+    GhostButton {
+        objectName: "retryButton"
+        Layout.alignment: Qt.AlignHCenter
+        title: "重试"
+        icon: "arrow.clockwise"
+        tint: Palette.mint
+        onClicked: root.retry()
     }
 }

@@ -1,9 +1,10 @@
 #include "Symbols.h"
 
+#include "Logging.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QSet>
 #include <QtEndian>
 
@@ -233,7 +234,7 @@ QString Symbols::ensureFontLoaded()
         const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
-            qWarning("Symbols: the bundled icon font could not be loaded");
+            qCWarning(lcApp, "Symbols: the bundled icon font could not be loaded");
             return QString();
         }
         return families.constFirst();
@@ -249,7 +250,7 @@ QString Symbols::ligature(const QString &name) const
     static QSet<QString> warned;
     if (!warned.contains(name)) {
         warned.insert(name);
-        qWarning("Symbols: no icon for \"%s\"", qPrintable(name));
+        qCWarning(lcApp, "Symbols: no icon for \"%s\"", qPrintable(name));
     }
     return placeholderLigature();
 }

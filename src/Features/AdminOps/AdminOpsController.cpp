@@ -2,6 +2,17 @@
 
 #include "APIClient.h"
 #include "OpsJson.h"
+#include "Outcome.h"
+
+namespace {
+
+/// The request's reply as one JSON object (opsObjectReply).
+QCoro::Task<QJsonObject> objectOf(QCoro::Task<QByteArray> request)
+{
+    co_return opsObjectReply(co_await std::move(request));
+}
+
+} // namespace
 
 AdminOpsController::AdminOpsController(QObject *parent) : QObject(parent) {}
 
@@ -82,31 +93,24 @@ QCoro::Task<> AdminOpsController::checkRole()
     const LifetimeToken alive = m_lifetime.token();
     m_roleCheckRunning = true;
     Q_EMIT roleCheckRunningChanged();
-    std::exception_ptr error;
-    QJsonObject profile;
-    try {
+    const Outcome<QJsonObject> profile = co_await settle([this] {
         APIClient *api = APIClient::shared();
         if (!api)
             throw APIError::transport(QStringLiteral("未连接服务器"));
-        QCoro::Task<QByteArray> request = [&] {
-            RequestScope::Use use(m_scope);
-            return api->getData(QStringLiteral("/api/desktop/me"));
-        }();
-        profile = opsObjectReply(co_await std::move(request));
-    } catch (...) {
-        error = std::current_exception();
-    }
+        const RequestScope::Use use(m_scope);
+        return objectOf(api->getData(QStringLiteral("/api/desktop/me")));
+    });
     if (!alive)
         co_return;
     m_roleCheckRunning = false;
-    if (!error && dictStr(profile, u"role") == u"superadmin") {
+    if (!profile.error && dictStr(*profile.value, u"role") == u"superadmin") {
         setSuperadmin(true);
         // Also over a chip the user tapped meanwhile: the dashboard asked for this section.
         if (const auto tab = requested(); tab && AdminOpsTab::superadminOnly(*tab))
             setActive(*tab);
     }
     Q_EMIT roleCheckRunningChanged();
-    handleOpsError(error);
+    handleOpsError(profile.error);
 }
 
 void AdminOpsController::setActive(AdminOpsTab::Value tab)

@@ -119,14 +119,10 @@ void handleOpsError(const std::exception_ptr &error)
 {
     if (!error || APIError::isCancellation(error))
         return;
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        if (e.isNotAuthenticated()) {
-            Notifications::instance().postSessionExpired();
-            return;
-        }
-    } catch (...) {}
+    if (APIError::isLostSignIn(error)) {
+        Notifications::instance().postSessionExpired();
+        return;
+    }
     ToastCenter::shared()->show(describeError(error), ToastStyle::Error);
 }
 

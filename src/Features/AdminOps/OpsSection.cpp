@@ -2,6 +2,7 @@
 
 #include "APIError.h"
 #include "OpsJson.h"
+#include "Outcome.h"
 #include "ToastCenter.h"
 
 #include <utility>
@@ -159,33 +160,23 @@ QCoro::Task<QJsonObject> OpsSection::readObject(QString path, APIClient::Query q
 QCoro::Task<std::optional<QByteArray>> OpsSection::WriteContext::send(Method method, QString path,
                                                                       QJsonObject body) const
 {
-    std::exception_ptr error;
-    QByteArray reply;
-    try {
-        QByteArray verb = method == Method::Put     ? QByteArrayLiteral("PUT")
-                          : method == Method::Patch ? QByteArrayLiteral("PATCH")
-                                                    : QByteArrayLiteral("POST");
-        reply = co_await client().sendJSON(std::move(verb), std::move(path), std::move(body));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        handleOpsError(error);
+    QByteArray verb = method == Method::Put     ? QByteArrayLiteral("PUT")
+                      : method == Method::Patch ? QByteArrayLiteral("PATCH")
+                                                : QByteArrayLiteral("POST");
+    Outcome<QByteArray> reply = co_await settle(
+        [&] { return client().sendJSON(std::move(verb), std::move(path), std::move(body)); });
+    if (reply.error) {
+        handleOpsError(reply.error);
         co_return std::nullopt;
     }
-    co_return reply;
+    co_return std::move(reply.value);
 }
 
 QCoro::Task<bool> OpsSection::WriteContext::remove(QString path) const
 {
-    std::exception_ptr error;
-    try {
-        co_await client().deleteRequest(std::move(path));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        handleOpsError(error);
+    const Outcome<QString> reply = co_await settle([&] { return client().deleteRequest(std::move(path)); });
+    if (reply.error) {
+        handleOpsError(reply.error);
         co_return false;
     }
     co_return true;

@@ -3,9 +3,12 @@ import QtQuick
 import QtQuick.Controls
 
 // The one-line input of the operations center: a plain rounded-border field, no return-key action. The
-// section owns the text: bind `text` and write the section's state in onTextEdited.
+// section owns the text: bind `text` and write the section's state in onTextEdited. A `secure` field hides
+// what is typed and keeps it from the keyboard's memory.
 TextField {
     id: root
+
+    property bool secure: false
 
     implicitHeight: 34
     leftPadding: 10
@@ -17,7 +20,9 @@ TextField {
     selectionColor: Palette.withOpacity(Palette.accent, 0.25)
     selectedTextColor: Palette.textPrimary
     font.pixelSize: 13
-    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+    echoMode: secure ? TextInput.Password : TextInput.Normal
+    inputMethodHints: secure ? Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText
+                             : Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
     background: Rectangle {
         radius: 6
         color: Palette.backgroundLift

@@ -104,8 +104,7 @@ OpsSectionList {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             placeholderText: "登录密码"
-                            echoMode: TextInput.Password
-                            inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText
+                            secure: true
                             text: ops.password
                             onTextEdited: ops.password = text
                         }

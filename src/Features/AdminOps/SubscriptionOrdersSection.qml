@@ -396,15 +396,9 @@ OpsSectionList {
         }
     }
 
-    footer: Item {
-        width: root.width - root.leftMargin - root.rightMargin
-        implicitHeight: pager.visible ? pager.implicitHeight + 12 : 0
-        OpsPagerBar {
-            id: pager
-            y: 12
-            width: parent.width
-            visible: !ops.loading && ops.orders.count > 0 && ops.paging.shown
-            paging: ops.paging
-        }
+    footer: OpsPagerFooter {
+        list: root
+        paging: ops.paging
+        shown: !ops.loading && ops.orders.count > 0
     }
 }

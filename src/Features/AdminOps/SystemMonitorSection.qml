@@ -20,35 +20,9 @@ Flickable {
     }
 
     // One figure: its label, its value and, for memory and disk, the amounts.
-    component MonitorFigure: ColumnLayout {
-        property string label
-        property string value
-        property var detail: null
-        spacing: 2
-        Text {
-            text: parent.label
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
-        }
-        Text {
-            objectName: "monitorValue"
-            text: parent.value
-            textFormat: Text.PlainText
-            color: Palette.textPrimary
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
-        }
-        Text {
-            objectName: "monitorDetail"
-            visible: parent.detail !== null
-            text: parent.detail !== null ? parent.detail : ""
-            textFormat: Text.PlainText
-            color: Palette.textSecondary
-            font.pixelSize: 10
-            font.weight: Font.Medium
-        }
+    component MonitorFigure: LabeledFigure {
+        valueName: "monitorValue"
+        detailName: "monitorDetail"
     }
 
     contentWidth: width

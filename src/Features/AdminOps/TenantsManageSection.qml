@@ -197,8 +197,7 @@ OpsSectionList {
                         objectName: "tenantNewPassword"
                         Layout.fillWidth: true
                         placeholderText: "重置新密码(≥8位)"
-                        echoMode: TextInput.Password
-                        inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText
+                        secure: true
                         text: ops.newPwInput
                         onTextEdited: ops.newPwInput = text
                     }

@@ -23,26 +23,8 @@ OpsSectionList {
         { label: "今日", range: "today" }, { label: "1小时", range: "1h" }, { label: "24小时", range: "24h" }
     ]
 
-    component LogCounter: ColumnLayout {
-        property string label
-        property string value
-        property color tint
-        spacing: 2
-        Text {
-            text: parent.label
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
-        }
-        Text {
-            objectName: "logsCounter"
-            text: parent.value
-            textFormat: Text.PlainText
-            color: parent.tint
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
-        }
+    component LogCounter: LabeledFigure {
+        valueName: "logsCounter"
     }
 
     model: ops.logs
@@ -179,15 +161,9 @@ OpsSectionList {
         }
     }
 
-    footer: Item {
-        width: root.width - root.leftMargin - root.rightMargin
-        implicitHeight: pager.visible ? pager.implicitHeight + 12 : 0
-        OpsPagerBar {
-            id: pager
-            y: 12
-            width: parent.width
-            visible: !ops.loading && ops.paging.shown
-            paging: ops.paging
-        }
+    footer: OpsPagerFooter {
+        list: root
+        paging: ops.paging
+        shown: !ops.loading
     }
 }

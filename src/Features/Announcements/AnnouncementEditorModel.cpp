@@ -9,8 +9,6 @@ AnnouncementEditorModel::AnnouncementEditorModel(QObject *parent) : EditorFormMo
     m_draft = AnnouncementsViewModel::newDraft();
     // No submission while one runs.
     connect(this, &EditorFormModel::isSavingChanged, this, &AnnouncementEditorModel::canSubmitChanged);
-    // Saved once: a second tap while the sheet slides away sends nothing.
-    connect(this, &EditorFormModel::finished, this, [this] { m_saved = true; });
 }
 
 AnnouncementEditorModel::~AnnouncementEditorModel()
@@ -135,20 +133,15 @@ void AnnouncementEditorModel::loadInstances() { loadInstancesTask(); }
 QCoro::Task<> AnnouncementEditorModel::loadInstancesTask()
 {
     const LifetimeToken alive = lifetime();
-    InstanceLookupResponse response;
-    try {
-        QCoro::Task<InstanceLookupResponse> request = [this] {
-            RequestScope::Use use(m_lookup);
-            return APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
-        }();
-        response = co_await std::move(request);
-    } catch (...) {
-        co_return; // no banner, no toast, no session notice: the choices stay as they were
-    }
-    if (!alive)
+    const Outcome<InstanceLookupResponse> response = co_await settle([this] {
+        const RequestScope::Use use(m_lookup);
+        return APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
+    });
+    // A failure shows no banner, no toast, no session notice: the choices stay as they were.
+    if (!alive || response.error)
         co_return;
     const QString name = selectedInstanceName();
-    m_instances = response.items;
+    m_instances = response.value->items;
     Q_EMIT instancesChanged();
     if (selectedInstanceName() != name)
         Q_EMIT selectionTextChanged();
@@ -158,7 +151,7 @@ void AnnouncementEditorModel::submit() { submitTask(); }
 
 QCoro::Task<> AnnouncementEditorModel::submitTask()
 {
-    if (!canSubmit() || m_saved)
+    if (!canSubmit() || hasSaved())
         co_return;
     co_await runSubmission(
         [this]() -> Submission {

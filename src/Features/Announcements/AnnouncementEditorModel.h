@@ -107,7 +107,6 @@ private:
     Submit m_submit;
     std::optional<Announcement> m_announcement;
     AnnouncementDraft m_draft;
-    bool m_saved = false;
     QList<InstanceRef> m_instances;
     /// The instance lookup; it ends with the editor.
     RequestScope m_lookup;

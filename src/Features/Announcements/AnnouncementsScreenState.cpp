@@ -52,15 +52,9 @@ void AnnouncementsScreenState::deleteRow(const QVariant &row)
         m_model->confirmDelete(row.value<Announcement>());
 }
 
-std::optional<Announcement> AnnouncementsScreenState::takeAnnouncement()
-{
-    const QVariant target = takeActionTarget();
-    return target.isValid() ? std::optional<Announcement>(target.value<Announcement>()) : std::nullopt;
-}
-
 void AnnouncementsScreenState::quickEdit()
 {
-    if (const std::optional<Announcement> target = takeAnnouncement()) {
+    if (const std::optional<Announcement> target = takeActionTargetAs<Announcement>()) {
         handOff()->after([this, announcement = *target] {
             if (m_model)
                 m_model->openEditor(announcement);
@@ -71,6 +65,6 @@ void AnnouncementsScreenState::quickEdit()
 void AnnouncementsScreenState::quickToggle()
 {
     // No sheet follows: the switch runs at once.
-    if (const std::optional<Announcement> target = takeAnnouncement(); target && m_model)
+    if (const std::optional<Announcement> target = takeActionTargetAs<Announcement>(); target && m_model)
         m_model->confirmToggle(*target);
 }

@@ -67,7 +67,6 @@ private:
     {
         return announcement ? QVariant::fromValue(*announcement) : QVariant();
     }
-    std::optional<Announcement> takeAnnouncement();
 
     QPointer<AnnouncementsViewModel> m_model;
     QMetaObject::Connection m_editorReady;

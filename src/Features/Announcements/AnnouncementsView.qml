@@ -49,98 +49,86 @@ Item {
             }
         }
 
-        Flickable {
+        ScrollColumn {
             id: scroll
             objectName: "announcementScroll"
             anchors.fill: parent
-            contentWidth: width
-            contentHeight: column.implicitHeight + 2 + 24
-            boundsBehavior: Flickable.DragOverBounds
-            clip: true
-            ScrollBar.vertical: ScrollBar {}
+            topInset: 2
 
-            ColumnLayout {
-                id: column
-                x: 20
-                y: 2
-                width: scroll.width - 40
-                spacing: 12
-
-                RowLayout {
-                    objectName: "actionRow"
-                    Layout.fillWidth: true
-                    spacing: 10
-                    AbstractButton {
-                        objectName: "publishButton"
-                        leftPadding: 14
-                        rightPadding: 14
-                        topPadding: 10
-                        bottomPadding: 10
-                        opacity: down ? 0.7 : 1
-                        contentItem: Row {
-                            spacing: 6
-                            SymbolImage {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "plus.circle.fill"
-                                size: 13
-                                weight: Font.Bold
-                                color: Palette.onPrimary
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "发布新公告"
-                                color: Palette.onPrimary
-                                font.pixelSize: 13
-                                font.weight: Font.Medium
-                            }
+            RowLayout {
+                objectName: "actionRow"
+                Layout.fillWidth: true
+                spacing: 10
+                AbstractButton {
+                    objectName: "publishButton"
+                    leftPadding: 14
+                    rightPadding: 14
+                    topPadding: 10
+                    bottomPadding: 10
+                    opacity: down ? 0.7 : 1
+                    contentItem: Row {
+                        spacing: 6
+                        SymbolImage {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "plus.circle.fill"
+                            size: 13
+                            weight: Font.Bold
+                            color: Palette.onPrimary
                         }
-                        background: Rectangle {
-                            radius: height / 2
-                            color: Palette.accent
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "发布新公告"
+                            color: Palette.onPrimary
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
                         }
-                        onClicked: root.publish()
                     }
-                    GhostButton {
-                        objectName: "copyTitlesButton"
-                        title: "复制全部标题"
-                        icon: "doc.on.doc"
-                        tint: Palette.textSecondary
-                        onClicked: viewModel.copyAllTitles()
+                    background: Rectangle {
+                        radius: height / 2
+                        color: Palette.accent
                     }
-                    Item { Layout.fillWidth: true }
+                    onClicked: root.publish()
                 }
+                GhostButton {
+                    objectName: "copyTitlesButton"
+                    title: "复制全部标题"
+                    icon: "doc.on.doc"
+                    tint: Palette.textSecondary
+                    onClicked: viewModel.copyAllTitles()
+                }
+                Item { Layout.fillWidth: true }
+            }
 
-                ContentStateView {
-                    id: content
-                    Layout.fillWidth: true
-                    implicitHeight: showsContent ? rows.contentHeight : Math.max(320, scroll.height - 2 - 24 - 50)
-                    model: viewModel
-                    namePrefix: "announcements"
-                    loadingText: "读取公告列表"
-                    emptyIcon: "megaphone"
-                    emptyTitle: "还没有公告"
-                    emptyMessage: "发布公告后会推送到所有关联实例的客户端"
-                    emptyActionTitle: "发布公告"
-                    emptyAction: function() { screenState.publish() }
+            ContentStateView {
+                id: content
+                Layout.fillWidth: true
+                implicitHeight: showsContent ? rows.contentHeight : Math.max(320, scroll.height - 2 - 24 - 50)
+                model: viewModel
+                namePrefix: "announcements"
+                loadingText: "读取公告列表"
+                emptyIcon: "megaphone"
+                emptyTitle: "还没有公告"
+                emptyMessage: "发布公告后会推送到所有关联实例的客户端"
+                emptyActionTitle: "发布公告"
+                emptyAction: function() { screenState.publish() }
 
-                    // Inside the outer scroll: the list lays out every row and does not scroll itself.
-                    ListView {
-                        id: rows
-                        objectName: "announcementList"
-                        width: parent.width
-                        height: contentHeight
-                        interactive: false
-                        reuseItems: true
-                        spacing: 10
-                        model: viewModel.rows
-                        delegate: AnnouncementRow {
-                            width: ListView.view.width
-                            onEditRequested: viewModel.openEditor(announcement)
-                            onToggleRequested: viewModel.confirmToggle(announcement)
-                            onDeleteRequested: screenState.askDelete(announcement)
-                            onQuickActionsRequested: screenState.showActions(announcement)
-                        }
+                // Inside the outer scroll: the list lays out every row and does not scroll itself.
+                ListView {
+                    id: rows
+                    objectName: "announcementList"
+                    width: parent.width
+                    height: contentHeight
+                    interactive: false
+                    reuseItems: true
+                    spacing: 10
+                    model: viewModel.rows
+                    delegate: AnnouncementRow {
+                        width: ListView.view.width
+                        onEditRequested: viewModel.openEditor(announcement)
+                        onToggleRequested: viewModel.confirmToggle(announcement)
+                        onDeleteRequested: screenState.askDelete(announcement)
+                        onQuickActionsRequested: screenState.showActions(announcement)
                     }
                 }
             }

@@ -74,36 +74,20 @@ QCoro::Task<std::optional<QString>> AnnouncementsViewModel::update(AnnouncementD
     return save(idPath("update", id), draft.body(), QStringLiteral("保存失败"));
 }
 
-QCoro::Task<std::optional<QString>> AnnouncementsViewModel::save(QString path, QJsonObject body, QString fallback)
+QCoro::Task<std::optional<QString>> AnnouncementsViewModel::save(const QString &path, const QJsonObject &body,
+                                                                 QString fallback)
 {
-    const LifetimeToken alive = lifetime();
-    std::exception_ptr error;
-    try {
-        co_await APIClient::shared()->sendJSON("POST", path, body);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        const QString text = describeError(error, fallback);
-        if (alive)
-            handle(error);
-        co_return text;
-    }
-    if (alive)
-        co_await reload();
-    co_return std::nullopt;
+    return runSave(noRefusal(APIClient::shared()->sendJSON("POST", path, body)), std::move(fallback));
 }
 
 QCoro::Task<QString> AnnouncementsViewModel::toggle(Announcement announcement)
 {
-    const ActionResult result = co_await runToggle(announcement);
-    co_return result.text;
+    return textOf(runToggle(announcement));
 }
 
 QCoro::Task<QString> AnnouncementsViewModel::remove(Announcement announcement)
 {
-    const ActionResult result = co_await runRemove(announcement);
-    co_return result.text;
+    return textOf(runRemove(announcement));
 }
 
 QCoro::Task<ActionResult> AnnouncementsViewModel::runToggle(const Announcement &announcement)

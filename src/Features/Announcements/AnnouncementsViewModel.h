@@ -64,10 +64,9 @@ Q_SIGNALS:
 
 protected:
     QCoro::Task<Publish> fetch() override;
-    [[nodiscard]] bool hasContent() const override { return m_rows->rowCount() > 0; }
 
 private:
-    QCoro::Task<std::optional<QString>> save(QString path, QJsonObject body, QString fallback);
+    QCoro::Task<std::optional<QString>> save(const QString &path, const QJsonObject &body, QString fallback);
     QCoro::Task<ActionResult> runToggle(const Announcement &announcement);
     QCoro::Task<ActionResult> runRemove(const Announcement &announcement);
     QCoro::Task<ActionResult> runWrite(qint64 id, const QString &path, const QJsonObject &body, const QString &done,

@@ -9,52 +9,47 @@ GlassCard {
 
     required property BillingViewModel model
 
-    padding: 16
+    spacing: 12
 
-    ColumnLayout {
+    RowLayout {
+        spacing: 8
+        SymbolImage {
+            name: "exclamationmark.circle.fill"
+            color: Palette.amber
+        }
+        Text {
+            text: "在线支付未配置"
+            textFormat: Text.PlainText
+            color: Palette.textPrimary
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+    }
+    Text {
         Layout.fillWidth: true
-        spacing: 12
-
-        RowLayout {
-            spacing: 8
-            SymbolImage {
-                name: "exclamationmark.circle.fill"
-                color: Palette.amber
-            }
-            Text {
-                text: "在线支付未配置"
-                textFormat: Text.PlainText
-                color: Palette.textPrimary
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-            }
-        }
-        Text {
-            Layout.fillWidth: true
-            text: "后台尚未启用微信/支付宝渠道，可通过兑换码或作者店铺完成续费。"
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
-            wrapMode: Text.Wrap
-        }
-        GhostButton {
-            objectName: "offlineShopButton"
-            visible: root.model.shopVisible
-            title: root.model.shopButtonTitle
-            icon: "bag.fill"
-            tint: Palette.mint
-            onClicked: root.model.openShop()
-        }
-        Text {
-            Layout.fillWidth: true
-            visible: root.model.shopVisible && root.model.catalog.shop.note.length > 0
-            text: root.model.catalog.shop.note
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 10
-            font.weight: Font.Medium
-            wrapMode: Text.Wrap
-        }
+        text: "后台尚未启用微信/支付宝渠道，可通过兑换码或作者店铺完成续费。"
+        textFormat: Text.PlainText
+        color: Palette.textTertiary
+        font.pixelSize: 11
+        font.weight: Font.Medium
+        wrapMode: Text.Wrap
+    }
+    GhostButton {
+        objectName: "offlineShopButton"
+        visible: root.model.shopVisible
+        title: root.model.shopButtonTitle
+        icon: "bag.fill"
+        tint: Palette.mint
+        onClicked: root.model.openShop()
+    }
+    Text {
+        Layout.fillWidth: true
+        visible: root.model.shopVisible && root.model.catalog.shop.note.length > 0
+        text: root.model.catalog.shop.note
+        textFormat: Text.PlainText
+        color: Palette.textTertiary
+        font.pixelSize: 10
+        font.weight: Font.Medium
+        wrapMode: Text.Wrap
     }
 }

@@ -9,107 +9,102 @@ GlassCard {
 
     required property BillingViewModel model
 
-    padding: 16
+    spacing: 12
 
-    ColumnLayout {
+    SectionHeader {
+        objectName: "ordersHeader"
         Layout.fillWidth: true
-        spacing: 12
+        title: "订单记录"
+        subtitle: root.model.ordersSubtitle
+    }
 
-        SectionHeader {
-            objectName: "ordersHeader"
-            Layout.fillWidth: true
-            title: "订单记录"
-            subtitle: root.model.ordersSubtitle
-        }
+    Text {
+        objectName: "ordersEmpty"
+        Layout.topMargin: 6
+        Layout.bottomMargin: 6
+        visible: root.model.orderCount === 0
+        text: "暂无订单"
+        textFormat: Text.PlainText
+        color: Palette.textTertiary
+        font.pixelSize: 11
+        font.weight: Font.Medium
+    }
 
-        Text {
-            objectName: "ordersEmpty"
-            Layout.topMargin: 6
-            Layout.bottomMargin: 6
-            visible: root.model.orderCount === 0
-            text: "暂无订单"
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
-        }
+    ListView {
+        id: rows
+        objectName: "orderList"
+        Layout.fillWidth: true
+        implicitHeight: contentHeight
+        visible: count > 0
+        interactive: false
+        reuseItems: true
+        model: root.model.orderRows
 
-        ListView {
-            id: rows
-            objectName: "orderList"
-            Layout.fillWidth: true
-            implicitHeight: contentHeight
-            visible: count > 0
-            interactive: false
-            reuseItems: true
-            model: root.model.orderRows
+        delegate: ColumnLayout {
+            id: row
+            required property string outTradeNo
+            required property string createdText
+            required property string amountText
+            required property string statusLabel
+            required property string statusTone
+            required property bool showsDivider
+            objectName: "orderRow"
+            width: rows.width
+            spacing: 0
 
-            delegate: ColumnLayout {
-                id: row
-                required property string outTradeNo
-                required property string createdText
-                required property string amountText
-                required property string statusLabel
-                required property string statusTone
-                required property bool showsDivider
-                objectName: "orderRow"
-                width: rows.width
-                spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                Layout.bottomMargin: 6
+                spacing: 10
 
-                RowLayout {
+                ColumnLayout {
                     Layout.fillWidth: true
-                    Layout.topMargin: 6
-                    Layout.bottomMargin: 6
-                    spacing: 10
-
-                    ColumnLayout {
+                    spacing: 3
+                    Text {
+                        objectName: "orderNumber"
                         Layout.fillWidth: true
-                        spacing: 3
-                        Text {
-                            objectName: "orderNumber"
-                            Layout.fillWidth: true
-                            text: row.outTradeNo
-                            textFormat: Text.PlainText
-                            color: Palette.textSecondary
-                            font.pixelSize: 10
-                            font.weight: Font.Medium
-                            font.family: Typography.mono
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        Text {
-                            text: row.createdText
-                            textFormat: Text.PlainText
-                            color: Palette.textTertiary
-                            font.pixelSize: 10
-                            font.weight: Font.Medium
-                        }
+                        text: row.outTradeNo
+                        textFormat: Text.PlainText
+                        color: Palette.textSecondary
+                        font.pixelSize: 10
+                        font.weight: Font.Medium
+                        font.family: Typography.mono
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                     }
-                    ColumnLayout {
-                        spacing: 4
-                        Text {
-                            objectName: "orderAmount"
-                            Layout.alignment: Qt.AlignRight
-                            text: row.amountText
-                            textFormat: Text.PlainText
-                            color: Palette.textPrimary
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
-                            font.family: Typography.mono
-                        }
-                        StatusPill {
-                            objectName: "orderStatus"
-                            Layout.alignment: Qt.AlignRight
-                            compact: true
-                            text: row.statusLabel
-                            color: Palette[row.statusTone]
-                        }
+                    Text {
+                        text: row.createdText
+                        textFormat: Text.PlainText
+                        color: Palette.textTertiary
+                        font.pixelSize: 10
+                        font.weight: Font.Medium
                     }
                 }
-                HairlineDivider {
-                    Layout.fillWidth: true
-                    visible: row.showsDivider
+                ColumnLayout {
+                    spacing: 4
+                    Text {
+                        objectName: "orderAmount"
+                        Layout.alignment: Qt.AlignRight
+                        text: row.amountText
+                        textFormat: Text.PlainText
+                        color: Palette.textPrimary
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        font.family: Typography.mono
+                    }
+                    StatusPill {
+                        objectName: "orderStatus"
+                        Layout.alignment: Qt.AlignRight
+                        compact: true
+                        text: row.statusLabel
+                        color: Palette[row.statusTone]
+                    }
                 }
+            }
+            HairlineDivider {
+                Layout.fillWidth: true
+                visible: row.showsDivider
             }
         }
     }

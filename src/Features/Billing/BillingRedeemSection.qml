@@ -10,88 +10,83 @@ GlassCard {
 
     required property BillingViewModel model
 
-    padding: 16
+    spacing: 12
 
-    ColumnLayout {
+    SectionHeader {
         Layout.fillWidth: true
-        spacing: 12
-
-        SectionHeader {
-            Layout.fillWidth: true
-            title: "兑换码"
-            trailing: Component {
-                AbstractButton {
-                    objectName: "redeemToggle"
-                    onClicked: root.model.showRedeemField = !root.model.showRedeemField
-                    contentItem: Text {
-                        text: root.model.showRedeemField ? "收起" : "展开"
-                        textFormat: Text.PlainText
-                        color: Palette.mint
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
-                    }
-                    background: null
-                }
-            }
-        }
-
-        Text {
-            Layout.fillWidth: true
-            visible: !root.model.showRedeemField
-            text: "有兑换码？展开后输入即可延长订阅"
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
-            wrapMode: Text.Wrap
-        }
-
-        RowLayout {
-            Layout.fillWidth: true
-            visible: root.model.showRedeemField
-            spacing: 8
-
-            DarkTextField {
-                objectName: "redeemField"
-                Layout.fillWidth: true
-                placeholder: "VANTREL-XXXX-XXXX-XXXX"
-                // Every letter capitalised as it is typed.
-                keyboard: Qt.ImhUppercaseOnly
-                text: root.model.redeemCode
-                onEdited: (text) => root.model.redeemCode = text
-                onAccepted: root.model.redeemField()
-            }
+        title: "兑换码"
+        trailing: Component {
             AbstractButton {
-                id: confirm
-                objectName: "redeemConfirm"
-                implicitWidth: 44
-                implicitHeight: 44
-                enabled: !root.model.isSubmitting
-                opacity: enabled ? (down ? 0.8 : 1) : 0.5
-                onClicked: root.model.redeemField()
-                contentItem: Item {
-                    SymbolImage {
-                        anchors.centerIn: parent
-                        name: "checkmark"
-                        size: 13
-                        weight: Font.Bold
-                        color: Palette.onPrimary
-                    }
+                objectName: "redeemToggle"
+                onClicked: root.model.showRedeemField = !root.model.showRedeemField
+                contentItem: Text {
+                    text: root.model.showRedeemField ? "收起" : "展开"
+                    textFormat: Text.PlainText
+                    color: Palette.mint
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
                 }
-                background: Rectangle {
-                    radius: 13
-                    color: Palette.accent
-                }
+                background: null
             }
         }
-        Text {
+    }
+
+    Text {
+        Layout.fillWidth: true
+        visible: !root.model.showRedeemField
+        text: "有兑换码？展开后输入即可延长订阅"
+        textFormat: Text.PlainText
+        color: Palette.textTertiary
+        font.pixelSize: 11
+        font.weight: Font.Medium
+        wrapMode: Text.Wrap
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        visible: root.model.showRedeemField
+        spacing: 8
+
+        DarkTextField {
+            objectName: "redeemField"
             Layout.fillWidth: true
-            visible: root.model.showRedeemField
-            text: "兑换成功后订阅时长会自动累加"
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 10
-            font.weight: Font.Medium
+            placeholder: "VANTREL-XXXX-XXXX-XXXX"
+            // Every letter capitalised as it is typed.
+            keyboard: Qt.ImhUppercaseOnly
+            text: root.model.redeemCode
+            onEdited: (text) => root.model.redeemCode = text
+            onAccepted: root.model.redeemField()
         }
+        AbstractButton {
+            id: confirm
+            objectName: "redeemConfirm"
+            implicitWidth: 44
+            implicitHeight: 44
+            enabled: !root.model.isSubmitting
+            opacity: enabled ? (down ? 0.8 : 1) : 0.5
+            onClicked: root.model.redeemField()
+            contentItem: Item {
+                SymbolImage {
+                    anchors.centerIn: parent
+                    name: "checkmark"
+                    size: 13
+                    weight: Font.Bold
+                    color: Palette.onPrimary
+                }
+            }
+            background: Rectangle {
+                radius: 13
+                color: Palette.accent
+            }
+        }
+    }
+    Text {
+        Layout.fillWidth: true
+        visible: root.model.showRedeemField
+        text: "兑换成功后订阅时长会自动累加"
+        textFormat: Text.PlainText
+        color: Palette.textTertiary
+        font.pixelSize: 10
+        font.weight: Font.Medium
     }
 }

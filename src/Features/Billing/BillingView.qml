@@ -26,60 +26,48 @@ Item {
         title: "续费中心"
         refreshAction: function() { viewModel.loadTask() }
 
-        Flickable {
+        ScrollColumn {
             id: scroll
             objectName: "billingScroll"
             anchors.fill: parent
-            clip: true
-            contentWidth: width
-            contentHeight: column.implicitHeight + 24
-            boundsBehavior: Flickable.DragOverBounds
-            ScrollBar.vertical: ScrollBar {}
 
-            ColumnLayout {
-                id: column
-                x: 20
-                width: scroll.width - 40
-                spacing: 12
+            ContentStateView {
+                id: stateView
+                Layout.fillWidth: true
+                model: viewModel
+                namePrefix: "billing"
+                loadingText: "读取订阅信息"
+            }
 
-                ContentStateView {
-                    id: stateView
-                    Layout.fillWidth: true
-                    model: viewModel
-                    namePrefix: "billing"
-                    loadingText: "读取订阅信息"
-                }
-
-                BillingStatusCard {
-                    Layout.fillWidth: true
-                    visible: root.showsContent
-                    model: viewModel
-                }
-                BillingProviderSection {
-                    Layout.fillWidth: true
-                    visible: root.showsContent && viewModel.hasChannels
-                    model: viewModel
-                }
-                BillingPlansSection {
-                    Layout.fillWidth: true
-                    visible: root.showsContent && viewModel.hasChannels
-                    model: viewModel
-                }
-                BillingOfflineNotice {
-                    Layout.fillWidth: true
-                    visible: root.showsContent && !viewModel.hasChannels
-                    model: viewModel
-                }
-                BillingRedeemSection {
-                    Layout.fillWidth: true
-                    visible: root.showsContent
-                    model: viewModel
-                }
-                BillingOrdersSection {
-                    Layout.fillWidth: true
-                    visible: root.showsContent
-                    model: viewModel
-                }
+            BillingStatusCard {
+                Layout.fillWidth: true
+                visible: root.showsContent
+                model: viewModel
+            }
+            BillingProviderSection {
+                Layout.fillWidth: true
+                visible: root.showsContent && viewModel.hasChannels
+                model: viewModel
+            }
+            BillingPlansSection {
+                Layout.fillWidth: true
+                visible: root.showsContent && viewModel.hasChannels
+                model: viewModel
+            }
+            BillingOfflineNotice {
+                Layout.fillWidth: true
+                visible: root.showsContent && !viewModel.hasChannels
+                model: viewModel
+            }
+            BillingRedeemSection {
+                Layout.fillWidth: true
+                visible: root.showsContent
+                model: viewModel
+            }
+            BillingOrdersSection {
+                Layout.fillWidth: true
+                visible: root.showsContent
+                model: viewModel
             }
         }
 

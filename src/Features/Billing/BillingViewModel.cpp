@@ -5,6 +5,7 @@
 #include "Formatters.h"
 #include "Lenient.h"
 #include "LinkOpener.h"
+#include "Outcome.h"
 #include "RequestScope.h"
 
 #include <QJsonDocument>
@@ -60,6 +61,12 @@ QString serverMessage(const QJsonObject &o)
 
 // Coroutines below build no QStringLiteral themselves (g++ 12 rejects one in a coroutine body).
 QString text(const char16_t *literal) { return QString::fromUtf16(literal); }
+
+/// What a failed write says: nothing when it was cancelled, else its text or the fallback.
+QString failureText(const std::exception_ptr &error, const char16_t *fallback)
+{
+    return APIError::isCancellation(error) ? QString() : describeError(error, text(fallback));
+}
 
 QJsonObject orderBody(const QString &plan, const QString &provider)
 {
@@ -246,21 +253,9 @@ QCoro::Task<LoadableViewModel::Publish> BillingViewModel::fetch()
     // Waited for in this order; the first failure ends the requests not yet waited for, and is the one reported.
     const RequestScope scope;
     LoadRequests requests = startLoad(APIClient::shared(), scope);
-    loadable_detail::Outcome<SubscriptionStatus> status = co_await loadable_detail::settle(std::move(requests.status));
-    if (status.error) {
-        scope.cancel();
-        co_await loadable_detail::settle(std::move(requests.catalog));
-        co_await loadable_detail::settle(std::move(requests.orders));
-        std::rethrow_exception(status.error);
-    }
-    loadable_detail::Outcome<BillingCatalog> catalog = co_await loadable_detail::settle(std::move(requests.catalog));
-    if (catalog.error) {
-        scope.cancel();
-        co_await loadable_detail::settle(std::move(requests.orders));
-        std::rethrow_exception(catalog.error);
-    }
-    OrdersEnvelope orders = co_await std::move(requests.orders);
-    co_return loadedStep(std::move(*status.value), std::move(*catalog.value), std::move(orders.orders));
+    auto [status, catalog, orders] = co_await awaitAllIn(scope, std::move(requests.status), std::move(requests.catalog),
+                                                         std::move(requests.orders));
+    co_return loadedStep(std::move(status), std::move(catalog), std::move(orders.orders));
 }
 
 LoadableViewModel::Publish BillingViewModel::loadedStep(SubscriptionStatus status, BillingCatalog catalog,
@@ -293,24 +288,18 @@ QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
     const QString channel = m_selected ? PaymentProvider::rawValue(*m_selected) : m_catalog.defaultProvider;
     const QJsonObject body = orderBody(plan.plan, channel);
 
-    QByteArray reply;
-    std::exception_ptr error;
-    try {
-        reply = co_await APIClient::shared()->sendJSON(postMethod(), CreateOrderPath, body);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        // A cancelled order has nothing to say.
-        const QString failure = APIError::isCancellation(error) ? QString() : describeError(error, text(u"下单失败"));
+    const Outcome<QByteArray> reply = co_await settle(
+        [&] { return APIClient::shared()->sendJSON(postMethod(), CreateOrderPath, body); });
+    if (reply.error) {
+        const QString failure = failureText(reply.error, u"下单失败");
         if (alive) {
             setSubmitting(false);
-            handle(error); // last: a lost sign-in may end this screen
+            handle(reply.error); // last: a lost sign-in may end this screen
         }
         co_return CheckoutResult{std::nullopt, std::nullopt, failure};
     }
 
-    const QJsonObject o = replyObject(reply);
+    const QJsonObject o = replyObject(*reply.value);
     const QString link = paymentLink(o);
     if (link.isEmpty()) {
         const QString message = serverMessage(o);
@@ -342,24 +331,19 @@ QCoro::Task<QString> BillingViewModel::redeem(QString code)
 
     const LifetimeToken alive = lifetime();
     setSubmitting(true);
-    QByteArray reply;
-    std::exception_ptr error;
-    try {
-        // Sent as typed: the back end decides about letter case.
-        reply = co_await APIClient::shared()->sendJSON(postMethod(), RedeemPath, redeemBody(trimmed));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        const QString failure = APIError::isCancellation(error) ? QString() : describeError(error, text(u"兑换失败"));
+    // Sent as typed: the back end decides about letter case.
+    const Outcome<QByteArray> reply = co_await settle(
+        [&] { return APIClient::shared()->sendJSON(postMethod(), RedeemPath, redeemBody(trimmed)); });
+    if (reply.error) {
+        const QString failure = failureText(reply.error, u"兑换失败");
         if (alive) {
             setSubmitting(false);
-            handle(error);
+            handle(reply.error);
         }
         co_return failure;
     }
 
-    const QJsonObject o = replyObject(reply);
+    const QJsonObject o = replyObject(*reply.value);
     const QJsonValue ok = o.value(u"ok");
     const bool redeemed = (ok.isBool() && ok.toBool()) || (ok.isDouble() && ok.toDouble() == 1.0);
     const QString message = serverMessage(o);

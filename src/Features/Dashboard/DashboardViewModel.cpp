@@ -15,35 +15,10 @@ QString path(const char *p) { return QString::fromLatin1(p); }
 /// The profile, or none whatever went wrong: it only decides the super-administrator flag.
 QCoro::Task<std::optional<QJsonObject>> readProfile(APIClient *client)
 {
-    try {
-        const QByteArray body = co_await client->getData(path(DashboardViewModel::ProfilePath));
-        co_return DashboardViewModel::profileObject(body);
-    } catch (...) {
+    const Outcome<QByteArray> body = co_await settle(client->getData(path(DashboardViewModel::ProfilePath)));
+    if (body.error)
         co_return std::nullopt;
-    }
-}
-
-/**
- * Takes one required result in its turn. The first failure in turn aborts the requests still in flight, so
- * every later result is awaited only until it has ended and is never reported: the failure handed on is the
- * real one, not the abort of a sibling.
- */
-template<typename T>
-QCoro::Task<std::optional<T>> take(QCoro::Task<T> task, std::exception_ptr &failure, RequestScope scope)
-{
-    std::optional<T> value;
-    try {
-        value.emplace(co_await std::move(task));
-    } catch (...) {
-        if (!failure) {
-            failure = std::current_exception();
-            scope.cancel();
-        }
-        value.reset();
-    }
-    if (failure)
-        value.reset();
-    co_return value;
+    co_return DashboardViewModel::profileObject(*body.value);
 }
 
 } // namespace
@@ -109,38 +84,32 @@ QCoro::Task<LoadableViewModel::Publish> DashboardViewModel::fetch()
     use.reset();
 
     // Taken in this order, which decides the failure reported when several fail.
-    std::exception_ptr failure;
-    const std::optional<DashboardStats> stats = co_await take(std::move(statsTask), failure, scope);
-    const std::optional<SubscriptionStatus> subscription = co_await take(std::move(subscriptionTask), failure, scope);
-    const std::optional<CardStatusCounts> counts = co_await take(std::move(countsTask), failure, scope);
-    const std::optional<UnreadCount> unread = co_await take(std::move(unreadTask), failure, scope);
-    const std::optional<QJsonObject> profile = co_await std::move(profileTask);
-    if (failure)
-        std::rethrow_exception(failure);
+    auto [stats, subscription, counts, unread,
+          profile] = co_await awaitAllIn(scope, std::move(statsTask), std::move(subscriptionTask),
+                                         std::move(countsTask), std::move(unreadTask), std::move(profileTask));
 
     const bool superadmin = isSuperadminProfile(profile);
     // Run by the base only while this model lives, after it has cleared the error and marked the load.
-    co_return
-        [this, stats = *stats, subscription = *subscription, counts = *counts, unread = unread->count, superadmin] {
-            const bool statsChanged_ = !(m_stats == stats);
-            const bool subscriptionChanged_ = !(m_subscription == subscription);
-            const bool countsChanged_ = !(m_counts == counts);
-            const bool unreadChanged_ = m_unreadFeedback != unread;
-            const bool superadminChanged_ = m_isSuperadmin != superadmin;
-            m_stats = stats;
-            m_subscription = subscription;
-            m_counts = counts;
-            m_unreadFeedback = unread;
-            m_isSuperadmin = superadmin;
-            if (statsChanged_)
-                Q_EMIT statsChanged();
-            if (subscriptionChanged_)
-                Q_EMIT subscriptionChanged();
-            if (countsChanged_)
-                Q_EMIT countsChanged();
-            if (unreadChanged_)
-                Q_EMIT unreadFeedbackChanged();
-            if (superadminChanged_)
-                Q_EMIT isSuperadminChanged();
-        };
+    co_return [this, stats = stats, subscription = subscription, counts = counts, unread = unread.count, superadmin] {
+        const bool statsChanged_ = !(m_stats == stats);
+        const bool subscriptionChanged_ = !(m_subscription == subscription);
+        const bool countsChanged_ = !(m_counts == counts);
+        const bool unreadChanged_ = m_unreadFeedback != unread;
+        const bool superadminChanged_ = m_isSuperadmin != superadmin;
+        m_stats = stats;
+        m_subscription = subscription;
+        m_counts = counts;
+        m_unreadFeedback = unread;
+        m_isSuperadmin = superadmin;
+        if (statsChanged_)
+            Q_EMIT statsChanged();
+        if (subscriptionChanged_)
+            Q_EMIT subscriptionChanged();
+        if (countsChanged_)
+            Q_EMIT countsChanged();
+        if (unreadChanged_)
+            Q_EMIT unreadFeedbackChanged();
+        if (superadminChanged_)
+            Q_EMIT isSuperadminChanged();
+    };
 }

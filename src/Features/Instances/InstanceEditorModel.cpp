@@ -3,12 +3,7 @@
 #include "InstancesViewModel.h"
 #include "Lenient.h"
 
-InstanceEditorModel::InstanceEditorModel(QObject *parent) : EditorFormModel(parent)
-{
-    setInstance(std::nullopt);
-    // Saved once: a second tap while the sheet slides away sends nothing.
-    connect(this, &EditorFormModel::finished, this, [this] { m_saved = true; });
-}
+InstanceEditorModel::InstanceEditorModel(QObject *parent) : EditorFormModel(parent) { setInstance(std::nullopt); }
 
 void InstanceEditorModel::setScreenModel(InstancesViewModel *model)
 {
@@ -94,7 +89,7 @@ void InstanceEditorModel::save() { saveTask(); }
 
 QCoro::Task<> InstanceEditorModel::saveTask()
 {
-    if (isSaving() || !canSave() || m_saved)
+    if (isSaving() || !canSave() || hasSaved())
         co_return;
     co_await runSubmission(
         [this]() -> Submission {

@@ -112,5 +112,4 @@ private:
     Submit m_submit;
     std::optional<Instance> m_instance;
     InstanceDraft m_draft;
-    bool m_saved = false;
 };

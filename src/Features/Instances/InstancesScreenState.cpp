@@ -81,12 +81,6 @@ void InstancesScreenState::confirmMaintenance()
         m_model->confirmMaintenance(*target, text);
 }
 
-std::optional<Instance> InstancesScreenState::takeInstance()
-{
-    const QVariant target = takeActionTarget();
-    return target.isValid() ? std::optional<Instance>(target.value<Instance>()) : std::nullopt;
-}
-
 void InstancesScreenState::quickCopy(const QString &text)
 {
     takeActionTarget();
@@ -96,12 +90,12 @@ void InstancesScreenState::quickCopy(const QString &text)
 
 void InstancesScreenState::quickEdit()
 {
-    if (const std::optional<Instance> target = takeInstance())
+    if (const std::optional<Instance> target = takeActionTargetAs<Instance>())
         handOff()->after([this, instance = *target] { editInstance(instance); });
 }
 
 void InstancesScreenState::quickMaintenance()
 {
-    if (const std::optional<Instance> target = takeInstance())
+    if (const std::optional<Instance> target = takeActionTargetAs<Instance>())
         handOff()->after([this, instance = *target] { openMaintenance(instance); });
 }

@@ -78,8 +78,6 @@ private:
     {
         return instance ? QVariant::fromValue(*instance) : QVariant();
     }
-    /// Takes the quick sheet's instance and closes it.
-    std::optional<Instance> takeInstance();
 
     QPointer<InstancesViewModel> m_model;
     bool m_editorOpen = false;

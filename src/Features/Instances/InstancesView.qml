@@ -24,8 +24,8 @@ Item {
     function tabBecameCurrent() { viewModel.loadIfNeeded() }
     function reload() { viewModel.loadTask() }
     function newInstance() { screenState.newInstance() }
-    function editInstance(instance) { screenState.editInstance(instance) }
-    function openMaintenance(instance) { screenState.openMaintenance(instance) }
+    function editInstance(instance) { screenState.editInstance(card.instance) }
+    function openMaintenance(instance) { screenState.openMaintenance(card.instance) }
 
     ScreenBackground {}
 
@@ -133,43 +133,15 @@ Item {
                     boundsBehavior: Flickable.DragOverBounds
                     ScrollBar.vertical: ScrollBar {}
 
-                    delegate: Item {
-                        id: slot
-                        required property var instance
-                        required property string name
-                        required property string instanceNumber
-                        required property string versionText
-                        required property string accessText
-                        required property string strategyLabel
-                        required property bool maintenance
-                        required property bool encrypted
-                        required property string secretKey
-                        required property string maskedKey
-                        required property bool busy
-
-                        width: ListView.view.width
-                        implicitHeight: card.implicitHeight
-
-                        InstanceCard {
-                            id: card
-                            x: 20
-                            width: slot.width - 40
-                            instance: slot.instance
-                            name: slot.name
-                            instanceNumber: slot.instanceNumber
-                            versionText: slot.versionText
-                            accessText: slot.accessText
-                            strategyLabel: slot.strategyLabel
-                            maintenance: slot.maintenance
-                            encrypted: slot.encrypted
-                            secretKey: slot.secretKey
-                            maskedKey: slot.maskedKey
-                            busy: slot.busy
-                            onEditRequested: screenState.editInstance(slot.instance)
-                            onMaintenanceRequested: screenState.openMaintenance(slot.instance)
-                            onDeleteRequested: screenState.askDelete(slot.instance)
-                            onQuickActionsRequested: screenState.showActions(slot.instance)
-                        }
+                    // The card is the delegate: its required properties take the rows' roles.
+                    delegate: InstanceCard {
+                        id: card
+                        x: 20
+                        width: ListView.view.width - 40
+                        onEditRequested: screenState.editInstance(card.instance)
+                        onMaintenanceRequested: screenState.openMaintenance(card.instance)
+                        onDeleteRequested: screenState.askDelete(card.instance)
+                        onQuickActionsRequested: screenState.showActions(card.instance)
                     }
                 }
                 PullToRefresh {

@@ -12,6 +12,19 @@ namespace {
 
 const QString ListPath = QStringLiteral("/admin/software/export/json");
 
+/// Posts the editor's form with the page's CSRF token: none when accepted, else the back end's refusal.
+QCoro::Task<std::optional<QString>> postForm(QString path, APIClient::Fields fields, QString fallback)
+{
+    APIClient *client = APIClient::shared();
+    fields.insert(QStringLiteral("csrf_token"), co_await client->csrfToken());
+    const APIClient::FormResponse response = co_await client->postMultipart(path, fields);
+    if (response.status >= 400) {
+        const QString message = APIError::extractMessage(response.body.toUtf8());
+        co_return message.isEmpty() ? fallback : message;
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 InstancesViewModel::InstancesViewModel(QObject *parent)
@@ -49,15 +62,10 @@ QCoro::Task<LoadableViewModel::Publish> InstancesViewModel::fetch()
 
 QCoro::Task<QString> InstancesViewModel::toggleMaintenance(Instance instance, QString message)
 {
-    const ActionResult result = co_await runToggle(instance, message);
-    co_return result.text;
+    return textOf(runToggle(instance, message));
 }
 
-QCoro::Task<QString> InstancesViewModel::remove(Instance instance)
-{
-    const ActionResult result = co_await runRemove(instance);
-    co_return result.text;
-}
+QCoro::Task<QString> InstancesViewModel::remove(Instance instance) { return textOf(runRemove(instance)); }
 
 QCoro::Task<ActionResult> InstancesViewModel::runToggle(const Instance &instance, const QString &message)
 {
@@ -85,41 +93,18 @@ QCoro::Task<ActionResult> InstancesViewModel::runRemove(const Instance &instance
 
 QCoro::Task<std::optional<QString>> InstancesViewModel::create(InstanceDraft draft)
 {
-    return save(QStringLiteral("/admin/software/create"), std::move(draft), QStringLiteral("创建失败"));
+    return save(QStringLiteral("/admin/software/create"), draft, QStringLiteral("创建失败"));
 }
 
 QCoro::Task<std::optional<QString>> InstancesViewModel::update(InstanceDraft draft, Instance instance)
 {
-    return save(QStringLiteral("/admin/software/edit/") + QString::number(instance.id), std::move(draft),
+    return save(QStringLiteral("/admin/software/edit/") + QString::number(instance.id), draft,
                 QStringLiteral("保存失败"));
 }
 
-QCoro::Task<std::optional<QString>> InstancesViewModel::save(QString path, InstanceDraft draft, QString fallback)
+QCoro::Task<std::optional<QString>> InstancesViewModel::save(QString path, const InstanceDraft &draft, QString fallback)
 {
-    const LifetimeToken alive = lifetime();
-    APIClient *client = APIClient::shared();
-    APIClient::Fields fields = draft.fields();
-    std::exception_ptr error;
-    APIClient::FormResponse response;
-    try {
-        fields.insert(QStringLiteral("csrf_token"), co_await client->csrfToken());
-        response = co_await client->postMultipart(path, fields);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        const QString text = describeError(error, fallback);
-        if (alive)
-            handle(error);
-        co_return text;
-    }
-    if (response.status >= 400) {
-        const QString message = APIError::extractMessage(response.body.toUtf8());
-        co_return message.isEmpty() ? fallback : message;
-    }
-    if (alive)
-        co_await reload();
-    co_return std::nullopt;
+    return runSave(postForm(std::move(path), draft.fields(), fallback), fallback);
 }
 
 void InstancesViewModel::confirmMaintenance(const Instance &instance, const QString &message)

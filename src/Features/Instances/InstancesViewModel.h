@@ -52,14 +52,13 @@ Q_SIGNALS:
     void searchTextChanged();
 
 protected:
+    /// The list shown is the search's: empty when the search (or the back end) leaves no instance.
     QCoro::Task<Publish> fetch() override;
-    /// Empty when the search (or the back end) leaves no instance to show.
-    [[nodiscard]] bool hasContent() const override { return m_filtered->rowCount() > 0; }
 
 private:
     QCoro::Task<ActionResult> runToggle(const Instance &instance, const QString &message);
     QCoro::Task<ActionResult> runRemove(const Instance &instance);
-    QCoro::Task<std::optional<QString>> save(QString path, InstanceDraft draft, QString fallback);
+    QCoro::Task<std::optional<QString>> save(QString path, const InstanceDraft &draft, QString fallback);
 
     QList<Instance> m_instances;
     QString m_searchText;

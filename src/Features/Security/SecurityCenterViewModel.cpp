@@ -91,14 +91,8 @@ QCoro::Task<LoadableViewModel::Publish> SecurityCenterViewModel::fetch()
     auto [summaryTask, pageTask] = startRequests(APIClient::shared(), scope);
     try {
         // The summary first: when it fails, the incident request is ended and only the summary's error counts.
-        loadable_detail::Outcome<Summary> summary = co_await loadable_detail::settle(std::move(summaryTask));
-        if (summary.error) {
-            scope.cancel();
-            co_await loadable_detail::settle(std::move(pageTask));
-            std::rethrow_exception(summary.error);
-        }
-        Page page = co_await std::move(pageTask);
-        co_return loadedStep(std::move(summary.value->data), std::move(page.data.items));
+        auto [summary, page] = co_await awaitAllIn(scope, std::move(summaryTask), std::move(pageTask));
+        co_return loadedStep(std::move(summary.data), std::move(page.data.items));
     } catch (const APIError &e) {
         // Not an error: the account may not see security events. It counts as loaded, earlier data kept.
         if (!isForbidden(e))

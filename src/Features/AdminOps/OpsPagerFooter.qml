@@ -1,0 +1,23 @@
+import Vantrel
+import QtQuick
+
+// The footer of a section's list: its pager, 12 px under the rows, taking no room while it is hidden.
+Item {
+    id: root
+
+    required property OpsSectionList list
+    required property OpsPaging paging
+    /// Whether the section has rows to page through now (not while it loads).
+    property bool shown: true
+
+    width: list.width - list.leftMargin - list.rightMargin
+    implicitHeight: pager.visible ? pager.implicitHeight + 12 : 0
+
+    OpsPagerBar {
+        id: pager
+        y: 12
+        width: parent.width
+        visible: root.shown && root.paging.shown
+        paging: root.paging
+    }
+}
