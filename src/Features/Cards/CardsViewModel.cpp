@@ -22,17 +22,6 @@ const QString kImportPath = QStringLiteral("/admin/card/import");
 
 bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
-bool isLostSignIn(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.isNotAuthenticated();
-    } catch (...) {
-        return false;
-    }
-}
-
 QVariant optionalText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
 
 } // namespace
@@ -209,7 +198,7 @@ QCoro::Task<QString> CardsViewModel::runCommand(CardCommand::Value command, QStr
         co_return QString();
     if (error) {
         // A lost sign-in is told by the shell's own toast.
-        const QString text = isLostSignIn(error) ? QString() : describeError(error);
+        const QString text = APIError::isLostSignIn(error) ? QString() : describeError(error);
         handle(error);
         co_return text;
     }
@@ -299,7 +288,7 @@ QCoro::Task<CardGenerateResult> CardsViewModel::generate(CardGenerateRequest req
             co_return CardGenerateResult{{}, description};
         }
         // The batch exists: the list must show it, and the text must keep anyone from making it twice.
-        const bool lost = isLostSignIn(error);
+        const bool lost = APIError::isLostSignIn(error);
         if (!lost) {
             co_await reload();
             if (!alive)
