@@ -316,9 +316,10 @@ private Q_SLOTS:
         showLoaded();
         longPressRow(QStringLiteral("春节期间服务安排"));
         QQuickItem *target = f->find(action);
+        // Started before the press: the hand-off's timer starts inside the click, so the clock can only read long.
         QElapsedTimer clock;
-        quickfind::click(target);
         clock.start();
+        quickfind::click(target);
         QTRY_VERIFY(!f->find("quickEdit"));
         QTRY_VERIFY(f->find(opened));
         QVERIFY2(clock.elapsed() >= 380, qPrintable(QString::number(clock.elapsed())));

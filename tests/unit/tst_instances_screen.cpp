@@ -342,9 +342,10 @@ private Q_SLOTS:
         longPressCard(QStringLiteral("Quill"));
         QQuickItem *target = f->find(row);
         QVERIFY(target);
+        // Started before the press: the hand-off's timer starts inside the click, so the clock can only read long.
         QElapsedTimer clock;
-        quickfind::click(target);
         clock.start();
+        quickfind::click(target);
         QTRY_VERIFY(!f->find("quickCopyNumber"));
         QTRY_VERIFY(f->find(opened));
         QVERIFY2(clock.elapsed() >= 380, qPrintable(QString::number(clock.elapsed())));
