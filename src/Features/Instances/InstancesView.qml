@@ -24,8 +24,8 @@ Item {
     function tabBecameCurrent() { viewModel.loadIfNeeded() }
     function reload() { viewModel.loadTask() }
     function newInstance() { screenState.newInstance() }
-    function editInstance(instance) { screenState.editInstance(card.instance) }
-    function openMaintenance(instance) { screenState.openMaintenance(card.instance) }
+    function editInstance(instance) { screenState.editInstance(instance) }
+    function openMaintenance(instance) { screenState.openMaintenance(instance) }
 
     ScreenBackground {}
 
