@@ -34,6 +34,8 @@ SheetFrame {
 
     presented: target !== null && target !== undefined
     onTargetChanged: if (target !== null && target !== undefined) shown = target
+    // Built while its row is already set (a lazily built sheet).
+    Component.onCompleted: if (target !== null && target !== undefined) shown = target
     onClosed: dismissed()
 
     ColumnLayout {

@@ -77,8 +77,9 @@ class TestCardsView : public screenharness::ScreenTest
     {
         return quickfind::item(sheetItem(sheetName), name, true);
     }
-    bool isOpen(const char *name) const { return sheet(name)->property("opened").toBool(); }
-    bool isVisible(const char *name) const { return sheet(name)->property("visible").toBool(); }
+    // A sheet is built the first time it is asked for: one not built yet is neither open nor visible.
+    bool isOpen(const char *name) const { return sheet(name) && sheet(name)->property("opened").toBool(); }
+    bool isVisible(const char *name) const { return sheet(name) && sheet(name)->property("visible").toBool(); }
 
     bool settled() const
     {

@@ -198,66 +198,88 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
     }
 
-    // The six sheets, each bound to its state and writing it back when it goes away.
-    CardGenerateView {
-        objectName: "generateSheet"
-        presented: screen.showGenerate
-        model: viewModel
-        onClosed: screen.showGenerate = false
+    // The six sheets, each built the first time it is asked for, bound to its state and writing it back when it
+    // goes away.
+    LazySheet {
+        wanted: screen.showGenerate
+        sourceComponent: CardGenerateView {
+            objectName: "generateSheet"
+            presented: screen.showGenerate
+            model: viewModel
+            onClosed: screen.showGenerate = false
+        }
     }
-    CardActionsPanel {
-        objectName: "actionsPanel"
-        presented: screen.showActions
-        visibleCount: viewModel.filteredCount
-        totalCount: viewModel.cardCount
-        onGenerate: screen.panelGenerate()
-        onImportCards: screen.panelImport()
-        onCopyList: screen.panelCopy()
-        onClosed: screen.showActions = false
+    LazySheet {
+        wanted: screen.showActions
+        sourceComponent: CardActionsPanel {
+            objectName: "actionsPanel"
+            presented: screen.showActions
+            visibleCount: viewModel.filteredCount
+            totalCount: viewModel.cardCount
+            onGenerate: screen.panelGenerate()
+            onImportCards: screen.panelImport()
+            onCopyList: screen.panelCopy()
+            onClosed: screen.showActions = false
+        }
     }
-    CardQuickActionsSheet {
-        objectName: "quickActionsSheet"
-        screen: root.screenState
+    LazySheet {
+        wanted: screen.actionTarget !== undefined && screen.actionTarget !== null
+        sourceComponent: CardQuickActionsSheet {
+            objectName: "quickActionsSheet"
+            screen: root.screenState
+        }
     }
-    CardImportView {
-        objectName: "importSheet"
-        presented: screen.showImport
-        model: viewModel
-        onClosed: screen.showImport = false
+    LazySheet {
+        wanted: screen.showImport
+        sourceComponent: CardImportView {
+            objectName: "importSheet"
+            presented: screen.showImport
+            model: viewModel
+            onClosed: screen.showImport = false
+        }
     }
-    CardDetailView {
-        objectName: "detailSheet"
-        presented: screen.detailCard !== undefined && screen.detailCard !== null
-        target: screen.detailCard
-        onCommand: (command) => screen.detailCommand(command)
-        onClosed: screen.clearDetailCard()
+    LazySheet {
+        wanted: screen.detailCard !== undefined && screen.detailCard !== null
+        sourceComponent: CardDetailView {
+            objectName: "detailSheet"
+            presented: screen.detailCard !== undefined && screen.detailCard !== null
+            target: screen.detailCard
+            onCommand: (command) => screen.detailCommand(command)
+            onClosed: screen.clearDetailCard()
+        }
     }
-    ConfirmSheet {
-        id: confirmSheet
-        objectName: "commandConfirm"
-        // What the sheet shows stays put while it slides away after the command was taken or dropped.
-        property int shownCommand: CardCommand.Activate
-        property string shownMessage
-        presented: screen.hasPendingCommand
-        icon: CardPresentation.commandIcon(shownCommand)
-        tint: Palette[CardPresentation.commandTint(shownCommand)]
-        title: CardPresentation.commandTitle(shownCommand)
-        message: shownMessage
-        destructive: CardPresentation.commandDestructive(shownCommand)
-        inputPlaceholder: CardPresentation.commandPlaceholder(shownCommand)
-        inputText: screen.commandValue
-        confirmTitle: "确认执行"
-        onInputEdited: (text) => screen.commandValue = text
-        onConfirm: screen.confirmPendingCommand()
-        onClosed: screen.dismissPendingCommand()
+    LazySheet {
+        wanted: screen.hasPendingCommand
+        sourceComponent: ConfirmSheet {
+            id: confirmSheet
+            objectName: "commandConfirm"
+            // What the sheet shows stays put while it slides away after the command was taken or dropped.
+            property int shownCommand: CardCommand.Activate
+            property string shownMessage
+            presented: screen.hasPendingCommand
+            icon: CardPresentation.commandIcon(shownCommand)
+            tint: Palette[CardPresentation.commandTint(shownCommand)]
+            title: CardPresentation.commandTitle(shownCommand)
+            message: shownMessage
+            destructive: CardPresentation.commandDestructive(shownCommand)
+            inputPlaceholder: CardPresentation.commandPlaceholder(shownCommand)
+            inputText: screen.commandValue
+            confirmTitle: "确认执行"
+            onInputEdited: (text) => screen.commandValue = text
+            onConfirm: screen.confirmPendingCommand()
+            onClosed: screen.dismissPendingCommand()
 
-        Connections {
-            target: screen
-            function onPendingCommandChanged() {
+            function showPending() {
                 if (!screen.hasPendingCommand)
                     return
-                confirmSheet.shownCommand = screen.pendingCommand
-                confirmSheet.shownMessage = screen.commandAlertMessage
+                shownCommand = screen.pendingCommand
+                shownMessage = screen.commandAlertMessage
+            }
+            Component.onCompleted: showPending()
+
+            Connections {
+                target: screen
+                function onPendingCommandChanged() { confirmSheet.showPending() }
             }
         }
     }
