@@ -5,10 +5,16 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <coroutine>
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -146,4 +152,76 @@ template<typename Fn> [[nodiscard]] StartupWork<std::invoke_result_t<Fn &>> star
 {
     using R = std::invoke_result_t<Fn &>;
     return StartupWork<R>(std::packaged_task<R()>(std::move(fn)));
+}
+
+namespace thread_task_detail {
+
+/// What the threads of one shareOnPool call share. A pool thread that starts after the call has returned finds
+/// it closed and leaves at once: the work itself lives on the caller's stack.
+struct Shared {
+    std::atomic<size_t> next{0};
+    size_t count = 0;
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+    bool closed = false;
+    std::exception_ptr error;
+    std::function<void(const std::function<std::optional<size_t>()> &)> *work = nullptr;
+
+    std::optional<size_t> take()
+    {
+        const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        return i < count ? std::optional<size_t>(i) : std::nullopt;
+    }
+    void run()
+    {
+        try {
+            (*work)([this] { return take(); });
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!error)
+                error = std::current_exception();
+            next.store(count, std::memory_order_relaxed); // the others stop at their next take()
+        }
+    }
+};
+
+} // namespace thread_task_detail
+
+/**
+ * Work split into `count` pieces, done side by side by the calling thread and by up to `helpers` threads of the
+ * global pool that are idle now (none is waited for). Each thread calls work(take) once: take() gives the next
+ * piece's index, or none when all are taken, so a thread sets up what it needs once for all its pieces. Returns
+ * when every piece taken is done, and rethrows the first exception (the pieces not yet taken are then left).
+ * For a worker thread's own heavy work: the calling thread blocks meanwhile.
+ */
+template<typename Work> void shareOnPool(size_t count, int helpers, Work work)
+{
+    std::function<void(const std::function<std::optional<size_t>()> &)> body = std::move(work);
+    auto shared = std::make_shared<thread_task_detail::Shared>();
+    shared->count = count;
+    shared->work = &body;
+    const int wanted = int(std::min<size_t>(count > 0 ? count - 1 : 0, size_t(std::max(helpers, 0))));
+    for (int i = 0; i < wanted; ++i) {
+        const bool started = QThreadPool::globalInstance()->tryStart([shared] {
+            {
+                const std::lock_guard lock(shared->mutex);
+                if (shared->closed)
+                    return;
+                ++shared->running;
+            }
+            shared->run();
+            const std::lock_guard lock(shared->mutex);
+            if (--shared->running == 0)
+                shared->idle.notify_all();
+        });
+        if (!started)
+            break;
+    }
+    shared->run();
+    std::unique_lock lock(shared->mutex);
+    shared->closed = true;
+    shared->idle.wait(lock, [&] { return shared->running == 0; });
+    if (shared->error)
+        std::rethrow_exception(shared->error);
 }

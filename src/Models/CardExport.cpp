@@ -1,20 +1,26 @@
 // The card export read straight from its bytes. A vendor's export holds every card (a million at the most), and
 // going through QJsonDocument holds the bytes, the whole parsed document and the records at once. This reader
-// lets simdjson index and check the body (UTF-8, strings, structure) and builds the records as it walks it,
-// sharing the text of repeated values (status, software, units, remarks) between cards. It reads the shape the
-// back end writes: a list of objects whose members are texts, integers that fit 64 bits, booleans or null.
-// Anything else (a fraction, a nested value, a repeated field, an escaped member name, a lone surrogate, any
-// error) makes it give up, and the caller decodes the body the general way, so a reply it takes decodes to
-// exactly what Card::fromJson gives.
+// lets simdjson check the body (UTF-8, strings, structure) and builds the records as it walks it, sharing the
+// text of repeated values (status, software, units, remarks) between cards. It reads the shape the back end
+// writes: a list of objects whose members are texts, integers that fit 64 bits, booleans or null. Anything else
+// (a fraction, a nested value, a repeated field, an escaped member name, a lone surrogate, any error) makes it
+// give up, and the caller decodes the body the general way, so a reply it takes decodes to exactly what
+// Card::fromJson gives.
 //
-// Memory: a first walk checks the whole body without building anything (so giving up never leaves the body
-// changed) and notes where each slice of about a megabyte begins; the index of the whole body then goes, and
-// the cards are built slice by slice from a small copy, the reply's own pages behind each slice handed back to
-// the system as the cards take their place. At no time are the reply, its index and all the cards held at once.
+// The body is cut into slices of about a megabyte at commas between cards, found by one quick scan. Each slice,
+// copied with brackets around it, is a list of its own: the list is valid exactly when every slice is, and its
+// cards are the slices' cards in order. So the slices are checked side by side on the pool's idle threads, and,
+// once all of them passed (giving up never leaves the body changed), built side by side into their places.
+//
+// Memory: no index of the whole body is made, only one slice's per thread at a time, and the reply's own pages
+// behind each slice go back to the system as its cards take their place. At no time are the reply, an index of
+// it and all the cards held at once.
 #include "CardModels.h"
 #include "Lenient.h"
+#include "ThreadTask.h"
 
 #include <QJsonValue>
+#include <QThread>
 
 #include <simdjson.h>
 
@@ -261,11 +267,12 @@ QString cleaned(QString text)
 class Reader
 {
 public:
+    /// A reader of one slice, whose bytes end at `end`.
     explicit Reader(const char *end) : m_end(end) {}
 
-    /// The first walk: checks every card as the building walk reads it, and notes where each slice begins (its
-    /// first card's "{"). Gives the number of cards.
-    size_t survey(od::document &doc, std::vector<const char *> &sliceStarts)
+    /// The checking walk over one slice: checks every card as the building walk reads it. Gives the number of
+    /// cards.
+    size_t survey(od::document &doc)
     {
         od::array array;
         check(doc.get_array().get(array));
@@ -273,42 +280,37 @@ public:
         for (auto element : array) {
             od::object object;
             check(element.get_object().get(object));
-            // Past the "{" now: only blanks stand between it and where the walk is.
-            const char *brace = currentLocation(doc);
-            if (!brace)
-                throw GiveUp{};
-            while (*brace != '{')
-                --brace;
-            if (sliceStarts.empty() || size_t(brace - sliceStarts.back()) >= kSliceBytes)
-                sliceStarts.push_back(brace);
             readCard(object, nullptr);
             ++count;
         }
-        // Whatever follows the list is not JSON (simdjson stops at the list's end).
-        if (doc.current_location().error() == simdjson::SUCCESS)
-            throw GiveUp{};
         return count;
     }
 
-    /// The building walk over one slice, a list of cards the first walk took, ending at `end`.
-    void build(od::document &doc, const char *end, QList<Card> &list)
+    /// The building walk over one slice that the checking walk took: its cards into out[0, room).
+    void build(od::document &doc, Card *out, size_t room)
     {
-        m_end = end;
-        // The shared texts point into the previous slice's bytes, which are gone.
-        m_shared = {};
         od::array array;
         check(doc.get_array().get(array));
+        size_t count = 0;
         for (auto element : array) {
+            if (count == room)
+                throw GiveUp{};
             od::object object;
             check(element.get_object().get(object));
-            readCard(object, &list.emplaceBack());
+            readCard(object, out + count++);
         }
+        if (count != room)
+            throw GiveUp{};
     }
 
+#ifdef VANTREL_CARD_SLICE_BYTES
+    static constexpr size_t kSliceBytes = VANTREL_CARD_SLICE_BYTES; // the fuzz build cuts after every card
+#else
     static constexpr size_t kSliceBytes = size_t(1) << 20;
+#endif
 
 private:
-    const char *m_end; ///< the end of the body
+    const char *m_end; ///< the end of the slice
     /// The last texts read for each field and what they became, by a cheap hash of their bytes: equal bytes give
     /// the same shared text, so a status, a software name or a unit is held once however many cards carry it.
     static constexpr size_t kSlots = 16;
@@ -319,13 +321,7 @@ private:
     };
     std::array<std::array<Slot, kSlots>, FieldCount> m_shared{};
 
-    static const char *currentLocation(od::document &doc)
-    {
-        const char *at = nullptr;
-        return doc.current_location().get(at) == simdjson::SUCCESS ? at : nullptr;
-    }
-
-    /// A member's value; `checking` (the first walk) checks what the building walk takes as checked.
+    /// A member's value; `checking` (the checking walk) checks what the building walk takes as checked.
     static Scalar scalar(od::value &value, bool checking)
     {
         Scalar s;
@@ -492,84 +488,182 @@ void discard(const char *from, const char *to)
 #endif
 }
 
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/// One slice of the list: its cards' bytes from the first card's "{" to the comma after its last card, or, for
+/// the last slice, to the end of the body (the list's own "]" and what follows it).
+struct Slice {
+    const char *from;
+    const char *to;
+    bool last;
+};
+
+/// Cuts the list into slices at commas between cards, about kSliceBytes apart. The scan follows only texts and
+/// nesting, which a valid list cannot fool; whatever it makes of an invalid one, some slice fails its check.
+/// Gives up on what is not a list of objects; an empty list ("[]" and blanks) gives no slice.
+std::vector<Slice> cut(const char *begin, const char *end)
+{
+    const char *p = begin;
+    while (p < end && isJsonBlank(*p))
+        ++p;
+    if (p == end || *p != '[')
+        throw GiveUp{};
+    ++p;
+    while (p < end && isJsonBlank(*p))
+        ++p;
+    std::vector<Slice> slices;
+    if (p < end && *p == ']') {
+        ++p;
+        while (p < end && isJsonBlank(*p))
+            ++p;
+        if (p != end)
+            throw GiveUp{};
+        return slices;
+    }
+    if (p == end || *p != '{')
+        throw GiveUp{};
+    const char *start = p;
+    size_t depth = 1; // inside the list
+    bool inText = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (inText) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inText = true; break;
+        case '{':
+        case '[': ++depth; break;
+        case '}':
+        case ']':
+            if (--depth == 0)
+                p = end - 1; // the list's end: the last slice runs to the body's end
+            break;
+        case ',':
+            if (depth == 1 && size_t(p - start) >= Reader::kSliceBytes) {
+                const char *next = p + 1;
+                while (next < end && isJsonBlank(*next))
+                    ++next;
+                if (next == end || *next != '{')
+                    throw GiveUp{};
+                slices.push_back({start, p, false});
+                start = next;
+                p = next - 1;
+            }
+            break;
+        default: break;
+        }
+    }
+    slices.push_back({start, end, true});
+    return slices;
+}
+
+/// One thread's room for a slice: "[", its bytes, "]" (the last slice brings its own), and simdjson's padding.
+class SliceBuffer
+{
+public:
+    explicit SliceBuffer(size_t longest) : m_room(longest + 2 + simdjson::SIMDJSON_PADDING), m_data(new char[m_room]) {}
+
+    /// Copies the slice in; gives its size.
+    size_t fill(const Slice &slice)
+    {
+        const size_t bytes = size_t(slice.to - slice.from);
+        m_data[0] = '[';
+        std::memcpy(m_data.get() + 1, slice.from, bytes);
+        size_t size = 1 + bytes;
+        if (!slice.last)
+            m_data[size++] = ']';
+        std::memset(m_data.get() + size, 0, m_room - size);
+        return size;
+    }
+
+    [[nodiscard]] const char *data() const { return m_data.get(); }
+    [[nodiscard]] size_t room() const { return m_room; }
+
+private:
+    size_t m_room;
+    std::unique_ptr<char[]> m_data;
+};
+
+/// Threads of the pool that join the calling one; a few are enough to keep up with the memory.
+int helperThreads(size_t slices)
+{
+    if (slices < 2)
+        return 0;
+    return std::clamp(QThread::idealThreadCount() - 1, 0, 3);
+}
+
 /// Reads the body; with `owner`, the body's pages are handed back as the cards are built, and a body that was
 /// read is left empty (one the reader gives up on is left as it came).
 std::optional<QList<Card>> read(const simdjson::padded_string_view &input, QByteArray *owner)
 {
     const char *const begin = input.data();
     const char *const end = begin + input.size();
-    std::vector<const char *> starts;
-    size_t count = 0;
-    {
-        od::parser parser;
-        od::document doc;
-        if (parser.iterate(input).get(doc) != simdjson::SUCCESS)
-            return std::nullopt;
-        try {
-            count = Reader(end).survey(doc, starts);
-        } catch (const GiveUp &) {
-            return std::nullopt;
-        }
+    std::vector<Slice> slices;
+    try {
+        slices = cut(begin, end);
+    } catch (const GiveUp &) {
+        return std::nullopt;
     }
-    QList<Card> list;
-    list.reserve(qsizetype(count));
-    if (starts.empty()) {
+    if (slices.empty()) {
         if (owner)
             *owner = QByteArray();
-        return list;
+        return QList<Card>();
+    }
+    size_t longest = 0;
+    for (const Slice &slice : slices)
+        longest = std::max(longest, size_t(slice.to - slice.from));
+    const int helpers = helperThreads(slices.size());
+
+    // First every slice is checked, each by a full parse (On-Demand checks only what it reads, and its loops end
+    // quietly at a missing comma or a stray colon) and by the walk that builds, which counts its cards.
+    std::vector<size_t> counts(slices.size(), 0);
+    try {
+        shareOnPool(slices.size(), helpers, [&](const auto &take) {
+            SliceBuffer buffer(longest);
+            simdjson::dom::parser validator(buffer.room());
+            od::parser parser;
+            while (const std::optional<size_t> i = take()) {
+                const size_t size = buffer.fill(slices[*i]);
+                simdjson::dom::element root;
+                check(validator.parse(buffer.data(), size, false).get(root));
+                od::document doc;
+                check(parser.iterate(buffer.data(), size, buffer.room()).get(doc));
+                counts[*i] = Reader(buffer.data() + size).survey(doc);
+            }
+        });
+    } catch (const GiveUp &) {
+        return std::nullopt;
     }
 
-    size_t longest = 0;
-    for (size_t i = 0; i < starts.size(); ++i)
-        longest = std::max(longest, size_t((i + 1 < starts.size() ? starts[i + 1] : end) - starts[i]));
-    const size_t room = longest + 1 + simdjson::SIMDJSON_PADDING;
-    const std::unique_ptr<char[]> slice(new char[room]);
-    // "[", slice i's cards, "]": the last slice ends with the body's own "]"; the others end with the comma (and
-    // blanks) before the next card, and the comma becomes the "]". Gives the slice's size.
-    const auto fill = [&](size_t i) {
-        const bool last = i + 1 == starts.size();
-        const char *from = starts[i];
-        const char *to = last ? end : starts[i + 1];
-        slice[0] = '[';
-        std::memcpy(slice.get() + 1, from, size_t(to - from));
-        const size_t size = 1 + size_t(to - from);
-        if (!last) {
-            char *comma = slice.get() + size - 1;
-            while (*comma != ',')
-                --comma;
-            *comma = ']';
-        }
-        std::memset(slice.get() + size, 0, room - size);
-        return size;
-    };
-    // On-Demand checks only what it reads, and its loops end quietly at a missing comma or a stray colon. A full
-    // parse of each slice checks the rest before any page is handed back, holding no more than one slice's tape.
-    {
-        simdjson::dom::parser validator(room);
-        simdjson::dom::element root;
-        for (size_t i = 0; i < starts.size(); ++i) {
-            const size_t size = fill(i);
-            if (validator.parse(slice.get(), size, false).get(root) != simdjson::SUCCESS)
-                return std::nullopt;
-        }
+    std::vector<size_t> offsets(slices.size(), 0);
+    size_t total = 0;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        offsets[i] = total;
+        total += counts[i];
     }
-    od::parser parser;
-    Reader reader(end);
-    const char *handedBack = begin;
+    QList<Card> list(static_cast<qsizetype>(total));
+    Card *const cards = list.data();
     try {
-        for (size_t i = 0; i < starts.size(); ++i) {
-            const char *to = i + 1 == starts.size() ? end : starts[i + 1];
-            const size_t size = fill(i);
-            if (owner) {
-                discard(handedBack, to);
-                handedBack = to;
+        shareOnPool(slices.size(), helpers, [&](const auto &take) {
+            SliceBuffer buffer(longest);
+            od::parser parser;
+            while (const std::optional<size_t> i = take()) {
+                const Slice &slice = slices[*i];
+                const size_t size = buffer.fill(slice);
+                if (owner)
+                    discard(slice.from, slice.to); // only pages wholly inside the slice: no other slice reads them
+                od::document doc;
+                check(parser.iterate(buffer.data(), size, buffer.room()).get(doc));
+                Reader(buffer.data() + size).build(doc, cards + offsets[*i], counts[*i]);
             }
-            od::document doc;
-            check(parser.iterate(slice.get(), size, room).get(doc));
-            reader.build(doc, slice.get() + size, list);
-        }
+        });
     } catch (const GiveUp &) {
-        // The first walk took every card, so this does not happen; the body may be partly handed back by now.
+        // Every slice passed its check, so this does not happen; the body may be partly handed back by now.
         if (owner)
             *owner = QByteArray();
         return std::nullopt;

@@ -37,6 +37,24 @@ QByteArray card(const QByteArray &members)
 
 QByteArray list(const QList<QByteArray> &cards) { return '[' + cards.toList().join(',') + ']'; }
 
+/// An export of a few megabytes, which the reader takes in slices; `fault` (a member) goes into card `at`.
+QByteArray severalSlices(const QByteArray &fault = {}, int at = -1)
+{
+    const char *gaps[] = {",", " ,", ", ", "\n,\r\n", "\t , \t"};
+    QByteArray joined = "[";
+    for (int i = 0; i < 12000; ++i) {
+        if (i)
+            joined += gaps[i % 5];
+        joined += R"({"id":)" + QByteArray::number(i) + R"(,"key":"VT-)" + QByteArray::number(i * 7919)
+                  + R"(","status":")" + (i % 3 ? "used" : "unused") + R"(","software":"演示软件 )"
+                  + QByteArray::number(i % 5) + R"(","remarks":")" + QByteArray(i % 97, 'r')
+                  + R"(","expire_date":"2027-01-01 08:00:00","hwid":"HW-)" + QByteArray::number(i) + "\""
+                  + (i == at ? "," + fault : QByteArray()) + "}";
+    }
+    joined += "]";
+    return joined;
+}
+
 QString describe(const Card &c)
 {
     return QStringLiteral("{%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13}")
@@ -113,18 +131,7 @@ void TestCardExport::readsWhatTheGeneralPathReads_data()
 
     // Past a megabyte the cards are built slice by slice: slices end between cards however the blanks and commas
     // fall, and repeated texts are shared only within a slice.
-    const char *gaps[] = {",", " ,", ", ", "\n,\r\n", "\t , \t"};
-    QByteArray joined = "[";
-    for (int i = 0; i < 12000; ++i) {
-        if (i)
-            joined += gaps[i % 5];
-        joined += R"({"id":)" + QByteArray::number(i) + R"(,"key":"VT-)" + QByteArray::number(i * 7919)
-                  + R"(","status":")" + (i % 3 ? "used" : "unused") + R"(","software":"演示软件 )"
-                  + QByteArray::number(i % 5) + R"(","remarks":")" + QByteArray(i % 97, 'r')
-                  + R"(","expire_date":"2027-01-01 08:00:00","hwid":"HW-)" + QByteArray::number(i) + "\"}";
-    }
-    joined += "]";
-    QTest::newRow("an export of several slices") << joined;
+    QTest::newRow("an export of several slices") << severalSlices();
 }
 
 void TestCardExport::readsWhatTheGeneralPathReads()
@@ -209,12 +216,29 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
         << QByteArray(R"([{"month":"id":1p,"kdy":"K-1","status":"unu"C":[{"id":1p,"kdy":"K-}}])");
     QTest::newRow("two cards without a comma between them") << QByteArray(R"([{"id":1} {"id":2}])");
     // clang-format on
+
+    // A large export is checked slice by slice: a fault in any slice, the first or a later one, leaves it all.
+    QTest::newRow("a fraction in the first slice of several") << severalSlices(R"("unbind_count":0.5)", 3);
+    QTest::newRow("a raw control character in a middle slice") << severalSlices("\"remarks\":\"a\tb\"", 6000);
+    QTest::newRow("a member given twice in the last slice") << severalSlices(R"("id":7)", 11999);
+    QTest::newRow("a nested value in the last card") << severalSlices(R"("x":[1])", 11999);
+    QByteArray cutShort = severalSlices();
+    cutShort.chop(1);
+    QTest::newRow("a large export without its closing bracket") << cutShort;
+    QTest::newRow("text after a large export") << severalSlices() + " x";
+    QByteArray noComma = severalSlices();
+    noComma[noComma.indexOf(R"(,{"id":8000,)")] = ' ';
+    QTest::newRow("two cards without a comma between them, in a large export") << noComma;
 }
 
 void TestCardExport::leavesOtherShapesToTheGeneralPath()
 {
     QFETCH(QByteArray, body);
     QCOMPARE(Card::decodeExport(body), std::nullopt);
+    // A reply of its own that the reader gives up on is left as it came: no page of it was handed back.
+    QByteArray owned(body.constData(), body.size());
+    QCOMPARE(Card::decodeExport(owned), std::nullopt);
+    QVERIFY(owned == body);
     // The client then gives what the general path gives, or fails.
     const std::optional<QList<Card>> general = generalDecode(body);
     try {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <latch>
 #include <stdexcept>
+#include <vector>
 
 /// Work on a thread: the awaited kind (runOnThread) and the start-up kind (startOnThread).
 class TestThreadTask : public QObject
@@ -83,6 +84,47 @@ private Q_SLOTS:
             release.count_down();
         }
         QVERIFY(finished);
+    }
+
+    // Every piece is done once, by the caller and the pool's idle threads together; the first exception comes
+    // back to the caller, and a pool thread that starts late never touches the finished call's work.
+    void shareOnPoolDoesEachPieceOnce_data()
+    {
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("helpers");
+        QTest::newRow("none") << 0 << 3;
+        QTest::newRow("one, on the caller") << 1 << 3;
+        QTest::newRow("many, caller alone") << 50 << 0;
+        QTest::newRow("many, with helpers") << 500 << 3;
+    }
+
+    void shareOnPoolDoesEachPieceOnce()
+    {
+        QFETCH(int, pieces);
+        QFETCH(int, helpers);
+        std::vector<std::atomic<int>> done(static_cast<size_t>(pieces));
+        std::atomic<int> threads = 0;
+        shareOnPool(size_t(pieces), helpers, [&](const auto &take) {
+            ++threads;
+            while (const std::optional<size_t> i = take())
+                ++done[*i];
+        });
+        for (const std::atomic<int> &d : done)
+            QCOMPARE(d.load(), 1);
+        QVERIFY(threads >= 1 && threads <= helpers + 1);
+
+        if (pieces < 2)
+            return;
+        std::atomic<int> after = 0;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, shareOnPool(size_t(pieces), helpers, [&](const auto &take) {
+                                     while (const std::optional<size_t> i = take()) {
+                                         if (*i == 1)
+                                             throw std::runtime_error("piece");
+                                         ++after;
+                                     }
+                                 }));
+        QVERIFY(after < pieces);
+        QThreadPool::globalInstance()->waitForDone();
     }
 };
 
