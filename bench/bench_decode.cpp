@@ -1,5 +1,6 @@
 // The card export as the card tab reads it, side by side with its yardsticks on the same bytes: the client's
-// decodeJSONArrayBody<Card> (what the tab runs), simdjson On-Demand reading every member's value into a QString,
+// decodeJSONArrayBody<Card> (what the tab runs, with the pool's idle threads joining in; and again on its calling
+// thread alone, as on a machine whose other cores are busy), simdjson On-Demand reading every member's value into a QString,
 // the general path (QJsonDocument::fromJson, then Card::fromJson per element) and one memchr pass (the floor).
 // The bytes are devbackend's own export of its seeded demo data at 10k, 100k and 1M cards. Runs interleave
 // (A B C D, A B C D, ...); each figure is the median; then the decode's memory, each path in a fresh process.
@@ -19,7 +20,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -59,6 +62,35 @@ qsizetype ourReader(QByteArray reply)
     const QList<Card> cards = APIClient::decodeJSONArrayBody<Card>(kPath, std::move(reply));
     return cards.size();
 }
+
+/// While it lives the global pool has no idle thread, so the reader gets no helper.
+class PoolHeld
+{
+public:
+    PoolHeld() : m_max(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        pool->setMaxThreadCount(1);
+        pool->start([this] {
+            m_started.release();
+            m_release.acquire();
+        });
+        m_started.acquire();
+    }
+    ~PoolHeld()
+    {
+        m_release.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_max);
+    }
+    PoolHeld(const PoolHeld &) = delete;
+    PoolHeld &operator=(const PoolHeld &) = delete;
+
+private:
+    int m_max;
+    QSemaphore m_started;
+    QSemaphore m_release;
+};
 
 /// One card as the yardstick keeps it: each member's value as a QString, in the order the members come.
 struct Row {
@@ -154,6 +186,10 @@ int memoryChild(const QString &file, const QString &path)
     if (path == u"reader") {
         held = APIClient::decodeJSONArrayBody<Card>(kPath, std::move(reply));
         n = held.size();
+    } else if (path == u"alone") {
+        const PoolHeld one;
+        held = APIClient::decodeJSONArrayBody<Card>(kPath, std::move(reply));
+        n = held.size();
     } else if (path == u"simdjson") {
         const simdjson::padded_string padded(reply.constData(), size_t(reply.size()));
         reply = QByteArray();
@@ -193,12 +229,12 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
     struct Figures {
         int cards;
         double bytes;
-        double ours, yard, general, floor;
+        double ours, alone, yard, general, floor;
     };
     QList<Figures> all;
     std::printf("card export decode, devbackend's bytes, median of %d interleaved runs, ms\n", runs);
-    std::printf("%8s %9s | %8s %8s %8s %7s | %6s %6s %7s | %7s %7s\n", "cards", "MB", "reader", "simdjson", "general",
-                "memchr", "r/simd", "r/gen", "r/memchr", "ns/card", "simd ns");
+    std::printf("%8s %9s | %8s %8s %8s %8s %7s | %6s %6s %6s %7s | %7s %7s\n", "cards", "MB", "reader", "1 thread",
+                "simdjson", "general", "memchr", "r/simd", "1t/simd", "r/gen", "r/memchr", "ns/card", "simd ns");
     for (const int count : sizes) {
         const QByteArray bytes = exportOf(count);
         const simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
@@ -208,13 +244,20 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
             std::fprintf(stderr, "the reader does not take devbackend's export as the general path reads it\n");
             return 1;
         }
-        std::vector<double> a, b, c, d;
+        std::vector<double> a, a1, b, c, d;
         for (int r = 0; r < runs; ++r) {
             QByteArray reply = freshReply(bytes);
             QElapsedTimer t;
             t.start();
             benchmark::DoNotOptimize(ourReader(std::move(reply)));
             a.push_back(double(t.nsecsElapsed()) / 1e6);
+            reply = freshReply(bytes);
+            {
+                const PoolHeld held;
+                t.start();
+                benchmark::DoNotOptimize(ourReader(std::move(reply)));
+                a1.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
             t.start();
             benchmark::DoNotOptimize(simdjsonIntoQString(padded));
             b.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -225,11 +268,11 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
             benchmark::DoNotOptimize(memchrFloor(bytes));
             d.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        Figures f{count, double(bytes.size()), median(a), median(b), median(c), median(d)};
+        Figures f{count, double(bytes.size()), median(a), median(a1), median(b), median(c), median(d)};
         all << f;
-        std::printf("%8d %9.1f | %8.2f %8.2f %8.2f %7.2f | %6.2f %6.2f %7.1f | %7.0f %7.0f\n", count, f.bytes / 1e6,
-                    f.ours, f.yard, f.general, f.floor, f.ours / f.yard, f.ours / f.general, f.ours / f.floor,
-                    f.ours * 1e6 / count, f.yard * 1e6 / count);
+        std::printf("%8d %9.1f | %8.2f %8.2f %8.2f %8.2f %7.2f | %6.2f %6.2f %6.2f %7.1f | %7.0f %7.0f\n", count,
+                    f.bytes / 1e6, f.ours, f.alone, f.yard, f.general, f.floor, f.ours / f.yard, f.alone / f.yard,
+                    f.ours / f.general, f.ours / f.floor, f.ours * 1e6 / count, f.yard * 1e6 / count);
         std::fflush(stdout);
         QFile out(dir.filePath(QString::number(count)));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
@@ -238,19 +281,20 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
 
     std::printf("\nper card, against the first size's figure (linear when near 1.00)\n");
     for (const Figures &f : all) {
-        std::printf("%8d cards: reader %.2f, simdjson %.2f, general %.2f\n", f.cards,
+        std::printf("%8d cards: reader %.2f, on one thread %.2f, simdjson %.2f, general %.2f\n", f.cards,
                     (f.ours / f.cards) / (all.first().ours / all.first().cards),
+                    (f.alone / f.cards) / (all.first().alone / all.first().cards),
                     (f.yard / f.cards) / (all.first().yard / all.first().cards),
                     (f.general / f.cards) / (all.first().general / all.first().cards));
     }
 
     std::printf("\nmemory of one decode in a fresh process, as multiples of the reply (VmHWM and VmRSS over the\n"
                 "resident size before the reply was read; the reply itself counts 1.00)\n");
-    std::printf("%8s | %-22s | %-22s | %-22s\n", "cards", "reader peak / held", "simdjson peak / held",
-                "general peak / held");
+    std::printf("%8s | %-22s | %-22s | %-22s | %-22s\n", "cards", "reader peak / held", "1 thread peak / held",
+                "simdjson peak / held", "general peak / held");
     for (const Figures &f : all) {
         std::printf("%8d |", f.cards);
-        for (const char *path : {"reader", "simdjson", "general"}) {
+        for (const char *path : {"reader", "alone", "simdjson", "general"}) {
             QProcess child;
             child.start(
                 QCoreApplication::applicationFilePath(),

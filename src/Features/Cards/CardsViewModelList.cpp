@@ -76,13 +76,20 @@ CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> 
     for (const Card &card : std::as_const(cards))
         bytes += card.key.size() + card.softwareName.size() + card.firstIP.size() + card.remarks.size() + 4;
     out.searchText.reserve(bytes);
+    // Statuses come as a few shared texts: the last one's value is kept.
+    QString lastStatus;
+    CardStatus::Value lastValue = CardText::statusOf(lastStatus);
     for (const Card &card : std::as_const(cards)) {
         out.starts.push_back(out.searchText.size());
         appendLowered(out.searchText, card.key);
         appendLowered(out.searchText, card.softwareName);
         appendLowered(out.searchText, card.firstIP);
         appendLowered(out.searchText, card.remarks);
-        out.statuses.push_back(CardText::statusOf(card.status));
+        if (card.status != lastStatus) {
+            lastStatus = card.status;
+            lastValue = CardText::statusOf(lastStatus);
+        }
+        out.statuses.push_back(lastValue);
     }
     out.starts.push_back(out.searchText.size());
 
