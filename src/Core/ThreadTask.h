@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -187,6 +188,10 @@ struct Shared {
 };
 
 } // namespace thread_task_detail
+
+/// How many helpers work that mostly moves memory takes: past a few threads the memory, not the cores, sets the
+/// pace, and the rest of the machine keeps its cores.
+inline int memoryBoundHelpers() { return std::clamp(QThread::idealThreadCount() - 1, 0, 3); }
 
 /**
  * Work split into `count` pieces, done side by side by the calling thread and by up to `helpers` threads of the

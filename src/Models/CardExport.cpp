@@ -7,7 +7,7 @@
 // give up, and the caller decodes the body the general way, so a reply it takes decodes to exactly what
 // Card::fromJson gives.
 //
-// The body is cut into slices of about a megabyte at commas between cards, found by one quick scan. Each slice,
+// The body is cut into slices of about 256 KiB at commas between cards, found by one quick scan. Each slice,
 // copied with brackets around it, is a list of its own: the list is valid exactly when every slice is, and its
 // cards are the slices' cards in order. So the slices are checked side by side on the pool's idle threads, and,
 // once all of them passed (giving up never leaves the body changed), built side by side into their places.
@@ -15,19 +15,14 @@
 // Memory: no index of the whole body is made, only one slice's per thread at a time, and the reply's own pages
 // behind each slice go back to the system as its cards take their place. At no time are the reply, an index of
 // it and all the cards held at once.
+#include "CardExportSlices.h"
 #include "CardModels.h"
 #include "Lenient.h"
 #include "ThreadTask.h"
 
 #include <QJsonValue>
-#include <QThread>
 
 #include <simdjson.h>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -39,6 +34,10 @@
 namespace {
 
 namespace od = simdjson::ondemand;
+using cardexport::cut;
+using cardexport::discard;
+using cardexport::Slice;
+using cardexport::SliceBuffer;
 
 enum Field : int {
     Id,
@@ -303,12 +302,6 @@ public:
             throw GiveUp{};
     }
 
-#ifdef VANTREL_CARD_SLICE_BYTES
-    static constexpr size_t kSliceBytes = VANTREL_CARD_SLICE_BYTES; // the fuzz build cuts after every card
-#else
-    static constexpr size_t kSliceBytes = size_t(1) << 20;
-#endif
-
 private:
     const char *m_end; ///< the end of the slice
     /// The last texts read for each field and what they became, by a cheap hash of their bytes: equal bytes give
@@ -472,143 +465,16 @@ private:
     }
 };
 
-/// Hands the whole pages of [from, to) back to the system; they read as zeros from then on.
-void discard(const char *from, const char *to)
-{
-#ifdef Q_OS_LINUX
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    // Only pages wholly inside the range: the blocks on either side may belong to someone else.
-    char *begin = const_cast<char *>(from) + (page - reinterpret_cast<uintptr_t>(from) % page) % page;
-    char *end = const_cast<char *>(to) - reinterpret_cast<uintptr_t>(to) % page;
-    if (end > begin)
-        madvise(begin, size_t(end - begin), MADV_DONTNEED);
-#else
-    Q_UNUSED(from);
-    Q_UNUSED(to);
-#endif
-}
-
-bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-/// One slice of the list: its cards' bytes from the first card's "{" to the comma after its last card, or, for
-/// the last slice, to the end of the body (the list's own "]" and what follows it).
-struct Slice {
-    const char *from;
-    const char *to;
-    bool last;
-};
-
-/// Cuts the list into slices at commas between cards, about kSliceBytes apart. The scan follows only texts and
-/// nesting, which a valid list cannot fool; whatever it makes of an invalid one, some slice fails its check.
-/// Gives up on what is not a list of objects; an empty list ("[]" and blanks) gives no slice.
-std::vector<Slice> cut(const char *begin, const char *end)
-{
-    const char *p = begin;
-    while (p < end && isJsonBlank(*p))
-        ++p;
-    if (p == end || *p != '[')
-        throw GiveUp{};
-    ++p;
-    while (p < end && isJsonBlank(*p))
-        ++p;
-    std::vector<Slice> slices;
-    if (p < end && *p == ']') {
-        ++p;
-        while (p < end && isJsonBlank(*p))
-            ++p;
-        if (p != end)
-            throw GiveUp{};
-        return slices;
-    }
-    if (p == end || *p != '{')
-        throw GiveUp{};
-    const char *start = p;
-    size_t depth = 1; // inside the list
-    bool inText = false;
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (inText) {
-            if (c == '\\')
-                ++p;
-            else if (c == '"')
-                inText = false;
-            continue;
-        }
-        switch (c) {
-        case '"': inText = true; break;
-        case '{':
-        case '[': ++depth; break;
-        case '}':
-        case ']':
-            if (--depth == 0)
-                p = end - 1; // the list's end: the last slice runs to the body's end
-            break;
-        case ',':
-            if (depth == 1 && size_t(p - start) >= Reader::kSliceBytes) {
-                const char *next = p + 1;
-                while (next < end && isJsonBlank(*next))
-                    ++next;
-                if (next == end || *next != '{')
-                    throw GiveUp{};
-                slices.push_back({start, p, false});
-                start = next;
-                p = next - 1;
-            }
-            break;
-        default: break;
-        }
-    }
-    slices.push_back({start, end, true});
-    return slices;
-}
-
-/// One thread's room for a slice: "[", its bytes, "]" (the last slice brings its own), and simdjson's padding.
-class SliceBuffer
-{
-public:
-    explicit SliceBuffer(size_t longest) : m_room(longest + 2 + simdjson::SIMDJSON_PADDING), m_data(new char[m_room]) {}
-
-    /// Copies the slice in; gives its size.
-    size_t fill(const Slice &slice)
-    {
-        const size_t bytes = size_t(slice.to - slice.from);
-        m_data[0] = '[';
-        std::memcpy(m_data.get() + 1, slice.from, bytes);
-        size_t size = 1 + bytes;
-        if (!slice.last)
-            m_data[size++] = ']';
-        std::memset(m_data.get() + size, 0, m_room - size);
-        return size;
-    }
-
-    [[nodiscard]] const char *data() const { return m_data.get(); }
-    [[nodiscard]] size_t room() const { return m_room; }
-
-private:
-    size_t m_room;
-    std::unique_ptr<char[]> m_data;
-};
-
-/// Threads of the pool that join the calling one; a few are enough to keep up with the memory.
-int helperThreads(size_t slices)
-{
-    if (slices < 2)
-        return 0;
-    return std::clamp(QThread::idealThreadCount() - 1, 0, 3);
-}
-
 /// Reads the body; with `owner`, the body's pages are handed back as the cards are built, and a body that was
 /// read is left empty (one the reader gives up on is left as it came).
 std::optional<QList<Card>> read(const simdjson::padded_string_view &input, QByteArray *owner)
 {
     const char *const begin = input.data();
     const char *const end = begin + input.size();
-    std::vector<Slice> slices;
-    try {
-        slices = cut(begin, end);
-    } catch (const GiveUp &) {
+    const std::optional<std::vector<Slice>> cutUp = cut(begin, end);
+    if (!cutUp)
         return std::nullopt;
-    }
+    const std::vector<Slice> &slices = *cutUp;
     if (slices.empty()) {
         if (owner)
             *owner = QByteArray();
@@ -617,7 +483,7 @@ std::optional<QList<Card>> read(const simdjson::padded_string_view &input, QByte
     size_t longest = 0;
     for (const Slice &slice : slices)
         longest = std::max(longest, size_t(slice.to - slice.from));
-    const int helpers = helperThreads(slices.size());
+    const int helpers = memoryBoundHelpers();
 
     // First every slice is checked, each by a full parse (On-Demand checks only what it reads, and its loops end
     // quietly at a missing comma or a stray colon) and by the walk that builds, which counts its cards.

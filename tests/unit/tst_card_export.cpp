@@ -129,7 +129,7 @@ void TestCardExport::readsWhatTheGeneralPathReads_data()
         << QByteArray(R"([ { "id" : 1 , "key" : "\"k\"" , "remarks" : "x\\" , "y" : "\"" } ])");
     // clang-format on
 
-    // Past a megabyte the cards are built slice by slice: slices end between cards however the blanks and commas
+    // Past 256 KiB the cards are built slice by slice: slices end between cards however the blanks and commas
     // fall, and repeated texts are shared only within a slice.
     QTest::newRow("an export of several slices") << severalSlices();
 }
