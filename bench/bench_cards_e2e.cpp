@@ -4,7 +4,9 @@
 //   load      from asking for the export to the first frame that shows its rows: cold (the first visit of the
 //             tab in a console that has just signed in) and warm (a reload on the kept-alive connection),
 //             against curl -k fetching the same export from the same back end as the second of two URLs in
-//             one invocation (so on a kept-alive connection), the two interleaved, median of 7;
+//             one invocation (so on a kept-alive connection), the two interleaved, median of 7; and, in the
+//             same rounds, a bare QNetworkAccessManager's second of two downloads, the floor of any load
+//             through Qt's HTTP stack;
 //   place     a reload after one card changed, scrolled half-way down: whether the top row stayed, and its time;
 //   keystroke one key typed into the search field to the frame that shows the result, against a plain
 //             substring scan of the same four fields of the same records (case-insensitive), interleaved;
@@ -37,12 +39,16 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkCookie>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
@@ -139,6 +145,39 @@ CurlRun curlExport(const QUrl &url, const QByteArray &cookieHeader)
     return CurlRun{f[0].toDouble() * 1000, f[1].toLongLong(), f[2].toInt() == 0};
 }
 
+/// What a bare QNetworkAccessManager takes for the second of two downloads of the export on one connection,
+/// from the request to the last byte, read as it arrives into a block sized by its length.
+double qtExport(const QUrl &url, const QByteArray &cookieHeader, const QString &caFile)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromPath(caFile));
+    QNetworkAccessManager manager;
+    double ms = -1;
+    for (int i = 0; i < 2; ++i) {
+        QNetworkRequest request(url);
+        request.setSslConfiguration(tls);
+        request.setRawHeader("Cookie", cookieHeader);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QElapsedTimer clock;
+        clock.start();
+        const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        QByteArray body;
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+            if (body.capacity() == 0)
+                body.reserve(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+            body += reply->readAll();
+        });
+        if (!spinUntil([&] { return reply->isFinished(); }))
+            return -1;
+        body += reply->readAll();
+        if (reply->error() != QNetworkReply::NoError
+            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200 || body.isEmpty())
+            return -1;
+        ms = msSince(clock);
+    }
+    return ms;
+}
+
 /// Four fields of every card scanned for the query, as a person's search reads them, with nothing built ahead.
 qsizetype plainScan(const QList<Card> &cards, const QString &query)
 {
@@ -156,6 +195,7 @@ struct Figures {
     double coldMs = 0;
     double warmMs = 0;
     double curlMs = 0;
+    double qtMs = 0;
     double placeMs = 0;
     bool placeKept = false;
     int placeResets = 0;
@@ -339,21 +379,24 @@ private:
 
     bool warmReloads(const QUrl &exportUrl, QString *error)
     {
-        std::vector<double> warm, curl;
+        std::vector<double> warm, curl, qt;
         for (int i = 0; i < kRuns; ++i) {
             const CurlRun c = curlExport(exportUrl, m_cookies);
             const double w = reload(true);
-            if (c.ms < 0 || w < 0) {
+            const double q = qtExport(exportUrl, m_cookies, m_settings.extraCaFile);
+            if (c.ms < 0 || w < 0 || q < 0) {
                 *error = QStringLiteral("a warm run failed");
                 return false;
             }
             curl.push_back(c.ms);
             warm.push_back(w);
+            qt.push_back(q);
             m_fig.replyBytes = c.bytes;
             m_fig.curlReused = c.reused;
         }
         m_fig.warmMs = median(warm);
         m_fig.curlMs = median(curl);
+        m_fig.qtMs = median(qt);
         return true;
     }
 
@@ -508,6 +551,8 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                     "(goal <= 2: %s), cold/curl %.2f\n",
                     f.coldMs, f.warmMs, f.curlMs, f.warmMs / f.curlMs, verdict(f.warmMs <= 2 * f.curlMs),
                     f.coldMs / f.curlMs);
+        std::printf("  a bare QNetworkAccessManager's download: %.0f ms (%.2fx curl); the console's load is %.2fx it\n",
+                    f.qtMs, f.qtMs / f.curlMs, f.warmMs / f.qtMs);
         std::printf("  reload after a change, scrolled to the middle: %.0f ms (%.2fx curl), top row %s, %d resets\n",
                     f.placeMs, f.placeMs / f.curlMs, f.placeKept ? "kept" : "LOST", f.placeResets);
         std::printf("  keystroke: its work %.2f ms, to the frame %.2f ms; plain scan of the four fields: %.2f ms; "
