@@ -197,6 +197,34 @@ private Q_SLOTS:
         QCOMPARE(model.filteredCount(), keys.size());
     }
 
+    // Texts beyond ASCII are lowered as Qt lowers them, each card's own: instance names and remarks repeat
+    // from card to card and change in between.
+    void searchBeyondAscii_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("instance name, typed lower") << QStringLiteral("云剪辑 pro") << QStringList{"K5", "K3", "K1"};
+        QTest::newRow("the other name") << QStringLiteral("桌面") << QStringList{"K4", "K2"};
+        QTest::newRow("remarks with capitals") << QStringLiteral("ärger") << QStringList{"K4", "K3"};
+        QTest::newRow("remarks that follow others") << QStringLiteral("ΣΊσυφ") << QStringList{"K5"};
+    }
+    void searchBeyondAscii()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, keys);
+        const auto card = [](qint64 id, const char *software, const char *remarks) {
+            return cardJson(id, QStringLiteral("K%1").arg(id), QStringLiteral("unused"),
+                            {{"software", QString::fromUtf8(software)}, {"remarks", QString::fromUtf8(remarks)}});
+        };
+        exportBody = list({card(1, "云剪辑 Pro", "代理 A"), card(2, "桌面助手", "代理 A"),
+                           card(3, "云剪辑 Pro", "ÄRGER"), card(4, "桌面助手", "ÄRGER"),
+                           card(5, "云剪辑 PRO", "ΣΊΣΥΦΟΣ")});
+        CardsViewModel model;
+        loaded(model);
+        model.setSearchText(search);
+        QCOMPARE(shownKeys(model), keys);
+    }
+
     // A reload changes the rows by card id (a view keeps its place); a new filter or search resets them.
     void reloadKeepsRowsByID()
     {

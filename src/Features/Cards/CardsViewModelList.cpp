@@ -21,9 +21,16 @@ const QString kCountsPath = QStringLiteral("/admin/card/status_counts");
 // that holds one is tested field by field.
 constexpr char kFieldSeparator = '\x01';
 
+/// The last text that was not plain ASCII and its lowered UTF-8: instance names and remarks come as a few
+/// shared texts, so lowering each once keeps their copies out of the walk over every card.
+struct LoweredText {
+    QString text;
+    QByteArray lowered;
+};
+
 /// text.toLower() appended to out in UTF-8, then the field separator; plain ASCII, which keys and addresses are,
 /// is lowered here without the copies toLower and toUtf8 make.
-void appendLowered(QByteArray &out, const QString &text)
+void appendLowered(QByteArray &out, const QString &text, LoweredText &last)
 {
     const qsizetype start = out.size();
     out.resize(start + text.size());
@@ -33,7 +40,11 @@ void appendLowered(QByteArray &out, const QString &text)
         const char16_t u = from[i].unicode();
         if (u >= 0x80) {
             out.resize(start);
-            out.append(text.toLower().toUtf8());
+            if (text != last.text) {
+                last.text = text;
+                last.lowered = text.toLower().toUtf8();
+            }
+            out.append(last.lowered);
             out.append(kFieldSeparator);
             return;
         }
@@ -76,15 +87,16 @@ CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> 
     for (const Card &card : std::as_const(cards))
         bytes += card.key.size() + card.softwareName.size() + card.firstIP.size() + card.remarks.size() + 4;
     out.searchText.reserve(bytes);
+    LoweredText lastKey, lastSoftware, lastIP, lastRemarks;
     // Statuses come as a few shared texts: the last one's value is kept.
     QString lastStatus;
     CardStatus::Value lastValue = CardText::statusOf(lastStatus);
     for (const Card &card : std::as_const(cards)) {
         out.starts.push_back(out.searchText.size());
-        appendLowered(out.searchText, card.key);
-        appendLowered(out.searchText, card.softwareName);
-        appendLowered(out.searchText, card.firstIP);
-        appendLowered(out.searchText, card.remarks);
+        appendLowered(out.searchText, card.key, lastKey);
+        appendLowered(out.searchText, card.softwareName, lastSoftware);
+        appendLowered(out.searchText, card.firstIP, lastIP);
+        appendLowered(out.searchText, card.remarks, lastRemarks);
         if (card.status != lastStatus) {
             lastStatus = card.status;
             lastValue = CardText::statusOf(lastStatus);
