@@ -7,14 +7,15 @@
 //             one invocation (so on a kept-alive connection), the two interleaved, median of 7; and, in the
 //             same rounds, a bare QNetworkAccessManager's second of two downloads, the floor of any load
 //             through Qt's HTTP stack;
-//   place     a reload after one card changed, scrolled half-way down: whether the top row stayed, and its time;
+//   place     a reload after one card changed, scrolled half-way down: whether the top row stayed, and its time,
+//             against curl fetching the export after a change too (the back end builds it anew), interleaved;
 //   keystroke one key typed into the search field to the frame that shows the result, against a plain
 //             substring scan of the same four fields of the same records (case-insensitive), interleaved;
 //   stall     the longest time the main thread's event loop was held (StallMeter: calls posted every 5 ms
 //             from another thread, and how late they ran) during the first load, the warm reloads and the
 //             keystrokes;
-//   memory    VmHWM and VmRSS of this process (the console) around its first visit of the tab, the peak reset
-//             just before, against the reply's size;
+//   memory    VmHWM and VmRSS of the console's process around its first visit of the tab, the peak reset
+//             just before, against the reply's size; each count runs in a fresh process of its own;
 // then per-card figures against those at the smallest N.
 //
 // Run it through bench/bench_cards_e2e.sh (a Release build, a private D-Bus session with an unlocked keyring for
@@ -38,6 +39,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -66,6 +68,8 @@
 namespace {
 
 constexpr int kRuns = 7;
+/// Reloads after a change: each waits for the back end to build its export anew (seconds at a million cards).
+constexpr int kPlaceRuns = 3;
 constexpr int kTimeoutMs = 600000;
 
 double median(std::vector<double> v)
@@ -113,15 +117,17 @@ bool resetPeak()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
-/// What curl measures of the second of two downloads of the export on one connection.
+/// What curl measures of the second of two downloads on one connection: the export, after the export itself or,
+/// when the back end builds the export anew, after its cheap status counts.
 struct CurlRun {
     double ms = -1;
     qint64 bytes = 0;
     bool reused = false;
 };
 
-CurlRun curlExport(const QUrl &url, const QByteArray &cookieHeader)
+CurlRun curlExport(const QUrl &url, const QByteArray &cookieHeader, bool exportTwice = true)
 {
+    const QUrl first = exportTwice ? url : url.resolved(QUrl(QStringLiteral("/admin/card/status_counts")));
     // The cookie goes in on standard input (a config file), never on the command line.
     QProcess curl;
     curl.start(QStringLiteral("curl"),
@@ -130,8 +136,8 @@ CurlRun curlExport(const QUrl &url, const QByteArray &cookieHeader)
         return {};
     QByteArray config = "header = \"Cookie: " + cookieHeader + "\"\n";
     config += "write-out = \"%{time_total} %{size_download} %{num_connects} %{http_code}\\n\"\n";
-    for (int i = 0; i < 2; ++i)
-        config += "url = \"" + url.toString().toUtf8() + "\"\noutput = \"/dev/null\"\n";
+    for (const QUrl &u : {first, url})
+        config += "url = \"" + u.toString().toUtf8() + "\"\noutput = \"/dev/null\"\n";
     curl.write(config);
     curl.closeWriteChannel();
     if (!curl.waitForFinished(kTimeoutMs))
@@ -197,6 +203,7 @@ struct Figures {
     double curlMs = 0;
     double qtMs = 0;
     double placeMs = 0;
+    double placeCurlMs = 0;
     bool placeKept = false;
     int placeResets = 0;
     double keyMs = 0;
@@ -209,7 +216,59 @@ struct Figures {
     qint64 peakKiB = 0;
     qint64 heldKiB = 0;
     bool curlReused = false;
+
+    /// Every figure, for the parent process (see main).
+    [[nodiscard]] QByteArray toLine() const
+    {
+        QJsonArray v;
+        for (const double x : {double(cards),
+                               double(replyBytes),
+                               coldMs,
+                               warmMs,
+                               curlMs,
+                               qtMs,
+                               placeMs,
+                               placeCurlMs,
+                               double(placeKept),
+                               double(placeResets),
+                               keyMs,
+                               keyWorkMs,
+                               scanMs,
+                               coldStallMs,
+                               loadStallMs,
+                               keyStallMs,
+                               double(idleKiB),
+                               double(peakKiB),
+                               double(heldKiB),
+                               double(curlReused)})
+            v.append(x);
+        return QJsonDocument(v).toJson(QJsonDocument::Compact);
+    }
+    static std::optional<Figures> fromLine(const QByteArray &line)
+    {
+        const QJsonArray v = QJsonDocument::fromJson(line).array();
+        if (v.size() != 20)
+            return std::nullopt;
+        int i = 0;
+        const auto next = [&] { return v.at(i++).toDouble(); };
+        Figures f;
+        f.cards = int(next());
+        f.replyBytes = qint64(next());
+        for (double *d : {&f.coldMs, &f.warmMs, &f.curlMs, &f.qtMs, &f.placeMs, &f.placeCurlMs})
+            *d = next();
+        f.placeKept = next() != 0;
+        f.placeResets = int(next());
+        for (double *d : {&f.keyMs, &f.keyWorkMs, &f.scanMs, &f.coldStallMs, &f.loadStallMs, &f.keyStallMs})
+            *d = next();
+        for (qint64 *k : {&f.idleKiB, &f.peakKiB, &f.heldKiB})
+            *k = qint64(next());
+        f.curlReused = next() != 0;
+        return f;
+    }
 };
+
+/// A line a child process ends with: its figures.
+constexpr char kFiguresTag[] = "figures ";
 
 class Run
 {
@@ -267,7 +326,7 @@ public:
             return false;
         }
 
-        if (!firstVisit(error) || !warmReloads(exportUrl, error) || !keepsPlace(error) || !keystrokes(error))
+        if (!firstVisit(error) || !warmReloads(exportUrl, error) || !keepsPlace(exportUrl, error) || !keystrokes(error))
             return false;
         return true;
     }
@@ -400,8 +459,25 @@ private:
         return true;
     }
 
+    /// One card far from the view changes, as another session's command would change it.
+    bool changeACard(const QString &key, int round)
+    {
+        try {
+            runTask(APIClient::shared()->sendJSON(
+                        QByteArrayLiteral("POST"), QStringLiteral("/admin/card/command"),
+                        QJsonObject{{QStringLiteral("action"), QStringLiteral("set_remarks")},
+                                    {QStringLiteral("keys"), QJsonArray{key}},
+                                    {QStringLiteral("value"), QStringLiteral("bench %1").arg(round)}}),
+                    kTimeoutMs);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
     /// Scrolled half-way down, one card changes on the back end; the reload keeps the top row where it was.
-    bool keepsPlace(QString *error)
+    /// Against curl fetching the export after a change too, since the back end then builds it anew first.
+    bool keepsPlace(const QUrl &exportUrl, QString *error)
     {
         QQuickItem *view = list();
         CardsViewModel *m = model();
@@ -417,25 +493,34 @@ private:
                                       Q_ARG(qreal, view->property("contentY").toReal() + 20));
             return at;
         };
-        const int before = topIndex();
-        const qint64 topId = before >= 0 ? m->filteredCard(before).id : -1;
-        // A card far from the view changes, as another session's command would change it.
         const QString key = m->filteredCard(m->filteredCount() - 1).key;
         QSignalSpy resets(m->list(), &QAbstractItemModel::modelReset);
-        try {
-            runTask(APIClient::shared()->sendJSON(QByteArrayLiteral("POST"), QStringLiteral("/admin/card/command"),
-                                                  QJsonObject{{QStringLiteral("action"), QStringLiteral("set_remarks")},
-                                                              {QStringLiteral("keys"), QJsonArray{key}},
-                                                              {QStringLiteral("value"), QStringLiteral("bench")}}),
-                    kTimeoutMs);
-        } catch (...) {
-            *error = QStringLiteral("the command failed");
-            return false;
+        std::vector<double> reloads, curls;
+        m_fig.placeKept = true;
+        for (int round = 0; round < kPlaceRuns; ++round) {
+            const int before = topIndex();
+            const qint64 topId = before >= 0 ? m->filteredCard(before).id : -1;
+            if (!changeACard(key, 2 * round)) {
+                *error = QStringLiteral("the command failed");
+                return false;
+            }
+            reloads.push_back(reload(false));
+            const int after = topIndex();
+            m_fig.placeKept = m_fig.placeKept && before >= 0 && after >= 0 && m->filteredCard(after).id == topId;
+            if (!changeACard(key, 2 * round + 1)) {
+                *error = QStringLiteral("the command failed");
+                return false;
+            }
+            const CurlRun c = curlExport(exportUrl, m_cookies, false);
+            if (reloads.back() < 0 || c.ms < 0) {
+                *error = QStringLiteral("a reload after a change failed");
+                return false;
+            }
+            curls.push_back(c.ms);
         }
-        m_fig.placeMs = reload(false);
-        const int after = topIndex();
+        m_fig.placeMs = median(reloads);
+        m_fig.placeCurlMs = median(curls);
         m_fig.placeResets = int(resets.count());
-        m_fig.placeKept = before >= 0 && after >= 0 && m->filteredCard(after).id == topId;
         QMetaObject::invokeMethod(view, "positionViewAtBeginning");
         if (!listAtRest()) {
             *error = QStringLiteral("the list did not come to rest");
@@ -512,6 +597,8 @@ private:
 };
 
 const char *verdict(bool ok) { return ok ? "ok" : "MISSED"; }
+/// The keystroke's goal is set at a million cards, the memory's at 100,000: elsewhere the figure is only shown.
+const char *verdictAt(int cards, int goalCards, bool ok) { return cards == goalCards ? verdict(ok) : "shown only"; }
 
 } // namespace
 
@@ -525,24 +612,41 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
         qputenv("VANTREL_DEVBACKEND_BIN", QDir(QCoreApplication::applicationDirPath())
                                               .filePath(QStringLiteral("../devbackend/vantrel-devbackend"))
                                               .toUtf8());
+    // "--one N": one count in this process, its figures in a last line for the parent.
+    if (argc == 3 && QByteArray(argv[1]) == "--one") {
+        QString error;
+        Run run(QByteArray(argv[2]).toInt());
+        if (!run.go(&error)) {
+            std::fprintf(stderr, "bench_cards_e2e: %s cards: %s\n", argv[2], qPrintable(error));
+            return 1;
+        }
+        std::printf("%s%s\n", kFiguresTag, run.figures().toLine().constData());
+        return 0;
+    }
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
         counts.push_back(QByteArray(argv[i]).toInt());
     if (counts.empty())
         counts = {10000, 100000, 1000000};
 
+    // Each count runs in a fresh process: memory a larger run freed and kept would hide what the next one takes.
     std::vector<Figures> all;
     for (const int n : counts) {
-        QString error;
-        Figures f;
-        {
-            Run run(n);
-            if (!run.go(&error)) {
-                std::fprintf(stderr, "bench_cards_e2e: %d cards: %s\n", n, qPrintable(error));
-                return 1;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), QString::number(n)});
+        std::optional<Figures> got;
+        if (child.waitForFinished(-1) && child.exitCode() == 0) {
+            for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+                if (line.startsWith(kFiguresTag))
+                    got = Figures::fromLine(line.mid(qsizetype(sizeof(kFiguresTag) - 1)));
             }
-            f = run.figures();
         }
+        if (!got) {
+            std::fprintf(stderr, "bench_cards_e2e: the run of %d cards failed\n", n);
+            return 1;
+        }
+        const Figures f = *got;
         all.push_back(f);
         const double reply = double(f.replyBytes) / 1024.0;
         std::printf("\n%d cards, reply %.1f MiB (curl's second download %s the connection)\n", n, reply / 1024,
@@ -553,12 +657,14 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                     f.coldMs / f.curlMs);
         std::printf("  a bare QNetworkAccessManager's download: %.0f ms (%.2fx curl); the console's load is %.2fx it\n",
                     f.qtMs, f.qtMs / f.curlMs, f.warmMs / f.qtMs);
-        std::printf("  reload after a change, scrolled to the middle: %.0f ms (%.2fx curl), top row %s, %d resets\n",
-                    f.placeMs, f.placeMs / f.curlMs, f.placeKept ? "kept" : "LOST", f.placeResets);
+        std::printf("  reload after a change, scrolled to the middle: %.0f ms; curl -k after a change %.0f ms; "
+                    "reload/curl %.2f (goal <= 2: %s); top row %s, %d resets\n",
+                    f.placeMs, f.placeCurlMs, f.placeMs / f.placeCurlMs, verdict(f.placeMs <= 2 * f.placeCurlMs),
+                    f.placeKept ? "kept" : "LOST", f.placeResets);
         std::printf("  keystroke: its work %.2f ms, to the frame %.2f ms; plain scan of the four fields: %.2f ms; "
                     "work/scan %.2f (goal <= 1: %s), frame/scan %.2f\n",
-                    f.keyWorkMs, f.keyMs, f.scanMs, f.keyWorkMs / f.scanMs, verdict(f.keyWorkMs <= f.scanMs),
-                    f.keyMs / f.scanMs);
+                    f.keyWorkMs, f.keyMs, f.scanMs, f.keyWorkMs / f.scanMs,
+                    verdictAt(n, 1000000, f.keyWorkMs <= f.scanMs), f.keyMs / f.scanMs);
         std::printf("  longest main-thread stall: first visit (the tab's QML made too) %.0f ms, warm reloads %.0f ms, "
                     "keystrokes %.0f ms (goal <= 250: %s)\n",
                     f.coldStallMs, f.loadStallMs, f.keyStallMs,
@@ -566,8 +672,9 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
         std::printf("  memory of the first visit: idle %lld KiB, peak +%lld KiB (%.2fx the reply, goal <= 2: %s), held "
                     "+%lld KiB (%.2fx, goal <= 1.5: %s)\n",
                     (long long)f.idleKiB, (long long)(f.peakKiB - f.idleKiB), double(f.peakKiB - f.idleKiB) / reply,
-                    verdict(double(f.peakKiB - f.idleKiB) <= 2 * reply), (long long)(f.heldKiB - f.idleKiB),
-                    double(f.heldKiB - f.idleKiB) / reply, verdict(double(f.heldKiB - f.idleKiB) <= 1.5 * reply));
+                    verdictAt(n, 100000, double(f.peakKiB - f.idleKiB) <= 2 * reply),
+                    (long long)(f.heldKiB - f.idleKiB), double(f.heldKiB - f.idleKiB) / reply,
+                    verdictAt(n, 100000, double(f.heldKiB - f.idleKiB) <= 1.5 * reply));
         std::fflush(stdout);
     }
 
