@@ -1,5 +1,6 @@
 #include "APIClient.h"
 #include "CardListModel.h"
+#include "CardPresentation.h"
 #include "CardsViewModel.h"
 #include "FormFields.h"
 #include "Notifications.h"
@@ -223,6 +224,53 @@ private Q_SLOTS:
         loaded(model);
         model.setSearchText(search);
         QCOMPARE(shownKeys(model), keys);
+    }
+
+    // A long list is prepared in pieces side by side: every card's status, search text and sameness with the
+    // list shown come out as the one-card rules give them, across the pieces' seams.
+    void longListPreparedCardByCard()
+    {
+        const QStringList software{QStringLiteral("云剪辑 Pro"), QStringLiteral("Demo App"),
+                                   QStringLiteral("桌面助手")};
+        const QStringList remarks{QString(), QStringLiteral("ÄRGER"), QStringLiteral("VIP"), QStringLiteral("代理 A")};
+        const QStringList statuses{QStringLiteral("unused"), QStringLiteral("Used"), QStringLiteral("banned")};
+        QList<Card> cards;
+        for (int i = 1; i <= 3 * 8192 + 5; ++i) {
+            Card c;
+            c.id = i;
+            c.key = QStringLiteral("VT-K%1").arg(i);
+            c.status = statuses.at((i / 7) % statuses.size());
+            c.softwareName = software.at((i / 5) % software.size());
+            c.remarks = remarks.at((i / 3) % remarks.size());
+            c.firstIP = i % 2 ? QStringLiteral("FE80::%1").arg(i, 0, 16) : QString();
+            cards.append(c);
+        }
+        // The list shown before: a few cards differ, a few are missing.
+        QList<Card> shown = cards;
+        for (const int i : {0, 8191, 8192, 16000, 24580})
+            shown[i].remarks = QStringLiteral("旧");
+        shown.remove(12000, 3);
+        const QList<Card> base = CardsViewModel::prepare(shown, {}).cards;
+        QHash<qint64, Card> before;
+        for (const Card &b : base)
+            before.insert(b.id, b);
+
+        const CardsViewModel::Prepared p = CardsViewModel::prepare(cards, base);
+        const qsizetype n = cards.size();
+        QCOMPARE(p.cards.size(), n);
+        QCOMPARE(p.starts.size(), size_t(n) + 1);
+        QCOMPARE(p.starts.back(), p.searchText.size());
+        const auto lowered = [](const QString &s) { return s.toLower().toUtf8() + '\x01'; };
+        for (qsizetype i = 0; i < n; ++i) {
+            const Card &card = p.cards.at(i);
+            QCOMPARE(card.id, n - i); // newest first
+            QCOMPARE(p.statuses[size_t(i)], CardText::statusOf(card.status));
+            const QByteArray text = p.searchText.mid(p.starts[size_t(i)],
+                                                     p.starts[size_t(i) + 1] - p.starts[size_t(i)]);
+            QCOMPARE(text,
+                     lowered(card.key) + lowered(card.softwareName) + lowered(card.firstIP) + lowered(card.remarks));
+            QCOMPARE(bool(p.unchanged[size_t(i)]), before.contains(card.id) && before.value(card.id) == card);
+        }
     }
 
     // A reload changes the rows by card id (a view keeps its place); a new filter or search resets them.

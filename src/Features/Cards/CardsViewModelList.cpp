@@ -28,30 +28,57 @@ struct LoweredText {
     QByteArray lowered;
 };
 
-/// text.toLower() appended to out in UTF-8, then the field separator; plain ASCII, which keys and addresses are,
-/// is lowered here without the copies toLower and toUtf8 make.
-void appendLowered(QByteArray &out, const QString &text, LoweredText &last)
+const QByteArray &lowered(const QString &text, LoweredText &last)
 {
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char *to = out.data() + start;
+    if (text != last.text) {
+        last.text = text;
+        last.lowered = text.toLower().toUtf8();
+    }
+    return last.lowered;
+}
+
+bool isAscii(const QString &text)
+{
+    const QChar *from = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (from[i].unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+/// The bytes writeLowered writes for a text.
+qsizetype loweredSize(const QString &text, LoweredText &last)
+{
+    return (isAscii(text) ? text.size() : lowered(text, last).size()) + 1;
+}
+
+/// text.toLower() in UTF-8, then the field separator, written at `to`; gives the end. Plain ASCII, which keys
+/// and addresses are, is lowered here without the copies toLower and toUtf8 make.
+char *writeLowered(char *to, const QString &text, LoweredText &last)
+{
     const QChar *from = text.constData();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = from[i].unicode();
         if (u >= 0x80) {
-            out.resize(start);
-            if (text != last.text) {
-                last.text = text;
-                last.lowered = text.toLower().toUtf8();
-            }
-            out.append(last.lowered);
-            out.append(kFieldSeparator);
-            return;
+            const QByteArray &bytes = lowered(text, last);
+            std::memcpy(to, bytes.constData(), size_t(bytes.size()));
+            to[bytes.size()] = kFieldSeparator;
+            return to + bytes.size() + 1;
         }
         to[i] = char(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
     }
-    out.append(kFieldSeparator);
+    to[text.size()] = kFieldSeparator;
+    return to + text.size() + 1;
 }
+
+/// One thread's last lowered texts, a field each.
+struct LoweredFields {
+    LoweredText key, software, ip, remarks;
+};
+
+// Cards in one piece of the preparation; the pieces are done side by side.
+constexpr qsizetype kPieceCards = 8192;
 
 // Below this many cards freeing the previous list costs less than handing it to a worker.
 constexpr qsizetype kFreeOnWorkerFrom = 20000;
@@ -81,37 +108,68 @@ CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> 
 
     Prepared out;
     const qsizetype n = cards.size();
-    out.statuses.reserve(size_t(n));
-    out.starts.reserve(size_t(n) + 1);
-    qsizetype bytes = 0;
-    for (const Card &card : std::as_const(cards))
-        bytes += card.key.size() + card.softwareName.size() + card.firstIP.size() + card.remarks.size() + 4;
-    out.searchText.reserve(bytes);
-    LoweredText lastKey, lastSoftware, lastIP, lastRemarks;
-    // Statuses come as a few shared texts: the last one's value is kept.
-    QString lastStatus;
-    CardStatus::Value lastValue = CardText::statusOf(lastStatus);
-    for (const Card &card : std::as_const(cards)) {
-        out.starts.push_back(out.searchText.size());
-        appendLowered(out.searchText, card.key, lastKey);
-        appendLowered(out.searchText, card.softwareName, lastSoftware);
-        appendLowered(out.searchText, card.firstIP, lastIP);
-        appendLowered(out.searchText, card.remarks, lastRemarks);
-        if (card.status != lastStatus) {
-            lastStatus = card.status;
-            lastValue = CardText::statusOf(lastStatus);
-        }
-        out.statuses.push_back(lastValue);
-    }
-    out.starts.push_back(out.searchText.size());
+    const Card *const all = cards.constData();
+    const size_t pieces = size_t((n + kPieceCards - 1) / kPieceCards);
+    const auto range = [n](size_t piece) {
+        const qsizetype from = qsizetype(piece) * kPieceCards;
+        return std::pair(from, std::min(n, from + kPieceCards));
+    };
+    const int helpers = memoryBoundHelpers();
 
-    // Both lists run newest first: one walk pairs the cards of equal id.
-    out.unchanged.assign(size_t(n), 0);
+    // First each piece's statuses and the size of its search text; then each piece writes its text into its own
+    // part of the one buffer.
+    out.statuses.resize(size_t(n));
+    std::vector<qsizetype> offsets(pieces + 1, 0);
+    shareOnPool(pieces, helpers, [&](const auto &take) {
+        LoweredFields last;
+        // Statuses come as a few shared texts: the last one's value is kept.
+        QString lastStatus;
+        CardStatus::Value lastValue = CardText::statusOf(lastStatus);
+        while (const std::optional<size_t> piece = take()) {
+            const auto [from, to] = range(*piece);
+            qsizetype bytes = 0;
+            for (qsizetype i = from; i < to; ++i) {
+                const Card &card = all[i];
+                bytes += loweredSize(card.key, last.key) + loweredSize(card.softwareName, last.software)
+                         + loweredSize(card.firstIP, last.ip) + loweredSize(card.remarks, last.remarks);
+                if (card.status != lastStatus) {
+                    lastStatus = card.status;
+                    lastValue = CardText::statusOf(lastStatus);
+                }
+                out.statuses[size_t(i)] = lastValue;
+            }
+            offsets[*piece + 1] = bytes;
+        }
+    });
+    std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
+    out.searchText.resize(offsets.back());
+    out.starts.resize(size_t(n) + 1);
+    char *const text = out.searchText.data();
+    shareOnPool(pieces, helpers, [&](const auto &take) {
+        LoweredFields last;
+        while (const std::optional<size_t> piece = take()) {
+            const auto [from, to] = range(*piece);
+            char *at = text + offsets[*piece];
+            for (qsizetype i = from; i < to; ++i) {
+                const Card &card = all[i];
+                out.starts[size_t(i)] = at - text;
+                at = writeLowered(at, card.key, last.key);
+                at = writeLowered(at, card.softwareName, last.software);
+                at = writeLowered(at, card.firstIP, last.ip);
+                at = writeLowered(at, card.remarks, last.remarks);
+            }
+            Q_ASSERT(at == text + offsets[*piece + 1]);
+        }
+    });
+    out.starts[size_t(n)] = offsets.back();
+
+    // Both lists run newest first: one walk pairs the cards of equal id, and the pairs are compared side by side.
+    std::vector<qsizetype> partner(size_t(n), -1);
     for (qsizetype i = 0, j = 0; i < n && j < base.size();) {
-        const qint64 id = cards.at(i).id;
+        const qint64 id = all[i].id;
         const qint64 old = base.at(j).id;
         if (id == old) {
-            out.unchanged[size_t(i)] = cards.at(i) == base.at(j);
+            partner[size_t(i)] = j;
             ++i;
             ++j;
         } else if (id > old) {
@@ -120,6 +178,17 @@ CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> 
             ++j;
         }
     }
+    out.unchanged.assign(size_t(n), 0);
+    const Card *const before = base.constData();
+    shareOnPool(pieces, helpers, [&](const auto &take) {
+        while (const std::optional<size_t> piece = take()) {
+            const auto [from, to] = range(*piece);
+            for (qsizetype i = from; i < to; ++i) {
+                if (const qsizetype j = partner[size_t(i)]; j >= 0)
+                    out.unchanged[size_t(i)] = all[i] == before[j];
+            }
+        }
+    });
     out.cards = std::move(cards);
     out.base = std::move(base);
     return out;
