@@ -63,6 +63,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -221,49 +222,35 @@ struct Figures {
     [[nodiscard]] QByteArray toLine() const
     {
         QJsonArray v;
-        for (const double x : {double(cards),
-                               double(replyBytes),
-                               coldMs,
-                               warmMs,
-                               curlMs,
-                               qtMs,
-                               placeMs,
-                               placeCurlMs,
-                               double(placeKept),
-                               double(placeResets),
-                               keyMs,
-                               keyWorkMs,
-                               scanMs,
-                               coldStallMs,
-                               loadStallMs,
-                               keyStallMs,
-                               double(idleKiB),
-                               double(peakKiB),
-                               double(heldKiB),
-                               double(curlReused)})
-            v.append(x);
+        eachField(*this, [&](const auto &x) { v.append(double(x)); });
         return QJsonDocument(v).toJson(QJsonDocument::Compact);
     }
     static std::optional<Figures> fromLine(const QByteArray &line)
     {
         const QJsonArray v = QJsonDocument::fromJson(line).array();
-        if (v.size() != 20)
-            return std::nullopt;
-        int i = 0;
-        const auto next = [&] { return v.at(i++).toDouble(); };
         Figures f;
-        f.cards = int(next());
-        f.replyBytes = qint64(next());
-        for (double *d : {&f.coldMs, &f.warmMs, &f.curlMs, &f.qtMs, &f.placeMs, &f.placeCurlMs})
-            *d = next();
-        f.placeKept = next() != 0;
-        f.placeResets = int(next());
-        for (double *d : {&f.keyMs, &f.keyWorkMs, &f.scanMs, &f.coldStallMs, &f.loadStallMs, &f.keyStallMs})
-            *d = next();
-        for (qint64 *k : {&f.idleKiB, &f.peakKiB, &f.heldKiB})
-            *k = qint64(next());
-        f.curlReused = next() != 0;
+        qsizetype count = 0;
+        eachField(f, [&](const auto &) { ++count; });
+        if (v.size() != count)
+            return std::nullopt;
+        qsizetype i = 0;
+        eachField(f, [&](auto &x) { x = std::remove_reference_t<decltype(x)>(v.at(i++).toDouble()); });
         return f;
+    }
+
+private:
+    /// Calls fn on each figure, in the one order both ends of the line use.
+    template<typename Self, typename Fn> static void eachField(Self &f, Fn fn)
+    {
+        for (auto *x : {&f.coldMs, &f.warmMs, &f.curlMs, &f.qtMs, &f.placeMs, &f.placeCurlMs, &f.keyMs, &f.keyWorkMs,
+                        &f.scanMs, &f.coldStallMs, &f.loadStallMs, &f.keyStallMs})
+            fn(*x);
+        for (auto *x : {&f.replyBytes, &f.idleKiB, &f.peakKiB, &f.heldKiB})
+            fn(*x);
+        fn(f.cards);
+        fn(f.placeResets);
+        fn(f.placeKept);
+        fn(f.curlReused);
     }
 };
 
