@@ -75,11 +75,34 @@ class TestCardsE2E : public QObject
     {
         if (!QTest::qWaitFor([this] { return quickfind::atRest(m_window); }, 20000))
             return false;
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, centre);
-        const bool held = QTest::qWaitFor([this] { return screen()->actionTargetCard().has_value(); }, 3000);
-        QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, centre);
-        return held;
+        return quickfind::longPress(
+            item, QPointF(item->width() / 2, item->height() / 2),
+            [this] { return screen()->actionTargetCard().has_value(); }, 3000);
+    }
+
+    /// Swipes the scroll view that holds the item up, a finger's drag at a time, until the whole item shows
+    /// inside it; false when it never does.
+    bool scrollIntoView(QQuickItem *item)
+    {
+        if (!item)
+            return false;
+        QQuickItem *scroller = item->parentItem();
+        while (scroller && !scroller->inherits("QQuickFlickable"))
+            scroller = scroller->parentItem();
+        if (!scroller)
+            return false;
+        const auto shown = [&] {
+            const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+            return view.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+        };
+        for (int swipe = 0; swipe < 6 && !shown(); ++swipe) {
+            const QPointF centre = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+            // Slowly, so that it does not fling on: each move a short one.
+            quickfind::drag(m_window, centre + QPointF(0, 120), centre - QPointF(0, 120), 24);
+            if (!QTest::qWaitFor([this] { return quickfind::atRest(m_window); }, 5000))
+                return false;
+        }
+        return shown();
     }
 
 private Q_SLOTS:
@@ -195,8 +218,7 @@ private Q_SLOTS:
         QQuickItem *row = find(QStringLiteral("cardRow2"));
         QVERIFY(row);
         const Card card = model()->filteredCard(2);
-        if (!longPress(row)) // the synthetic hold does not always reach the handler offscreen
-            screen()->rowLongPressed(card);
+        QVERIFY(longPress(row));
         QVERIFY(sheetOpen(QStringLiteral("quickActionsSheet")));
         // The hold was not also a tap: only its own sheet is up.
         QVERIFY(!screen()->detailCardValue());
@@ -220,8 +242,10 @@ private Q_SLOTS:
                      ->property("text")
                      .toString(),
                  key);
-        // 删除这张卡密, below the fold of the sheet: pressed the way a tap ends.
-        QVERIFY(QMetaObject::invokeMethod(find(QStringLiteral("detailAction5")), "clicked"));
+        // 删除这张卡密, below the fold of the sheet: swiped up into view, then tapped.
+        QQuickItem *remove = find(QStringLiteral("detailAction5"));
+        QVERIFY(scrollIntoView(remove));
+        quickfind::click(remove);
         QVERIFY(sheetOpen(QStringLiteral("commandConfirm")));
         QCOMPARE(find(QStringLiteral("confirmMessage"))->property("text").toString(),
                  QStringLiteral("删除后不可恢复，将影响 1 张卡密。"));
@@ -256,7 +280,9 @@ private Q_SLOTS:
     // An import is checked, then imported; the sheet closes itself.
     void importFromTheSheet()
     {
-        screen()->setShowImport(true);
+        quickfind::click(find(QStringLiteral("addButton")));
+        QVERIFY(sheetOpen(QStringLiteral("actionsPanel")));
+        quickfind::click(find(QStringLiteral("panelImport")));
         QVERIFY(sheetOpen(QStringLiteral("importSheet")));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("instanceField")), 10000);
         QQuickItem *keys = quickfind::item(find(QStringLiteral("keysField")), QStringLiteral("fieldArea"));

@@ -160,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(m_toasts.size(), 1);
     }
 
-    // The scan-to-pay sheet closes by either "关闭" and by a swipe down, not by a tap above it; the code stays
+    // The scan-to-pay sheet closes by either "关闭" and by a swipe down from its bar, not by a tap above it; the code stays
     // on its plate until the sheet has gone, and a new checkout opens it again.
     void checkoutSheetCloses_data()
     {
@@ -186,6 +186,15 @@ private Q_SLOTS:
             QCOMPARE(textOf(find(QStringLiteral("qrHeadline"))), QStringLiteral("请使用微信 App 扫码支付"));
             QQuickItem *code = find(QStringLiteral("qrCode"));
             QVERIFY(code && code->property("valid").toBool());
+            // One header: its bar at the sheet's top, edge to edge, "关闭" at its trailing end, and no grabber.
+            QQuickItem *bar = find(QStringLiteral("qrNavigationBar"));
+            const QRectF barRect = screenharness::sceneRect(bar);
+            const QRectF sheetRect = screenharness::sceneRect(find(QStringLiteral("checkoutQRSheet")));
+            QCOMPARE(barRect.top(), sheetRect.top());
+            QCOMPARE(barRect.left(), 0.0);
+            QCOMPARE(barRect.width(), qreal(window()->width()));
+            QVERIFY(screenharness::sceneRect(find(QStringLiteral("qrBarClose"))).center().x() > barRect.center().x());
+            QVERIFY(!find(QStringLiteral("sheetGrabber")));
 
             // A tap on the dimmed strip above the sheet leaves it open.
             quickfind::clickAt(window(), QPointF(195, 20));
@@ -197,7 +206,7 @@ private Q_SLOTS:
             QQuickItem *failed = quickfind::item(window(), QStringLiteral("qrFailed"));
             QSignalSpy fallbackShown(failed, &QQuickItem::visibleChanged);
             if (way == u"swipe")
-                quickfind::swipeDown(find(QStringLiteral("sheetGrabber")), 400, 2);
+                quickfind::swipeDown(find(QStringLiteral("qrNavigationBar")), 400, 25);
             else
                 quickfind::click(find(way));
             QTRY_VERIFY(sheetPopup()->property("visible").toBool() && !sheetPopup()->property("opened").toBool());

@@ -104,6 +104,13 @@ class TestDashboardView : public screenharness::ScreenTest
         return children.isEmpty() ? nullptr : children.first();
     }
 
+    /// A tap on an IconAction's button.
+    static void pressIcon(QQuickItem *action)
+    {
+        QVERIFY(action);
+        quickfind::click(quickfind::item(action, QStringLiteral("iconButton")));
+    }
+
     void clickAction(const QString &title)
     {
         QQuickItem *button = find(QStringLiteral("dashboardAction-") + title);
@@ -239,9 +246,9 @@ private Q_SLOTS:
         QTRY_VERIFY(sheetScreen("announcementsLoader"));
         QPointer<QQuickItem> screen = sheetScreen("announcementsLoader");
         QVERIFY(screen->isVisible());
-        QJSValue close = screen->property("closeAction").value<QJSValue>();
-        QVERIFY(close.isCallable());
-        close.call();
+        // The list's own close button, once the sheet has slid in.
+        QTRY_VERIFY(quickfind::atRest(window()));
+        pressIcon(quickfind::item(screen, QStringLiteral("announcementsClose"), true));
         QVERIFY(!view()->property("showAnnouncements").toBool());
         QTRY_VERIFY(!screen);
 
@@ -266,14 +273,16 @@ private Q_SLOTS:
         QPointer<QQuickItem> first = opsScreen();
         QCOMPARE(first->property("initialTab").toString(), QStringLiteral("verifyLogs"));
         QCOMPARE(first->property("initialSuperadmin").toBool(), true);
-        // What the center's close button sends.
-        QVERIFY(QMetaObject::invokeMethod(first, "closeRequested"));
+        // The center's close button.
+        QTRY_VERIFY(quickfind::atRest(window()));
+        pressIcon(quickfind::item(first, QStringLiteral("opsClose"), true));
         QCOMPARE(view()->property("activeOpsTab").toString(), QString());
         QTRY_VERIFY(!first);
 
         // A later load without the role: the next center is built anew with the flag of that moment.
         m_replies = dashboardReplies(2);
-        QMetaObject::invokeMethod(view(), "reload");
+        QTRY_VERIFY(quickfind::atRest(window()));
+        pressIcon(find(QStringLiteral("scaffoldRefresh")));
         QTRY_VERIFY(!model()->isSuperadmin());
         QVERIFY(!find("superadminCard"));
         clickAction(QStringLiteral("子账号管理"));
@@ -305,7 +314,9 @@ private Q_SLOTS:
             QPointer<QQuickItem> screen = sheetScreen("opsLoader");
             QCOMPARE(screen->property("initialTab").toString(), section);
             QCOMPARE(screen->property("initialSuperadmin").toBool(), true);
-            view()->setProperty("activeOpsTab", QString());
+            QTRY_VERIFY(quickfind::atRest(window()));
+            pressIcon(quickfind::item(screen, QStringLiteral("opsClose"), true));
+            QCOMPARE(view()->property("activeOpsTab").toString(), QString());
             QTRY_VERIFY(!screen);
         }
     }

@@ -49,6 +49,7 @@ class TestSecurityView : public screenharness::ScreenTest
 
     Reply m_summary;
     Reply m_page;
+    QDateTime m_now; ///< the model's clock while valid, else the wall clock
 
     QQuickItem *view() const { return quickfind::item(window(), QStringLiteral("securityCenterView")); }
     SecurityCenterViewModel *model() const { return view()->property("model").value<SecurityCenterViewModel *>(); }
@@ -74,8 +75,23 @@ class TestSecurityView : public screenharness::ScreenTest
         QString error;
         m_window = screenharness::showScreen(m_engine, "SecurityCenterView", QSize(390, 844), &error);
         QVERIFY2(m_window, qPrintable(error));
+        if (m_now.isValid())
+            model()->setClock([this] { return m_now; });
         // What the tab shell does when the tab is selected.
         QMetaObject::invokeMethod(view(), "tabBecameCurrent");
+    }
+
+    /// What each row of the list shows as its age, top to bottom.
+    QStringList ages() const
+    {
+        QQuickItem *list = find(QStringLiteral("securityList"));
+        QStringList out;
+        for (int i = 0; i < list->property("count").toInt(); ++i) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+            out << textOf(quickfind::item(row, QStringLiteral("incidentAge")));
+        }
+        return out;
     }
 
     void pressRefresh()
@@ -103,6 +119,7 @@ private Q_SLOTS:
         m_toasts.clear();
         screenharness::recordToasts(m_app->toast(), &m_toasts);
         m_app->session()->setPhase(SessionStore::Phase::SignedIn);
+        m_now = QDateTime();
     }
 
     void cleanup() { tearDown(); }
@@ -189,6 +206,30 @@ private Q_SLOTS:
         pressRefresh();
         QTRY_COMPARE(shown(), QStringLiteral("postureCard eventsHeader rows:2"));
         QCOMPARE(m_toasts.size(), 1);
+    }
+
+    // An age is counted to the load that brought it: a refresh with the very same incidents later on moves
+    // every row's age, and a failed one leaves them as the last load had them.
+    void agesFollowEachLoad()
+    {
+        m_page = Reply::json(R"({"code": 0, "data": {"items": [
+            {"id": 1, "reason_label": "内存注入", "timestamp": "2026-03-01T10:00:00Z"},
+            {"id": 2, "reason_label": "检测到调试器", "timestamp": "2026-03-01 09:58:00"}]}})");
+        m_now = QDateTime(QDate(2026, 3, 1), QTime(10, 0, 30), Qt::UTC);
+        show();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(ages(), (QStringList{"刚刚", "2 分钟前"}));
+
+        m_now = m_now.addSecs(5 * 60);
+        pressRefresh();
+        QTRY_COMPARE(ages(), (QStringList{"5 分钟前", "7 分钟前"}));
+
+        m_now = m_now.addSecs(3 * 3600);
+        m_summary = Reply::json(R"({"msg": "服务繁忙"})", 500);
+        pressRefresh();
+        QTRY_COMPARE(m_toasts.size(), 1);
+        QCOMPARE(ages(), (QStringList{"5 分钟前", "7 分钟前"}));
     }
 
     // Counts beyond 2^53 reach the screen digit for digit.

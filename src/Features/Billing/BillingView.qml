@@ -85,6 +85,11 @@ Item {
         presented: viewModel.qrPayload.length > 0
         detentHeight: 0
         tapOutsideCloses: false
+        // The sheet draws its own bar, edge to edge: no grabber and no frame padding around it.
+        showsGrabber: false
+        leftPadding: 0
+        rightPadding: 0
+        bottomPadding: 0
         onClosed: viewModel.closeQr()
 
         CheckoutQRSheet {

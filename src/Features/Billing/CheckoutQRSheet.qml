@@ -1,5 +1,6 @@
 import Vantrel
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 
 // The scan-to-pay sheet: the payment link as a QR code on a white plate, a hint and two close buttons.
@@ -18,12 +19,13 @@ Item {
         color: Palette.canvas
     }
 
+    // The sheet's only header: edge to edge on the surface colour, as the other sheets' bars are. This sheet
+    // keeps its "关闭" at the trailing end.
     Rectangle {
         id: bar
         objectName: "qrNavigationBar"
         width: parent.width
-        height: 44
-        radius: 12
+        height: 50
         color: Palette.surface
 
         Text {
@@ -34,17 +36,28 @@ Item {
             font.pixelSize: 16
             font.weight: Font.DemiBold
         }
-        Text {
-            id: barClose
+        AbstractButton {
             objectName: "qrBarClose"
             anchors.right: parent.right
-            anchors.rightMargin: 14
+            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: "关闭"
-            textFormat: Text.PlainText
-            color: Palette.textSecondary
-            font.pixelSize: 15
-            TapHandler { onTapped: root.close() }
+            leftPadding: 10
+            rightPadding: 10
+            topPadding: 8
+            bottomPadding: 8
+            opacity: down ? 0.6 : 1
+            contentItem: Text {
+                text: "关闭"
+                textFormat: Text.PlainText
+                color: Palette.textSecondary
+                font.pixelSize: 16
+            }
+            background: null
+            onClicked: root.close()
+        }
+        HairlineDivider {
+            anchors.bottom: parent.bottom
+            width: parent.width
         }
     }
 

@@ -155,7 +155,8 @@ Item {
                     cacheBuffer: 400
                     spacing: 10
                     topMargin: 6
-                    bottomMargin: viewModel.isSelecting ? 150 : 24
+                    // Room below the last row; in select mode the bar lies over the lower part of the list.
+                    bottomMargin: viewModel.isSelecting ? 221 : 116
                     boundsBehavior: Flickable.DragAndOvershootBounds
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     Behavior on bottomMargin { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
@@ -185,14 +186,14 @@ Item {
         anchors.bottom: parent.bottom
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: 92
         model: viewModel
         screenState: screen
         visible: opacity > 0
         opacity: viewModel.isSelecting ? 1 : 0
         // Slides from and to the bottom edge as it fades.
         transform: Translate {
-            y: viewModel.isSelecting ? 0 : batchBar.height + 16
+            y: viewModel.isSelecting ? 0 : batchBar.height + batchBar.anchors.bottomMargin
             Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         }
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }

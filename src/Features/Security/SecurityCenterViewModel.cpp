@@ -109,7 +109,7 @@ LoadableViewModel::Publish SecurityCenterViewModel::loadedStep(SecuritySnapshot 
         m_snapshot = snapshot;
         m_permissionDenied = false;
         m_reasons->setItems(snapshot.topReasons);
-        m_incidents->setItems(incidents);
+        m_incidents->setItems(incidents, m_clock());
         Q_EMIT snapshotChanged();
         if (deniedChanges)
             Q_EMIT permissionDeniedChanged();

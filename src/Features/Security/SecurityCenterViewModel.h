@@ -4,9 +4,12 @@
 #include "SecurityLists.h"
 #include "SecurityModels.h"
 
+#include <QDateTime>
 #include <QJsonValue>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 /**
  * The security tab's state: the summary and the first page of incidents, loaded together, and the denied
@@ -66,6 +69,9 @@ public:
     [[nodiscard]] QString riskPillText() const;
     [[nodiscard]] QString riskPillTone() const;
 
+    /// What stamps each published load, which the incidents' ages count to; the wall clock unless a test sets one.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
     // For the screen renderer: the states a load ends in, from recorded replies.
     Q_INVOKABLE void showReplies(const QJsonValue &summary, const QJsonValue &incidents);
     Q_INVOKABLE void showDenied();
@@ -86,4 +92,5 @@ private:
     SecurityIncidentListModel *m_incidents;
     SecurityReasonListModel *m_reasons;
     bool m_permissionDenied = false;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
 };

@@ -11,7 +11,7 @@ Rectangle {
     required property string title
     required property string severityLabel
     required property string severityTone
-    required property string timestamp
+    required property string age
     required property string actionLabel
     required property string actionTone
     required property real actionOpacity
@@ -69,7 +69,7 @@ Rectangle {
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
                 Text {
                     objectName: "incidentAge"
-                    text: Formatters.relative(row.timestamp)
+                    text: row.age
                     textFormat: Text.PlainText
                     color: Palette.textTertiary
                     font.pixelSize: 9

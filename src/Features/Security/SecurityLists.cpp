@@ -1,5 +1,6 @@
 #include "SecurityLists.h"
 
+#include "Formatters.h"
 #include "TextCut.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ QVariant SecurityIncidentListModel::data(const QModelIndex &index, int role) con
     case TitleRole: return textcut::bounded(i.title(), textcut::RowTextLength);
     case SeverityLabelRole: return i.severityLabel();
     case SeverityToneRole: return i.severityTone();
-    case TimestampRole: return i.timestamp;
+    case AgeRole: return DateFormatterHelper::relative(i.timestamp, m_loadedAt);
     case ActionLabelRole: return textcut::bounded(i.actionLabel, textcut::RowTextLength);
     case ActionToneRole: return i.actionTone();
     case ActionOpacityRole: return i.actionOpacity();
@@ -31,12 +32,21 @@ QHash<int, QByteArray> SecurityIncidentListModel::roleNames() const
             {TitleRole, "title"},
             {SeverityLabelRole, "severityLabel"},
             {SeverityToneRole, "severityTone"},
-            {TimestampRole, "timestamp"},
+            {AgeRole, "age"},
             {ActionLabelRole, "actionLabel"},
             {ActionToneRole, "actionTone"},
             {ActionOpacityRole, "actionOpacity"},
             {MachineTextRole, "machineText"},
             {SoftwareNameRole, "softwareName"}};
+}
+
+void SecurityIncidentListModel::setItems(const QList<SecurityIncidentItem> &items, const QDateTime &loadedAt)
+{
+    // The new time first: rows inserted or changed below read their age from it.
+    m_loadedAt = loadedAt;
+    updateRows(m_items, items, [](const SecurityIncidentItem &i) { return i.id; });
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1), {AgeRole});
 }
 
 QVariant SecurityReasonListModel::data(const QModelIndex &index, int role) const

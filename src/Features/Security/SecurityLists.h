@@ -3,6 +3,7 @@
 #include "RowListModel.h"
 #include "SecurityModels.h"
 
+#include <QDateTime>
 #include <QtQml/qqmlregistration.h>
 
 /// The incidents of the security center's first page, in the order of the reply.
@@ -18,7 +19,7 @@ public:
         TitleRole,
         SeverityLabelRole,
         SeverityToneRole,
-        TimestampRole,
+        AgeRole, ///< "刚刚", "5 分钟前"…: the incident's age at the time its load was published
         ActionLabelRole,
         ActionToneRole,
         ActionOpacityRole,
@@ -33,17 +34,19 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] const QList<SecurityIncidentItem> &items() const { return m_items; }
-    /// Keyed on the incident id, so a reload keeps the list's place (repeated ids fall back to a reset).
-    void setItems(const QList<SecurityIncidentItem> &items)
-    {
-        updateRows(m_items, items, [](const SecurityIncidentItem &i) { return i.id; });
-    }
+    /**
+     * Keyed on the incident id, so a reload keeps the list's place (repeated ids fall back to a reset). The
+     * ages are counted to `loadedAt`: every row's age changes with each load, also on rows that came back equal.
+     */
+    void setItems(const QList<SecurityIncidentItem> &items,
+                  const QDateTime &loadedAt = QDateTime::currentDateTimeUtc());
 
 protected:
     [[nodiscard]] qsizetype size() const override { return m_items.size(); }
 
 private:
     QList<SecurityIncidentItem> m_items;
+    QDateTime m_loadedAt;
 };
 
 /// The most frequent blocking reasons, each with its bar's share of the track.

@@ -9,6 +9,11 @@ Item {
     SheetFrame {
         presented: true
         detentHeight: 0
+        // As the renewal tab frames it.
+        showsGrabber: false
+        leftPadding: 0
+        rightPadding: 0
+        bottomPadding: 0
         CheckoutQRSheet {
             anchors.fill: parent
             payload: "alipays://platformapi/startapp?saId=10000007&qrcode=" + "x".repeat(2400)

@@ -14,6 +14,11 @@ Item {
     SheetFrame {
         presented: true
         detentHeight: 0
+        // As the renewal tab frames it.
+        showsGrabber: false
+        leftPadding: 0
+        rightPadding: 0
+        bottomPadding: 0
         CheckoutQRSheet {
             anchors.fill: parent
             payload: "weixin://wxpay/bizpayurl?pr=VT20261215213000A1B2C3D4"
