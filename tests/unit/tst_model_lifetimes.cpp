@@ -120,6 +120,8 @@ private Q_SLOTS:
         // Replies that arrive now must find nothing waiting for them.
         backend.server->releaseHeld();
         QVERIFY(started.waitAllEnded(20000));
+        // A read resumed by its reply, had it been left running, has gone on by now (decoding on a pool thread).
+        QTRY_VERIFY_WITH_TIMEOUT(first.isReady(), 20000);
         QVERIFY(endedWithIt);
         if (second)
             QTRY_VERIFY(second->isReady());
@@ -156,6 +158,7 @@ private Q_SLOTS:
         delete model;
         const bool endedWithIt = load.isReady();
         QVERIFY(started.waitAllEnded(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(load.isReady(), 20000);
         QVERIFY(endedWithIt);
     }
 };
