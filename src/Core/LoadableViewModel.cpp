@@ -36,8 +36,8 @@ void LoadableViewModel::endLifetime()
     // First: cancel() resumes a waiting load at once, and it must find the model gone.
     m_lifetime.end();
     m_load->end();
-    if (m_mode == LoadMode::Supersede)
-        m_scope.cancel();
+    // A load must not outlive its screen: its coroutine would resume, when the reply came, in a freed object.
+    m_scope.cancel();
 }
 
 LoadableViewModel::ContentState LoadableViewModel::contentState() const
@@ -60,14 +60,18 @@ void LoadableViewModel::contentMayHaveChanged()
     Q_EMIT contentStateChanged();
 }
 
+bool LoadableViewModel::endSessionIfLost(const std::exception_ptr &error)
+{
+    if (!APIError::isLostSignIn(error))
+        return false;
+    Notifications::instance().postSessionExpired();
+    return true;
+}
+
 void LoadableViewModel::handle(std::exception_ptr error)
 {
-    if (APIError::isCancellation(error))
+    if (APIError::isCancellation(error) || endSessionIfLost(error))
         return;
-    if (APIError::isLostSignIn(error)) {
-        Notifications::instance().postSessionExpired();
-        return;
-    }
     const QString text = describeError(error);
     if (text == m_errorMessage)
         return;
@@ -135,9 +139,6 @@ void LoadableViewModel::abandonLoad()
 
 QCoro::Task<LoadableViewModel::Publish> LoadableViewModel::fetchInScope()
 {
-    // Only a superseding model cancels its loads; a joining one's requests run as the screen sends them.
-    if (m_mode != LoadMode::Supersede)
-        return fetch();
     const RequestScope::Use use(m_scope);
     return fetch();
 }
@@ -229,7 +230,7 @@ bool LoadableViewModel::finish(Publish publish, std::exception_ptr error, bool m
         contentMayHaveChanged();
     // Posted last: the session-expiry observer may destroy this model.
     if (alive && lostSignIn)
-        Notifications::instance().postSessionExpired();
+        endSessionIfLost(error);
     if (alive && !refreshFailure.isEmpty())
         Notifications::instance().postRefreshFailed(refreshFailure);
     if (alive && reported) {

@@ -55,18 +55,20 @@ struct RunAwaiter {
  *   button, retry, first show); reload() is for after a change (a command, a generation, an import): while
  *   a load runs it asks for exactly one more load after it and resumes when that one has finished, so the
  *   screen never keeps a list older than the change it just made;
- * - LoadMode::Supersede (the operations-center sections): the requests fetch() starts before its first
- *   co_await belong to the load (its RequestScope); load() and reload() cancel the running load's requests
- *   and start anew. The superseded load ends silently: it writes no data, reports no error and
+ * - LoadMode::Supersede (the operations-center sections): load() and reload() cancel the running load's
+ *   requests and start anew. The superseded load ends silently: it writes no data, reports no error and
  *   leaves isLoading to its successor.
+ * In both modes the requests fetch() starts before its first co_await belong to the load (its RequestScope,
+ * and any scope fetch() uses inside it): when the model is destroyed they are cancelled, and the awaiting
+ * coroutines resume with the cancellation and end silently.
  * On success the base clears errorMessage and sets hasLoadedOnce, then runs the publish step; on failure
  * the data stay as they were and the error goes to handle() (or to the failure reporter a subclass set);
  * isLoading is true from start to end. Every value that changes together is assigned before any NOTIFY is
  * emitted.
  *
  * After each co_await a coroutine may touch `this` only when its lifetime() token is still alive: a screen
- * can be destroyed while its request is in flight. A fetch() that publishes part of its data before its
- * last co_await checks currentLoad() instead, which also ends when the load is superseded.
+ * can be destroyed while its request is in flight (work on a pool thread, say, is not cancelled with it). A
+ * fetch() checks currentLoad() instead, which also ends when the load is superseded.
  *
  * @code
  * QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
@@ -138,6 +140,11 @@ public:
      * errorMessage. Call it last: an observer of either may destroy this model.
      */
     void handle(std::exception_ptr error);
+    /**
+     * A lost sign-in posts the session-expired notification (the shell ends the session); whether it was one.
+     * For a read outside a load (a sheet's own list): it ends the session as every load does.
+     */
+    static bool endSessionIfLost(const std::exception_ptr &error);
 
     /// Loads the screen's data; returns at once when a load runs.
     QCoro::Task<> load();
@@ -191,7 +198,7 @@ protected:
 private:
     QCoro::Task<> drive();
     QCoro::Task<> supersede();
-    /// Runs fetch(), in supersede mode with its requests under the current load's scope.
+    /// Runs fetch() with its requests under the current load's scope.
     QCoro::Task<Publish> fetchInScope();
     /// The end of one load, success or failure: assigns, publishes, notifies, reports. False when the
     /// model went away on the way.
@@ -202,7 +209,7 @@ private:
     LifetimeGuard m_lifetime;
     LoadMode m_mode;
     std::shared_ptr<loadable_detail::LoadBoard> m_board;
-    /// The running (or last) load: its requests and its token.
+    /// The running (or last) load: its requests and its token. A joining model keeps one for its whole life.
     RequestScope m_scope;
     std::unique_ptr<LifetimeGuard> m_load = std::make_unique<LifetimeGuard>();
     std::function<void(std::exception_ptr)> m_reportFailure;

@@ -2,6 +2,8 @@
 
 #include <QNetworkReply>
 
+#include <algorithm>
+
 namespace {
 thread_local request_scope_detail::StatePtr t_current;
 }
@@ -12,6 +14,8 @@ void RequestScope::cancel() const
     // abort() resumes the waiting call at once, which removes its reply from the list: work on a copy.
     const std::vector<QPointer<QNetworkReply>> replies = std::move(m_state->replies);
     m_state->replies.clear();
+    const std::vector<std::weak_ptr<request_scope_detail::State>> inner = std::move(m_state->inner);
+    m_state->inner.clear();
     for (const QPointer<QNetworkReply> &reply : replies) {
         if (!reply || !reply->isRunning())
             continue;
@@ -21,9 +25,24 @@ void RequestScope::cancel() const
         // Its call has resumed and let go of it, so it can go now, and the queued report with it.
         delete reply.data();
     }
+    for (const std::weak_ptr<request_scope_detail::State> &scope : inner) {
+        if (request_scope_detail::StatePtr state = scope.lock())
+            RequestScope(std::move(state)).cancel();
+    }
 }
 
-RequestScope::Use::Use(request_scope_detail::StatePtr state) : m_previous(std::exchange(t_current, std::move(state))) {}
+RequestScope::Use::Use(request_scope_detail::StatePtr state)
+{
+    if (t_current && state && t_current != state) {
+        // Joins the scope it is used under; the scopes that have gone meanwhile are let go.
+        std::vector<std::weak_ptr<request_scope_detail::State>> &inner = t_current->inner;
+        std::erase_if(inner, [](const std::weak_ptr<request_scope_detail::State> &s) { return s.expired(); });
+        const bool known = std::any_of(inner.begin(), inner.end(), [&](const auto &s) { return s.lock() == state; });
+        if (!known)
+            inner.push_back(state);
+    }
+    m_previous = std::exchange(t_current, std::move(state));
+}
 
 RequestScope::Use::~Use() { t_current = std::move(m_previous); }
 

@@ -11,6 +11,7 @@ namespace request_scope_detail {
 struct State {
     bool cancelled = false;
     std::vector<QPointer<QNetworkReply>> replies; ///< in flight under the scope
+    std::vector<std::weak_ptr<State>> inner;      ///< scopes used while this one was current
 };
 using StatePtr = std::shared_ptr<State>;
 } // namespace request_scope_detail
@@ -23,13 +24,17 @@ using StatePtr = std::shared_ptr<State>;
  *
  * The client's calls are eager (a task runs up to its first co_await when it is called), so only the call
  * itself has to happen while a Use lives; it can be awaited later, outside the Use.
+ *
+ * A scope used while another is current also belongs to that one: a screen's load may group some of its
+ * requests in a scope of its own, and they still end when the screen's scope is cancelled. Cancelling the
+ * inner scope leaves the outer one alone.
  */
 class RequestScope
 {
 public:
     RequestScope() : m_state(std::make_shared<request_scope_detail::State>()) {}
 
-    /// Aborts what is in flight under the scope. Waiting callers resume before this returns.
+    /// Aborts what is in flight under the scope and its inner scopes. Waiting callers resume before this returns.
     void cancel() const;
     [[nodiscard]] bool isCancelled() const { return m_state->cancelled; }
 
@@ -51,5 +56,7 @@ public:
     [[nodiscard]] static request_scope_detail::StatePtr current();
 
 private:
+    explicit RequestScope(request_scope_detail::StatePtr state) : m_state(std::move(state)) {}
+
     request_scope_detail::StatePtr m_state;
 };

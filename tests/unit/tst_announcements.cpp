@@ -319,9 +319,10 @@ private Q_SLOTS:
         QCOMPARE(editor.selectedInstanceName(), QStringLiteral("请选择实例"));
     }
 
+    // A lost sign-in is the end of the session, not a failure to drop: tst_instance_lookups.
     void editorDropsAFailedLookup()
     {
-        backend().on("GET /admin/card/instances", Reply::empty(401));
+        backend().on("GET /admin/card/instances", Reply::empty(500));
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
         AnnouncementEditorModel editor;
         editor.setSoftwareIDForQml(3);

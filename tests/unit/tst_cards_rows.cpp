@@ -1,6 +1,8 @@
 // The card list's rows across reloads (by id, without a table of keys) and the search over all cards' packed text.
 #include "CardListModel.h"
 #include "CardsViewModel.h"
+#include "RunTask.h"
+#include "ScriptedBackend.h"
 #include "tst_cards_data.h"
 
 #include <QAbstractItemModelTester>
@@ -104,6 +106,96 @@ private Q_SLOTS:
         QCOMPARE(inserted.count(), insertions);
         QCOMPARE(removed.count(), removals);
         QCOMPARE(dataChanged.count(), changes);
+    }
+
+    // In select mode the marks follow the selection across a reload that leaves the rows as they were: every row
+    // whose mark changes is signalled for the selected role.
+    void marksAcrossAReload_data()
+    {
+        QTest::addColumn<QStringList>("selectedBefore");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("selectedAfter");
+        // clang-format off
+        QTest::newRow("cleared while the reload runs") << QStringList{"K2", "K4"} << QStringLiteral("clear, reload") << QStringList{};
+        QTest::newRow("cleared after the reload, as a command does") << QStringList{"K2", "K4"} << QStringLiteral("reload, clear") << QStringList{};
+        QTest::newRow("one more marked while the reload runs") << QStringList{"K2"} << QStringLiteral("toggle K3, reload") << QStringList{"K2", "K3"};
+        QTest::newRow("all marked while the reload runs") << QStringList{} << QStringLiteral("all, reload") << QStringList{"K1", "K2", "K3", "K4", "K5"};
+        // clang-format on
+    }
+    void marksAcrossAReload()
+    {
+        QFETCH(QStringList, selectedBefore);
+        QFETCH(QString, change);
+        QFETCH(QStringList, selectedAfter);
+        CardsViewModel model;
+        model.publishCards(cards(range(1, 5)), CardStatusCounts{});
+        model.setSelecting(true);
+        model.setSelection(QSet<QString>(selectedBefore.cbegin(), selectedBefore.cend()));
+        CardListModel *rows = model.list();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSet<int> signalled;
+        connect(rows, &QAbstractItemModel::dataChanged, rows,
+                [&signalled](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                    if (!roles.isEmpty() && !roles.contains(CardListModel::SelectedRole))
+                        return;
+                    for (int row = from.row(); row <= to.row(); ++row)
+                        signalled.insert(row);
+                });
+
+        for (const QString &step : change.split(QStringLiteral(", "))) {
+            if (step == QLatin1String("reload"))
+                model.publishCards(cards(range(1, 5)), CardStatusCounts{});
+            else if (step == QLatin1String("clear"))
+                model.clearSelection();
+            else if (step == QLatin1String("all"))
+                model.toggleSelectAll();
+            else
+                model.toggleSelection(step.section(u' ', 1));
+        }
+
+        QCOMPARE(rows->rowCount(), 5);
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex at = rows->index(row);
+            const QString key = rows->data(at, CardListModel::KeyRole).toString();
+            QCOMPARE(rows->data(at, CardListModel::SelectedRole).toBool(), selectedAfter.contains(key));
+            if (selectedBefore.contains(key) != selectedAfter.contains(key))
+                QVERIFY2(signalled.contains(row), qPrintable(key));
+        }
+    }
+
+    // A command in select mode: its reload brings the same cards back, then the marks go; the rows say so.
+    void commandClearsTheMarks()
+    {
+        ScriptedBackend backend;
+        QVERIFY(backend.ready());
+        const QByteArray exported = R"([{"id":1,"key":"K1","status":"unused"},{"id":2,"key":"K2","status":"unused"},)"
+                                    R"({"id":3,"key":"K3","status":"unused"}])";
+        backend.on("GET /admin/card/export/json", Reply::json(exported));
+        backend.on("GET /admin/card/status_counts", Reply::json(R"({"all":3,"unused":3})"));
+        backend.on("POST /admin/card/command", Reply::json(R"({"data":{"affected_count":2}})"));
+        CardsViewModel model;
+        runTask(model.load());
+        QCOMPARE(model.list()->rowCount(), 3);
+        model.setSelecting(true);
+        model.setSelection({QStringLiteral("K1"), QStringLiteral("K3")});
+        CardListModel *rows = model.list();
+        QSet<int> signalled;
+        connect(rows, &QAbstractItemModel::dataChanged, rows,
+                [&signalled](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                    if (roles.isEmpty() || roles.contains(CardListModel::SelectedRole)) {
+                        for (int row = from.row(); row <= to.row(); ++row)
+                            signalled.insert(row);
+                    }
+                });
+
+        runTask(model.runCommand(CardCommand::SetRemarks, {"K1", "K3"}, QStringLiteral("x")));
+        QCOMPARE(backend.sent("GET", "/admin/card/export/json").size(), 2);
+        QVERIFY(!model.isSelecting());
+        // Newest first: K3 is row 0, K1 row 2.
+        QVERIFY(signalled.contains(0));
+        QVERIFY(signalled.contains(2));
+        for (int row = 0; row < rows->rowCount(); ++row)
+            QVERIFY(!rows->data(rows->index(row), CardListModel::SelectedRole).toBool());
     }
 
     // Cards of one id (which the back end should not send) cannot be matched by id: the list is reset.

@@ -371,7 +371,8 @@ private Q_SLOTS:
         QVERIFY(!form.isWorking());
     }
 
-    // The instance lookup picks the first instance; a failure shows its text and signs nobody out.
+    // The instance lookup picks the first instance; a failure shows its text and keeps the list (a lost sign-in
+    // ends the session instead: tst_instance_lookups).
     void instanceLookup()
     {
         server->enqueue(Reply::json(R"({"items":[{"id":4,"name":"甲"},{"id":9,"name":"乙"}]})"));
@@ -386,9 +387,9 @@ private Q_SLOTS:
         QCOMPARE(form.selectedInstance(), std::optional<qint64>(4)); // kept, though gone
         QCOMPARE(form.selectedInstanceLabel(), QStringLiteral("选择实例"));
 
-        server->enqueue(Reply::empty(401));
+        server->enqueue(Reply::json(R"({"message":"维护中"})", 503));
         runTask(form.loadInstancesTask());
-        QCOMPARE(form.errorText(), QStringLiteral("登录已失效，请重新登录"));
+        QCOMPARE(form.errorText(), QStringLiteral("维护中"));
         QCOMPARE(form.instanceCount(), 1);
     }
 

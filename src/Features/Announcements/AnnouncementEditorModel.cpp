@@ -137,9 +137,14 @@ QCoro::Task<> AnnouncementEditorModel::loadInstancesTask()
         const RequestScope::Use use(m_lookup);
         return APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
     });
-    // A failure shows no banner, no toast, no session notice: the choices stay as they were.
-    if (!alive || response.error)
+    if (!alive)
         co_return;
+    // A failure shows no banner and no toast: the choices stay as they were. A lost sign-in ends the session,
+    // as every read does.
+    if (response.error) {
+        LoadableViewModel::endSessionIfLost(response.error);
+        co_return;
+    }
     const QString name = selectedInstanceName();
     m_instances = response.value->items;
     Q_EMIT instancesChanged();

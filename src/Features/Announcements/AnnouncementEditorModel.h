@@ -82,7 +82,7 @@ public:
 
     [[nodiscard]] bool canSubmit() const;
 
-    /// Fetches the instance choices; a failure of any kind is dropped.
+    /// Fetches the instance choices; a failure is dropped, but a lost sign-in ends the session.
     Q_INVOKABLE void loadInstances();
     QCoro::Task<> loadInstancesTask();
     Q_INVOKABLE void submit();

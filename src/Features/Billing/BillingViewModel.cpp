@@ -251,10 +251,13 @@ void BillingViewModel::setQrPayload(const QString &payload)
 QCoro::Task<LoadableViewModel::Publish> BillingViewModel::fetch()
 {
     // Waited for in this order; the first failure ends the requests not yet waited for, and is the one reported.
+    const LifetimeToken current = currentLoad();
     const RequestScope scope;
     LoadRequests requests = startLoad(APIClient::shared(), scope);
     auto [status, catalog, orders] = co_await awaitAllIn(scope, std::move(requests.status), std::move(requests.catalog),
                                                          std::move(requests.orders));
+    if (!current)
+        co_return Publish();
     co_return loadedStep(std::move(status), std::move(catalog), std::move(orders.orders));
 }
 

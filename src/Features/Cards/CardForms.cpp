@@ -1,6 +1,7 @@
 #include "CardForms.h"
 
 #include "APIClient.h"
+#include "APIError.h"
 #include "AppError.h"
 #include "Lenient.h"
 #include "Pasteboard.h"
@@ -58,7 +59,11 @@ std::pair<QString, QString> fields(Kind kind, const QString &customUnit, const Q
 
 CardSheetForm::CardSheetForm(QObject *parent) : QObject(parent) {}
 
-CardSheetForm::~CardSheetForm() { m_lifetime.end(); }
+CardSheetForm::~CardSheetForm()
+{
+    m_lifetime.end(); // first: the cancellation resumes the waiting lookup at once
+    m_lookup.cancel();
+}
 
 void CardSheetForm::setModel(CardsViewModel *model)
 {
@@ -173,27 +178,36 @@ QCoro::Task<> CardSheetForm::loadInstancesTask()
 {
     const LifetimeToken alive = lifetime();
     const quint64 opening = m_epoch;
-    QList<InstanceRef> items;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<InstanceLookupResponse> task = APIClient::shared()->getJSON<InstanceLookupResponse>(
-            QStringLiteral("/admin/card/instances"));
-        items = (co_await std::move(task)).items;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    if (m_lookupsRunning++ == 0 && m_lookupFailed)
+        Q_EMIT instancesFailedChanged();
+    const Outcome<InstanceLookupResponse> response = co_await settle([this] {
+        const RequestScope::Use use(m_lookup);
+        return APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
+    });
+    // A reset in between started the form, and its count of lookups, afresh.
     if (!alive || opening != m_epoch)
         co_return;
-    if (error) {
-        // Shown here, a lost sign-in included: the sheet does not sign anyone out.
-        setError(describeError(error, QStringLiteral("实例列表加载失败")));
+    const bool failedBefore = instancesFailed();
+    --m_lookupsRunning;
+    m_lookupFailed = bool(response.error);
+    if (response.error) {
+        if (instancesFailed() != failedBefore)
+            Q_EMIT instancesFailedChanged();
+        if (APIError::isCancellation(response.error))
+            co_return;
+        // As every read: a lost sign-in ends the session (the shell says so) instead of showing here.
+        if (!LoadableViewModel::endSessionIfLost(response.error))
+            setError(describeError(response.error, QStringLiteral("实例列表加载失败")));
         co_return;
     }
+    const QList<InstanceRef> &items = response.value->items;
     m_instances = items;
     const bool choose = !m_selected && !items.isEmpty();
     if (choose)
         m_selected = items.first().id;
     Q_EMIT instancesChanged();
+    if (instancesFailed() != failedBefore)
+        Q_EMIT instancesFailedChanged();
     Q_EMIT selectedInstanceChanged();
     formChanged();
 }
@@ -201,6 +215,9 @@ QCoro::Task<> CardSheetForm::loadInstancesTask()
 void CardSheetForm::reset()
 {
     ++m_epoch;
+    const bool failedBefore = instancesFailed();
+    m_lookupsRunning = 0;
+    m_lookupFailed = false;
     m_instances.clear();
     m_selected.reset();
     m_kind = CardDuration::Permanent;
@@ -210,6 +227,8 @@ void CardSheetForm::reset()
     m_error.reset();
     resetOwn();
     Q_EMIT instancesChanged();
+    if (failedBefore)
+        Q_EMIT instancesFailedChanged();
     Q_EMIT selectedInstanceChanged();
     Q_EMIT durationChanged();
     Q_EMIT isWorkingChanged();

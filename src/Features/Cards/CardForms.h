@@ -46,6 +46,8 @@ class CardSheetForm : public QObject
     /// {id, name} of each instance, in reply order.
     Q_PROPERTY(QVariantList instances READ instancesForQml NOTIFY instancesChanged)
     Q_PROPERTY(int instanceCount READ instanceCount NOTIFY instancesChanged)
+    /// The last instance lookup failed and none runs: the field stops its spinner.
+    Q_PROPERTY(bool instancesFailed READ instancesFailed NOTIFY instancesFailedChanged)
     /// The chosen instance id, or null.
     Q_PROPERTY(QVariant selectedInstance READ selectedInstanceForQml WRITE setSelectedInstanceForQml NOTIFY
                    selectedInstanceChanged)
@@ -69,6 +71,7 @@ public:
     [[nodiscard]] const QList<InstanceRef> &instances() const { return m_instances; }
     [[nodiscard]] QVariantList instancesForQml() const;
     [[nodiscard]] int instanceCount() const { return int(m_instances.size()); }
+    [[nodiscard]] bool instancesFailed() const { return m_lookupsRunning == 0 && m_lookupFailed; }
     [[nodiscard]] std::optional<qint64> selectedInstance() const { return m_selected; }
     void setSelectedInstance(std::optional<qint64> id);
     [[nodiscard]] QVariant selectedInstanceForQml() const;
@@ -94,7 +97,10 @@ public:
         return CardDuration::label(CardDuration::Kind(kind));
     }
 
-    /// Fetches the instance list; the first instance is chosen when none is yet.
+    /**
+     * Fetches the instance list; the first instance is chosen when none is yet. A failure shows in the banner,
+     * and a lost sign-in ends the session instead.
+     */
     Q_INVOKABLE void loadInstances();
     QCoro::Task<> loadInstancesTask();
     /// Back to the initial state (the sheet opens anew).
@@ -103,6 +109,7 @@ public:
 Q_SIGNALS:
     void modelChanged();
     void instancesChanged();
+    void instancesFailedChanged();
     void selectedInstanceChanged();
     void durationChanged();
     void isWorkingChanged();
@@ -124,6 +131,10 @@ private:
     LifetimeGuard m_lifetime;
     QPointer<CardsViewModel> m_model;
     QList<InstanceRef> m_instances;
+    /// The instance lookups; they end with the form.
+    RequestScope m_lookup;
+    int m_lookupsRunning = 0;
+    bool m_lookupFailed = false;
     std::optional<qint64> m_selected;
     CardDuration::Kind m_kind = CardDuration::Permanent;
     QString m_customValue;

@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// "目标实例": a spinner row until the instance list has arrived, then a field that opens the picker.
+// "目标实例": a spinner row until the instance list has arrived, then a field that opens the picker. A failed
+// lookup stops the spinner; the sheet's banner says why.
 ColumnLayout {
     id: field
 
@@ -19,7 +20,7 @@ ColumnLayout {
         objectName: "instancesLoading"
         Layout.topMargin: 8
         Layout.bottomMargin: 8
-        visible: field.form === null || field.form.instanceCount === 0
+        visible: field.form === null || (field.form.instanceCount === 0 && !field.form.instancesFailed)
         spacing: 8
         ActivitySpinner {
             implicitWidth: 14
@@ -33,6 +34,18 @@ ColumnLayout {
             font.pixelSize: 12
             font.weight: Font.Medium
         }
+    }
+
+    Text {
+        objectName: "instancesFailed"
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        visible: field.form !== null && field.form.instanceCount === 0 && field.form.instancesFailed
+        text: "实例列表加载失败"
+        textFormat: Text.PlainText
+        color: Palette.textTertiary
+        font.pixelSize: 12
+        font.weight: Font.Medium
     }
 
     AbstractButton {

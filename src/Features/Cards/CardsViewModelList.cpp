@@ -308,17 +308,23 @@ void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &
 
 QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
 {
+    const LifetimeToken current = currentLoad();
     APIClient *client = APIClient::shared();
     QCoro::Task<QList<Card>> listTask = client->getJSONArray<Card>(kExportPath);
     QCoro::Task<CardStatusCounts> countsTask = client->getJSON<CardStatusCounts>(kCountsPath);
     auto both = awaitAll(std::move(listTask), std::move(countsTask));
     std::tuple<QList<Card>, CardStatusCounts> result = co_await std::move(both);
+    // The list shown is read below: only while the screen lives.
+    if (!current)
+        co_return Publish();
     // Sorting and indexing a large list would hold the main thread: it is done on a worker, on data of its own
     // (the shown list is shared read-only).
     QCoro::Task<Prepared> preparing = runOnThread([cards = std::move(std::get<0>(result)), base = m_cards]() mutable {
         return prepare(std::move(cards), std::move(base));
     });
     auto prepared = std::make_shared<Prepared>(co_await std::move(preparing));
+    if (!current)
+        co_return Publish();
     co_return
         [this, prepared, counts = std::get<1>(result)]() mutable { publishPrepared(std::move(*prepared), counts); };
 }

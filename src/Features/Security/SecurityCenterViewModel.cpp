@@ -87,17 +87,22 @@ QString SecurityCenterViewModel::riskPillTone() const
 
 QCoro::Task<LoadableViewModel::Publish> SecurityCenterViewModel::fetch()
 {
+    const LifetimeToken current = currentLoad();
     const RequestScope scope;
     auto [summaryTask, pageTask] = startRequests(APIClient::shared(), scope);
     try {
         // The summary first: when it fails, the incident request is ended and only the summary's error counts.
         auto [summary, page] = co_await awaitAllIn(scope, std::move(summaryTask), std::move(pageTask));
+        if (!current)
+            co_return Publish();
         co_return loadedStep(std::move(summary.data), std::move(page.data.items));
     } catch (const APIError &e) {
         // Not an error: the account may not see security events. It counts as loaded, earlier data kept.
         if (!isForbidden(e))
             throw;
     }
+    if (!current)
+        co_return Publish();
     co_return deniedStep();
 }
 

@@ -1,0 +1,3 @@
+CardsGalleryScreen {
+    setUp: function(view) { screenFixtures.useBackEnd("refusing"); view.screenState.openGenerate() }
+}
