@@ -3,6 +3,7 @@
 #include "CardsViewModel.h"
 #include "Pasteboard.h"
 #include "QuickFind.h"
+#include "RunTask.h"
 #include "ScreenHarness.h"
 #include "SessionStore.h"
 #include "TlsTestServer.h"
@@ -546,6 +547,31 @@ private Q_SLOTS:
 
         quickfind::type(find(QStringLiteral("searchField")), QStringLiteral("k-00"));
         QTRY_COMPARE(list->property("contentY").toReal(), -list->property("topMargin").toReal());
+    }
+    // The detail's "最后活跃" is an age at the last load: a reload while the sheet is open moves it on, though
+    // the card came back unchanged.
+    void detailAgeFollowsEachLoad()
+    {
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString seen = now.addSecs(-5 * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        m_cards = QJsonDocument(QJsonArray{cardObject(1, QStringLiteral("K-1"), QStringLiteral("active"),
+                                                      {{QStringLiteral("last_seen_at"), seen}})})
+                      .toJson(QJsonDocument::Compact);
+        show();
+        model()->setClock([&now] { return now; });
+        QMetaObject::invokeMethod(view(), "tabBecameCurrent");
+        QTRY_VERIFY(model()->hasLoadedOnce());
+        openDetail(0);
+        const auto lastSeen = [&] {
+            QQuickItem *row = inSheet("detailSheet", QStringLiteral("detailRow-最后活跃"));
+            return row ? row->property("value").toString() : QStringLiteral("<missing>");
+        };
+        QCOMPARE(lastSeen(), QStringLiteral("5 分钟前"));
+
+        // The list refreshes behind the open sheet (as after a command), with the same card.
+        now = now.addSecs(10 * 60);
+        runTask(model()->load());
+        QTRY_COMPARE(lastSeen(), QStringLiteral("15 分钟前"));
     }
 };
 

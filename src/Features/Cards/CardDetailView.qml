@@ -11,6 +11,8 @@ SheetFrame {
     /// The Card shown, or null.
     property var target: null
     property var card: null
+    /// When the list that holds the card was loaded: its age counts to that load.
+    property date loadedAt
     readonly property bool banned: card ? CardPresentation.isBanned(card) : false
 
     signal command(int command)
@@ -42,7 +44,7 @@ SheetFrame {
             { label: "到期时间", value: CardPresentation.detailExpiry(c), mono: false },
             { label: "机器码", value: c.hwid, mono: true },
             { label: "首次 IP", value: c.firstIP, mono: true },
-            { label: "最后活跃", value: CardPresentation.detailLastSeen(c), mono: false },
+            { label: "最后活跃", value: CardPresentation.detailLastSeen(c, sheet.loadedAt), mono: false },
             { label: "已解绑", value: c.unbindCount + " 次", mono: false }
         ]
         if (c.remarks.length > 0)

@@ -90,9 +90,10 @@ QString commandMessage(CardCommand::Value command, qsizetype count)
 
 } // namespace CardText
 
-QString CardPresentation::detailLastSeen(const Card &card) const
+QString CardPresentation::detailLastSeen(const Card &card, const QDateTime &loadedAt) const
 {
-    return DateFormatterHelper::relative(card.lastSeenAt);
+    return DateFormatterHelper::relative(card.lastSeenAt,
+                                         loadedAt.isValid() ? loadedAt : QDateTime::currentDateTimeUtc());
 }
 
 QVariant CardPresentation::commandPlaceholder(int command) const

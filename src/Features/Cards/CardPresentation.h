@@ -2,6 +2,7 @@
 
 #include "CardModels.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -61,7 +62,8 @@ public:
     [[nodiscard]] Q_INVOKABLE QString softwareLabel(const Card &card) const { return CardText::softwareLabel(card); }
     [[nodiscard]] Q_INVOKABLE QString detailExpiry(const Card &card) const { return CardText::detailExpiry(card); }
     [[nodiscard]] Q_INVOKABLE QString detailBannedAt(const Card &card) const { return CardText::detailBannedAt(card); }
-    [[nodiscard]] Q_INVOKABLE QString detailLastSeen(const Card &card) const;
+    /// The card's last activity as an age at `loadedAt`, the load that brought it.
+    [[nodiscard]] Q_INVOKABLE QString detailLastSeen(const Card &card, const QDateTime &loadedAt) const;
     [[nodiscard]] Q_INVOKABLE QString commandTitle(int command) const
     {
         return CardCommand::title(CardCommand::Value(command));

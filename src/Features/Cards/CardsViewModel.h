@@ -6,6 +6,7 @@
 #include "LoadableViewModel.h"
 #include "Payloads.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -57,6 +58,8 @@ class CardsViewModel : public LoadableViewModel
     Q_PROPERTY(bool allFilteredSelected READ allFilteredSelected NOTIFY selectAllStateChanged)
     Q_PROPERTY(bool isSelecting READ isSelecting WRITE setSelecting NOTIFY isSelectingChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+    /// When the cards shown were loaded: an age on screen counts to it, not to when its item was built.
+    Q_PROPERTY(QDateTime loadedAt READ loadedAt NOTIFY cardsChanged)
 
 public:
     explicit CardsViewModel(QObject *parent = nullptr);
@@ -65,6 +68,9 @@ public:
     [[nodiscard]] CardListModel *list() const { return m_list; }
     [[nodiscard]] const QList<Card> &cards() const { return m_cards; }
     [[nodiscard]] int cardCount() const { return int(m_cards.size()); }
+    [[nodiscard]] QDateTime loadedAt() const { return m_loadedAt; }
+    /// For tests: the clock that stamps each load.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     [[nodiscard]] int filteredCount() const { return int(m_filtered.size()); }
     /// The cards shown, in order.
     [[nodiscard]] QList<Card> filtered() const;
@@ -201,6 +207,8 @@ private:
     QSet<QString> m_selection;
     bool m_isSelecting = false;
     int m_working = 0;
+    QDateTime m_loadedAt;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
 
     friend class CardListModel;
 };

@@ -288,6 +288,7 @@ void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &
     m_searchIndex = std::move(prepared.searchText);
     m_searchStarts = std::move(prepared.starts);
     m_counts = counts;
+    m_loadedAt = m_clock();
     pruneSelection();
     computeFiltered();
     m_list->show(m_cards, m_statuses, m_filtered, true, baseShown ? &prepared.unchanged : nullptr);
