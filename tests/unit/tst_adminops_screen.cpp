@@ -1,6 +1,7 @@
 #include "AdminOpsFixture.h"
 #include "AdminOpsSheet.h"
 #include "QuickFind.h"
+#include "ScreenHarness.h"
 #include "StartedRequests.h"
 #include "VantrelAdminApp.h"
 
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -51,10 +53,10 @@ QByteArray tenants(int n, int plusDaysOf = -1)
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-QByteArray orders(int n)
+QByteArray orders(int n, int total = -1, int first = 1)
 {
     QJsonArray items;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = first; i < first + n; ++i) {
         items.append(QJsonObject{{"id", 100 + i},
                                  {"status", "pending"},
                                  {"status_label", "待支付"},
@@ -66,7 +68,25 @@ QByteArray orders(int n)
                                  {"owner_username", "studio-lin"},
                                  {"created_at", "2026-12-15T05:02:00Z"}});
     }
-    return QJsonDocument(QJsonObject{{"total", n}, {"items", items}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"total", total < 0 ? n : total}, {"items", items}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray logs(int n, int total, int first = 1)
+{
+    QJsonArray items;
+    for (int i = first; i < first + n; ++i) {
+        items.append(QJsonObject{{"result", "success"},
+                                 {"outcome_label", "通过"},
+                                 {"software_name", "剪辑大师"},
+                                 {"timestamp", "2026-12-15T05:02:00Z"},
+                                 {"id", i},
+                                 {"reason_display", QStringLiteral("校验通过 %1").arg(i)},
+                                 {"card_key_masked", "VT1A****9XQZ"},
+                                 {"ip", "10.0.0.1"}});
+    }
+    return QJsonDocument(QJsonObject{{"stats", QJsonObject{{"total", total}}}, {"total", total}, {"items", items}})
+        .toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -176,6 +196,30 @@ class TestAdminOpsScreen : public QObject
             return false;
         quickfind::type(field, text);
         return true;
+    }
+    /// A finger scrolls the section's list to its end.
+    void scrollToEnd()
+    {
+        auto *list = qobject_cast<QQuickItem *>(section());
+        QVERIFY(list);
+        for (int i = 0; i < 20 && !list->property("atYEnd").toBool(); ++i) {
+            // In the list's margin, clear of the cards' own buttons and strips.
+            const QPointF from(10, 700);
+            quickfind::drag(window(), from, from - QPointF(0, 500), 20);
+            QTRY_VERIFY(quickfind::atRest(window()));
+        }
+        QVERIFY(list->property("atYEnd").toBool());
+    }
+    /// Each tap in turn; then waits until the read `read` went out once more and its reply is shown.
+    void tapAndReload(const QStringList &taps, const QByteArray &read)
+    {
+        const qsizetype before = f->sent(read).size();
+        for (const QString &name : taps)
+            QVERIFY2(tap(name), qPrintable(name));
+        QTRY_VERIFY(f->sent(read).size() > before);
+        QTRY_VERIFY(loaded());
+        QTRY_VERIFY(clientIdle());
+        QTRY_VERIFY(quickfind::atRest(window()));
     }
     /// The alert's own button ("alertConfirm" or "alertCancel"), once the alert stands still.
     QQuickItem *alertButton(const QString &name)
@@ -641,6 +685,155 @@ private Q_SLOTS:
         QTRY_VERIFY((label = quickfind::item(section(), QStringLiteral("pagerLabel"), true)) != nullptr);
         QCOMPARE(label->property("text").toString(),
                  QStringLiteral("第 1/300239975158034 页 · 共 9007199254740993 条"));
+    }
+
+    void rowStateShowsAfterTheSameRowsComeBack_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QStringList>("open");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("shows");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("changed");
+        QTest::addColumn<QStringList>("reload");
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QVariant>("reloaded");
+        const QStringList form{QStringLiteral("subAccountsToggleCreate")};
+        const QVariant ticked(QStringLiteral("checkmark.square.fill"));
+        const QVariant unticked(QStringLiteral("square"));
+        // clang-format off
+        QTest::newRow("order, 对账") << "orders" << QStringList() << "orderCheck" << "orderCheckMark" << QByteArray("name") << ticked << QStringList{"ordersReconcile"} << kOrders << unticked;
+        QTest::newRow("order, 下一页") << "orders" << QStringList() << "orderCheck" << "orderCheckMark" << QByteArray("name") << ticked << QStringList{"pagerNext"} << kOrders << unticked;
+        QTest::newRow("order, 查询") << "orders" << QStringList() << "orderCheck" << "orderCheckMark" << QByteArray("name") << ticked << QStringList{"ordersSearch"} << kOrders << unticked;
+        QTest::newRow("order, 清理") << "orders" << QStringList() << "orderCheck" << "orderCheckMark" << QByteArray("name") << ticked << QStringList{"ordersDeleteUnpaid", "alertConfirm"} << kOrders << unticked;
+        QTest::newRow("order, center reload") << "orders" << QStringList() << "orderCheck" << "orderCheckMark" << QByteArray("name") << ticked << QStringList{"opsReload"} << kOrders << unticked;
+        QTest::newRow("instance chip, refilled") << "subAccounts" << form << "subAccountInstance0" << "subAccountInstance0" << QByteArray("active") << QVariant(false) << QStringList{"opsReload"} << kSoftware << QVariant(true);
+        // clang-format on
+    }
+
+    /// A reload that brings the same rows back redraws what the rows show of the section's state: a selection
+    /// the load emptied, an instance it chose again.
+    void rowStateShowsAfterTheSameRowsComeBack()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QStringList, open);
+        QFETCH(QString, change);
+        QFETCH(QString, shows);
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, changed);
+        QFETCH(QStringList, reload);
+        QFETCH(QByteArray, read);
+        QFETCH(QVariant, reloaded);
+        f->json(kOrders, orders(1, 100));
+        this->open(tab);
+        for (const QString &name : open)
+            QVERIFY(tap(name));
+        const auto shown = [&] {
+            QQuickItem *item = waitOnScreen(shows);
+            return item ? item->property(property) : QVariant(QStringLiteral("<not on screen>"));
+        };
+        QVERIFY(tap(change));
+        QTRY_COMPARE(shown(), changed);
+        if (reload.contains(QStringLiteral("pagerNext")))
+            scrollToEnd();
+        tapAndReload(reload, read);
+        QCOMPARE(shown(), reloaded);
+        if (tab == QLatin1String("orders")) {
+            QCOMPARE(ops()->property("selectionCount").toInt(), 0);
+            QVERIFY(waitOnScreen(QStringLiteral("ordersSelectPage")));
+            // The box is drawn as it is: a tap ticks it.
+            QVERIFY(tap(change));
+            QTRY_COMPARE(ops()->property("selectionCount").toInt(), 1);
+            QCOMPARE(shown(), changed);
+        }
+    }
+
+    void newPageStartsAtItsTop_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("second");
+        // clang-format off
+        QTest::newRow("orders") << "orders" << kOrders << orders(40, 100) << orders(40, 100, 41);
+        QTest::newRow("verification logs") << "verifyLogs" << kLogs << logs(30, 100) << logs(30, 100, 31);
+        // clang-format on
+    }
+
+    /// "下一页" and "上一页" tapped at the foot of a page: the new page shows from its top, header first.
+    void newPageStartsAtItsTop()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QByteArray, read);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, second);
+        f->json(read, reply);
+        open(tab);
+        // Page 2 holds other rows.
+        f->queue(read, Reply::json(second));
+        auto *list = qobject_cast<QQuickItem *>(section());
+        QVERIFY(list);
+        for (const QString &button : {QStringLiteral("pagerNext"), QStringLiteral("pagerPrevious")}) {
+            scrollToEnd();
+            QVERIFY(!list->property("atYBeginning").toBool());
+            tapAndReload({button}, read);
+            QVERIFY2(list->property("atYBeginning").toBool(), qPrintable(button));
+        }
+        QCOMPARE(AdminOpsFixture::query(f->sent(read).last()).value("page"), QStringLiteral("1"));
+    }
+
+    void ordersHeaderLaidOutHoweverOpened_data()
+    {
+        QTest::addColumn<QString>("from");
+        // clang-format off
+        QTest::newRow("from the dashboard") << "";
+        QTest::newRow("by its chip from 租户管理") << "tenants";
+        QTest::newRow("by its chip from 子账号") << "subAccounts";
+        // clang-format on
+    }
+
+    /// The summary card holds what the reply puts in it, however the section was opened: the pill around its
+    /// counts, the benchmark chips around their texts, every text inside the card.
+    void ordersHeaderLaidOutHoweverOpened()
+    {
+        QFETCH(QString, from);
+        QJsonObject reply = QJsonDocument::fromJson(orders(3, 163)).object();
+        reply.insert("summary",
+                     QJsonDocument::fromJson(R"({"scope_label":"全部时间实收","amounts_yuan":{"paid":"12860.00"},
+            "counts":{"all":163,"paid":109,"pending":27,"expired":27},
+            "benchmarks":{"today":{"count":4,"amount_yuan":"396.00"},"month":{"count":38,"amount_yuan":"3620.00"},
+                          "year":{"count":109,"amount_yuan":"12860.00"}}})")
+                         .object());
+        f->json(kOrders, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        open(from.isEmpty() ? QStringLiteral("orders") : from);
+        if (!from.isEmpty()) {
+            QVERIFY(tap(QStringLiteral("opsTab-orders")));
+            QTRY_COMPARE(section()->objectName(), QStringLiteral("ordersSection"));
+            QTRY_VERIFY(loaded());
+            QTRY_VERIFY(quickfind::atRest(window()));
+        }
+        QQuickItem *card = waitOnScreen(QStringLiteral("ordersSummaryCard"));
+        QVERIFY(card);
+        QQuickItem *pill = quickfind::item(card, QStringLiteral("ordersSummaryPill"));
+        QVERIFY(pill);
+        QCOMPARE(pill->property("text").toString(), QStringLiteral("已付 109 · 待付 27"));
+        QCOMPARE_GE(pill->width(), pill->implicitWidth());
+        for (const char *key : {"today", "month", "year"}) {
+            QQuickItem *chip = quickfind::item(card, QStringLiteral("orderBench-") + QLatin1String(key));
+            QVERIFY(chip);
+            QCOMPARE_GE(chip->height(), chip->implicitHeight());
+        }
+        const QRectF bounds = screenharness::sceneRect(card).adjusted(-0.5, -0.5, 0.5, 0.5);
+        const std::function<void(QQuickItem *)> inside = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText"))
+                QVERIFY2(bounds.contains(screenharness::sceneRect(item)),
+                         qPrintable(item->property("text").toString()));
+            for (QQuickItem *child : item->childItems())
+                inside(child);
+        };
+        inside(card);
     }
 
     void orderTimeIsShownWhole()

@@ -146,10 +146,9 @@ Subject instances()
 
 Subject opsRows()
 {
-    const auto field = [](const char *name) {
-        return [key = QString::fromLatin1(name)](const QJsonObject &row) { return row.value(key).toVariant(); };
-    };
-    auto *model = new OpsRowModel({{"rowId", field("id")}, {"version", field("version")}});
+    auto *model = new OpsRowModel(
+        {{"rowId", [](const QJsonObject &row) { return row.value(u"id").toVariant(); }},
+         {"version", [](const QJsonObject &row) { return row.value(u"version").toVariant(); }}});
     const QHash<int, QByteArray> names = model->roleNames();
     return {std::unique_ptr<RowListModel>(model),
             [model](const QList<Entry> &entries) {

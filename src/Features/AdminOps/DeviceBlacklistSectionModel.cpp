@@ -12,10 +12,11 @@ DeviceBlacklistSectionModel::DeviceBlacklistSectionModel(QObject *parent) : OpsS
             {"reasonLine",
              [](const QJsonObject &o) { return QVariant(QStringLiteral("原因：") + dictStr(o, u"reason")); }},
             {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-            {"removing", [this](const QJsonObject &o) { return QVariant(rowWriting(u"remove", o)); }},
+            OpsRowModel::Role::fromState("removing",
+                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"remove", o)); }),
         },
         this);
-    connect(this, &OpsSection::writesChanged, m_items, &OpsRowModel::refresh);
+    connect(this, &OpsSection::writesChanged, m_items, &OpsRowModel::refreshState);
 }
 
 void DeviceBlacklistSectionModel::setFpInput(const QString &text)

@@ -145,6 +145,7 @@ void OpsPaging::setPage(qint64 page)
         return;
     m_page = page;
     Q_EMIT changed();
+    Q_EMIT pageChanged();
 }
 
 void OpsPaging::setTotal(qint64 total)

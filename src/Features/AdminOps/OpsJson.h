@@ -107,6 +107,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    /// Another page is shown (the pager, a filter or a search moved it): the list starts at its top.
+    void pageChanged();
     void pageRequested(qint64 page);
 
 private:

@@ -13,6 +13,12 @@ Item {
     width: list.width - list.leftMargin - list.rightMargin
     implicitHeight: pager.visible ? pager.implicitHeight + 12 : 0
 
+    // A new page is read from its top, as a new search is: the old scroll offset would open it in its middle.
+    Connections {
+        target: root.paging
+        function onPageChanged() { root.list.showTop() }
+    }
+
     OpsPagerBar {
         id: pager
         y: 12

@@ -11,11 +11,14 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 /**
  * The rows of one operations-center list: the JSON objects of the last reply, in its order. Each section
- * gives its roles as a table of (name, reader); a reader may also look at the section's own state (a
- * selection, an open panel, a write in flight), and the section calls refresh() when that changes.
+ * gives its roles as a table of (name, reader). A row role reads the row alone; a state role also reads the
+ * section's own state (a selection, an open panel, a write in flight). A row's JSON says nothing about the
+ * state, so state roles are signalled over every row after each setRows (an equal reply too: the state may
+ * have moved with it) and on refreshState(), which the section calls when its state moves.
  *
  * A reply replaces the rows matched by their "id", so a list keeps the user's place across a reload; a list
  * with a row that has no id is replaced whole.
@@ -28,9 +31,28 @@ class OpsRowModel : public RowListModel
 
 public:
     using Reader = std::function<QVariant(const QJsonObject &row)>;
-    struct Role {
-        QByteArray name;
-        Reader read;
+    /// A row role's reader captures nothing, so it cannot reach the section's state unmarked.
+    using RowReader = QVariant (*)(const QJsonObject &row);
+
+    class Role
+    {
+    public:
+        /// A role read from the row alone.
+        Role(QByteArray name, RowReader read) : m_name(std::move(name)), m_read(read) {}
+        /// A role that also reads the section's state.
+        [[nodiscard]] static Role fromState(QByteArray name, Reader read)
+        {
+            Role role(std::move(name), nullptr);
+            role.m_read = std::move(read);
+            role.m_state = true;
+            return role;
+        }
+
+    private:
+        friend class OpsRowModel;
+        QByteArray m_name;
+        Reader m_read;
+        bool m_state = false;
     };
 
     explicit OpsRowModel(QList<Role> roles, QObject *parent = nullptr);
@@ -47,15 +69,18 @@ public:
     /// A role's value by name, as QML reads it (for tests and the section's own texts).
     [[nodiscard]] QVariant value(int row, const QByteArray &role) const;
 
-    /// Replaces the rows with a reply's (see the class comment).
+    /// Replaces the rows with a reply's and signals the state roles of every row (see the class comment).
     void setRows(QList<QJsonObject> rows);
-    /// Every row's roles may have changed (the section's state they read moved).
-    void refresh();
+    /// The section's state moved: signals the state roles of every row.
+    void refreshState();
+    /// The state roles, as role numbers.
+    [[nodiscard]] const QList<int> &stateRoles() const { return m_stateRoles; }
 
 protected:
     [[nodiscard]] qsizetype size() const override { return m_rows.size(); }
 
 private:
     QList<Role> m_roles;
+    QList<int> m_stateRoles;
     QList<QJsonObject> m_rows;
 };

@@ -22,6 +22,13 @@ ListView {
             toTop.restart()
     }
 
+    /// Shows the list from its very top, the margin above the header included (positionViewAtBeginning stops
+    /// at the header's edge).
+    function showTop() {
+        cancelFlick()
+        contentY = originY - topMargin
+    }
+
     // Once the header has its new height.
     Timer {
         id: toTop

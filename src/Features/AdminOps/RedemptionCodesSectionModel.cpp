@@ -34,10 +34,11 @@ RedemptionCodesSectionModel::RedemptionCodesSectionModel(QObject *parent) : OpsS
             {"code", [](const QJsonObject &o) { return QVariant(dictStr(o, u"code")); }},
             {"used", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"used"); }},
             {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-            {"deleting", [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }},
+            OpsRowModel::Role::fromState("deleting",
+                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }),
         },
         this);
-    connect(this, &OpsSection::writesChanged, m_codes, &OpsRowModel::refresh);
+    connect(this, &OpsSection::writesChanged, m_codes, &OpsRowModel::refreshState);
 }
 
 void RedemptionCodesSectionModel::setStatusFilter(const QString &value)

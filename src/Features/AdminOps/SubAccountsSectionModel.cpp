@@ -45,22 +45,24 @@ SubAccountsSectionModel::SubAccountsSectionModel(QObject *parent)
                  return QVariant(dictBool(o, u"is_active") ? QStringLiteral("停用") : QStringLiteral("启用"));
              }},
             {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-            {"switching", [this](const QJsonObject &o) { return QVariant(rowWriting(u"switch", o)); }},
-            {"deleting", [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }},
+            OpsRowModel::Role::fromState("switching",
+                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"switch", o)); }),
+            OpsRowModel::Role::fromState("deleting",
+                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }),
         },
         this);
     m_instances = new OpsRowModel(
         {
             {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
-            {"selected",
-             [this](const QJsonObject &o) {
-                 const auto id = opsRowId(o);
-                 return QVariant(id && m_selectedSids.contains(*id));
-             }},
+            OpsRowModel::Role::fromState("selected",
+                                         [this](const QJsonObject &o) {
+                                             const auto id = opsRowId(o);
+                                             return QVariant(id && m_selectedSids.contains(*id));
+                                         }),
             {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
         },
         this);
-    connect(this, &OpsSection::writesChanged, m_items, &OpsRowModel::refresh);
+    connect(this, &OpsSection::writesChanged, m_items, &OpsRowModel::refreshState);
 }
 
 SubAccountsSectionModel::~SubAccountsSectionModel() = default;
@@ -142,7 +144,7 @@ void SubAccountsSectionModel::toggleInstance(int row)
         return;
     if (!m_selectedSids.remove(*id))
         m_selectedSids.insert(*id);
-    m_instances->refresh();
+    m_instances->refreshState();
 }
 
 void SubAccountsSectionModel::togglePermission(const QString &key)

@@ -110,6 +110,7 @@ OpsSectionList {
         list: root
 
         GlassCard {
+            objectName: "ordersSummaryCard"
             Layout.fillWidth: true
             ColumnLayout {
                 Layout.fillWidth: true
@@ -316,6 +317,7 @@ OpsSectionList {
                 enabled: row.hasId
                 opacity: enabled ? 1 : 0.45
                 contentItem: SymbolImage {
+                    objectName: "orderCheckMark"
                     name: row.selected ? "checkmark.square.fill" : "square"
                     size: 18
                     color: row.selected ? Palette.accent : Palette.textTertiary

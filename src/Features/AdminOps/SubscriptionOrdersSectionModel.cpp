@@ -35,7 +35,8 @@ SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent) 
 {
     m_orders = new OpsRowModel(
         {
-            {"selected", [this](const QJsonObject &o) { return QVariant(m_selected.contains(dictInt(o, u"id"))); }},
+            OpsRowModel::Role::fromState(
+                "selected", [this](const QJsonObject &o) { return QVariant(m_selected.contains(dictInt(o, u"id"))); }),
             {"orderNo", [](const QJsonObject &o) { return QVariant(dictStr(o, u"order_no_display")); }},
             {"amount", [](const QJsonObject &o) { return QVariant(dictStr(o, u"amount_display")); }},
             {"paid", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"paid"); }},
@@ -264,7 +265,7 @@ void SubscriptionOrdersSectionModel::setSelection(QSet<qint64> ids)
     if (ids == m_selected)
         return;
     m_selected = std::move(ids);
-    m_orders->refresh();
+    m_orders->refreshState();
     Q_EMIT selectionChanged();
     Q_EMIT pendingChanged(); // the alert's count
 }

@@ -68,19 +68,23 @@ TenantsManageSectionModel::TenantsManageSectionModel(QObject *parent) : OpsSecti
              }},
             {"pillKind", [](const QJsonObject &o) { return QVariant(pillKind(o)); }},
             {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
-            {"editing",
-             [this](const QJsonObject &o) {
-                 const auto id = opsRowId(o);
-                 return QVariant(id && m_editingUid == id);
-             }},
+            OpsRowModel::Role::fromState("editing",
+                                         [this](const QJsonObject &o) {
+                                             const auto id = opsRowId(o);
+                                             return QVariant(id && m_editingUid == id);
+                                         }),
             {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-            {"adjusting", [this](const QJsonObject &o) { return QVariant(rowWriting(u"adjust", o)); }},
-            {"banning", [this](const QJsonObject &o) { return QVariant(rowWriting(u"ban", o)); }},
-            {"savingQuotas", [this](const QJsonObject &o) { return QVariant(rowWriting(u"quotas", o)); }},
-            {"resetting", [this](const QJsonObject &o) { return QVariant(rowWriting(u"reset", o)); }},
+            OpsRowModel::Role::fromState("adjusting",
+                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"adjust", o)); }),
+            OpsRowModel::Role::fromState("banning",
+                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"ban", o)); }),
+            OpsRowModel::Role::fromState("savingQuotas",
+                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"quotas", o)); }),
+            OpsRowModel::Role::fromState("resetting",
+                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"reset", o)); }),
         },
         this);
-    connect(this, &OpsSection::writesChanged, m_tenants, &OpsRowModel::refresh);
+    connect(this, &OpsSection::writesChanged, m_tenants, &OpsRowModel::refreshState);
 }
 
 void TenantsManageSectionModel::setSearch(const QString &text)
@@ -231,7 +235,7 @@ void TenantsManageSectionModel::toggleSettings(int row)
         m_newPw.clear();
         Q_EMIT inputsChanged();
     }
-    m_tenants->refresh();
+    m_tenants->refreshState();
 }
 
 void TenantsManageSectionModel::saveQuotas(int row)

@@ -11,6 +11,8 @@ Item {
     height: 844
 
     property string tab: "subAccounts"
+    /// Set: the center opens on this section, and `tab` is chosen by its chip before the reply comes.
+    property string openedFrom: ""
     property bool superadmin: false
     property var reply: null
     property string errorToast: ""
@@ -30,7 +32,7 @@ Item {
         AdminOpsView {
             id: view
             anchors.fill: parent
-            initialTab: gallery.tab
+            initialTab: gallery.openedFrom.length > 0 ? gallery.openedFrom : gallery.tab
             initialSuperadmin: gallery.superadmin
         }
     }
@@ -42,7 +44,17 @@ Item {
 
     Timer {
         interval: 80
-        running: true
+        running: gallery.openedFrom.length > 0
+        onTriggered: {
+            view.controller.selectTab(gallery.tab)
+            showReply.start()
+        }
+    }
+
+    Timer {
+        id: showReply
+        interval: 80
+        running: gallery.openedFrom.length === 0
         onTriggered: {
             if (gallery.reply !== null)
                 view.section.ops.present(gallery.reply)
