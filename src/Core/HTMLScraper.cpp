@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+#include <utility>
+
 // The page readers below scan the text once, left to right, and never look back: a failed reply can be
 // megabytes of broken markup, and a regular expression with lazy runs backtracks over it for each "<".
 
@@ -207,6 +210,34 @@ bool namesAlertClass(QStringView attributes)
     }
 }
 
+/// Whether `word` (lower-case ASCII) stands at `at`, its letters in any case. Also folds the two other
+/// characters that case-insensitive matching takes for ASCII letters: the long s and the Kelvin sign.
+bool wordAt(QStringView text, qsizetype at, QLatin1String word)
+{
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        char16_t c = text[at + k].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        else if (c == 0x017F)
+            c = u's';
+        else if (c == 0x212A)
+            c = u'k';
+        if (c != char16_t(word[k].unicode()))
+            return false;
+    }
+    return true;
+}
+
+/// The first position in [from, limit) where `word` stands whole, or NotFound.
+qsizetype findWord(QStringView text, qsizetype from, qsizetype limit, QLatin1String word)
+{
+    for (qsizetype at = from; at + word.size() <= limit; ++at) {
+        if (wordAt(text, at, word))
+            return at;
+    }
+    return NotFound;
+}
+
 } // namespace
 
 namespace HTMLScraper {
@@ -244,6 +275,43 @@ QString stripTags(const QString &html)
         .replace(QLatin1String("&#39;"), QLatin1String("'"))
         .replace(QLatin1String("&apos;"), QLatin1String("'"));
     return collapseSpace(decodeNumericReferences(text));
+}
+
+std::optional<QString> metaContent(const QString &html, QLatin1String name)
+{
+    const QByteArray nameAttribute = "name=\"" + QByteArray(name.data(), name.size()) + '"';
+    const QLatin1String named(nameAttribute);
+    const QLatin1String meta("<meta");
+    const QLatin1String content("content=\"");
+    ForwardFinder tagEnds(html, u">");
+    ForwardFinder quotes(html, u"\"");
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = findWord(html, from, html.size(), meta);
+        if (open == NotFound)
+            return std::nullopt;
+        // Both attributes stand before the tag's first ">"; a later "<meta" before it shares this tag.
+        const qsizetype attributes = open + meta.size();
+        const qsizetype found = tagEnds.from(attributes);
+        const qsizetype end = found == NotFound ? html.size() : found;
+        const qsizetype nameAt = findWord(html, attributes, end, named);
+        std::optional<QString> value;
+        for (qsizetype at = nameAt == NotFound ? NotFound : findWord(html, nameAt + named.size(), end, content);
+             at != NotFound; at = findWord(html, at + content.size(), end, content)) {
+            // The value runs to the next quotation mark, past the tag's end if need be; of several, the last.
+            const qsizetype valueStart = at + content.size();
+            const qsizetype close = quotes.from(valueStart);
+            if (close == NotFound)
+                break; // no later value is closed either
+            if (close > valueStart)
+                value = html.mid(valueStart, close - valueStart);
+        }
+        if (value)
+            return value;
+        if (found == NotFound)
+            return std::nullopt;
+        from = found + 1;
+    }
 }
 
 std::optional<QString> alertText(const QString &html)

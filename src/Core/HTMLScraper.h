@@ -21,6 +21,11 @@ namespace HTMLScraper {
 /// the numeric entities decoded, white space collapsed, control characters dropped.
 [[nodiscard]] QString stripTags(const QString &html);
 
+/// The content of the first meta tag that names `name` (lower-case ASCII) before a quoted, non-empty
+/// content, letters in any case; of several contents in that tag, the last. What the pattern
+/// <meta[^>]*name="NAME"[^>]*content="([^"]+)" captures, read in one pass however the page is broken.
+[[nodiscard]] std::optional<QString> metaContent(const QString &html, QLatin1String name);
+
 /// The visible text of the page's first alert box (a div whose class names "alert", content of at most
 /// 400 characters), or none when there is none or it is blank.
 [[nodiscard]] std::optional<QString> alertText(const QString &html);
