@@ -56,27 +56,29 @@ HttpResponse monitor(Ctx &c)
     const qint64 usedMb = (totalKb - availKb) / 1024;
     const qint64 totalMb = totalKb / 1024;
     return HttpResponse::json(
-        200, QJsonObject{
-                 {QStringLiteral("uptime_str"), uptimeText(s.startedAt.secsTo(QDateTime::currentDateTimeUtc()))},
-                 {QStringLiteral("cpu_percent"), round1(cpu)},
-                 {QStringLiteral("ram_percent"), totalMb > 0 ? round1(100.0 * double(usedMb) / double(totalMb)) : 0.0},
-                 {QStringLiteral("ram_used_mb"), usedMb},
-                 {QStringLiteral("ram_total_mb"), totalMb},
-                 {QStringLiteral("disk_percent"), diskTotal > 0 ? round1(100.0 * diskUsed / diskTotal) : 0.0},
-                 {QStringLiteral("disk_used_gb"), round1(diskUsed)},
-                 {QStringLiteral("disk_total_gb"), round1(diskTotal)},
-                 {QStringLiteral("db_stats"),
-                  QJsonObject{{QStringLiteral("accounts"), qint64(s.accounts.size())},
-                              {QStringLiteral("announcements"), qint64(s.announcements.size())},
-                              {QStringLiteral("cards"), qint64(s.cards().size())},
-                              {QStringLiteral("device_blacklist"), qint64(s.deviceBlacklist.size())},
-                              {QStringLiteral("instances"), qint64(s.instances.size())},
-                              {QStringLiteral("orders"), qint64(s.orders.size())},
-                              {QStringLiteral("redemption_codes"), qint64(s.redemptionCodes.size())},
-                              {QStringLiteral("security_incidents"), qint64(s.incidents.size())},
-                              {QStringLiteral("sessions"), qint64(s.sessions.size())},
-                              {QStringLiteral("verification_logs"), qint64(s.verifyLogs.size())}}},
-             });
+        200,
+        QJsonObject{
+            {QStringLiteral("uptime_str"), uptimeText(s.startedAt.secsTo(QDateTime::currentDateTimeUtc()))},
+            {QStringLiteral("cpu_percent"), round1(cpu)},
+            {QStringLiteral("ram_percent"), totalMb > 0 ? round1(100.0 * double(usedMb) / double(totalMb)) : 0.0},
+            {QStringLiteral("ram_used_mb"), usedMb},
+            {QStringLiteral("ram_total_mb"), totalMb},
+            {QStringLiteral("disk_percent"), diskTotal > 0 ? round1(100.0 * diskUsed / diskTotal) : 0.0},
+            {QStringLiteral("disk_used_gb"), round1(diskUsed)},
+            {QStringLiteral("disk_total_gb"), round1(diskTotal)},
+            // The service's table names: singular, after its records (an instance is "software", a tenant a "user").
+            {QStringLiteral("db_stats"),
+             QJsonObject{{QStringLiteral("announcement"), qint64(s.announcements.size())},
+                         {QStringLiteral("billing_order"), qint64(s.orders.size())},
+                         {QStringLiteral("card"), qint64(s.cards().size())},
+                         {QStringLiteral("device_blacklist"), qint64(s.deviceBlacklist.size())},
+                         {QStringLiteral("redemption_code"), qint64(s.redemptionCodes.size())},
+                         {QStringLiteral("security_incident"), qint64(s.incidents.size())},
+                         {QStringLiteral("session"), qint64(s.sessions.size())},
+                         {QStringLiteral("software"), qint64(s.instances.size())},
+                         {QStringLiteral("user"), qint64(s.accounts.size())},
+                         {QStringLiteral("verification_log"), qint64(s.verifyLogs.size())}}},
+        });
 }
 
 QJsonObject blacklistJson(const BlacklistEntry &e)

@@ -270,8 +270,8 @@ void seedSecurity(Store &s, Dice &d, const QDateTime &now)
         i.detail = QStringLiteral("客户端上报：%1").arg(i.reasonLabel);
         list.append(i);
     }
-    // The newest few show every kind of row: each severity (an unknown word and none included), each
-    // action tint, and rows without a readable name, a machine or an instance.
+    // The newest few show every kind of row: each severity word (and none), each action tint, and rows
+    // without a machine or an instance. Severities are the service's codes; reasons and actions its labels.
     struct Shown {
         const char *code;
         const char *label;
@@ -283,10 +283,10 @@ void seedSecurity(Store &s, Dice &d, const QDateTime &now)
     };
     const Shown shown[] = {
         {"memory_injection", "内存注入", "critical", "封禁机器码", "203.0.113.24", true, true},
-        {"debugger_detected", "检测到调试器", "HIGH", "Auto-ban", "198.51.100.7", true, true},
+        {"debugger_detected", "检测到调试器", "high", "自动封禁", "198.51.100.7", true, true},
         {"abnormal_rate", "验证频率异常", "medium", "拦截请求", "192.0.2.80", false, true},
-        {"replay_attack", "", "low", "Blocked", "", true, true},
-        {"signature_tamper", "签名被篡改", "notice", "仅记录", "198.51.100.99", false, false},
+        {"replay_attack", "重放请求", "low", "已拦截", "", true, true},
+        {"signature_tamper", "签名被篡改", "low", "仅记录", "198.51.100.99", false, false},
         {"hwid_spoof", "机器码伪造", "", "", "", false, true},
     };
     for (int n = 0; n < int(std::size(shown)); ++n) {
@@ -303,7 +303,7 @@ void seedSecurity(Store &s, Dice &d, const QDateTime &now)
             i.hwid = d.hex(32, true);
         if (!x.software)
             i.softwareName.clear();
-        i.detail = QStringLiteral("客户端上报：%1").arg(i.reasonLabel.isEmpty() ? i.reasonCode : i.reasonLabel);
+        i.detail = QStringLiteral("客户端上报：%1").arg(i.reasonLabel);
     }
     // Oldest gets the smallest id; the list stays newest first.
     for (qsizetype n = list.size() - 1; n >= 0; --n)

@@ -384,7 +384,11 @@ private slots:
                                 "disk_percent", "disk_used_gb", "disk_total_gb"})
             QVERIFY2(m.contains(QLatin1String(key)), key);
         QVERIFY(m[QStringLiteral("ram_total_mb")].toInt() > 0);
-        QVERIFY(m[QStringLiteral("db_stats")][QStringLiteral("cards")].toInt() > 0);
+        const QJsonObject tables = m[QStringLiteral("db_stats")].toObject();
+        QVERIFY(tables[QStringLiteral("card")].toInt() > 0);
+        QVERIFY(tables[QStringLiteral("software")].toInt() > 0);
+        QVERIFY(tables[QStringLiteral("user")].toInt() > 0);
+        QVERIFY(!tables.contains(QStringLiteral("cards")) && !tables.contains(QStringLiteral("instances")));
     }
 
     void deviceBlacklistBlocksSignIn()

@@ -6,7 +6,19 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace harness;
+
+namespace {
+
+/// A label as the service words it for the console, in Chinese, not a code or an English word.
+bool isChineseLabel(const QString &label)
+{
+    return std::any_of(label.cbegin(), label.cend(), [](QChar c) { return c >= u'\u4E00' && c <= u'\u9FFF'; });
+}
+
+} // namespace
 
 class DevBackendSecurityTest : public QObject
 {
@@ -35,6 +47,9 @@ private slots:
         QVERIFY(!top.isEmpty());
         for (qsizetype i = 1; i < top.size(); ++i)
             QVERIFY(top.at(i - 1)[QStringLiteral("count")].toInt() >= top.at(i)[QStringLiteral("count")].toInt());
+        for (const QJsonValue &reason : top)
+            QVERIFY2(isChineseLabel(reason[QStringLiteral("label")].toString()),
+                     qPrintable(reason[QStringLiteral("label")].toString()));
         QVERIFY(data[QStringLiteral("recent")].isArray());
         QCOMPARE(m_c->get(QStringLiteral("/admin/ban_center/data?hours=0")).status, 400);
     }
@@ -49,22 +64,27 @@ private slots:
         QCOMPARE(items.size(), 20);
         QVERIFY(page[QStringLiteral("total")].toInt() > 20);
         QSet<QString> severities;
+        QSet<QString> actions;
         bool noMachine = false;
-        bool noName = false;
         bool noSoftware = false;
         for (const QJsonValue &v : items) {
             const QJsonObject i = v.toObject();
             for (const char *key : {"id", "timestamp", "reason_code", "reason_label", "severity", "action_label", "ip",
                                     "hwid", "card_key_masked", "software_name", "detail"})
                 QVERIFY2(i.contains(QLatin1String(key)), key);
-            severities.insert(i[QStringLiteral("severity")].toString().toLower());
+            severities.insert(i[QStringLiteral("severity")].toString());
+            actions.insert(i[QStringLiteral("action_label")].toString());
+            const QString reason = i[QStringLiteral("reason_label")].toString();
+            QVERIFY2(isChineseLabel(reason), qPrintable(reason));
             noMachine |= i[QStringLiteral("ip")].toString().isEmpty() && i[QStringLiteral("hwid")].toString().isEmpty();
-            noName |= i[QStringLiteral("reason_label")].toString().isEmpty();
             noSoftware |= i[QStringLiteral("software_name")].toString().isEmpty();
         }
-        for (const char *s : {"critical", "high", "medium", "low", "notice", ""})
-            QVERIFY2(severities.contains(QLatin1String(s)), s);
-        QVERIFY(noMachine && noName && noSoftware);
+        // The severity is the service's code, each of them and none; the action its label, or none.
+        QCOMPARE(severities, (QSet<QString>{QStringLiteral("critical"), QStringLiteral("high"),
+                                            QStringLiteral("medium"), QStringLiteral("low"), QString()}));
+        for (const QString &action : std::as_const(actions))
+            QVERIFY2(action.isEmpty() || isChineseLabel(action), qPrintable(action));
+        QVERIFY(noMachine && noSoftware);
         QVERIFY(items.at(0)[QStringLiteral("timestamp")].toString()
                 >= items.at(1)[QStringLiteral("timestamp")].toString());
 

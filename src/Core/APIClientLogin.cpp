@@ -58,10 +58,14 @@ std::optional<QByteArray> decodeBase64Skipping(const QString &text)
 }
 
 /// Why the back end refused a sign-in, or "" when its reply gives no reason (the screen then says to check
-/// the account and password). A web page with words but no alert box in place of the sign-in's reply (a
-/// network's portal, another site) is named as such rather than by its title.
+/// the account and password), as a redirect other than the success one never does. A web page with words
+/// but no alert box in place of the sign-in's reply (a network's portal, another site) is named as such
+/// rather than by its title.
 QString refusalMessage(const APIClient::FormResponse &reply)
 {
+    // A redirect's body is the server's stock note on the move ("moved"), never the reason of a refusal.
+    if (reply.status >= 300 && reply.status < 400)
+        return {};
     if (HTMLScraper::looksLikePage(reply.body) && !HTMLScraper::alertText(reply.body)) {
         // The sign-in page itself, shown again without a reason, is a plain refusal.
         if (HTMLScraper::holdsPasswordField(reply.body))

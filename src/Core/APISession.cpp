@@ -94,14 +94,13 @@ QCoro::Task<QString> APISession::token(Scope scope, PageReader readPage)
     const auto cookie = std::find_if(cookies.cbegin(), cookies.cend(),
                                      [](const QNetworkCookie &c) { return c.name() == "csrf_token"; });
     if (cookie != cookies.cend() && !cookie->value().isEmpty()) {
-        // The cookie is the token when it has a value; one that may not be sent is refused, not passed over.
+        // A value that may not be sent counts as none, as on a page: the pages are read instead.
         const QString value = QString::fromUtf8(cookie->value());
-        if (!api_encoding::isHeaderSafe(value)) {
-            qCInfo(lcSession) << "the csrf_token cookie holds characters a header may not carry; refused";
-            throw noToken();
+        if (api_encoding::isHeaderSafe(value)) {
+            m_token = value;
+            co_return QString(*m_token);
         }
-        m_token = value;
-        co_return QString(*m_token);
+        qCInfo(lcSession) << "the csrf_token cookie holds characters a header may not carry; reading the pages";
     }
 
     const LifetimeToken alive = m_owner;
@@ -127,9 +126,7 @@ QCoro::Task<QString> APISession::token(Scope scope, PageReader readPage)
 
 std::optional<QString> APISession::tokenFromPage(const QString &html)
 {
-    static const QRegularExpression metaPattern = HTMLScraper::compile(
-        QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
-    std::optional<QString> token = HTMLScraper::firstMatch(metaPattern, html);
+    std::optional<QString> token = HTMLScraper::metaContent(html, QLatin1String("csrf-token"));
     if (!token || !api_encoding::isHeaderSafe(*token))
         return std::nullopt;
     return token;

@@ -46,7 +46,8 @@ public:
     APISession(CookieStore *cookies, QUrl root, LifetimeToken owner);
 
     /// The token: the one kept, else the "csrf_token" cookie, else the meta tag of the first administration
-    /// page that has one. A lost sign-in and a cancellation end the lookup; any other failed page is passed over.
+    /// page that has one; a value that may not go into a header counts as none. A lost sign-in and a
+    /// cancellation end the lookup; any other failed page is passed over.
     QCoro::Task<QString> token(Scope scope, PageReader readPage);
     /// The next write looks the token up again.
     void invalidateToken() { m_token.reset(); }

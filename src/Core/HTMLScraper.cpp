@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+#include <utility>
+
 // The page readers below scan the text once, left to right, and never look back: a failed reply can be
 // megabytes of broken markup, and a regular expression with lazy runs backtracks over it for each "<".
 
@@ -45,10 +48,9 @@ private:
     qsizetype m_found = NotFound;
 };
 
-bool isTagStart(QChar c) { return c.isLetter() || c == u'/' || c == u'!' || c == u'?'; }
-
-/// Styles, scripts, comments and tags, each replaced by one blank. A block, comment or tag that is never
-/// closed runs to the end of the text, as a browser reads it.
+/// Styles, scripts, comments and tags, each replaced by one blank. A block or comment that is never closed
+/// counts only as the tag that opens it, and a "<" with no ">" after it is text: a message cut short, or one
+/// that says "a <b", keeps its words.
 QString blankMarkup(QStringView html)
 {
     QString out;
@@ -58,6 +60,8 @@ QString blankMarkup(QStringView html)
     ForwardFinder styleEnds(html, u"</style>");
     ForwardFinder scriptEnds(html, u"</script>");
     ForwardFinder commentEnds(html, u"-->");
+    // The first position after a block that closes at `close` with a closing text of `length`.
+    const auto after = [](qsizetype close, qsizetype length) { return close == NotFound ? NotFound : close + length; };
     qsizetype i = 0;
     while (i < html.size()) {
         const qsizetype open = openings.from(i);
@@ -68,22 +72,14 @@ QString blankMarkup(QStringView html)
         out.append(html.mid(i, open - i));
         const QStringView rest = html.mid(open);
         qsizetype end = NotFound; // the first position after the markup
-        if (rest.startsWith(u"<style")) {
-            const qsizetype close = styleEnds.from(open + 6);
-            end = close == NotFound ? html.size() : close + 8;
-        } else if (rest.startsWith(u"<script")) {
-            const qsizetype close = scriptEnds.from(open + 7);
-            end = close == NotFound ? html.size() : close + 9;
-        } else if (rest.startsWith(u"<!--")) {
-            const qsizetype close = commentEnds.from(open + 4);
-            end = close == NotFound ? html.size() : close + 3;
-        } else if (rest.size() > 1 && rest[1] != u'>') {
-            const qsizetype close = tagEnds.from(open + 1);
-            if (close != NotFound)
-                end = close + 1;
-            else if (isTagStart(rest[1]))
-                end = html.size(); // a tag cut off: nothing after it is text
-        }
+        if (rest.startsWith(u"<style"))
+            end = after(styleEnds.from(open + 6), 8);
+        else if (rest.startsWith(u"<script"))
+            end = after(scriptEnds.from(open + 7), 9);
+        else if (rest.startsWith(u"<!--"))
+            end = after(commentEnds.from(open + 4), 3);
+        if (end == NotFound && rest.size() > 1 && rest[1] != u'>')
+            end = after(tagEnds.from(open + 1), 1);
         if (end == NotFound) {
             out.append(u'<'); // a "<" that begins no markup, as in "a < b"
             i = open + 1;
@@ -95,40 +91,59 @@ QString blankMarkup(QStringView html)
     return out;
 }
 
-/// "&#20013;" and "&#x4E2D;" as their characters; references to no character stay as they are.
-QString decodeNumericReferences(const QString &text)
+/// The character a reference at `at` stands for and the reference's length; none when no reference starts
+/// there. Named ones are the common few; numeric ones ("&#20013;", "&#x4E2D;") any character but NUL and
+/// the surrogates.
+std::optional<std::pair<QString, qsizetype>> referenceAt(QStringView text, qsizetype at)
 {
-    if (!text.contains(QLatin1String("&#")))
-        return text;
+    static const std::pair<QLatin1String, QLatin1String> named[] = {
+        {QLatin1String("&nbsp;"), QLatin1String(" ")},  {QLatin1String("&amp;"), QLatin1String("&")},
+        {QLatin1String("&lt;"), QLatin1String("<")},    {QLatin1String("&gt;"), QLatin1String(">")},
+        {QLatin1String("&quot;"), QLatin1String("\"")}, {QLatin1String("&apos;"), QLatin1String("'")},
+    };
+    const QStringView rest = text.mid(at);
+    for (const auto &[reference, character] : named) {
+        if (rest.startsWith(reference))
+            return std::pair{QString(character), reference.size()};
+    }
+    if (!rest.startsWith(u"&#"))
+        return std::nullopt;
+    qsizetype j = 2;
+    const bool hex = j < rest.size() && (rest[j] == u'x' || rest[j] == u'X');
+    if (hex)
+        ++j;
+    const qsizetype digitsStart = j;
+    const auto isDigit = [hex](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (hex && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')));
+    };
+    while (j < rest.size() && j - digitsStart < 8 && isDigit(rest[j]))
+        ++j;
+    bool ok = false;
+    const uint code = rest.mid(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
+    if (!ok || j == digitsStart || j >= rest.size() || rest[j] != u';' || code == 0 || code > 0x10FFFF
+        || QChar::isSurrogate(code))
+        return std::nullopt;
+    const char32_t c = code;
+    return std::pair{QString::fromUcs4(&c, 1), j + 1};
+}
+
+/// Every reference as its character, each read once: "&amp;lt;" gives "&lt;", as a browser shows it.
+QString decodeReferences(QStringView text)
+{
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
-        const qsizetype amp = text.indexOf(QLatin1String("&#"), i);
-        if (amp < 0) {
-            out.append(QStringView(text).mid(i));
+        const qsizetype amp = text.indexOf(u'&', i);
+        if (amp == NotFound) {
+            out.append(text.mid(i));
             break;
         }
-        out.append(QStringView(text).mid(i, amp - i));
-        qsizetype j = amp + 2;
-        const bool hex = j < text.size() && (text[j] == u'x' || text[j] == u'X');
-        if (hex)
-            ++j;
-        const qsizetype digitsStart = j;
-        const auto isDigit = [hex](QChar c) {
-            const char16_t u = c.unicode();
-            return (u >= u'0' && u <= u'9') || (hex && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')));
-        };
-        while (j < text.size() && j - digitsStart < 8 && isDigit(text[j]))
-            ++j;
-        bool ok = false;
-        const uint code = QStringView(text).mid(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
-        const bool valid = ok && j > digitsStart && j < text.size() && text[j] == u';' && code > 0 && code <= 0x10FFFF
-                           && !QChar::isSurrogate(code);
-        if (valid) {
-            const char32_t c = code;
-            out.append(QString::fromUcs4(&c, 1));
-            i = j + 1;
+        out.append(text.mid(i, amp - i));
+        if (const auto reference = referenceAt(text, amp)) {
+            out.append(reference->first);
+            i = amp + reference->second;
         } else {
             out.append(u'&');
             i = amp + 1;
@@ -207,6 +222,34 @@ bool namesAlertClass(QStringView attributes)
     }
 }
 
+/// Whether `word` (lower-case ASCII) stands at `at`, its letters in any case. Also folds the two other
+/// characters that case-insensitive matching takes for ASCII letters: the long s and the Kelvin sign.
+bool wordAt(QStringView text, qsizetype at, QLatin1String word)
+{
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        char16_t c = text[at + k].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        else if (c == 0x017F)
+            c = u's';
+        else if (c == 0x212A)
+            c = u'k';
+        if (c != char16_t(word[k].unicode()))
+            return false;
+    }
+    return true;
+}
+
+/// The first position in [from, limit) where `word` stands whole, or NotFound.
+qsizetype findWord(QStringView text, qsizetype from, qsizetype limit, QLatin1String word)
+{
+    for (qsizetype at = from; at + word.size() <= limit; ++at) {
+        if (wordAt(text, at, word))
+            return at;
+    }
+    return NotFound;
+}
+
 } // namespace
 
 namespace HTMLScraper {
@@ -231,19 +274,43 @@ std::optional<QString> firstMatch(const QString &pattern, const QString &text)
     return firstMatch(compile(pattern), text);
 }
 
-QString stripTags(const QString &html)
+QString stripTags(const QString &html) { return collapseSpace(decodeReferences(blankMarkup(html))); }
+
+std::optional<QString> metaContent(const QString &html, QLatin1String name)
 {
-    QString text = blankMarkup(html);
-    // "&amp;" goes before the others, so "&amp;lt;" ends up as "<".
-    const QString blank = QStringLiteral(" ");
-    text.replace(QLatin1String("&nbsp;"), blank)
-        .replace(QLatin1String("&amp;"), QLatin1String("&"))
-        .replace(QLatin1String("&lt;"), QLatin1String("<"))
-        .replace(QLatin1String("&gt;"), QLatin1String(">"))
-        .replace(QLatin1String("&quot;"), QLatin1String("\""))
-        .replace(QLatin1String("&#39;"), QLatin1String("'"))
-        .replace(QLatin1String("&apos;"), QLatin1String("'"));
-    return collapseSpace(decodeNumericReferences(text));
+    const QByteArray nameAttribute = "name=\"" + QByteArray(name.data(), name.size()) + '"';
+    const QLatin1String named(nameAttribute);
+    const QLatin1String meta("<meta");
+    const QLatin1String content("content=\"");
+    ForwardFinder tagEnds(html, u">");
+    ForwardFinder quotes(html, u"\"");
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = findWord(html, from, html.size(), meta);
+        if (open == NotFound)
+            return std::nullopt;
+        // Both attributes stand before the tag's first ">"; a later "<meta" before it shares this tag.
+        const qsizetype attributes = open + meta.size();
+        const qsizetype found = tagEnds.from(attributes);
+        const qsizetype end = found == NotFound ? html.size() : found;
+        const qsizetype nameAt = findWord(html, attributes, end, named);
+        std::optional<QString> value;
+        for (qsizetype at = nameAt == NotFound ? NotFound : findWord(html, nameAt + named.size(), end, content);
+             at != NotFound; at = findWord(html, at + content.size(), end, content)) {
+            // The value runs to the next quotation mark, past the tag's end if need be; of several, the last.
+            const qsizetype valueStart = at + content.size();
+            const qsizetype close = quotes.from(valueStart);
+            if (close == NotFound)
+                break; // no later value is closed either
+            if (close > valueStart)
+                value = html.mid(valueStart, close - valueStart);
+        }
+        if (value)
+            return value;
+        if (found == NotFound)
+            return std::nullopt;
+        from = found + 1;
+    }
 }
 
 std::optional<QString> alertText(const QString &html)

@@ -17,9 +17,14 @@ namespace HTMLScraper {
 /// The first capture group of the first match of a compiled pattern, or none.
 [[nodiscard]] std::optional<QString> firstMatch(const QRegularExpression &re, const QString &text);
 
-/// Visible text: styles, scripts, comments and tags blanked (one left open runs to the end), the common and
-/// the numeric entities decoded, white space collapsed, control characters dropped.
+/// Visible text: styles, scripts, comments and tags blanked (a "<" that no ">" follows stays as text), the
+/// common and the numeric entities decoded once each, white space collapsed, control characters dropped.
 [[nodiscard]] QString stripTags(const QString &html);
+
+/// The content of the first meta tag that names `name` (lower-case ASCII) before a quoted, non-empty
+/// content, letters in any case; of several contents in that tag, the last. What the pattern
+/// <meta[^>]*name="NAME"[^>]*content="([^"]+)" captures, read in one pass however the page is broken.
+[[nodiscard]] std::optional<QString> metaContent(const QString &html, QLatin1String name);
 
 /// The visible text of the page's first alert box (a div whose class names "alert", content of at most
 /// 400 characters), or none when there is none or it is blank.

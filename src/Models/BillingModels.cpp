@@ -175,6 +175,9 @@ QString BillingOrder::statusLabel() const
         return QStringLiteral("失败");
     if (lower == u"cancelled" || lower == u"canceled")
         return QStringLiteral("已取消");
+    // The back end closes every order left unpaid with this status.
+    if (lower == u"expired")
+        return QStringLiteral("已过期");
     return status;
 }
 

@@ -161,17 +161,17 @@ private Q_SLOTS:
                      ->property("text")
                      .toString(),
                  QString::number(model->snapshot()->bannedIPs));
-        // The newest rows show every severity word and the fallbacks for a missing name.
+        // The newest rows show every severity word and none, in the labels the service sends.
         QTRY_VERIFY(screen.texts(QStringLiteral("severityPill")).size() >= 6);
         const QStringList titles = screen.texts(QStringLiteral("incidentTitle"));
         QCOMPARE(titles.mid(0, 6), (QStringList{QStringLiteral("内存注入"), QStringLiteral("检测到调试器"),
-                                                QStringLiteral("验证频率异常"), QStringLiteral("replay_attack"),
+                                                QStringLiteral("验证频率异常"), QStringLiteral("重放请求"),
                                                 QStringLiteral("签名被篡改"), QStringLiteral("机器码伪造")}));
         QStringList pills;
         for (QQuickItem *pill : quickfind::all(screen.item.get(), QStringLiteral("severityPill")).mid(0, 6))
             pills.append(pill->property("text").toString());
         QCOMPARE(pills, (QStringList{QStringLiteral("严重"), QStringLiteral("高"), QStringLiteral("中"),
-                                     QStringLiteral("低"), QStringLiteral("notice"), QStringLiteral("事件")}));
+                                     QStringLiteral("低"), QStringLiteral("低"), QStringLiteral("事件")}));
 
         // The frame's refresh loads again; the data stay on screen meanwhile.
         quickfind::click(screen.find(QStringLiteral("scaffoldRefresh")));

@@ -13,9 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!text.contains(QLatin1String("  "))); // white space runs collapse to one blank
     (void)HTMLScraper::plainMessage(html);
 
-    static const QRegularExpression csrfMeta = HTMLScraper::compile(
-        QStringLiteral(R"re(<meta[^>]*name="csrf-token"[^>]*content="([^"]+)")re"));
-    if (const auto token = HTMLScraper::firstMatch(csrfMeta, html))
+    if (const auto token = HTMLScraper::metaContent(html, QLatin1String("csrf-token")))
         FUZZ_CHECK(!token->isEmpty() && !token->contains(u'"'));
     return 0;
 }

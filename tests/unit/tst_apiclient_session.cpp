@@ -27,6 +27,9 @@ Reply page(const QString &kind, int index)
         return Reply::html("<meta content=\"" + token + "\" name=\"csrf-token\">");
     if (kind == QLatin1String("capitals"))
         return Reply::html("<META NAME=\"CSRF-TOKEN\" CONTENT=\"" + token + "\">");
+    if (kind == QLatin1String("hostile")) // runs a pattern would backtrack over, then the tag
+        return Reply::html(QByteArray("<meta name=\"csrf-token\" ").repeated(5000)
+                           + "><meta name=\"csrf-token\" content=\"" + token + "\">");
     if (kind == QLatin1String("emptyContent"))
         return Reply::html("<meta name=\"csrf-token\" content=\"\">");
     if (kind == QLatin1String("plain"))
@@ -132,6 +135,9 @@ private Q_SLOTS:
         const QList<QByteArray> &p = TokenPages;
         // clang-format off
         QTest::newRow("empty cookie: first page") << "" << QStringList{"meta"} << "tok1" << QList<QByteArray>{p[0]};
+        QTest::newRow("cookie with a blank: first page") << "a b" << QStringList{"meta"} << "tok1" << QList<QByteArray>{p[0]};
+        QTest::newRow("cookie not ASCII: the pages") << "令牌" << QStringList{"plain", "meta"} << "tok2" << QList<QByteArray>{p[0], p[1]};
+        QTest::newRow("hostile page") << "-" << QStringList{"hostile"} << "tok1" << QList<QByteArray>{p[0]};
         QTest::newRow("500 passed over silently") << "-" << QStringList{"500", "meta"} << "tok2" << QList<QByteArray>{p[0], p[1]};
         QTest::newRow("content before name is no match; capitals are")
             << "-" << QStringList{"reversed", "capitals"} << "tok2" << QList<QByteArray>{p[0], p[1]};

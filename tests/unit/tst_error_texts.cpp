@@ -177,16 +177,17 @@ private Q_SLOTS:
         QTest::newRow("markup inside a JSON message")
             << Reply::json(jsonMessage("msg", QStringLiteral("<div class=\"alert\"><b>卡密</b>不存在</div>")), 400)
             << QStringLiteral("卡密 不存在");
+        // A "<" that no ">" follows is text, and a block never closed is only its opening tag: the words stay.
         QTest::newRow("tags never closed")
-            << Reply::html(repeated("<div class=\"x", 200000), 500) << QStringLiteral("请求失败 (HTTP 500)");
+            << Reply::html(repeated("<div class=\"x", 200000), 500) << QString::fromLatin1(repeated("<div class=\"x", 200)).left(120);
         QTest::newRow("text, then a tag cut off")
-            << Reply::html("<p>网关超时</p><div class=\"x<div class=\"x", 504) << QStringLiteral("网关超时");
+            << Reply::html("<p>网关超时</p><div class=\"x<div class=\"x", 504) << QStringLiteral("网关超时 <div class=\"x<div class=\"x");
         QTest::newRow("comment never closed")
-            << Reply::html("<h2>服务维护中</h2><!-- <p>内部说明</p>", 503) << QStringLiteral("服务维护中");
+            << Reply::html("<h2>服务维护中</h2><!-- <p>内部说明</p>", 503) << QStringLiteral("服务维护中 内部说明");
         QTest::newRow("script never closed")
-            << Reply::html("<p>请稍后再试</p><script>var s = '<b>' + x;", 500) << QStringLiteral("请稍后再试");
+            << Reply::html("<p>请稍后再试</p><script>var s = '<b>' + x;", 500) << QStringLiteral("请稍后再试 var s = ' ' + x;");
         QTest::newRow("style never closed")
-            << Reply::html("<p>请稍后再试</p><style>p { color: red }", 500) << QStringLiteral("请稍后再试");
+            << Reply::html("<p>请稍后再试</p><style>p { color: red }", 500) << QStringLiteral("请稍后再试 p { color: red }");
         QTest::newRow("a page of markup only")
             << Reply::html("<!doctype html><html><head><style>body{margin:0}</style><script>boot()</script></head>"
                            "<body><div><br><img src=\"x.png\"></div><!-- empty --></body></html>",
@@ -245,7 +246,8 @@ private Q_SLOTS:
         const qint64 ms = timer.elapsed();
         QVERIFY2(ms < 1500, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QVERIFY(message.size() <= APIError::MessageLength * 2);
-        QVERIFY(!message.contains(u'<') || body.startsWith("a < b"));
+        // Markup never shows; a "<" that no ">" follows is not markup.
+        QVERIFY(!message.contains(u'<') || !body.contains('>'));
     }
 
     // ---- cutting at user-perceived characters

@@ -411,19 +411,31 @@ private Q_SLOTS:
             std::nullopt);
     }
 
-    void cookieTokenThatCouldSplitAHeaderIsRefused()
+    void cookieTokenThatMayNotBeSentIsPassedOver()
     {
-        // The cookie is the token when it has a value: a bad one fails the lookup and is not kept.
+        // Like a page's token that may not be sent, the cookie's counts as none: the pages are read instead.
         server->enqueue(Reply::text("ok").withCookie("csrf_token=a\x01"
                                                      "b; Path=/; Secure"));
         runTask(client->getText(QStringLiteral("/admin/")));
         server->clearRequests();
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const auto error = runTaskError<APIError>(read(QStringLiteral("postJSON"))(*client));
-            QVERIFY(error);
-            QCOMPARE(error->errorDescription(), QStringLiteral("无法获取 CSRF 令牌"));
-        }
-        QCOMPARE(server->requestCount(), 0);
+        server->setHandler([](const RecordedRequest &r) {
+            return r.method == "GET" ? Reply::html("<html></html>") : Reply::json("{}");
+        });
+        const auto error = runTaskError<APIError>(read(QStringLiteral("postJSON"))(*client));
+        QVERIFY(error);
+        QCOMPARE(error->errorDescription(), QStringLiteral("无法获取 CSRF 令牌"));
+        QCOMPARE(server->requestCount(), 4); // the four pages, and no write
+
+        server->clearRequests();
+        server->setHandler([](const RecordedRequest &r) {
+            return r.method == "GET" ? Reply::html("<meta name=\"csrf-token\" content=\"page-tok\">")
+                                     : Reply::json("{}");
+        });
+        runTask(read(QStringLiteral("postJSON"))(*client));
+        const QList<RecordedRequest> requests = server->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(1).method, QByteArray("POST"));
+        QCOMPARE(requests.at(1).header("X-CSRF-Token"), QByteArray("page-tok"));
     }
 
     void tokenFromPage_data()
@@ -439,6 +451,19 @@ private Q_SLOTS:
         QTest::newRow("line break in the value") << "<meta name=\"csrf-token\" content=\"a\r\nb\">" << "";
         QTest::newRow("empty value") << R"(<meta name="csrf-token" content="">)" << "";
         QTest::newRow("no tag") << "<html></html>" << "";
+        QTest::newRow("of two contents, the last") << R"(<meta name="csrf-token" content="a" content="b">)" << "b";
+        QTest::newRow("name after the content, in another tag") << R"(<meta content="a"><meta name="csrf-token">)" << "";
+        QTest::newRow("first tag that has both") << R"(<meta name="csrf-token"><meta name="csrf-token" content="t2"><meta name="csrf-token" content="t3">)" << "t2";
+        QTest::newRow("value past the tag's end") << R"(<meta name="csrf-token" content="a>b">)" << "a>b";
+        QTest::newRow("long s and Kelvin sign") << QStringLiteral("<meta name=\"c\u017Frf-to\u212Aen\" content=\"t\">") << "t";
+        // Long runs that a pattern backtracks over, from every "<meta" to the tag's end and back; past a few
+        // thousand it gave up and found nothing.
+        const QString tag = QString::fromLatin1(R"(<meta name="csrf-token" content="tok">)");
+        QTest::newRow("hostile: names without a content, then the tag") << QString::fromLatin1(R"(<meta name="csrf-token" )").repeated(5000) + u'>' + tag << "tok";
+        QTest::newRow("hostile: contents without quotes, then the tag") << QString::fromLatin1(R"(<meta name="csrf-token" content=)").repeated(5000) + u'>' + tag << "tok";
+        QTest::newRow("hostile: names, never a tag's end") << QString::fromLatin1(R"(<meta name="csrf-token" )").repeated(5000) << "";
+        QTest::newRow("hostile: metas, never a tag's end, then the tag") << QStringLiteral("<meta").repeated(50000) + tag << "tok";
+        QTest::newRow("hostile: a value never closed") << QStringLiteral("<meta name=\"csrf-token\" content=\"") + QString(100000, u'a') << "";
         // clang-format on
     }
 

@@ -46,7 +46,18 @@ private Q_SLOTS:
                "<body><!-- hidden <b>x</b> --><p>卡密</p><p>已启用</p></body></html>"
             << "卡密 已启用";
         QTest::newRow("entities") << "a&nbsp;b &lt;c&gt; &quot;d&quot; &#39;e&#39; f&amp;g" << "a b <c> \"d\" 'e' f&g";
-        QTest::newRow("&amp; first, so &amp;lt; gives <") << "&amp;lt;" << "<";
+        QTest::newRow("each entity read once") << "&amp;lt; &amp;#60; &amp;amp; &#38;lt;" << "&lt; &#60; &amp; &lt;";
+        QTest::newRow("decoded markup stays text") << "&lt;b&gt;x&#60;/b&#x3E;" << "<b>x</b>";
+        QTest::newRow("references that are none stay") << "a & b &amp c &#; &#xZ; &#0;" << "a & b &amp c &#; &#xZ; &#0;";
+        QTest::newRow("unclosed tag keeps the rest") << "a <b text" << "a <b text";
+        QTest::newRow("unclosed tag after a closed one") << "<p>a</p><div class=\"x" << "a <div class=\"x";
+        QTest::newRow("unclosed style is only its tag") << "a <style>b{} text" << "a b{} text";
+        QTest::newRow("unclosed script is only its tag") << "a <script>x = 1" << "a x = 1";
+        QTest::newRow("unclosed comment is only its tag") << "a <!-- b > c" << "a c";
+        QTest::newRow("unclosed comment without >") << "a <!-- b" << "a <!-- b";
+        QTest::newRow("style cut off before its >") << "a <style" << "a <style";
+        QTest::newRow("<> is no tag") << "a <> b" << "a <> b";
+        QTest::newRow("lone < at the end") << "a <" << "a <";
         QTest::newRow("white space collapsed and trimmed") << "\n\t  a \r\n\n b\u3000c  " << "a b c";
         QTest::newRow("tag across lines") << "x<div\nclass=\"a\">y</div>" << "x y";
         QTest::newRow("blocks are case-sensitive") << "<STYLE>p{}</STYLE>z" << "p{} z";

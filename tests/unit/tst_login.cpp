@@ -166,6 +166,12 @@ private Q_SLOTS:
 
         const std::optional<QString> none;
         const auto text = [](const char *t) { return std::optional<QString>(QString::fromUtf8(t)); };
+        // A redirect's body is the server's note on the move, never a reason.
+        const auto saying = [](Reply reply, const QByteArray &contentType, const QByteArray &body) {
+            reply.withHeader("Content-Type", contentType);
+            reply.body = body;
+            return reply;
+        };
         // clang-format off
         QTest::newRow("302 to /admin/") << Reply::redirect("/admin/") << true << none;
         QTest::newRow("302 to an absolute admin page") << Reply::redirect("https://x.example/admin/index") << true << none;
@@ -175,6 +181,11 @@ private Q_SLOTS:
         QTest::newRow("302 without Location") << Reply::empty(302) << false << text("");
         QTest::newRow("301 to /admin/") << Reply::redirect("/admin/", 301) << false << text("");
         QTest::newRow("303 to /admin/") << Reply::redirect("/admin/", 303) << false << text("");
+        QTest::newRow("302 elsewhere saying moved") << saying(Reply::redirect("/dashboard"), "text/plain", "moved") << false << text("");
+        QTest::newRow("302 to the sign-in page with a page")
+            << saying(Reply::redirect("/admin/login"), "text/html", "<html><body><h1>Redirecting...</h1></body></html>") << false << text("");
+        QTest::newRow("301 to /admin/ with JSON") << saying(Reply::redirect("/admin/", 301), "application/json", "{\"msg\":\"moved\"}")
+                                                  << false << text("");
         QTest::newRow("200 sign-in page with an alert")
             << Reply::html("<html><h1>登录</h1><div class=\"alert alert-danger\">用户名或密码错误</div></html>") << false
             << text("用户名或密码错误");

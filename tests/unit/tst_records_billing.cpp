@@ -155,6 +155,8 @@ private Q_SLOTS:
         QTest::newRow("failed") << "failed" << "失败";
         QTest::newRow("cancelled") << "cancelled" << "已取消";
         QTest::newRow("Canceled") << "Canceled" << "已取消";
+        QTest::newRow("expired") << "expired" << "已过期";
+        QTest::newRow("EXPIRED") << "EXPIRED" << "已过期";
         QTest::newRow("other word kept") << "Refunded" << "Refunded";
         QTest::newRow("untrimmed kept") << " paid" << " paid";
         // clang-format on

@@ -33,6 +33,15 @@ QByteArray updateJson(bool hasUpdate, bool force, const QByteArray &latest,
            + "\",\"update_url\":\"" + url + "\"}";
 }
 
+/// A redirect with the note a web server writes in its body.
+Reply movedTo(const QByteArray &location)
+{
+    Reply reply = Reply::redirect(location);
+    reply.withHeader("Content-Type", "text/plain");
+    reply.body = "moved";
+    return reply;
+}
+
 } // namespace
 
 /// The session store against the scripted server and the real Secret Service.
@@ -185,6 +194,8 @@ private Q_SLOTS:
         // clang-format off
         QTest::newRow("refused without a message") << QByteArray("/admin/login") << Reply::html("<html></html>")
                                                    << QStringLiteral("登录失败，请检查账号与密码");
+        QTest::newRow("refused by a redirect elsewhere")
+            << QByteArray("/admin/login") << movedTo("/admin/login?error=1") << QStringLiteral("登录失败，请检查账号与密码");
         QTest::newRow("refused with a message") << QByteArray("/admin/login") << Reply::json("{\"msg\":\"账号已锁定\"}", 403)
                                                 << QStringLiteral("账号已锁定");
         QTest::newRow("key request failed") << QByteArray("/security/public-key") << Reply::json("{\"msg\":\"维护中\"}", 503)
