@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <optional>
 #include <utility>
 
@@ -128,9 +130,15 @@ std::optional<std::pair<QString, qsizetype>> referenceAt(QStringView text, qsize
     return std::pair{QString::fromUcs4(&c, 1), j + 1};
 }
 
-/// Every reference as its character, each read once: "&amp;lt;" gives "&lt;", as a browser shows it.
+/// Every reference as its character, read once, but for one rule kept from the pages' first readers: "&amp;"
+/// followed by "lt;", "gt;", "quot;", "#39;" or "apos;" gives that character ("&amp;lt;" is "<"). Nothing
+/// else is read twice: "&amp;#60;" stays "&#60;", "&amp;amp;" is "&amp;".
 QString decodeReferences(QStringView text)
 {
+    static const std::pair<QLatin1String, QChar> afterAmp[] = {
+        {QLatin1String("lt;"), u'<'},   {QLatin1String("gt;"), u'>'},    {QLatin1String("quot;"), u'"'},
+        {QLatin1String("#39;"), u'\''}, {QLatin1String("apos;"), u'\''},
+    };
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
@@ -142,8 +150,17 @@ QString decodeReferences(QStringView text)
         }
         out.append(text.mid(i, amp - i));
         if (const auto reference = referenceAt(text, amp)) {
-            out.append(reference->first);
             i = amp + reference->second;
+            const auto again = reference->first == u"&" ? std::find_if(
+                                   std::begin(afterAmp), std::end(afterAmp),
+                                   [&](const auto &entry) { return text.mid(i).startsWith(entry.first); })
+                                                        : std::end(afterAmp);
+            if (again != std::end(afterAmp)) {
+                out.append(again->second);
+                i += again->first.size();
+            } else {
+                out.append(reference->first);
+            }
         } else {
             out.append(u'&');
             i = amp + 1;

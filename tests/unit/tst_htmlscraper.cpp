@@ -46,7 +46,8 @@ private Q_SLOTS:
                "<body><!-- hidden <b>x</b> --><p>卡密</p><p>已启用</p></body></html>"
             << "卡密 已启用";
         QTest::newRow("entities") << "a&nbsp;b &lt;c&gt; &quot;d&quot; &#39;e&#39; f&amp;g" << "a b <c> \"d\" 'e' f&g";
-        QTest::newRow("each entity read once") << "&amp;lt; &amp;#60; &amp;amp; &#38;lt;" << "&lt; &#60; &amp; &lt;";
+        QTest::newRow("each entity read once") << "&amp;#60; &amp;amp; &#38;lt; &amp;nbsp;" << "&#60; &amp; &lt; &nbsp;";
+        QTest::newRow("&amp; then a named one") << "&amp;lt;b&amp;gt; &amp;quot;x&amp;#39;" << "<b> \"x'";
         QTest::newRow("decoded markup stays text") << "&lt;b&gt;x&#60;/b&#x3E;" << "<b>x</b>";
         QTest::newRow("references that are none stay") << "a & b &amp c &#; &#xZ; &#0;" << "a & b &amp c &#; &#xZ; &#0;";
         QTest::newRow("unclosed tag keeps the rest") << "a <b text" << "a <b text";
