@@ -5,6 +5,7 @@
 #include "CardModels.h"
 #include "LoadableViewModel.h"
 #include "Payloads.h"
+#include "WriteGate.h"
 
 #include <QHash>
 #include <QObject>
@@ -94,7 +95,8 @@ public:
     /// The keys of the shown cards, in list order.
     [[nodiscard]] Q_INVOKABLE QStringList filteredKeys() const;
 
-    /// The text to show after a command; "" after a lost sign-in (the shell shows its own toast).
+    /// The text to show after a command; "" after a lost sign-in (the shell shows its own toast), and when the
+    /// same command on the same cards runs or has just ended (a double tap: nothing is sent).
     QCoro::Task<QString> runCommand(CardCommand::Value command, QStringList keys, std::optional<QString> value);
     QCoro::Task<CardGenerateResult> generate(CardGenerateRequest request);
     QCoro::Task<CardPreviewResult> previewImport(CardImportRequest request);
@@ -201,6 +203,7 @@ private:
     QSet<QString> m_selection;
     bool m_isSelecting = false;
     int m_working = 0;
+    WriteGate m_gate{lifetime()};
 
     friend class CardListModel;
 };
