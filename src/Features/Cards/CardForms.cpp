@@ -277,6 +277,10 @@ CardGenerateRequest CardGenerateForm::request() const
 }
 
 namespace {
+const QString GenerateKey = QStringLiteral("generate");
+const QString CheckKey = QStringLiteral("check");
+const QString ImportKey = QStringLiteral("import");
+
 QString generatedText(qsizetype count) { return QStringLiteral("生成 %1 张卡密").arg(count); }
 } // namespace
 
@@ -298,7 +302,7 @@ QCoro::Task<> CardGenerateForm::generateTask()
             co_return co_await std::move(task);
         };
     }
-    WriteGate::Claim claim = claimSubmission();
+    WriteGate::Claim claim = claimSubmission(GenerateKey);
     if (!claim)
         co_return;
     const LifetimeToken alive = lifetime();
@@ -410,8 +414,7 @@ QCoro::Task<> CardImportForm::previewTask()
             co_return co_await std::move(task);
         };
     }
-    // One claim for the check and the import: a double tap on "校验卡密" must not land on "确认导入".
-    WriteGate::Claim claim = claimSubmission();
+    WriteGate::Claim claim = claimSubmission(CheckKey);
     if (!claim)
         co_return;
     const LifetimeToken alive = lifetime();
@@ -453,7 +456,7 @@ QCoro::Task<> CardImportForm::confirmTask()
             co_return co_await std::move(task);
         };
     }
-    WriteGate::Claim claim = claimSubmission();
+    WriteGate::Claim claim = claimSubmission(ImportKey);
     if (!claim)
         co_return;
     const LifetimeToken alive = lifetime();

@@ -118,11 +118,9 @@ protected:
     virtual void resetOwn() = 0;
     /// The fields hold what may be sent.
     [[nodiscard]] virtual bool formReady() const = 0;
-    /**
-     * The sheet's one submission (a check, an import, a generation): refused while one runs and just after it
-     * ended, so that a double tap sends once. Checked before the form is.
-     */
-    [[nodiscard]] WriteGate::Claim claimSubmission() { return m_gate.claim(QStringLiteral("submit")); }
+    /// A submission of the sheet (a check, an import, a generation): refused while it runs and just after it
+    /// ended, so that a double tap sends once.
+    [[nodiscard]] WriteGate::Claim claimSubmission(const QString &key) { return m_gate.claim(key); }
     void setError(std::optional<QString> text);
     static void showToast(const QString &text, ToastStyle::Value style);
     /// Changes with each reset: a result of an older opening only toasts.
