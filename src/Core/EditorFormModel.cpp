@@ -1,16 +1,26 @@
 #include "EditorFormModel.h"
 
+namespace {
+const QString SaveKey = QStringLiteral("save");
+}
+
+EditorFormModel::EditorFormModel(QObject *parent) : QObject(parent)
+{
+    connect(&m_gate, &WriteGate::changed, this, &EditorFormModel::isSavingChanged);
+}
+
 EditorFormModel::~EditorFormModel() { m_lifetime.end(); }
 
 EditorFormModel::Submission EditorFormModel::failing(QString text) { co_return text; }
 
 QCoro::Task<> EditorFormModel::runSubmission(std::function<Submission()> start, QString success)
 {
+    if (!m_gate.admits(SaveKey))
+        co_return;
     const LifetimeToken alive = lifetime();
     const bool hadError = !m_errorText.isEmpty();
-    m_isSaving = true;
     m_errorText.clear();
-    Q_EMIT isSavingChanged();
+    WriteGate::Claim claim = m_gate.claim(SaveKey); // publishes isSaving
     if (hadError)
         Q_EMIT errorTextChanged();
 
@@ -23,10 +33,9 @@ QCoro::Task<> EditorFormModel::runSubmission(std::function<Submission()> start, 
         ToastCenter::shared()->show(success, ToastStyle::Success);
     if (!alive)
         co_return;
-    m_isSaving = false;
     if (failed)
         m_errorText = *failure;
-    Q_EMIT isSavingChanged();
+    claim.release(); // publishes isSaving
     if (failed) {
         Q_EMIT errorTextChanged();
     } else {

@@ -2,6 +2,7 @@
 
 #include "LoadableViewModel.h"
 #include "ToastCenter.h"
+#include "WriteGate.h"
 
 #include <QObject>
 #include <QString>
@@ -30,10 +31,10 @@ public:
     /// None or "" when it succeeded, else the error to show.
     using Submission = QCoro::Task<std::optional<QString>>;
 
-    using QObject::QObject;
+    explicit EditorFormModel(QObject *parent = nullptr);
     ~EditorFormModel() override;
 
-    [[nodiscard]] bool isSaving() const { return m_isSaving; }
+    [[nodiscard]] bool isSaving() const { return m_gate.anyRunning(); }
     [[nodiscard]] QString errorText() const { return m_errorText; }
 
 Q_SIGNALS:
@@ -45,7 +46,8 @@ Q_SIGNALS:
 protected:
     /**
      * Clears the error and runs the submission that start() begins once isSaving is published. Success
-     * shows the text as a success toast and emits finished(); a failure becomes errorText.
+     * shows the text as a success toast and emits finished(); a failure becomes errorText. Nothing runs, and
+     * nothing changes, while a submission runs or has just ended (a double tap).
      */
     QCoro::Task<> runSubmission(std::function<Submission()> start, QString success);
     /// A submission that fails at once with the text (the form has nowhere to send to).
@@ -59,7 +61,7 @@ protected:
 
 private:
     LifetimeGuard m_lifetime;
-    bool m_isSaving = false;
+    WriteGate m_gate{m_lifetime.token()};
     bool m_saved = false;
     QString m_errorText;
 };

@@ -3,6 +3,11 @@
 #include "AppError.h"
 #include "BusyRowListModel.h"
 
+RowActionsViewModel::RowActionsViewModel(QObject *parent) : LoadableViewModel(parent)
+{
+    connect(&m_gate, &WriteGate::changed, this, [this] { setBusyID(m_gate.busyRow()); });
+}
+
 RowActionsViewModel::~RowActionsViewModel()
 {
     // The lifetime ends first: the cancellation resumes the waiting load at once, and it must find the
@@ -28,25 +33,25 @@ void RowActionsViewModel::setBusyID(std::optional<qint64> id)
     Q_EMIT busyIDChanged();
 }
 
-QCoro::Task<ActionResult> RowActionsViewModel::runRowWrite(qint64 id, QCoro::Task<> write, QString done,
+QCoro::Task<ActionResult> RowActionsViewModel::runRowWrite(QString action, qint64 id,
+                                                           std::function<QCoro::Task<>()> write, QString done,
                                                            QString fallback)
 {
+    WriteGate::Claim claim = m_gate.claimRow(action, id); // the row shows as busy
+    if (!claim)
+        co_return ActionResult{QString(), true};
     const LifetimeToken alive = lifetime();
-    setBusyID(id);
     const Outcome<void> written = co_await settle(std::move(write));
     if (written.error) {
         const ActionResult result{describeError(written.error, fallback), isSilentError(written.error)};
-        if (alive) {
-            setBusyID(std::nullopt);
+        claim.release();
+        if (alive)
             handle(written.error); // last: an observer of the session may destroy this model
-        }
         co_return result;
     }
-    if (alive) {
+    if (alive)
         co_await reload();
-        if (alive)
-            setBusyID(std::nullopt);
-    }
+    claim.release();
     co_return ActionResult{done};
 }
 

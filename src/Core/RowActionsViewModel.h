@@ -5,6 +5,7 @@
 #include "LoadableViewModel.h"
 #include "RequestScope.h"
 #include "ToastCenter.h"
+#include "WriteGate.h"
 
 #include <QList>
 #include <QString>
@@ -13,25 +14,26 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class BusyRowListModel;
 
 /**
  * A list screen's model whose rows carry actions (a switch, a deletion): the row whose write is in flight,
- * the one way such a write runs, and the list reads, which end with the screen (the writes do not). Its
- * toasts go to the shared toast center.
+ * the one way such a write runs (through the write gate: one write per tap), and the list reads, which end
+ * with the screen (the writes do not). Its toasts go to the shared toast center.
  */
 class RowActionsViewModel : public LoadableViewModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("RowActionsViewModel is the base of the list screens' models")
-    /// The id whose write is in flight; undefined when none.
+    /// The id whose write began last and is still in flight; undefined when none.
     Q_PROPERTY(QVariant busyID READ busyIDForQml NOTIFY busyIDChanged)
 
 public:
-    using LoadableViewModel::LoadableViewModel;
+    explicit RowActionsViewModel(QObject *parent = nullptr);
     ~RowActionsViewModel() override;
 
     [[nodiscard]] std::optional<qint64> busyID() const { return m_busyID; }
@@ -55,10 +57,13 @@ protected:
     }
 
     /**
-     * Runs the row's write: the row is busy until the write failed or the list reloaded after it. A failure
-     * goes to handle() and is described with the fallback; a lost sign-in or a cancellation is silent.
+     * Runs the row's write of that action: the row is busy until the write failed or the list reloaded after
+     * it. While that write runs, and just after it ended, the same action on the row sends nothing and gives a
+     * silent result (a double tap). A failure goes to handle() and is described with the fallback; a lost
+     * sign-in or a cancellation is silent.
      */
-    QCoro::Task<ActionResult> runRowWrite(qint64 id, QCoro::Task<> write, QString done, QString fallback);
+    QCoro::Task<ActionResult> runRowWrite(QString action, qint64 id, std::function<QCoro::Task<>()> write, QString done,
+                                          QString fallback);
     /**
      * Runs an editor's write, which gives the back end's refusal or none: a failure goes to handle() and
      * gives its text (the fallback when it has none), a refusal is given as it is, and an accepted write
@@ -75,6 +80,11 @@ protected:
 
     /// A write whose reply is not read.
     template<typename T> static QCoro::Task<> ignoringReply(QCoro::Task<T> write) { co_await std::move(write); }
+    /// A write started only when called (after the gate let it through), its reply not read.
+    template<typename Fn> static std::function<QCoro::Task<>()> sending(Fn start)
+    {
+        return [start = std::move(start)]() mutable { return ignoringReply(start()); };
+    }
     /// A write that nothing refuses but a failure, for runSave.
     template<typename T> static QCoro::Task<std::optional<QString>> noRefusal(QCoro::Task<T> write)
     {
@@ -85,6 +95,7 @@ protected:
 private:
     void setBusyID(std::optional<qint64> id);
 
+    WriteGate m_gate{lifetime()};
     std::optional<qint64> m_busyID;
     BusyRowListModel *m_shownRows = nullptr;
     RequestScope m_loads;

@@ -1,12 +1,13 @@
-#include "APIClient.h"
 #include "AdminOpsSheet.h"
+#include "APIClient.h"
 #include "DevBackend.h"
+#include "Pasteboard.h"
 #include "QuickFind.h"
 #include "RunTask.h"
 #include "SessionStore.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
-#include "Pasteboard.h"
+#include "WriteWindow.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -234,6 +235,7 @@ private Q_SLOTS:
         sub->setProperty("email", QStringLiteral("e2e@agent.example"));
         sub->setProperty("code", QStringLiteral("123456"));
         sub->setProperty("password", QStringLiteral("agentpass1"));
+        waitOutWriteWindow();
         click(view, QStringLiteral("subAccountCreate"));
         QTRY_VERIFY_WITH_TIMEOUT(m_toasts.last().startsWith(QStringLiteral("E:")), 20000);
         QCOMPARE(sub->property("username").toString(), QStringLiteral("agent_e2e2"));

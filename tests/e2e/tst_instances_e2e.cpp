@@ -7,6 +7,7 @@
 #include "SessionStore.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
+#include "WriteWindow.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -212,6 +213,7 @@ private Q_SLOTS:
                  QStringLiteral("Halo"));
 
         QVERIFY(typeInto(QStringLiteral("editorKey"), QStringLiteral("halo-key-123")));
+        waitOutWriteWindow();
         QVERIFY(tap(QStringLiteral("editorSave")));
         QVERIFY(waitForToast(QStringLiteral("实例已创建")));
         QTRY_VERIFY(!run().find(QStringLiteral("editorSave")));
@@ -378,6 +380,7 @@ private Q_SLOTS:
         row = withText(view.get(), QStringLiteral("announcementRow"), QStringLiteral("announcementTitle"),
                        QStringLiteral("Window moved"));
         QTRY_VERIFY(!model->announcements().value(1).isActive);
+        waitOutWriteWindow(); // a second press at once would be the same tap
         quickfind::click(quickfind::item(row, QStringLiteral("toggleButton")));
         QVERIFY(waitForToast(QStringLiteral("公告已启用")));
         QVERIFY(tap(QStringLiteral("copyTitlesButton")));

@@ -8,6 +8,7 @@
 #include "SessionStore.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
+#include "WriteWindow.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -259,6 +260,7 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
             const qsizetype shown = m_toasts.size();
+            waitOutWriteWindow();
             quickfind::click(screen.find(QStringLiteral("redeemConfirm")));
             QTRY_COMPARE(m_toasts.size(), shown + 1);
             QCOMPARE(m_toasts.last(),

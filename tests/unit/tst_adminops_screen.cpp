@@ -4,6 +4,7 @@
 #include "ScreenHarness.h"
 #include "StartedRequests.h"
 #include "VantrelAdminApp.h"
+#include "WriteWindow.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -479,6 +480,7 @@ private Q_SLOTS:
         QTRY_VERIFY(clientIdle());
         QCOMPARE(f->sent(request).size(), 1);
         if (again) {
+            waitOutWriteWindow();
             QVERIFY(tap(button));
             QTRY_COMPARE(f->sent(request).size(), 2);
         }
@@ -627,6 +629,7 @@ private Q_SLOTS:
 
         // A creation that succeeds closes it and empties the texts.
         f->json("POST /api/desktop/sub-accounts", R"({"ok":true})");
+        waitOutWriteWindow();
         QVERIFY(tap(QStringLiteral("subAccountCreate")));
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:子账号创建成功"));
         QTRY_VERIFY(!ops()->property("showCreate").toBool());

@@ -2,6 +2,7 @@
 #include "RequestWatch.h"
 #include "SubAccountsSectionModel.h"
 #include "VerifyLogsSectionModel.h"
+#include "WriteWindow.h"
 
 #include <QtTest>
 
@@ -275,6 +276,7 @@ private Q_SLOTS:
         s->setEmail(QStringLiteral("b@x"));
         s->setPassword(QStringLiteral("p"));
         s->setCode(QStringLiteral("1"));
+        waitOutWriteWindow();
         s->create();
         QTRY_COMPARE(f->toasts.size(), 5);
         QCOMPARE(f->toasts.last(), QStringLiteral("E:每个主账号最多可创建 3 个子代理"));
@@ -320,6 +322,7 @@ private Q_SLOTS:
         QCOMPARE(f->toasts.last(), QStringLiteral("E:删除失败"));
         QCOMPARE(s->localTick(), 1);
         f->replies.insert("DELETE /api/desktop/sub-accounts/4", Reply::text("ok"));
+        waitOutWriteWindow();
         s->askDelete(0);
         s->confirmDelete();
         QTRY_COMPARE(f->toasts.size(), 3);

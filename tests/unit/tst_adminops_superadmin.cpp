@@ -1,10 +1,11 @@
 #include "AdminOpsFixture.h"
-#include "RequestWatch.h"
 #include "DeviceBlacklistSectionModel.h"
 #include "RedemptionCodesSectionModel.h"
+#include "RequestWatch.h"
 #include "SubscriptionOrdersSectionModel.h"
 #include "SystemMonitorSectionModel.h"
 #include "TenantsManageSectionModel.h"
+#include "WriteWindow.h"
 
 #include <QtTest>
 
@@ -179,6 +180,7 @@ private Q_SLOTS:
 
         // A failed command keeps the list and the selection. The closing alert keeps its texts meanwhile.
         f->json(kCommand, R"({"msg":"请先选择订单"})", 400);
+        waitOutWriteWindow();
         s->confirmPending();
         QVERIFY(!s->confirming());
         QVERIFY(s->confirmDestructive());
@@ -189,12 +191,14 @@ private Q_SLOTS:
 
         // {"msg":""} reads "操作成功"; a page is no toast; both reload and end the selection.
         f->json(kCommand, R"({"msg":""})");
+        waitOutWriteWindow();
         s->reconcile();
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:操作成功"));
         QTRY_COMPARE(f->sent(kOrders).size(), 3);
         QTRY_VERIFY(!s->loading());
         const int toasts = f->toasts.size();
         f->replies.insert(kCommand, Reply::html("<html>ok</html>"));
+        waitOutWriteWindow();
         s->reconcileRecent();
         QTRY_COMPARE(f->sent(kOrders).size(), 4);
         QCOMPARE(f->toasts.size(), toasts);
@@ -314,6 +318,7 @@ private Q_SLOTS:
         QCOMPARE(s->customDaysInput(), QStringLiteral(" -15 "));
         QTRY_VERIFY(!s->loading());
         QVERIFY(!s->tenants()->value(0, "adjusting").toBool());
+        waitOutWriteWindow();
         s->adjustBy(0, 90);
         QTRY_COMPARE(f->sent("POST /api/desktop/users/4/adjust-sub-days").size(), 2);
 
@@ -423,6 +428,7 @@ private Q_SLOTS:
 
         // An empty batch copies nothing and shows nothing, but the list reloads; a failure does not reload.
         f->replies.insert(kGenerate, Reply::json(R"({"codes":[]})"));
+        waitOutWriteWindow();
         s->generate();
         QTRY_COMPARE(f->sent(kCodes).size(), 4);
         QCOMPARE(f->toasts.size(), 1);
@@ -430,6 +436,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!s->loading());
         f->replies.insert(kGenerate, Reply::json(R"({"msg":"套餐无效"})", 400));
         RequestWatch failed(f->client.get(), *f->server);
+        waitOutWriteWindow();
         s->generate();
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("E:套餐无效"));
         QVERIFY(failed.settled());
@@ -506,6 +513,7 @@ private Q_SLOTS:
         QCOMPARE(s->fpInput() + s->reasonInput(), QStringLiteral(" r"));
         f->json("POST /api/desktop/device-blacklist", "{}");
         s->setReasonInput(QString());
+        waitOutWriteWindow();
         s->add();
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:已加入全局设备黑名单"));
         QCOMPARE(AdminOpsFixture::body(f->sent("POST /api/desktop/device-blacklist").last()),

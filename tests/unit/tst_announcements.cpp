@@ -5,6 +5,7 @@
 #include "Pasteboard.h"
 #include "RunTask.h"
 #include "ScriptedBackend.h"
+#include "WriteWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -375,6 +376,7 @@ private Q_SLOTS:
 
         QSignalSpy finished(&editor, &AnnouncementEditorModel::finished);
         editor.setSubmit([](AnnouncementDraft) -> QCoro::Task<std::optional<QString>> { co_return QString(); });
+        waitOutWriteWindow();
         runTask(editor.submitTask());
         QCOMPARE(finished.size(), 1);
         QCOMPARE(toast.text(), QStringLiteral("公告已保存"));

@@ -1,11 +1,12 @@
 #include "APIClient.h"
 #include "BillingViewModel.h"
 #include "QuickFind.h"
-#include "StartedRequests.h"
 #include "ScreenHarness.h"
+#include "StartedRequests.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
 #include "VantrelAdminApp.h"
+#include "WriteWindow.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -257,7 +258,8 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(input), QString());
         QVERIFY(find(QStringLiteral("redeemField")));
 
-        // An empty field sends nothing and says so.
+        // Once the window after the redemption has passed, an empty field sends nothing and says so.
+        waitOutWriteWindow();
         quickfind::click(find(QStringLiteral("redeemConfirm")));
         QTRY_COMPARE(m_toasts.size(), 2);
         QCOMPARE(m_toasts.last(), QStringLiteral("1:请输入兑换码"));

@@ -6,6 +6,7 @@
 #include "Notifications.h"
 #include "RunTask.h"
 #include "TlsTestServer.h"
+#include "WriteWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -477,9 +478,11 @@ private Q_SLOTS:
                       [](const RecordedRequest &) { return Reply::json(R"({"msg":"令牌无效"})", 403); });
         QCOMPARE(runTask(model.runCommand(CardCommand::Delete, {"K-1"}, std::nullopt)), QStringLiteral("令牌无效"));
         routes.insert("/admin/card/command", [](const RecordedRequest &) { return Reply::empty(500); });
+        waitOutWriteWindow();
         QCOMPARE(runTask(model.runCommand(CardCommand::Delete, {"K-1"}, std::nullopt)),
                  QStringLiteral("请求失败 (HTTP 500)"));
         routes.insert("/admin/card/command", [](const RecordedRequest &) { return Reply::drop(); });
+        waitOutWriteWindow();
         QVERIFY(!runTask(model.runCommand(CardCommand::Delete, {"K-1"}, std::nullopt)).isEmpty());
         QCOMPARE(countOf("/admin/card/command"), 3); // a write is never resent
         QCOMPARE(countOf("/admin/card/export/json"), 1);
@@ -491,6 +494,7 @@ private Q_SLOTS:
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
         routes.insert("/admin/card/command",
                       [](const RecordedRequest &) { return Reply::redirect("/admin/login?next=x"); });
+        waitOutWriteWindow();
         QCOMPARE(runTask(model.runCommand(CardCommand::Delete, {"K-1"}, std::nullopt)), QString());
         QCOMPARE(expired.count(), 1);
     }

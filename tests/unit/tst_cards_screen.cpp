@@ -8,6 +8,7 @@
 #include "StartedRequests.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
+#include "WriteWindow.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -360,11 +361,13 @@ private Q_SLOTS:
         QCOMPARE(toast.text(), QStringLiteral("已复制全部卡密"));
 
         next = {{}, std::nullopt};
+        waitOutWriteWindow();
         runTask(form.generateTask());
         QCOMPARE(form.errorText(), QStringLiteral("生成已完成但未取回卡密，请关闭后刷新列表确认"));
         QCOMPARE(form.generated().size(), 3);
 
         next = {{}, QStringLiteral("数量过多")};
+        waitOutWriteWindow();
         runTask(form.generateTask());
         QCOMPARE(form.errorText(), QStringLiteral("数量过多"));
         QVERIFY(form.generated().isEmpty());
@@ -423,6 +426,7 @@ private Q_SLOTS:
         runTask(form.confirmTask()); // no verdict for this text: nothing is sent
         QVERIFY(confirmed.isEmpty());
 
+        waitOutWriteWindow();
         runTask(form.previewTask());
         runTask(form.confirmTask());
         QCOMPARE(confirmed.size(), 1);
@@ -436,12 +440,14 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 0);
 
         outcome = {true, QStringLiteral("已导入卡密")};
+        waitOutWriteWindow();
         runTask(form.confirmTask());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(toast.style(), ToastStyle::Success);
 
         preview = {QString(), QStringLiteral("格式不对")};
         form.reEdit();
+        waitOutWriteWindow();
         runTask(form.previewTask());
         QVERIFY(!form.hasPreview());
         QCOMPARE(form.errorText(), QStringLiteral("格式不对"));

@@ -5,6 +5,7 @@
 #include "RunTask.h"
 #include "ScriptedBackend.h"
 #include "StartedRequests.h"
+#include "WriteWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -526,6 +527,7 @@ private Q_SLOTS:
 
         // An empty text is a success: toast, then close.
         editor.setSubmit([](InstanceDraft) -> QCoro::Task<std::optional<QString>> { co_return QString(); });
+        waitOutWriteWindow();
         runTask(editor.saveTask());
         QCOMPARE(editor.errorText(), QString());
         QCOMPARE(finished.size(), 1);

@@ -37,13 +37,15 @@ void DeviceBlacklistSectionModel::setReasonInput(const QString &text)
 
 void DeviceBlacklistSectionModel::add()
 {
+    // The gate first: the first tap's success empties the field, and a second tap must not ask for it.
+    const QString key = QStringLiteral("add");
+    if (!mayWrite(key))
+        return;
     if (m_fp.isEmpty()) {
         showError(QStringLiteral("请输入设备指纹"));
         return;
     }
-    if (WriteClaim claim = claimWrite(QStringLiteral("add")))
-        sendAdd(std::move(claim),
-                QJsonObject{{QStringLiteral("device_fp"), m_fp}, {QStringLiteral("reason"), m_reason}});
+    sendAdd(claimWrite(key), QJsonObject{{QStringLiteral("device_fp"), m_fp}, {QStringLiteral("reason"), m_reason}});
 }
 
 QCoro::Task<> DeviceBlacklistSectionModel::sendAdd([[maybe_unused]] WriteClaim claim, QJsonObject body)

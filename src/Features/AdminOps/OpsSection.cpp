@@ -12,6 +12,7 @@ OpsSection::OpsSection(QObject *parent) : LoadableViewModel(parent, LoadMode::Su
     // Every failure is a toast (or, for a lost sign-in, the end of the session); no section shows an error view.
     setFailureReporter([this](std::exception_ptr error) { handleOpsError(error); });
     connect(this, &LoadableViewModel::isLoadingChanged, this, &OpsSection::loadingChanged);
+    connect(&m_gate, &WriteGate::changed, this, &OpsSection::writesChanged);
 }
 
 OpsSection::~OpsSection()
@@ -103,38 +104,10 @@ void OpsSection::setWaiting(bool on)
         Q_EMIT loadingChanged();
 }
 
-OpsSection::WriteClaim OpsSection::claimWrite(const QString &key)
-{
-    if (m_writes.contains(key))
-        return {};
-    m_writes.insert(key);
-    Q_EMIT writesChanged();
-    return WriteClaim(this, lifetime(), key);
-}
-
 bool OpsSection::rowWriting(QStringView action, const QJsonObject &row) const
 {
     const auto id = opsRowId(row);
     return id && writing(rowKey(action, *id));
-}
-
-OpsSection::WriteClaim &OpsSection::WriteClaim::operator=(WriteClaim &&other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_section = std::exchange(other.m_section, nullptr);
-        m_alive = std::exchange(other.m_alive, std::nullopt);
-        m_key = std::move(other.m_key);
-    }
-    return *this;
-}
-
-void OpsSection::WriteClaim::release()
-{
-    OpsSection *section = std::exchange(m_section, nullptr);
-    if (section && m_alive && m_alive->alive() && section->m_writes.remove(m_key))
-        Q_EMIT section->writesChanged();
-    m_alive.reset();
 }
 
 OpsSection::WriteContext OpsSection::writeContext() const { return WriteContext(lifetime()); }

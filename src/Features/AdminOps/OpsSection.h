@@ -3,6 +3,7 @@
 #include "APIClient.h"
 #include "LoadableViewModel.h"
 #include "ToastCenter.h"
+#include "WriteGate.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -95,43 +96,16 @@ protected:
         LifetimeToken m_alive;
     };
 
-    /**
-     * A write that must not run twice at once (a second tap while the first request is under way). While the
-     * claim lives, another claim of its key is refused; it is handed to the write's coroutine, whose end
-     * releases it.
-     */
-    class WriteClaim
-    {
-    public:
-        WriteClaim() = default;
-        WriteClaim(WriteClaim &&other) noexcept { *this = std::move(other); }
-        WriteClaim &operator=(WriteClaim &&other) noexcept;
-        WriteClaim(const WriteClaim &) = delete;
-        WriteClaim &operator=(const WriteClaim &) = delete;
-        ~WriteClaim() { release(); }
-        explicit operator bool() const { return m_section != nullptr; }
+    /// A write that must not run twice for one tap; it is handed to the write's coroutine, whose end releases it.
+    using WriteClaim = WriteGate::Claim;
 
-    private:
-        friend class OpsSection;
-        WriteClaim(OpsSection *section, LifetimeToken alive, QString key)
-            : m_section(section)
-            , m_alive(std::move(alive))
-            , m_key(std::move(key))
-        {}
-        void release();
-        OpsSection *m_section = nullptr;
-        std::optional<LifetimeToken> m_alive;
-        QString m_key;
-    };
-
-    /// Claims the write of `key`; an empty claim (nothing may be sent) while that write runs.
-    [[nodiscard]] WriteClaim claimWrite(const QString &key);
-    [[nodiscard]] bool writing(const QString &key) const { return m_writes.contains(key); }
+    /// Claims the write of `key`: an empty claim (send nothing, say nothing) while it runs or has just ended.
+    [[nodiscard]] WriteClaim claimWrite(const QString &key) { return m_gate.claim(key); }
+    /// Whether claimWrite would give a claim now: checked before the input, so a refused tap says nothing.
+    [[nodiscard]] bool mayWrite(const QString &key) const { return m_gate.admits(key); }
+    [[nodiscard]] bool writing(const QString &key) const { return m_gate.running(key); }
     /// The key of one kind of write on one row (one of each at a time per row).
-    [[nodiscard]] static QString rowKey(QStringView action, qint64 id)
-    {
-        return action.toString() + u':' + QString::number(id);
-    }
+    [[nodiscard]] static QString rowKey(QStringView action, qint64 id) { return WriteGate::rowKey(action, id); }
     /// Whether that write runs for this row (a row without an id has none).
     [[nodiscard]] bool rowWriting(QStringView action, const QJsonObject &row) const;
 
@@ -166,5 +140,5 @@ private:
     bool m_autoLoad = true;
     bool m_started = false;
     QString m_key;
-    QSet<QString> m_writes;
+    WriteGate m_gate{lifetime()};
 };

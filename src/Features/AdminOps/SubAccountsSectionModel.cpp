@@ -156,25 +156,29 @@ void SubAccountsSectionModel::togglePermission(const QString &key)
 
 void SubAccountsSectionModel::sendCode()
 {
+    // The gate first: a second tap just after the first says nothing.
+    const QString key = QStringLiteral("code");
+    if (!mayWrite(key))
+        return;
     if (m_email.isEmpty()) {
         showError(QStringLiteral("请先输入邮箱"));
         return;
     }
-    if (WriteClaim claim = claimWrite(QStringLiteral("code")))
-        runSendCode(std::move(claim), m_email);
+    runSendCode(claimWrite(key), m_email);
 }
 
 void SubAccountsSectionModel::create()
 {
+    // The gate first: the first tap's success empties the form, and a second tap must not call it incomplete.
+    const QString key = QStringLiteral("create");
+    if (!mayWrite(key))
+        return;
     if (m_username.isEmpty() || m_email.isEmpty() || m_password.isEmpty() || m_code.isEmpty()
         || m_selectedSids.isEmpty()) {
         showError(QStringLiteral("请完整填写并至少选择一个授权实例"));
         return;
     }
-    WriteClaim claim = claimWrite(QStringLiteral("create"));
-    if (!claim)
-        return;
-    runCreate(std::move(claim),
+    runCreate(claimWrite(key),
               QJsonObject{{QStringLiteral("username"), m_username},
                           {QStringLiteral("email"), m_email},
                           {QStringLiteral("password"), m_password},
@@ -194,7 +198,7 @@ void SubAccountsSectionModel::toggleActive(int row)
 void SubAccountsSectionModel::askDelete(int row)
 {
     const auto id = m_items->idAt(row);
-    if (!id || writing(rowKey(u"delete", *id)))
+    if (!id || !mayWrite(rowKey(u"delete", *id)))
         return;
     const QJsonObject entry = m_items->at(row);
     m_confirmDeleteId = *id;

@@ -173,12 +173,16 @@ void TenantsManageSectionModel::adjustCustom(int row)
     const auto id = m_tenants->idAt(row);
     if (!id)
         return;
+    // The gate first: a second tap just after the first says nothing.
+    const QString key = rowKey(u"adjust", *id);
+    if (!mayWrite(key))
+        return;
     const auto days = parseIntegerText(trimmedBlanks(m_customDays));
     if (!days || *days == 0) {
         showError(QStringLiteral("请输入非 0 整数天数"));
         return;
     }
-    adjustDays(*id, *days);
+    sendAdjust(claimWrite(key), *id, *days);
 }
 
 void TenantsManageSectionModel::adjustDays(qint64 id, qint64 days)
@@ -243,14 +247,17 @@ void TenantsManageSectionModel::saveQuotas(int row)
     const auto id = m_tenants->idAt(row);
     if (!id)
         return;
+    // The gate first: a second tap just after the first says nothing.
+    const QString key = rowKey(u"quotas", *id);
+    if (!mayWrite(key))
+        return;
     const auto software = quotaValue(m_swLimit);
     const auto cards = quotaValue(m_cardLimit);
     if (!software || !cards) {
         showError(QStringLiteral("配额须为不小于 0 的整数"));
         return;
     }
-    if (WriteClaim claim = claimWrite(rowKey(u"quotas", *id)))
-        sendQuotas(std::move(claim), *id, *software, *cards);
+    sendQuotas(claimWrite(key), *id, *software, *cards);
 }
 
 QCoro::Task<> TenantsManageSectionModel::sendQuotas([[maybe_unused]] WriteClaim claim, qint64 id, qint64 software,
@@ -269,7 +276,8 @@ void TenantsManageSectionModel::askReset(int row)
 {
     const auto t = tenantAt(row);
     const auto id = m_tenants->idAt(row);
-    if (!t || !id || writing(rowKey(u"reset", *id)))
+    // Silent while the reset runs or has just ended: it emptied the field this would complain about.
+    if (!t || !id || !mayWrite(rowKey(u"reset", *id)))
         return;
     if (characterCount(m_newPw) < 8) {
         showError(QStringLiteral("新密码至少 8 位"));

@@ -94,21 +94,24 @@ QCoro::Task<ActionResult> AnnouncementsViewModel::runToggle(const Announcement &
 {
     // The text follows the state before the request, not what the reload shows.
     const bool wasActive = announcement.isActive;
-    return runWrite(
-        announcement.id, idPath("update", announcement.id), QJsonObject{{QStringLiteral("is_active"), !wasActive}},
-        wasActive ? QStringLiteral("公告已停用") : QStringLiteral("公告已启用"), QStringLiteral("操作失败"));
+    return runWrite(QStringLiteral("toggle"), announcement.id, idPath("update", announcement.id),
+                    QJsonObject{{QStringLiteral("is_active"), !wasActive}},
+                    wasActive ? QStringLiteral("公告已停用") : QStringLiteral("公告已启用"),
+                    QStringLiteral("操作失败"));
 }
 
 QCoro::Task<ActionResult> AnnouncementsViewModel::runRemove(const Announcement &announcement)
 {
-    return runWrite(announcement.id, idPath("delete", announcement.id), QJsonObject{}, QStringLiteral("已删除公告"),
-                    QStringLiteral("删除失败"));
+    return runWrite(QStringLiteral("delete"), announcement.id, idPath("delete", announcement.id), QJsonObject{},
+                    QStringLiteral("已删除公告"), QStringLiteral("删除失败"));
 }
 
-QCoro::Task<ActionResult> AnnouncementsViewModel::runWrite(qint64 id, const QString &path, const QJsonObject &body,
-                                                           const QString &done, const QString &fallback)
+QCoro::Task<ActionResult> AnnouncementsViewModel::runWrite(const QString &action, qint64 id, const QString &path,
+                                                           const QJsonObject &body, const QString &done,
+                                                           const QString &fallback)
 {
-    return runRowWrite(id, ignoringReply(APIClient::shared()->sendJSON("POST", path, body)), done, fallback);
+    return runRowWrite(action, id, sending([path, body] { return APIClient::shared()->sendJSON("POST", path, body); }),
+                       done, fallback);
 }
 
 std::optional<AnnouncementDraft> AnnouncementsViewModel::findDraft(qint64 id) const

@@ -69,8 +69,8 @@ private:
     QCoro::Task<std::optional<QString>> save(const QString &path, const QJsonObject &body, QString fallback);
     QCoro::Task<ActionResult> runToggle(const Announcement &announcement);
     QCoro::Task<ActionResult> runRemove(const Announcement &announcement);
-    QCoro::Task<ActionResult> runWrite(qint64 id, const QString &path, const QJsonObject &body, const QString &done,
-                                       const QString &fallback);
+    QCoro::Task<ActionResult> runWrite(const QString &action, qint64 id, const QString &path, const QJsonObject &body,
+                                       const QString &done, const QString &fallback);
     [[nodiscard]] std::optional<AnnouncementDraft> findDraft(qint64 id) const;
 
     QList<Announcement> m_announcements;

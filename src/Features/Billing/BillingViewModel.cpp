@@ -62,6 +62,9 @@ QString serverMessage(const QJsonObject &o)
 // Coroutines below build no QStringLiteral themselves (g++ 12 rejects one in a coroutine body).
 QString text(const char16_t *literal) { return QString::fromUtf16(literal); }
 
+const QString OrderKey = QStringLiteral("order");
+const QString RedeemKey = QStringLiteral("redeem");
+
 /// What a failed write says: nothing when it was cancelled, else its text or the fallback.
 QString failureText(const std::exception_ptr &error, const char16_t *fallback)
 {
@@ -106,7 +109,15 @@ BillingViewModel::BillingViewModel(QObject *parent)
     : LoadableViewModel(parent)
     , m_plans(new BillingPlanListModel(this))
     , m_orders(new BillingOrderListModel(this))
-{}
+{
+    connect(&m_gate, &WriteGate::changed, this, [this] {
+        const bool submitting = m_gate.anyRunning();
+        if (submitting == m_isSubmitting)
+            return;
+        m_isSubmitting = submitting;
+        Q_EMIT isSubmittingChanged();
+    });
+}
 
 BillingViewModel::~BillingViewModel() = default;
 
@@ -232,12 +243,12 @@ void BillingViewModel::setShowRedeemField(bool show)
     Q_EMIT showRedeemFieldChanged();
 }
 
-void BillingViewModel::setSubmitting(bool submitting)
+WriteGate::Claim BillingViewModel::claimSubmission(const QString &key)
 {
-    if (submitting == m_isSubmitting)
-        return;
-    m_isSubmitting = submitting;
-    Q_EMIT isSubmittingChanged();
+    // One order or redemption at a time, however fast the taps come: while either runs both send nothing.
+    if (m_gate.anyRunning())
+        return {};
+    return m_gate.claim(key);
 }
 
 void BillingViewModel::setQrPayload(const QString &payload)
@@ -283,11 +294,15 @@ LoadableViewModel::Publish BillingViewModel::loadedStep(SubscriptionStatus statu
 
 QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
 {
-    // One order or redemption at a time, however fast the taps come: a second one sends nothing.
-    if (m_isSubmitting)
-        co_return CheckoutResult{};
+    WriteGate::Claim claim = claimSubmission(OrderKey);
+    if (!claim)
+        return []() -> QCoro::Task<CheckoutResult> { co_return CheckoutResult{}; }();
+    return sendOrder(std::move(claim), std::move(plan));
+}
+
+QCoro::Task<CheckoutResult> BillingViewModel::sendOrder(WriteGate::Claim claim, BillingPlan plan)
+{
     const LifetimeToken alive = lifetime();
-    setSubmitting(true);
     const QString channel = m_selected ? PaymentProvider::rawValue(*m_selected) : m_catalog.defaultProvider;
     const QJsonObject body = orderBody(plan.plan, channel);
 
@@ -295,10 +310,9 @@ QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
         [&] { return APIClient::shared()->sendJSON(postMethod(), CreateOrderPath, body); });
     if (reply.error) {
         const QString failure = failureText(reply.error, u"下单失败");
-        if (alive) {
-            setSubmitting(false);
+        claim.release();
+        if (alive)
             handle(reply.error); // last: a lost sign-in may end this screen
-        }
         co_return CheckoutResult{std::nullopt, std::nullopt, failure};
     }
 
@@ -306,16 +320,14 @@ QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
     const QString link = paymentLink(o);
     if (link.isEmpty()) {
         const QString message = serverMessage(o);
-        if (alive)
-            setSubmitting(false);
+        claim.release();
         co_return CheckoutResult{std::nullopt, std::nullopt, message.isEmpty() ? text(NoLinkText) : message};
     }
 
     // The new order is listed before the screen acts on the link.
     if (alive)
         co_await reload();
-    if (alive)
-        setSubmitting(false);
+    claim.release();
 
     const QUrl url(link, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -326,23 +338,26 @@ QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
 
 QCoro::Task<QString> BillingViewModel::redeem(QString code)
 {
-    if (m_isSubmitting)
-        co_return QString();
+    // The gate first: a second tap just after a redemption that emptied the field says nothing.
+    if (m_gate.anyRunning() || !m_gate.admits(RedeemKey))
+        return []() -> QCoro::Task<QString> { co_return QString(); }();
     const QString trimmed = trimmedWhitespace(code);
     if (trimmed.isEmpty())
-        co_return text(u"请输入兑换码");
+        return []() -> QCoro::Task<QString> { co_return text(u"请输入兑换码"); }();
+    return sendRedemption(claimSubmission(RedeemKey), trimmed);
+}
 
+QCoro::Task<QString> BillingViewModel::sendRedemption(WriteGate::Claim claim, QString code)
+{
     const LifetimeToken alive = lifetime();
-    setSubmitting(true);
     // Sent as typed: the back end decides about letter case.
     const Outcome<QByteArray> reply = co_await settle(
-        [&] { return APIClient::shared()->sendJSON(postMethod(), RedeemPath, redeemBody(trimmed)); });
+        [&] { return APIClient::shared()->sendJSON(postMethod(), RedeemPath, redeemBody(code)); });
     if (reply.error) {
         const QString failure = failureText(reply.error, u"兑换失败");
-        if (alive) {
-            setSubmitting(false);
+        claim.release();
+        if (alive)
             handle(reply.error);
-        }
         co_return failure;
     }
 
@@ -353,8 +368,7 @@ QCoro::Task<QString> BillingViewModel::redeem(QString code)
     // Every reply that arrived changes what the lists may show, a refusal included.
     if (alive)
         co_await reload();
-    if (alive)
-        setSubmitting(false);
+    claim.release();
     if (!message.isEmpty())
         co_return message;
     co_return text(redeemed ? u"兑换成功，订阅已延长" : u"兑换失败");
@@ -362,11 +376,12 @@ QCoro::Task<QString> BillingViewModel::redeem(QString code)
 
 QCoro::Task<> BillingViewModel::purchase(BillingPlan plan)
 {
-    if (m_isSubmitting)
+    WriteGate::Claim claim = claimSubmission(OrderKey);
+    if (!claim)
         co_return;
     // The toast still follows when the screen goes away meanwhile.
     const LifetimeToken alive = lifetime();
-    const CheckoutResult result = co_await createOrder(std::move(plan));
+    const CheckoutResult result = co_await sendOrder(std::move(claim), std::move(plan));
     if (result.url) {
         if (openLink(*result.url, RefusedLinkText, OpenFailedText))
             showToast(result.message, ToastStyle::Success);
@@ -380,8 +395,8 @@ QCoro::Task<> BillingViewModel::purchase(BillingPlan plan)
 
 QCoro::Task<> BillingViewModel::submitRedemption()
 {
-    // A tap while an order or a redemption runs redeems nothing and keeps the field as typed.
-    if (m_isSubmitting)
+    // A tap while an order or a redemption runs, or just after one, redeems nothing and keeps the field as typed.
+    if (m_gate.anyRunning() || !m_gate.admits(RedeemKey))
         co_return;
     const LifetimeToken alive = lifetime();
     const QString said = co_await redeem(m_redeemCode);

@@ -4,6 +4,7 @@
 #include "BillingModels.h"
 #include "LoadableViewModel.h"
 #include "ToastCenter.h"
+#include "WriteGate.h"
 
 #include <QJsonValue>
 #include <QObject>
@@ -149,7 +150,10 @@ protected:
 
 private:
     Publish loadedStep(SubscriptionStatus status, BillingCatalog catalog, QList<BillingOrder> orders);
-    void setSubmitting(bool submitting);
+    /// The claim of an order or a redemption; refused while either runs, and just after that one ended.
+    [[nodiscard]] WriteGate::Claim claimSubmission(const QString &key);
+    QCoro::Task<CheckoutResult> sendOrder(WriteGate::Claim claim, BillingPlan plan);
+    QCoro::Task<QString> sendRedemption(WriteGate::Claim claim, QString code);
     void setQrPayload(const QString &payload);
 
     SubscriptionStatus m_status = SubscriptionStatus::unknown();
@@ -157,6 +161,8 @@ private:
     BillingPlanListModel *m_plans;
     BillingOrderListModel *m_orders;
     std::optional<PaymentProvider::Value> m_selected;
+    WriteGate m_gate{lifetime()};
+    /// Whether the gate holds a claim, as last signalled.
     bool m_isSubmitting = false;
     QString m_qrPayload;
     QString m_redeemCode;

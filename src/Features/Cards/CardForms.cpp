@@ -57,7 +57,13 @@ std::pair<QString, QString> fields(Kind kind, const QString &customUnit, const Q
 
 // ---- shared part ----
 
-CardSheetForm::CardSheetForm(QObject *parent) : QObject(parent) {}
+CardSheetForm::CardSheetForm(QObject *parent) : QObject(parent)
+{
+    connect(&m_gate, &WriteGate::changed, this, [this] {
+        Q_EMIT isWorkingChanged();
+        formChanged();
+    });
+}
 
 CardSheetForm::~CardSheetForm()
 {
@@ -150,15 +156,6 @@ void CardSheetForm::formChanged()
     Q_EMIT canSubmitChanged();
 }
 
-void CardSheetForm::setWorking(bool on)
-{
-    if (on == m_working)
-        return;
-    m_working = on;
-    Q_EMIT isWorkingChanged();
-    formChanged();
-}
-
 void CardSheetForm::setError(std::optional<QString> text)
 {
     if (text == m_error)
@@ -223,7 +220,8 @@ void CardSheetForm::reset()
     m_kind = CardDuration::Permanent;
     m_customValue.clear();
     m_customUnit = QStringLiteral("day");
-    m_working = false;
+    // A submission of the last opening still runs; it no longer holds this one back.
+    m_gate.reset();
     m_error.reset();
     resetOwn();
     Q_EMIT instancesChanged();
@@ -273,9 +271,9 @@ void CardGenerateForm::setRemarks(const QString &text)
     Q_EMIT fieldsChanged();
 }
 
-bool CardGenerateForm::canSubmit() const
+bool CardGenerateForm::formReady() const
 {
-    if (!selectedInstance() || isWorking())
+    if (!selectedInstance())
         return false;
     const std::optional<qint64> amount = parseIntegerText(m_amountText);
     if (!amount || *amount < 1)
@@ -298,6 +296,10 @@ CardGenerateRequest CardGenerateForm::request() const
 }
 
 namespace {
+const QString GenerateKey = QStringLiteral("generate");
+const QString CheckKey = QStringLiteral("check");
+const QString ImportKey = QStringLiteral("import");
+
 QString generatedText(qsizetype count) { return QStringLiteral("生成 %1 张卡密").arg(count); }
 } // namespace
 
@@ -319,12 +321,15 @@ QCoro::Task<> CardGenerateForm::generateTask()
             co_return co_await std::move(task);
         };
     }
+    WriteGate::Claim claim = claimSubmission(GenerateKey);
+    if (!claim)
+        co_return;
     const LifetimeToken alive = lifetime();
     const quint64 opening = epoch();
-    setWorking(true);
     setError(std::nullopt);
     QCoro::Task<CardGenerateResult> task = submit(request());
     const CardGenerateResult result = co_await std::move(task);
+    claim.release();
     if (!alive || opening != epoch()) {
         // Closing does not cancel the batch: a sheet closed or opened again meanwhile still says how it ended.
         if (result.error && !result.error->isEmpty())
@@ -333,7 +338,6 @@ QCoro::Task<> CardGenerateForm::generateTask()
             showToast(generatedText(result.keys.size()), ToastStyle::Success);
         co_return;
     }
-    setWorking(false);
     if (result.error && !result.error->isEmpty()) {
         setError(result.error);
         if (!m_generated.isEmpty()) {
@@ -380,10 +384,7 @@ void CardImportForm::setKeysText(const QString &text)
     formChanged();
 }
 
-bool CardImportForm::canSubmit() const
-{
-    return selectedInstance() && !isWorking() && !trimmedWhitespace(m_keysText).isEmpty();
-}
+bool CardImportForm::formReady() const { return selectedInstance() && !trimmedWhitespace(m_keysText).isEmpty(); }
 
 CardImportRequest CardImportForm::payload() const
 {
@@ -432,16 +433,18 @@ QCoro::Task<> CardImportForm::previewTask()
             co_return co_await std::move(task);
         };
     }
+    WriteGate::Claim claim = claimSubmission(CheckKey);
+    if (!claim)
+        co_return;
     const LifetimeToken alive = lifetime();
     const quint64 opening = epoch();
-    setWorking(true);
     setError(std::nullopt);
     const CardImportRequest request = payload();
     QCoro::Task<CardPreviewResult> task = action(request);
     const CardPreviewResult result = co_await std::move(task);
+    claim.release();
     if (!alive || opening != epoch())
         co_return;
-    setWorking(false);
     if (result.error) {
         setError(result.error);
         setPreview(std::nullopt);
@@ -472,18 +475,20 @@ QCoro::Task<> CardImportForm::confirmTask()
             co_return co_await std::move(task);
         };
     }
+    WriteGate::Claim claim = claimSubmission(ImportKey);
+    if (!claim)
+        co_return;
     const LifetimeToken alive = lifetime();
     const quint64 opening = epoch();
-    setWorking(true);
     setError(std::nullopt);
     QCoro::Task<CardImportResult> task = action(payload());
     const CardImportResult result = co_await std::move(task);
+    claim.release();
     // The toast shows even when the sheet has closed meanwhile.
     if (!result.message.isEmpty())
         showToast(result.message, result.ok ? ToastStyle::Success : ToastStyle::Error);
     if (!alive || opening != epoch())
         co_return;
-    setWorking(false);
     if (result.ok) {
         Q_EMIT finished();
         co_return;

@@ -5,6 +5,7 @@
 #include "LoadableViewModel.h"
 #include "Payloads.h"
 #include "ToastCenter.h"
+#include "WriteGate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -87,10 +88,12 @@ public:
     [[nodiscard]] QString customUnit() const { return m_customUnit; }
     void setCustomUnit(const QString &unit);
 
-    [[nodiscard]] bool isWorking() const { return m_working; }
+    /// The sheet's submission runs (the gate holds its claim).
+    [[nodiscard]] bool isWorking() const { return m_gate.anyRunning(); }
     [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
     [[nodiscard]] bool hasError() const { return m_error.has_value(); }
-    [[nodiscard]] virtual bool canSubmit() const = 0;
+    /// The form may be sent and no submission runs.
+    [[nodiscard]] bool canSubmit() const { return !isWorking() && formReady(); }
 
     [[nodiscard]] Q_INVOKABLE QString durationLabel(int kind) const
     {
@@ -120,7 +123,11 @@ protected:
     /// Called after every change that may move canSubmit or what would be sent.
     virtual void formChanged();
     virtual void resetOwn() = 0;
-    void setWorking(bool on);
+    /// The fields hold what may be sent.
+    [[nodiscard]] virtual bool formReady() const = 0;
+    /// A submission of the sheet (a check, an import, a generation): refused while it runs and just after it
+    /// ended, so that a double tap sends once.
+    [[nodiscard]] WriteGate::Claim claimSubmission(const QString &key) { return m_gate.claim(key); }
     void setError(std::optional<QString> text);
     static void showToast(const QString &text, ToastStyle::Value style);
     /// Changes with each reset: a result of an older opening only toasts.
@@ -139,7 +146,7 @@ private:
     CardDuration::Kind m_kind = CardDuration::Permanent;
     QString m_customValue;
     QString m_customUnit = QStringLiteral("day");
-    bool m_working = false;
+    WriteGate m_gate{m_lifetime.token()};
     std::optional<QString> m_error;
     bool m_lastCanSubmit = false;
     quint64 m_epoch = 0;
@@ -172,7 +179,6 @@ public:
     void setRemarks(const QString &text);
     [[nodiscard]] QStringList generated() const { return m_generated; }
 
-    [[nodiscard]] bool canSubmit() const override;
     /// The request the form would send now.
     [[nodiscard]] CardGenerateRequest request() const;
 
@@ -191,6 +197,7 @@ Q_SIGNALS:
 
 protected:
     void resetOwn() override;
+    [[nodiscard]] bool formReady() const override;
 
 private:
     QString m_amountText = QStringLiteral("1");
@@ -222,7 +229,6 @@ public:
     [[nodiscard]] QString previewText() const { return m_preview.value_or(QString()); }
     [[nodiscard]] bool hasPreview() const { return m_preview.has_value(); }
 
-    [[nodiscard]] bool canSubmit() const override;
     [[nodiscard]] CardImportRequest payload() const;
 
     /// "校验卡密".
@@ -246,6 +252,7 @@ Q_SIGNALS:
 protected:
     void formChanged() override;
     void resetOwn() override;
+    [[nodiscard]] bool formReady() const override;
 
 private:
     void setPreview(std::optional<QString> text);

@@ -178,6 +178,12 @@ QCoro::Task<QString> CardsViewModel::runCommand(CardCommand::Value command, QStr
 {
     if (keys.isEmpty())
         co_return QStringLiteral("请先选择卡密");
+    // The same command on the same cards is one intent; another command, or other cards, is not.
+    const QString key = CardCommand::rawValue(command) + u':' + QString::number(keys.size()) + u':'
+                        + QString::number(qHashRangeCommutative(keys.cbegin(), keys.cend()));
+    WriteGate::Claim claim = m_gate.claim(key);
+    if (!claim)
+        co_return QString();
     const LifetimeToken alive = lifetime();
     Working working(this);
 
@@ -199,12 +205,14 @@ QCoro::Task<QString> CardsViewModel::runCommand(CardCommand::Value command, QStr
     if (error) {
         // A lost sign-in is told by the shell's own toast.
         const QString text = APIError::isLostSignIn(error) ? QString() : describeError(error);
+        claim.release();
         handle(error);
         co_return text;
     }
 
     const std::optional<qint64> count = affectedCount(reply);
     co_await reload();
+    claim.release();
     if (!alive)
         co_return QString();
     if (m_isSelecting) {

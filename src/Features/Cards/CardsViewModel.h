@@ -5,6 +5,7 @@
 #include "CardModels.h"
 #include "LoadableViewModel.h"
 #include "Payloads.h"
+#include "WriteGate.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -100,7 +101,8 @@ public:
     /// The keys of the shown cards, in list order.
     [[nodiscard]] Q_INVOKABLE QStringList filteredKeys() const;
 
-    /// The text to show after a command; "" after a lost sign-in (the shell shows its own toast).
+    /// The text to show after a command; "" after a lost sign-in (the shell shows its own toast), and when the
+    /// same command on the same cards runs or has just ended (a double tap: nothing is sent).
     QCoro::Task<QString> runCommand(CardCommand::Value command, QStringList keys, std::optional<QString> value);
     QCoro::Task<CardGenerateResult> generate(CardGenerateRequest request);
     QCoro::Task<CardPreviewResult> previewImport(CardImportRequest request);
@@ -209,6 +211,7 @@ private:
     int m_working = 0;
     QDateTime m_loadedAt;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
+    WriteGate m_gate{lifetime()};
 
     friend class CardListModel;
 };

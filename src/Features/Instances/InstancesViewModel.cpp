@@ -76,18 +76,18 @@ QCoro::Task<ActionResult> InstancesViewModel::runToggle(const Instance &instance
         {QStringLiteral("enabled"), !wasOn},
         {QStringLiteral("message"), message},
     };
-    return runRowWrite(instance.id,
-                       ignoringReply(APIClient::shared()->sendJSON(
-                           "POST", QStringLiteral("/admin/software/maintenance_toggle"), body)),
-                       wasOn ? QStringLiteral("已关闭维护模式") : QStringLiteral("已开启维护模式"),
-                       QStringLiteral("操作失败"));
+    return runRowWrite(
+        QStringLiteral("maintenance"), instance.id, sending([body] {
+            return APIClient::shared()->sendJSON("POST", QStringLiteral("/admin/software/maintenance_toggle"), body);
+        }),
+        wasOn ? QStringLiteral("已关闭维护模式") : QStringLiteral("已开启维护模式"), QStringLiteral("操作失败"));
 }
 
 QCoro::Task<ActionResult> InstancesViewModel::runRemove(const Instance &instance)
 {
-    return runRowWrite(instance.id,
-                       ignoringReply(APIClient::shared()->deleteRequest(QStringLiteral("/admin/software/delete?pks=")
-                                                                        + QString::number(instance.id))),
+    const QString path = QStringLiteral("/admin/software/delete?pks=") + QString::number(instance.id);
+    return runRowWrite(QStringLiteral("delete"), instance.id,
+                       sending([path] { return APIClient::shared()->deleteRequest(path); }),
                        QStringLiteral("已删除实例 ") + instance.name, QStringLiteral("删除失败"));
 }
 
