@@ -151,7 +151,7 @@ QString decodeReferences(QStringView text)
         out.append(text.mid(i, amp - i));
         if (const auto reference = referenceAt(text, amp)) {
             i = amp + reference->second;
-            const auto again = reference->first == u"&" ? std::find_if(
+            const auto again = reference->second == 5 && text.mid(amp).startsWith(u"&amp;") ? std::find_if(
                                    std::begin(afterAmp), std::end(afterAmp),
                                    [&](const auto &entry) { return text.mid(i).startsWith(entry.first); })
                                                         : std::end(afterAmp);

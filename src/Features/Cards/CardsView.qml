@@ -245,6 +245,7 @@ Item {
             objectName: "detailSheet"
             presented: screen.detailCard !== undefined && screen.detailCard !== null
             target: screen.detailCard
+            loadedAt: viewModel.loadedAt
             onCommand: (command) => screen.detailCommand(command)
             onClosed: screen.clearDetailCard()
         }
