@@ -247,9 +247,13 @@ void APITransport::setTimeouts(std::chrono::milliseconds idle, std::chrono::mill
 
 void APITransport::abortAll()
 {
-    const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : replies) {
-        if (reply->isRunning())
+    // Aborting one reply can end others at once (a load whose first failure cancels the rest deletes them),
+    // so each is checked again before it is touched.
+    QList<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+        replies.append(reply);
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (reply && reply->isRunning())
             reply->abort();
     }
 }

@@ -87,17 +87,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("subject");
         QTest::addColumn<bool>("twice");
+        QTest::addColumn<bool>("clientGoes");
         for (auto it = subjects().cbegin(); it != subjects().cend(); ++it) {
             // Twice: a screen's reload waits for a follow-up (join) or supersedes the running load; a sheet's
-            // lookups overlap.
-            QTest::newRow(qPrintable(it.key())) << it.key() << false;
-            QTest::newRow(qPrintable(it.key() + QStringLiteral(", read again meanwhile"))) << it.key() << true;
+            // lookups overlap. The client going right after the model is the end of the app mid-read.
+            QTest::newRow(qPrintable(it.key())) << it.key() << false << false;
+            QTest::newRow(qPrintable(it.key() + QStringLiteral(", read again meanwhile"))) << it.key() << true << false;
+            QTest::newRow(qPrintable(it.key() + QStringLiteral(", read again, then the client goes")))
+                << it.key() << true << true;
         }
     }
     void destroyedMidRead()
     {
         QFETCH(QString, subject);
         QFETCH(bool, twice);
+        QFETCH(bool, clientGoes);
         ScriptedBackend backend;
         QVERIFY(backend.ready());
         // Every request is answered only when the test lets it.
@@ -117,9 +121,14 @@ private Q_SLOTS:
         delete object;
         // The cancellation resumes the read inside the destructor.
         const bool endedWithIt = first.isReady();
+        if (clientGoes) {
+            // Its requests are aborted in turn; one abort may end others at once.
+            APIClient::setShared(nullptr);
+            backend.client.reset();
+        }
         // Replies that arrive now must find nothing waiting for them.
         backend.server->releaseHeld();
-        QVERIFY(started.waitAllEnded(20000));
+        QVERIFY(clientGoes || started.waitAllEnded(20000));
         // A read resumed by its reply, had it been left running, has gone on by now (decoding on a pool thread).
         QTRY_VERIFY_WITH_TIMEOUT(first.isReady(), 20000);
         QVERIFY(endedWithIt);
