@@ -154,7 +154,7 @@ QString decodeReferences(QStringView text)
             const auto again = reference->second == 5 && text.mid(amp).startsWith(u"&amp;") ? std::find_if(
                                    std::begin(afterAmp), std::end(afterAmp),
                                    [&](const auto &entry) { return text.mid(i).startsWith(entry.first); })
-                                                        : std::end(afterAmp);
+                                                                                            : std::end(afterAmp);
             if (again != std::end(afterAmp)) {
                 out.append(again->second);
                 i += again->first.size();

@@ -90,11 +90,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("clientGoes");
         for (auto it = subjects().cbegin(); it != subjects().cend(); ++it) {
             // Twice: a screen's reload waits for a follow-up (join) or supersedes the running load; a sheet's
-            // lookups overlap. The client going right after the model is the end of the app mid-read.
+            // lookups overlap. The client going first is the end of the app mid-read: it aborts the requests in
+            // turn, and one abort may end the others at once.
             QTest::newRow(qPrintable(it.key())) << it.key() << false << false;
             QTest::newRow(qPrintable(it.key() + QStringLiteral(", read again meanwhile"))) << it.key() << true << false;
-            QTest::newRow(qPrintable(it.key() + QStringLiteral(", read again, then the client goes")))
-                << it.key() << true << true;
+            QTest::newRow(qPrintable(it.key() + QStringLiteral(", the client goes first")))
+                << it.key() << false << true;
         }
     }
     void destroyedMidRead()
@@ -118,14 +119,13 @@ private Q_SLOTS:
         // In flight: at the server, their replies held.
         QTRY_VERIFY(backend.server->requestCount() >= started.count() - started.ended());
 
-        delete object;
-        // The cancellation resumes the read inside the destructor.
-        const bool endedWithIt = first.isReady();
         if (clientGoes) {
-            // Its requests are aborted in turn; one abort may end others at once.
             APIClient::setShared(nullptr);
             backend.client.reset();
         }
+        delete object;
+        // The cancellation resumes the read inside the destructor.
+        const bool endedWithIt = first.isReady();
         // Replies that arrive now must find nothing waiting for them.
         backend.server->releaseHeld();
         QVERIFY(clientGoes || started.waitAllEnded(20000));
