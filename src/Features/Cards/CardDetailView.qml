@@ -17,7 +17,19 @@ SheetFrame {
 
     signal command(int command)
 
-    onTargetChanged: if (target !== null && target !== undefined) card = target
+    // The age is worked out only while a card is shown: `card` still holds the last one while the sheet closes,
+    // and it must not be read again once the screen has let it go.
+    property string lastSeenText: ""
+    function refreshAge() {
+        if (target !== null && target !== undefined)
+            lastSeenText = CardPresentation.detailLastSeen(target, loadedAt)
+    }
+    onTargetChanged: {
+        if (target !== null && target !== undefined)
+            card = target
+        refreshAge()
+    }
+    onLoadedAtChanged: refreshAge()
     detentHeight: 0
     // A stray tap on the strip above must not lose what the sheet holds: it closes by its bar or a swipe.
     tapOutsideCloses: false
@@ -44,7 +56,7 @@ SheetFrame {
             { label: "到期时间", value: CardPresentation.detailExpiry(c), mono: false },
             { label: "机器码", value: c.hwid, mono: true },
             { label: "首次 IP", value: c.firstIP, mono: true },
-            { label: "最后活跃", value: CardPresentation.detailLastSeen(c, sheet.loadedAt), mono: false },
+            { label: "最后活跃", value: sheet.lastSeenText, mono: false },
             { label: "已解绑", value: c.unbindCount + " 次", mono: false }
         ]
         if (c.remarks.length > 0)
