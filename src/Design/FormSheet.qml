@@ -33,22 +33,12 @@ SheetFrame {
             implicitHeight: 50
             color: Palette.surface
 
-            AbstractButton {
+            BarTextButton {
                 objectName: "formLeading"
                 anchors.left: parent.left
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                leftPadding: 10
-                rightPadding: 10
-                topPadding: 8
-                bottomPadding: 8
-                opacity: down ? 0.6 : 1
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: sheet.leadingTitle
-                    color: Palette.textSecondary
-                    font.pixelSize: 16
-                }
+                text: sheet.leadingTitle
                 onClicked: sheet.close()
             }
             Text {

@@ -36,23 +36,12 @@ Item {
             font.pixelSize: 16
             font.weight: Font.DemiBold
         }
-        AbstractButton {
+        BarTextButton {
             objectName: "qrBarClose"
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            leftPadding: 10
-            rightPadding: 10
-            topPadding: 8
-            bottomPadding: 8
-            opacity: down ? 0.6 : 1
-            contentItem: Text {
-                text: "关闭"
-                textFormat: Text.PlainText
-                color: Palette.textSecondary
-                font.pixelSize: 16
-            }
-            background: null
+            text: "关闭"
             onClicked: root.close()
         }
         HairlineDivider {
