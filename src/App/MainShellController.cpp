@@ -48,11 +48,6 @@ void MainShellController::goToTab(AppTab::Value tab)
     Q_EMIT tabBecameCurrent(tab);
 }
 
-bool MainShellController::wasShown(AppTab::Value tab) const
-{
-    return m_shown.contains(int(AppTab::allCases().indexOf(tab)));
-}
-
 void MainShellController::start()
 {
     if (m_started)

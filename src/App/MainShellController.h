@@ -39,8 +39,6 @@ public:
 
     /// Selects a tab at once; the action the dashboard receives.
     Q_INVOKABLE void goToTab(AppTab::Value tab);
-    /// Whether the tab has been shown (and so built).
-    [[nodiscard]] Q_INVOKABLE bool wasShown(AppTab::Value tab) const;
     /// The shell is on screen: the first tab counts as shown and is told it became current.
     Q_INVOKABLE void start();
 

@@ -52,8 +52,6 @@ void handleOpsError(const std::exception_ptr &error);
 class OpsPager : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 public:
     using QObject::QObject;
 

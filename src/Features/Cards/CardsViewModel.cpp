@@ -22,8 +22,6 @@ const QString kImportPath = QStringLiteral("/admin/card/import");
 
 bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
-QVariant optionalText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
-
 } // namespace
 
 QString CardsViewModel::trimmedSpaces(QStringView text)
@@ -386,33 +384,4 @@ QCoro::Task<CardImportResult> CardsViewModel::confirmImport(CardImportRequest re
     if (!alive)
         co_return {};
     co_return CardImportResult{true, QStringLiteral("已导入卡密")};
-}
-
-QCoro::QmlTask CardsViewModel::generateTask(const CardGenerateRequest &request)
-{
-    return [](CardsViewModel *self, CardGenerateRequest request) -> QCoro::Task<QVariant> {
-        QCoro::Task<CardGenerateResult> task = self->generate(std::move(request));
-        const CardGenerateResult result = co_await std::move(task);
-        co_return QVariantMap{{QStringLiteral("keys"), result.keys},
-                              {QStringLiteral("error"), optionalText(result.error)}};
-    }(this, request);
-}
-
-QCoro::QmlTask CardsViewModel::previewImportTask(const CardImportRequest &request)
-{
-    return [](CardsViewModel *self, CardImportRequest request) -> QCoro::Task<QVariant> {
-        QCoro::Task<CardPreviewResult> task = self->previewImport(std::move(request));
-        const CardPreviewResult result = co_await std::move(task);
-        co_return QVariantMap{{QStringLiteral("preview"), result.preview},
-                              {QStringLiteral("error"), optionalText(result.error)}};
-    }(this, request);
-}
-
-QCoro::QmlTask CardsViewModel::confirmImportTask(const CardImportRequest &request)
-{
-    return [](CardsViewModel *self, CardImportRequest request) -> QCoro::Task<QVariant> {
-        QCoro::Task<CardImportResult> task = self->confirmImport(std::move(request));
-        const CardImportResult result = co_await std::move(task);
-        co_return QVariantMap{{QStringLiteral("ok"), result.ok}, {QStringLiteral("message"), result.message}};
-    }(this, request);
 }

@@ -108,12 +108,6 @@ public:
     QCoro::Task<CardPreviewResult> previewImport(CardImportRequest request);
     QCoro::Task<CardImportResult> confirmImport(CardImportRequest request);
 
-    // For the sheets: the same operations, giving {"keys", "error"}, {"preview", "error"} and {"ok", "message"}
-    // ("error" is null when there is none).
-    Q_INVOKABLE QCoro::QmlTask generateTask(const CardGenerateRequest &request);
-    Q_INVOKABLE QCoro::QmlTask previewImportTask(const CardImportRequest &request);
-    Q_INVOKABLE QCoro::QmlTask confirmImportTask(const CardImportRequest &request);
-
     /// Builds `filtered` from `cards`, the status and the search text (every keystroke and chip tap).
     void rebuildFiltered();
 
