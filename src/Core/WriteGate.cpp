@@ -2,6 +2,19 @@
 
 #include <utility>
 
+namespace {
+/// Every gate's claims together, for windowsOver(): how many are live, and when the last window closes.
+struct Quiet {
+    int live = 0;
+    QDeadlineTimer until;
+};
+Quiet &quiet()
+{
+    static Quiet q;
+    return q;
+}
+} // namespace
+
 WriteGate::WriteGate(LifetimeToken owner, QObject *parent)
     : QObject(parent)
     , m_board(std::make_shared<write_gate_detail::Board>(std::move(owner)))
@@ -26,9 +39,12 @@ WriteGate::Claim WriteGate::take(const QString &key, std::optional<qint64> row)
     entry.live = true;
     entry.order = ++m_board->claims;
     entry.row = row;
+    ++quiet().live;
     Q_EMIT changed();
     return Claim(m_board, key);
 }
+
+bool WriteGate::windowsOver() { return quiet().live == 0 && quiet().until.hasExpired(); }
 
 bool WriteGate::admits(const QString &key) const
 {
@@ -89,6 +105,8 @@ void WriteGate::Claim::release()
     const std::shared_ptr<write_gate_detail::Board> board = std::exchange(m_board, nullptr);
     if (!board)
         return;
+    --quiet().live;
+    quiet().until = QDeadlineTimer(Cooldown, Qt::PreciseTimer);
     const auto it = board->entries.find(m_key);
     if (it == board->entries.end())
         return;

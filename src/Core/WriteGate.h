@@ -95,6 +95,8 @@ public:
     [[nodiscard]] bool anyRunning() const;
     /// The row of the newest row claim that still runs; none when none does.
     [[nodiscard]] std::optional<qint64> busyRow() const;
+    /// No write of any gate runs or is inside its window: a press of any control is taken again.
+    [[nodiscard]] static bool windowsOver();
     /// Forgets every claim (a form opened anew): claims still held end without effect.
     void reset();
 

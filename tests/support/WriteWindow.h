@@ -5,4 +5,4 @@
 #include <QTest>
 
 /// Lets the window after a write pass: a press of the same control within it is taken for the same tap.
-inline void waitOutWriteWindow() { QTest::qWait(int(WriteGate::Cooldown.count()) + 20); }
+inline void waitOutWriteWindow() { QTRY_VERIFY_WITH_TIMEOUT(WriteGate::windowsOver(), 5000); }

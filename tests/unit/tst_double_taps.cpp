@@ -11,6 +11,7 @@
 #include "LinkOpener.h"
 #include "RedemptionCodesSectionModel.h"
 #include "StartedRequests.h"
+#include "WriteWindow.h"
 #include "SubAccountsSectionModel.h"
 #include "SubscriptionOrdersSectionModel.h"
 #include "TenantsManageSectionModel.h"
@@ -87,7 +88,7 @@ const std::vector<TapCase> &cases()
              form->preview();
              QTRY_VERIFY(form->hasPreview());
              // The check has a cooldown of its own; the import comes later, as a person's would.
-             QTest::qWait(int(WriteGate::Cooldown.count()) + 50);
+             waitOutWriteWindow();
              f.server->clearRequests();
              s.press = [form] { form->confirm(); };
          }},
@@ -482,7 +483,7 @@ private Q_SLOTS:
                 QVERIFY(started.waitAllEnded(10000));
         }
         // The window of the write that ended: the control then takes a press again.
-        QTest::qWait(int(WriteGate::Cooldown.count()) + 100);
+        waitOutWriteWindow();
         s.refill();
         const StartedRequests again(f->client.get());
         s.press();
