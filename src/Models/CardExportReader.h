@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CardStore.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+
+/// The card export read as it arrives: feed() takes the bytes of a 2xx body as they come, cuts them into slices
+/// and has the pool decode each complete slice while the rest arrives; finish() decodes the tail and gives the
+/// cards, exactly as APIClient::decodeJSONArrayBody<Card> gives them for the whole body, or throws its APIError.
+class CardExportReader
+{
+public:
+    /// `path` is for error texts.
+    explicit CardExportReader(QString path);
+    ~CardExportReader();
+    CardExportReader(const CardExportReader &) = delete;
+    CardExportReader &operator=(const CardExportReader &) = delete;
+
+    /// The next bytes of the body; on the main thread, returns quickly (a slice's decode runs on the pool).
+    void feed(QByteArrayView bytes);
+    /// After the last byte, on a worker thread: the cards, or the APIError the whole-body decode throws.
+    [[nodiscard]] CardStore finish();
+    /// Stops pending slice work; the reader may be destroyed after it, even while slices are on the pool.
+    void cancel();
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "CardModels.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+/// The card list held packed: each slice's texts in one UTF-8 buffer, a fixed record per card. Implicitly
+/// shared and cheap to copy; immutable once built, except for its order.
+class CardStore
+{
+public:
+    enum Text {
+        Key,
+        Status,
+        DurationUnit,
+        Hwid,
+        ExpireDate,
+        FirstIP,
+        Software,
+        LastSeenAt,
+        Remarks,
+        BannedAt,
+        TextCount
+    };
+
+    /// Where a card's text lies in its chunk's bytes. A text that UTF-8 cannot carry exactly (a lone surrogate)
+    /// is kept as a QString: `length` then has kOdd set and `offset` is its index in Chunk::odd.
+    struct TextRef {
+        quint32 offset = 0;
+        quint32 length = 0;
+    };
+    static constexpr quint32 kOdd = 0x80000000u;
+    struct Record {
+        qint64 id = 0;
+        qint64 durationValue = 0;
+        qint64 unbindCount = 0;
+        TextRef texts[TextCount];
+    };
+    /// The cards of one slice of the list and the bytes of their texts (a text shared by several cards is held
+    /// once).
+    struct Chunk {
+        std::vector<char> bytes;
+        std::vector<Record> records;
+        std::vector<QString> odd;
+        /// Appends a text's bytes, giving where they lie.
+        TextRef add(const char *utf8, size_t length);
+        /// Appends a QString's text.
+        TextRef add(const QString &text);
+    };
+
+    CardStore();
+
+    [[nodiscard]] qsizetype size() const;
+    [[nodiscard]] bool isEmpty() const { return size() == 0; }
+
+    [[nodiscard]] qint64 id(qsizetype i) const { return record(i).id; }
+    [[nodiscard]] qint64 durationValue(qsizetype i) const { return record(i).durationValue; }
+    [[nodiscard]] qint64 unbindCount(qsizetype i) const { return record(i).unbindCount; }
+    /// The UTF-8 of exactly the QString the card's field holds.
+    [[nodiscard]] QByteArrayView utf8(qsizetype i, Text field) const;
+    [[nodiscard]] QString text(qsizetype i, Text field) const;
+    /// The card as a value, made on demand.
+    [[nodiscard]] Card card(qsizetype i) const;
+    /// card(i) == other.card(j), without making either.
+    [[nodiscard]] bool sameCard(qsizetype i, const CardStore &other, qsizetype j) const;
+
+    /// By id, newest first; cards of one id keep their order. A strictly ascending list is reversed in one pass.
+    void sortNewestFirst();
+
+    [[nodiscard]] static CardStore fromCards(const QList<Card> &cards);
+    /// The store of the chunks' cards in order.
+    [[nodiscard]] static CardStore fromChunks(std::vector<std::shared_ptr<const Chunk>> chunks);
+
+    /// What it holds, in bytes, for the memory figures.
+    [[nodiscard]] qsizetype heldBytes() const;
+
+private:
+    struct Row {
+        quint32 chunk;
+        quint32 index;
+    };
+    struct Data {
+        std::vector<std::shared_ptr<const Chunk>> chunks;
+        std::vector<Row> rows;
+    };
+    std::shared_ptr<const Data> m_data;
+
+    [[nodiscard]] const Chunk &chunkOf(qsizetype i) const { return *m_data->chunks[m_data->rows[size_t(i)].chunk]; }
+    [[nodiscard]] const Record &record(qsizetype i) const
+    {
+        const Row &row = m_data->rows[size_t(i)];
+        return m_data->chunks[row.chunk]->records[row.index];
+    }
+};

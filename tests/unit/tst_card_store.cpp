@@ -1,0 +1,181 @@
+// The export fed to its reader in pieces, as it arrives, must give exactly the cards (or the error) that the
+// client's decode of the whole body gives, and the store must hand them back as those very cards.
+#include "APIClient.h"
+#include "APIError.h"
+#include "CardExportReader.h"
+#include "CardStore.h"
+
+#include <QtTest>
+
+#include <optional>
+#include <variant>
+
+namespace {
+
+const QString kPath = QStringLiteral("/admin/card/export/json");
+
+/// What the client's decode of the whole body gives: the cards, or the error's kind and text.
+using Outcome = std::variant<QList<Card>, QPair<int, QString>>;
+
+Outcome wholeBody(const QByteArray &body)
+{
+    try {
+        return APIClient::decodeJSONArrayBody<Card>(kPath, body);
+    } catch (const APIError &e) {
+        return QPair<int, QString>(int(e.kind()), e.payload());
+    }
+}
+
+/// The body fed in pieces of `piece` bytes (0: all at once).
+Outcome fed(const QByteArray &body, qsizetype piece)
+{
+    CardExportReader reader(kPath);
+    if (piece <= 0)
+        piece = qMax<qsizetype>(body.size(), 1);
+    for (qsizetype at = 0; at < body.size(); at += piece)
+        reader.feed(QByteArrayView(body).sliced(at, qMin(piece, body.size() - at)));
+    try {
+        const CardStore store = reader.finish();
+        QList<Card> cards;
+        for (qsizetype i = 0; i < store.size(); ++i)
+            cards.append(store.card(i));
+        return cards;
+    } catch (const APIError &e) {
+        return QPair<int, QString>(int(e.kind()), e.payload());
+    }
+}
+
+QByteArray exportOf(int count, int remarksEvery = 97)
+{
+    const char *gaps[] = {",", " ,", ", ", "\n,\r\n", "\t , \t"};
+    QByteArray joined = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            joined += gaps[i % 5];
+        joined += R"({"id":)" + QByteArray::number(i) + R"(,"key":"VT-)" + QByteArray::number(i * 7919)
+                  + R"(","status":")" + (i % 3 ? "used" : "unused") + R"(","software":"演示软件 )"
+                  + QByteArray::number(i % 5) + R"(","remarks":")" + QByteArray(i % remarksEvery, 'r')
+                  + R"(","duration_unit":"day","duration_value":30,"unbind_count":)" + QByteArray::number(i % 4)
+                  + R"(,"expire_date":"2027-01-01 08:00:00","hwid":"HW-)" + QByteArray::number(i) + "\"}";
+    }
+    joined += "]";
+    return joined;
+}
+
+QString show(const Outcome &o)
+{
+    if (const auto *error = std::get_if<QPair<int, QString>>(&o))
+        return QStringLiteral("error %1: %2").arg(error->first).arg(error->second);
+    return QStringLiteral("%1 cards").arg(std::get<QList<Card>>(o).size());
+}
+
+} // namespace
+
+class TestCardStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void feedsGiveWhatTheWholeBodyGives_data();
+    void feedsGiveWhatTheWholeBodyGives();
+    void storeKeepsEveryText();
+    void sortsNewestFirstKeepingTies();
+};
+
+void TestCardStore::feedsGiveWhatTheWholeBodyGives_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    // clang-format off
+    QTest::newRow("empty list") << QByteArray(" [ ]\r\n");
+    QTest::newRow("small export") << exportOf(5);
+    QTest::newRow("escapes and surrogates") << QByteArray(R"([{"id":1,"key":"a\"b","remarks":"\ud83d\ude00 \u00e9","hwid":"\ud800"}])");
+    QTest::newRow("nested list") << QByteArray(R"({"items":[{"id":3,"key":"k","duration_value":1.0}]})");
+    QTest::newRow("a fraction") << QByteArray(R"([{"id":3,"unbind_count":2.7}])");
+    QTest::newRow("a page") << QByteArray("<html></html>");
+    QTest::newRow("bad JSON") << QByteArray(R"([{"id":1},{"id":2)");
+    QTest::newRow("not a list of objects") << QByteArray("[1]");
+    QTest::newRow("a missing comma between cards") << QByteArray(R"([{"id":1} {"id":2}])");
+    QTest::newRow("an object") << QByteArray(R"({"id":1})");
+    // clang-format on
+    QTest::newRow("several slices") << exportOf(12000);
+}
+
+void TestCardStore::feedsGiveWhatTheWholeBodyGives()
+{
+    QFETCH(QByteArray, body);
+    const Outcome want = wholeBody(body);
+    for (const qsizetype piece : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(4096), qsizetype(65536)}) {
+        if (piece == 1 && body.size() > 100000)
+            continue;
+        const Outcome got = fed(body, piece);
+        QVERIFY2(got == want,
+                 qPrintable(QStringLiteral("piece %1: %2, want %3").arg(piece).arg(show(got), show(want))));
+    }
+}
+
+void TestCardStore::storeKeepsEveryText()
+{
+    Card a;
+    a.id = 5;
+    a.key = QStringLiteral("VT-1");
+    a.status = QStringLiteral("used");
+    a.remarks = QStringLiteral("渠道 😀");
+    a.hwid = QString(QChar(0xd800)); // a lone surrogate survives the store
+    a.durationValue = -3;
+    a.unbindCount = 2;
+    Card b = a;
+    b.bannedAt = QStringLiteral("2027-01-01");
+    const CardStore store = CardStore::fromCards({a, b, a});
+    QCOMPARE(store.size(), 3);
+    QCOMPARE(store.card(0), a);
+    QCOMPARE(store.card(1), b);
+    QCOMPARE(store.text(0, CardStore::Remarks), a.remarks);
+    QCOMPARE(store.utf8(0, CardStore::Remarks), QByteArrayView(a.remarks.toUtf8()));
+    QVERIFY(store.sameCard(0, store, 2));
+    QVERIFY(!store.sameCard(0, store, 1));
+    Card c = a;
+    c.hwid = QString(QChar(0xdc00));
+    QVERIFY(!store.sameCard(0, CardStore::fromCards({c}), 0));
+}
+
+void TestCardStore::sortsNewestFirstKeepingTies()
+{
+    // clang-format off
+    const QList<QPair<QList<qint64>, QList<qint64>>> cases{
+        {{1, 2, 3, 4}, {4, 3, 2, 1}},
+        {{3, 1, 3, 2}, {3, 3, 2, 1}},
+        {{2, 2, 1}, {2, 2, 1}},
+        {{}, {}},
+    };
+    // clang-format on
+    for (const auto &[ids, want] : cases) {
+        QList<Card> cards;
+        for (int k = 0; k < ids.size(); ++k) {
+            Card c;
+            c.id = ids[k];
+            c.key = QString::number(k);
+            cards.append(c);
+        }
+        CardStore store = CardStore::fromCards(cards);
+        const CardStore before = store;
+        store.sortNewestFirst();
+        QList<qint64> got;
+        QStringList keys;
+        for (qsizetype i = 0; i < store.size(); ++i) {
+            got << store.id(i);
+            keys << store.text(i, CardStore::Key);
+        }
+        QCOMPARE(got, want);
+        // Ties keep their order: equal ids come in ascending key (their place in the list).
+        for (qsizetype i = 1; i < store.size(); ++i) {
+            if (store.id(i) == store.id(i - 1))
+                QVERIFY(keys[i - 1].toInt() < keys[i].toInt());
+        }
+        QCOMPARE(before.size(), store.size());
+        if (!ids.isEmpty())
+            QCOMPARE(before.id(0), ids[0]); // a copy keeps its own order
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCardStore)
+#include "tst_card_store.moc"
