@@ -1,12 +1,16 @@
-// The card export as the card tab reads it, side by side with its yardsticks on the same bytes: the client's
-// decodeJSONArrayBody<Card> (what the tab runs, with the pool's idle threads joining in; and again on its calling
-// thread alone, as on a machine whose other cores are busy), simdjson On-Demand reading every member's value into a QString,
-// the general path (QJsonDocument::fromJson, then Card::fromJson per element) and one memchr pass (the floor).
-// The bytes are devbackend's own export of its seeded demo data at 10k, 100k and 1M cards. Runs interleave
-// (A B C D, A B C D, ...); each figure is the median; then the decode's memory, each path in a fresh process.
-// Run a Release build: build/release/bench/bench_decode
+// The card export as the card tab reads it, side by side with its yardstick on the same bytes: the reader fed the
+// reply in the pieces the network hands over (with the pool's idle threads joining in, and again on its calling
+// thread alone, as on a machine whose other cores are busy), the yardstick (simdjson On-Demand reading each card's
+// fields by key into a Card, with the widest kernel this machine runs, and again with the generic one) and the
+// general path (QJsonDocument::fromJson, then Card::fromJson per element). CPU is the process's, summed over its
+// threads. The bytes are devbackend's own export of its seeded demo data at 10k, 100k and 1M cards. Runs
+// interleave (A B C D, A B C D, ...); each figure is the median; then the decode's memory, each path in a fresh
+// process.
+// Run a Release build: build/rel/bench/bench_decode
 //   BENCH_DECODE_SIZES=10000,100000   other sizes;  BENCH_DECODE_RUNS=9   more runs (at least 7)
+//   BENCH_DECODE_ONLY=reader|alone|yardstick   that path alone, 50 times at the first size (for a profiler)
 #include "APIClient.h"
+#include "CardExportReader.h"
 #include "CardModels.h"
 
 #include "DemoData.h"
@@ -25,6 +29,8 @@
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <time.h>
 #include <simdjson.h>
 
 #include <algorithm>
@@ -47,20 +53,69 @@ QByteArray exportOf(int cards)
     return store.cardsJson();
 }
 
-/// A reply as the network hands it over: its own bytes, not shared, with no room to spare.
-QByteArray freshReply(const QByteArray &bytes)
-{
-    QByteArray copy(bytes.size(), Qt::Uninitialized);
-    std::memcpy(copy.data(), bytes.constData(), size_t(bytes.size()));
-    return copy;
-}
-
 // ---- the paths
 
-qsizetype ourReader(QByteArray reply)
+using YardstickFn = bool (*)(const char *, size_t, size_t, std::vector<Card> *, const char **, const char **);
+
+} // namespace
+extern "C" bool yardstick_builtin(const char *, size_t, size_t, std::vector<Card> *, const char **, const char **);
+namespace {
+
+/// The yardstick with the widest kernel this machine runs, as simdjson itself picks it at run time.
+struct Yardstick {
+    YardstickFn decode = yardstick_builtin;
+    const char *walk = "?";
+    const char *index = "?";
+};
+
+Yardstick bestYardstick()
 {
-    const QList<Card> cards = APIClient::decodeJSONArrayBody<Card>(kPath, std::move(reply));
+    Yardstick y;
+    const std::string active(simdjson::get_active_implementation()->name());
+    const char *library = nullptr;
+#ifdef VANTREL_YARDSTICK_icelake
+    if (active == "icelake")
+        library = VANTREL_YARDSTICK_icelake;
+#endif
+#ifdef VANTREL_YARDSTICK_haswell
+    if (active == "haswell")
+        library = VANTREL_YARDSTICK_haswell;
+#endif
+    if (library) {
+        if (void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL)) {
+            if (void *fn = dlsym(handle, "yardstick_decode"))
+                y.decode = reinterpret_cast<YardstickFn>(fn);
+        } else {
+            std::fprintf(stderr, "%s\n", dlerror());
+        }
+    }
+    return y;
+}
+
+size_t runYardstick(Yardstick &y, const simdjson::padded_string &padded, size_t count)
+{
+    std::vector<Card> cards;
+    cards.reserve(count);
+    if (!y.decode(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING, &cards, &y.walk, &y.index))
+        return 0;
     return cards.size();
+}
+
+/// The export fed to the reader in the pieces the network hands over, then finished.
+CardStore readFed(const QByteArray &reply)
+{
+    CardExportReader reader(kPath);
+    constexpr qsizetype kPiece = 64 << 10;
+    for (qsizetype at = 0; at < reply.size(); at += kPiece)
+        reader.feed(QByteArrayView(reply).sliced(at, std::min(kPiece, reply.size() - at)));
+    return reader.finish();
+}
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 /// While it lives the global pool has no idle thread, so the reader gets no helper.
@@ -92,45 +147,6 @@ private:
     QSemaphore m_release;
 };
 
-/// One card as the yardstick keeps it: each member's value as a QString, in the order the members come.
-struct Row {
-    std::array<QString, 16> values;
-};
-
-qsizetype simdjsonIntoQString(const simdjson::padded_string &padded)
-{
-    namespace od = simdjson::ondemand;
-    od::parser parser;
-    od::document doc = parser.iterate(padded);
-    QList<Row> rows;
-    for (auto element : doc.get_array()) {
-        Row &row = rows.emplaceBack();
-        size_t i = 0;
-        for (auto field : element.get_object()) {
-            (void)field.unescaped_key().value();
-            od::value value = field.value();
-            QString text;
-            switch (value.type().value()) {
-            case od::json_type::string: {
-                const std::string_view s = value.get_string().value();
-                text = QString::fromUtf8(s.data(), qsizetype(s.size()));
-                break;
-            }
-            case od::json_type::number:
-            case od::json_type::boolean: {
-                const std::string_view s = value.raw_json_token();
-                text = QString::fromLatin1(s.data(), qsizetype(s.size())).trimmed();
-                break;
-            }
-            default: break; // null
-            }
-            if (i < row.values.size())
-                row.values[i++] = std::move(text);
-        }
-    }
-    return rows.size();
-}
-
 qsizetype generalPath(const QByteArray &bytes)
 {
     const QJsonArray array = QJsonDocument::fromJson(bytes).array();
@@ -139,11 +155,6 @@ qsizetype generalPath(const QByteArray &bytes)
     for (const QJsonValue &v : array)
         cards.append(Card::fromJson(v));
     return cards.size();
-}
-
-qsizetype memchrFloor(const QByteArray &bytes)
-{
-    return std::memchr(bytes.constData(), '\x01', size_t(bytes.size())) ? 1 : 0;
 }
 
 double median(std::vector<double> v)
@@ -182,18 +193,25 @@ int memoryChild(const QString &file, const QString &path)
     f.read(reply.data(), reply.size());
     const double size = double(reply.size());
     qsizetype n = 0;
+    CardStore store;
     QList<Card> held;
+    std::vector<Card> yard;
     if (path == u"reader") {
-        held = APIClient::decodeJSONArrayBody<Card>(kPath, std::move(reply));
-        n = held.size();
+        store = readFed(reply);
+        reply = QByteArray();
+        n = store.size();
     } else if (path == u"alone") {
         const PoolHeld one;
-        held = APIClient::decodeJSONArrayBody<Card>(kPath, std::move(reply));
-        n = held.size();
-    } else if (path == u"simdjson") {
+        store = readFed(reply);
+        reply = QByteArray();
+        n = store.size();
+    } else if (path == u"yardstick") {
         const simdjson::padded_string padded(reply.constData(), size_t(reply.size()));
         reply = QByteArray();
-        n = simdjsonIntoQString(padded);
+        Yardstick y = bestYardstick();
+        yard.reserve(size_t(padded.size() / 200));
+        y.decode(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING, &yard, &y.walk, &y.index);
+        n = qsizetype(yard.size());
     } else {
         const QJsonArray array = QJsonDocument::fromJson(reply).array();
         reply = QByteArray();
@@ -225,64 +243,118 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
     }
     const int runs = std::max(7, qEnvironmentVariableIntValue("BENCH_DECODE_RUNS"));
     QTemporaryDir dir;
+    if (const QByteArray only = qgetenv("BENCH_DECODE_ONLY"); !only.isEmpty()) {
+        const QByteArray bytes = exportOf(sizes.first());
+        const simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
+        Yardstick best = bestYardstick();
+        const double cpu = processCpuMs();
+        for (int run = 0; run < 50; ++run) {
+            if (only == "yardstick") {
+                benchmark::DoNotOptimize(runYardstick(best, padded, size_t(sizes.first())));
+            } else if (only == "alone") {
+                const PoolHeld held;
+                benchmark::DoNotOptimize(readFed(bytes).size());
+            } else {
+                benchmark::DoNotOptimize(readFed(bytes).size());
+            }
+        }
+        std::printf("%s: %.2f ms cpu a run\n", only.constData(), (processCpuMs() - cpu) / 50);
+        return 0;
+    }
 
     struct Figures {
         int cards;
         double bytes;
-        double ours, alone, yard, general, floor;
+        double reader, readerCpu, alone, yard, yardCpu, generic, general;
     };
     QList<Figures> all;
-    std::printf("card export decode, devbackend's bytes, median of %d interleaved runs, ms\n", runs);
-    std::printf("%8s %9s | %8s %8s %8s %8s %7s | %6s %6s %6s %7s | %7s %7s\n", "cards", "MB", "reader", "1 thread",
-                "simdjson", "general", "memchr", "r/simd", "1t/simd", "r/gen", "r/memchr", "ns/card", "simd ns");
+    Yardstick best = bestYardstick();
+    Yardstick generic;
+    std::printf(
+        "card export decode, devbackend's bytes, median of %d interleaved runs, ms (cpu: summed over threads)\n", runs);
+    std::printf("%8s %7s | %8s %8s %8s | %8s %8s %8s | %8s | %7s %7s %7s | %7s %7s\n", "cards", "MB", "reader", "cpu",
+                "1 thread", "yard", "cpu", "generic", "general", "cpu/yd", "1t/yd", "r/yd", "ns/card", "yd ns");
     for (const int count : sizes) {
         const QByteArray bytes = exportOf(count);
         const simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
-        // The reader must take the export straight from its bytes, or this measures the general path twice.
-        QByteArray probe = freshReply(bytes);
-        if (!Card::decodeExport(probe) || ourReader(freshReply(bytes)) != generalPath(bytes)) {
-            std::fprintf(stderr, "the reader does not take devbackend's export as the general path reads it\n");
-            return 1;
+        // The reader must take the export as the client's decode reads it, or this measures something else.
+        {
+            const QList<Card> want = APIClient::decodeJSONArrayBody<Card>(kPath, bytes);
+            const CardStore got = readFed(bytes);
+            bool same = got.size() == want.size();
+            for (qsizetype i = 0; same && i < got.size(); ++i)
+                same = got.card(i) == want[i];
+            if (!same || runYardstick(best, padded, size_t(count)) != size_t(count)) {
+                std::fprintf(stderr, "the reader or the yardstick does not read devbackend's export\n");
+                return 1;
+            }
         }
-        std::vector<double> a, a1, b, c, d;
-        for (int r = 0; r < runs; ++r) {
-            QByteArray reply = freshReply(bytes);
+        std::vector<double> r, rc, r1, y, yc, g, gp;
+        for (int run = 0; run < runs; ++run) {
             QElapsedTimer t;
-            t.start();
-            benchmark::DoNotOptimize(ourReader(std::move(reply)));
-            a.push_back(double(t.nsecsElapsed()) / 1e6);
-            reply = freshReply(bytes);
+            {
+                CardStore store;
+                const double cpu = processCpuMs();
+                t.start();
+                store = readFed(bytes);
+                r.push_back(double(t.nsecsElapsed()) / 1e6);
+                rc.push_back(processCpuMs() - cpu);
+                benchmark::DoNotOptimize(store.size());
+            }
             {
                 const PoolHeld held;
+                CardStore store;
                 t.start();
-                benchmark::DoNotOptimize(ourReader(std::move(reply)));
-                a1.push_back(double(t.nsecsElapsed()) / 1e6);
+                store = readFed(bytes);
+                r1.push_back(double(t.nsecsElapsed()) / 1e6);
+                benchmark::DoNotOptimize(store.size());
+            }
+            {
+                std::vector<Card> cards;
+                const double cpu = processCpuMs();
+                t.start();
+                cards.reserve(size_t(count));
+                best.decode(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING, &cards,
+                            &best.walk, &best.index);
+                y.push_back(double(t.nsecsElapsed()) / 1e6);
+                yc.push_back(processCpuMs() - cpu);
+                benchmark::DoNotOptimize(cards.size());
+            }
+            {
+                std::vector<Card> cards;
+                t.start();
+                cards.reserve(size_t(count));
+                generic.decode(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING, &cards,
+                               &generic.walk, &generic.index);
+                g.push_back(double(t.nsecsElapsed()) / 1e6);
+                benchmark::DoNotOptimize(cards.size());
             }
             t.start();
-            benchmark::DoNotOptimize(simdjsonIntoQString(padded));
-            b.push_back(double(t.nsecsElapsed()) / 1e6);
-            t.start();
             benchmark::DoNotOptimize(generalPath(bytes));
-            c.push_back(double(t.nsecsElapsed()) / 1e6);
-            t.start();
-            benchmark::DoNotOptimize(memchrFloor(bytes));
-            d.push_back(double(t.nsecsElapsed()) / 1e6);
+            gp.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        Figures f{count, double(bytes.size()), median(a), median(a1), median(b), median(c), median(d)};
+        Figures f{count,     double(bytes.size()), median(r), median(rc), median(r1),
+                  median(y), median(yc),           median(g), median(gp)};
         all << f;
-        std::printf("%8d %9.1f | %8.2f %8.2f %8.2f %8.2f %7.2f | %6.2f %6.2f %6.2f %7.1f | %7.0f %7.0f\n", count,
-                    f.bytes / 1e6, f.ours, f.alone, f.yard, f.general, f.floor, f.ours / f.yard, f.alone / f.yard,
-                    f.ours / f.general, f.ours / f.floor, f.ours * 1e6 / count, f.yard * 1e6 / count);
+        std::printf("%8d %7.1f | %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f | %8.2f | %7.2f %7.2f %7.2f | %7.0f %7.0f\n",
+                    count, f.bytes / 1e6, f.reader, f.readerCpu, f.alone, f.yard, f.yardCpu, f.generic, f.general,
+                    f.readerCpu / f.yardCpu, f.alone / f.yard, f.reader / f.yard, f.readerCpu * 1e6 / count,
+                    f.yardCpu * 1e6 / count);
         std::fflush(stdout);
         QFile out(dir.filePath(QString::number(count)));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return 1;
     }
+    std::printf("\nOn-Demand kernels (walk compiled in / indexing chosen at run time): yardstick %s / %s, generic "
+                "yardstick %s / %s, reader %s\n",
+                best.walk, best.index, generic.walk, generic.index, CardExportReader::kernels().constData());
+    std::printf("yardstick speed at the last size: %.2f GB/s\n", all.last().bytes / all.last().yard / 1e6);
 
     std::printf("\nper card, against the first size's figure (linear when near 1.00)\n");
     for (const Figures &f : all) {
-        std::printf("%8d cards: reader %.2f, on one thread %.2f, simdjson %.2f, general %.2f\n", f.cards,
-                    (f.ours / f.cards) / (all.first().ours / all.first().cards),
+        std::printf("%8d cards: reader %.2f (cpu %.2f), on one thread %.2f, yardstick %.2f, general %.2f\n", f.cards,
+                    (f.reader / f.cards) / (all.first().reader / all.first().cards),
+                    (f.readerCpu / f.cards) / (all.first().readerCpu / all.first().cards),
                     (f.alone / f.cards) / (all.first().alone / all.first().cards),
                     (f.yard / f.cards) / (all.first().yard / all.first().cards),
                     (f.general / f.cards) / (all.first().general / all.first().cards));
@@ -291,10 +363,10 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
     std::printf("\nmemory of one decode in a fresh process, as multiples of the reply (VmHWM and VmRSS over the\n"
                 "resident size before the reply was read; the reply itself counts 1.00)\n");
     std::printf("%8s | %-22s | %-22s | %-22s | %-22s\n", "cards", "reader peak / held", "1 thread peak / held",
-                "simdjson peak / held", "general peak / held");
+                "yardstick peak / held", "general peak / held");
     for (const Figures &f : all) {
         std::printf("%8d |", f.cards);
-        for (const char *path : {"reader", "alone", "simdjson", "general"}) {
+        for (const char *path : {"reader", "alone", "yardstick", "general"}) {
             QProcess child;
             child.start(
                 QCoreApplication::applicationFilePath(),

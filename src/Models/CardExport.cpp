@@ -25,6 +25,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -227,6 +228,7 @@ QString unescaped(const char *p, const char *end)
 struct Scalar {
     enum Kind : quint8 { Null, Text, Integer, Boolean } kind = Null;
     bool escaped = false;
+    bool ascii = false;
     const char *text = nullptr; ///< a text's bytes between the quotes, as they stand in the body
     size_t length = 0;
     qint64 number = 0; ///< an integer, or a boolean as 0 or 1
@@ -465,6 +467,328 @@ private:
     }
 };
 
+/// What one pass over a text's bytes finds.
+struct TextBytes {
+    bool control = false; ///< a byte below 0x20
+    bool backslash = false;
+    bool quote = false;
+    bool high = false; ///< a byte from 0x80 up
+};
+
+TextBytes textBytes(const char *p, size_t length)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highs = 0x8080808080808080ull;
+    // A byte equal to c gives a zero byte in word ^ (c * ones); a zero byte borrows into its high bit.
+    const auto hasZero = [](quint64 v) { return (v - ones) & ~v & highs; };
+    quint64 control = 0, backslash = 0, quote = 0, high = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        control |= (word - 0x20 * ones) & ~word & highs;
+        backslash |= hasZero(word ^ ('\\' * ones));
+        quote |= hasZero(word ^ ('"' * ones));
+        high |= word & highs;
+    }
+    TextBytes t{control != 0, backslash != 0, quote != 0, high != 0};
+    for (; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        t.control |= c < 0x20;
+        t.backslash |= c == '\\';
+        t.quote |= c == '"';
+        t.high |= c >= 0x80;
+    }
+    return t;
+}
+
+/// The field of a member name, from its bytes after the opening quote: a known name is matched with its closing
+/// quote; any other name is checked (no escape, no raw control character) and passed over.
+Field knownName(const char *name)
+{
+    const auto is = [name](const char *known, size_t length) {
+        return std::memcmp(name, known, length) == 0 && name[length] == '"';
+    };
+    switch (name[0]) {
+    case 'i':
+        if (is("id", 2))
+            return Id;
+        break;
+    case 'k':
+        if (is("key", 3))
+            return Key;
+        break;
+    case 's':
+        if (is("status", 6))
+            return Status;
+        if (is("software", 8))
+            return Software;
+        break;
+    case 'd':
+        if (is("duration_unit", 13))
+            return DurationUnit;
+        if (is("duration_value", 14))
+            return DurationValue;
+        break;
+    case 'u':
+        if (is("unbind_count", 12))
+            return UnbindCount;
+        break;
+    case 'h':
+        if (is("hwid", 4))
+            return Hwid;
+        break;
+    case 'e':
+        if (is("expire_date", 11))
+            return ExpireDate;
+        break;
+    case 'f':
+        if (is("first_ip", 8))
+            return FirstIP;
+        break;
+    case 'l':
+        if (is("last_seen_at", 12))
+            return LastSeenAt;
+        break;
+    case 'r':
+        if (is("remarks", 7))
+            return Remarks;
+        break;
+    case 'b':
+        if (is("banned_at", 9))
+            return BannedAt;
+        break;
+    default: break;
+    }
+    // Stage 1 closed the name's text; its end is the first quote not escaped, and an escape gives up.
+    const char *p = name;
+    while (*p != '"') {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\\' || c < 0x20)
+            throw GiveUp{};
+        ++p;
+    }
+    return Unknown;
+}
+
+/// One slice read in one pass straight into a chunk of packed cards. The pass reads every member of every card
+/// and checks what it reads; with what simdjson's indexing pass has checked (UTF-8, that every text closes, where
+/// each token starts) that is the whole grammar of a list of flat objects: On-Demand reports a missing comma or
+/// colon, or a stray token, at the next step of the loop it is in (its loop goes on with the error, which the
+/// element or member then carries), a literal or a number is read whole and must end at a structural character
+/// or a blank, a text's bytes are checked here (no raw control character, no unescaped quote, every escape
+/// valid), and the list must end the slice. So a slice it takes is valid JSON, and one it refuses is decoded the
+/// general way, which finds the error if there is one.
+class ChunkReader
+{
+public:
+    ChunkReader(const char *end, CardStore::Chunk &out) : m_end(end), m_out(out) {}
+
+    void read(od::document &doc)
+    {
+        od::array array;
+        check(doc.get_array().get(array));
+        for (auto element : array) {
+            od::object object;
+            check(element.get_object().get(object));
+            readCard(object);
+        }
+        // Whatever follows the list's "]" (the last slice brings the body's end) must be blanks: past the last
+        // token there is no location.
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            throw GiveUp{};
+    }
+
+private:
+    using Chunk = CardStore::Chunk;
+    using TextRef = CardStore::TextRef;
+
+    const char *m_end;
+    Chunk &m_out;
+    static constexpr size_t kSlots = 16;
+    struct Slot {
+        const char *text = nullptr;
+        size_t length = 0;
+        TextRef ref;
+    };
+    /// The last texts of each field by a cheap hash of their bytes: a status, a unit, a software name or a remark
+    /// that many cards carry is held once in the slice's bytes.
+    std::array<std::array<Slot, kSlots>, FieldCount> m_shared{};
+
+    static void scalar(od::value &value, Scalar &s)
+    {
+        od::json_type type;
+        check(value.type().get(type));
+        switch (type) {
+        case od::json_type::string: {
+            std::string_view token = value.raw_json_token();
+            while (!token.empty() && isAsciiSpace(token.back()))
+                token.remove_suffix(1);
+            if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+                throw GiveUp{};
+            s.kind = Scalar::Text;
+            s.text = token.data() + 1;
+            s.length = token.size() - 2;
+            const TextBytes bytes = textBytes(s.text, s.length);
+            if (bytes.control)
+                throw GiveUp{};
+            s.escaped = bytes.backslash;
+            s.ascii = !bytes.high;
+            if (s.escaped) {
+                if (!endsAtItsQuote(s.text, s.length))
+                    throw GiveUp{};
+                (void)unescaped(s.text, s.text + s.length); // has to be valid, read or not
+            } else if (bytes.quote) {
+                throw GiveUp{};
+            }
+            break;
+        }
+        case od::json_type::number: {
+            int64_t number = 0;
+            check(value.get_int64().get(number));
+            s.kind = Scalar::Integer;
+            s.number = number;
+            break;
+        }
+        case od::json_type::boolean: {
+            bool b = false;
+            check(value.get_bool().get(b));
+            s.kind = Scalar::Boolean;
+            s.number = b;
+            break;
+        }
+        case od::json_type::null: {
+            bool null = false;
+            check(value.is_null().get(null));
+            if (!null)
+                throw GiveUp{};
+            break;
+        }
+        default: throw GiveUp{};
+        }
+    }
+
+    void readCard(od::object &object)
+    {
+        std::array<Scalar, FieldCount> values{};
+        quint32 seen = 0;
+        for (auto member : object) {
+            od::field field;
+            check(std::move(member).get(field));
+            const Field f = knownName(field.key().raw());
+            if (f == Unknown) {
+                Scalar passedOver;
+                scalar(field.value(), passedOver); // read all the same: it has to be valid
+                continue;
+            }
+            // Which of two equal names a JSON object keeps is not ours to guess.
+            if (seen & (1u << f))
+                throw GiveUp{};
+            seen |= 1u << f;
+            scalar(field.value(), values[size_t(f)]);
+        }
+        CardStore::Record &r = m_out.records.emplace_back();
+        r.id = integerOf(values[Id]);
+        r.durationValue = integerOf(values[DurationValue]);
+        r.unbindCount = integerOf(values[UnbindCount]);
+        r.texts[CardStore::Key] = textOf(Key, values[Key]);
+        r.texts[CardStore::Status] = textOf(Status, values[Status]);
+        r.texts[CardStore::DurationUnit] = textOf(DurationUnit, values[DurationUnit]);
+        r.texts[CardStore::Hwid] = textOf(Hwid, values[Hwid]);
+        r.texts[CardStore::ExpireDate] = textOf(ExpireDate, values[ExpireDate]);
+        r.texts[CardStore::FirstIP] = textOf(FirstIP, values[FirstIP]);
+        r.texts[CardStore::Software] = textOf(Software, values[Software]);
+        r.texts[CardStore::LastSeenAt] = textOf(LastSeenAt, values[LastSeenAt]);
+        r.texts[CardStore::Remarks] = textOf(Remarks, values[Remarks]);
+        r.texts[CardStore::BannedAt] = textOf(BannedAt, values[BannedAt]);
+    }
+
+    static qint64 integerOf(const Scalar &s)
+    {
+        switch (s.kind) {
+        case Scalar::Integer:
+        case Scalar::Boolean: return s.number;
+        case Scalar::Text: {
+            if (!s.escaped) {
+                if (const std::optional<qint64> whole = parseIntegerText(std::string_view(s.text, s.length)))
+                    return *whole;
+            }
+            return lenientInt(QJsonValue(s.escaped ? unescaped(s.text, s.text + s.length)
+                                                   : QString::fromUtf8(s.text, qsizetype(s.length))));
+        }
+        case Scalar::Null: break;
+        }
+        return 0;
+    }
+
+    /// The UTF-8 of the text Card::fromJson makes of the value; equal bytes share their place.
+    TextRef textOf(Field field, const Scalar &s)
+    {
+        switch (s.kind) {
+        case Scalar::Null: return {};
+        case Scalar::Integer: {
+            char digits[24];
+            const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, s.number);
+            Q_UNUSED(ec);
+            return m_out.add(digits, size_t(end - digits));
+        }
+        case Scalar::Boolean: return m_out.add(lenientString(QJsonValue(s.number != 0)));
+        case Scalar::Text: break;
+        }
+        if (s.length == 0)
+            return {};
+        const auto *b = reinterpret_cast<const unsigned char *>(s.text);
+        const size_t hash = (s.length * 31 + b[0] * 7 + b[s.length / 2] * 3 + b[s.length - 1]) % kSlots;
+        Slot &slot = m_shared[size_t(field)][hash];
+        if (slot.length == s.length && std::memcmp(slot.text, s.text, s.length) == 0)
+            return slot.ref;
+        slot.text = s.text;
+        slot.length = s.length;
+        slot.ref = packed(field, s);
+        return slot.ref;
+    }
+
+    TextRef packed(Field field, const Scalar &s)
+    {
+        const bool plain = isPlainText(field);
+        if (!s.escaped) {
+            if (plain)
+                return m_out.add(s.text, s.length); // valid UTF-8 (checked), so exactly the text's bytes
+            if (s.ascii) {
+                const char *begin = s.text;
+                const char *end = s.text + s.length;
+                while (begin < end && isAsciiSpace(*begin))
+                    ++begin;
+                while (end > begin && isAsciiSpace(end[-1]))
+                    --end;
+                const size_t n = size_t(end - begin);
+                const auto lowerIs = [&](const char *word) {
+                    for (size_t i = 0; i < n; ++i) {
+                        const char c = begin[i];
+                        if (char(c >= 'A' && c <= 'Z' ? c + 32 : c) != word[i])
+                            return false;
+                    }
+                    return true;
+                };
+                if ((n == 1 && *begin == '-') || (n == 3 && lowerIs("nil"))
+                    || (n == 4 && (lowerIs("none") || lowerIs("null"))))
+                    return {};
+                return m_out.add(begin, n);
+            }
+            // Nothing to trim at ASCII ends that are not blank, and a text too long to lower-case into a placeholder
+            // is kept as it stands.
+            const char first = s.text[0];
+            const char last = s.text[s.length - 1];
+            if (s.length > 16 && quint8(first) < 0x80 && quint8(last) < 0x80 && !isAsciiSpace(first)
+                && !isAsciiSpace(last))
+                return m_out.add(s.text, s.length);
+        }
+        const QString text = s.escaped ? unescaped(s.text, s.text + s.length)
+                                       : QString::fromUtf8(s.text, qsizetype(s.length));
+        return m_out.add(plain ? text : sanitizedOptionalText(text));
+    }
+};
+
 /// Reads the body; with `owner`, the body's pages are handed back as the cards are built, and a body that was
 /// read is left empty (one the reader gives up on is left as it came).
 std::optional<QList<Card>> read(const simdjson::padded_string_view &input, QByteArray *owner)
@@ -540,6 +864,26 @@ std::optional<QList<Card>> read(const simdjson::padded_string_view &input, QByte
 }
 
 } // namespace
+
+bool cardexport::readSlice(od::parser &parser, const char *data, size_t size, size_t room, CardStore::Chunk &out)
+{
+    out.records.reserve(size / 160 + 1);
+    out.bytes.reserve(size / 2);
+    try {
+        od::document doc;
+        check(parser.iterate(data, size, room).get(doc));
+        ChunkReader(data + size, out).read(doc);
+    } catch (const GiveUp &) {
+        return false;
+    }
+    // Room left by the estimates goes back: a million cards keep their chunks for as long as the list is shown.
+    if (out.records.capacity() - out.records.size() > out.records.size() / 4)
+        out.records.shrink_to_fit();
+    if (out.bytes.capacity() - out.bytes.size() > out.bytes.size() / 4)
+        out.bytes.shrink_to_fit();
+    // An empty slice is never valid (a list's commas stand between cards), though "[]" is.
+    return !out.records.empty();
+}
 
 std::optional<QList<Card>> Card::decodeExport(QByteArrayView body)
 {

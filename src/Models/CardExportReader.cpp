@@ -1,10 +1,341 @@
+// The card export read as it arrives. The body is cut, as its bytes come, into slices at commas between cards
+// (CardExportSlices.h): each slice, with brackets around it, is a list of its own, the list is valid exactly when
+// every slice is one with at least one card, and its cards are the slices' cards in order. A complete slice goes to
+// the pool at once, where one pass reads it into a chunk of packed cards; the rest keeps arriving meanwhile. A slice
+// outside the plain shape is decoded the general way ("[" slice "]" through QJsonDocument and Card::fromJson),
+// which for its cards gives what the whole body's decode gives, and finds its error if it has one; the error of the
+// body is then the one the whole body's decode meets first: bad UTF-8 anywhere, else the first slice that does not
+// parse, else the first card that does not decode. A body that does not open as a list of objects is kept whole and
+// decoded as the client decodes it.
 #include "CardExportReader.h"
 
 #include "APIClient.h"
+#include "APIError.h"
+#include "CardExportSlices.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <QThreadPool>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+/// One slice's bytes: "[", the slice, "]" unless it is the last, and simdjson's padding.
+class Buffer
+{
+public:
+    [[nodiscard]] const char *data() const { return m_data.get(); }
+    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] size_t room() const { return m_capacity; }
+
+    void clear() { m_size = 0; }
+    void append(const char *p, size_t n)
+    {
+        if (m_size + n + simdjson::SIMDJSON_PADDING > m_capacity)
+            grow(m_size + n);
+        std::memcpy(m_data.get() + m_size, p, n);
+        m_size += n;
+    }
+    /// Zeros the padding, which simdjson may read.
+    void pad() { std::memset(m_data.get() + m_size, 0, simdjson::SIMDJSON_PADDING); }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+
+    void grow(size_t needed)
+    {
+        const size_t capacity = std::max(needed + simdjson::SIMDJSON_PADDING,
+                                         std::max(m_capacity * 2, cardexport::kSliceBytes + (size_t(64) << 10)));
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (m_size)
+            std::memcpy(data.get(), m_data.get(), m_size);
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+};
+
+/// Parsers and slice buffers kept between loads: their pages are written once, not at every load.
+class Spares
+{
+public:
+    static Spares &instance()
+    {
+        static Spares *spares = new Spares; // never destroyed: pool threads may still give back at exit
+        return *spares;
+    }
+
+    std::unique_ptr<Buffer> buffer()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_buffers.empty())
+            return std::make_unique<Buffer>();
+        std::unique_ptr<Buffer> b = std::move(m_buffers.back());
+        m_buffers.pop_back();
+        b->clear();
+        return b;
+    }
+    void giveBack(std::unique_ptr<Buffer> b)
+    {
+        if (!b)
+            return;
+        const std::lock_guard lock(m_mutex);
+        if (m_buffers.size() < kKept && b->room() <= kKeptRoom)
+            m_buffers.push_back(std::move(b));
+    }
+    std::unique_ptr<od::parser> parser()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_parsers.empty())
+            return std::make_unique<od::parser>();
+        std::unique_ptr<od::parser> p = std::move(m_parsers.back());
+        m_parsers.pop_back();
+        return p;
+    }
+    void giveBack(std::unique_ptr<od::parser> p)
+    {
+        const std::lock_guard lock(m_mutex);
+        // A parser grown for an outsized slice is not kept.
+        if (m_parsers.size() < kKept && p->capacity() <= kKeptRoom)
+            m_parsers.push_back(std::move(p));
+    }
+
+private:
+    static constexpr size_t kKept = 8; // one per thread of a phone's pool
+    static constexpr size_t kKeptRoom = size_t(1) << 20;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Buffer>> m_buffers;
+    std::vector<std::unique_ptr<od::parser>> m_parsers;
+};
+
+/// What became of one slice.
+struct Outcome {
+    enum Kind { Pending, Cards, BadUtf8, BadJson, BadCard } kind = Pending;
+    std::shared_ptr<const CardStore::Chunk> chunk;
+    QJsonParseError parseError{};
+    QString cardError;
+};
+
+struct Job {
+    size_t index;
+    std::unique_ptr<Buffer> buffer;
+    qint64 offset; ///< where the slice starts in the body
+};
+
+/// The general way, for a slice the fast pass refused.
+Outcome decodeGenerally(const Buffer &buffer, qint64 offset)
+{
+    Outcome o;
+    if (!QByteArrayView(buffer.data() + 1, qsizetype(buffer.size()) - 1).isValidUtf8()) {
+        o.kind = Outcome::BadUtf8;
+        return o;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(buffer.data(), qsizetype(buffer.size())),
+                                                      &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().isEmpty()) {
+        if (error.error == QJsonParseError::NoError) {
+            // "[]" from an empty slice: the body has a comma with no card after it.
+            error.error = QJsonParseError::IllegalValue;
+            error.offset = 1;
+        }
+        o.kind = Outcome::BadJson;
+        o.parseError = error;
+        o.parseError.offset = int(qMin<qint64>(offset + error.offset - 1, std::numeric_limits<int>::max()));
+        return o;
+    }
+    auto chunk = std::make_shared<CardStore::Chunk>();
+    try {
+        for (const QJsonValue &element : doc.array()) {
+            const Card c = Card::fromJson(element);
+            CardStore::Record &r = chunk->records.emplace_back();
+            r.id = c.id;
+            r.durationValue = c.durationValue;
+            r.unbindCount = c.unbindCount;
+            r.texts[CardStore::Key] = chunk->add(c.key);
+            r.texts[CardStore::Status] = chunk->add(c.status);
+            r.texts[CardStore::DurationUnit] = chunk->add(c.durationUnit);
+            r.texts[CardStore::Hwid] = chunk->add(c.hwid);
+            r.texts[CardStore::ExpireDate] = chunk->add(c.expireDate);
+            r.texts[CardStore::FirstIP] = chunk->add(c.firstIP);
+            r.texts[CardStore::Software] = chunk->add(c.softwareName);
+            r.texts[CardStore::LastSeenAt] = chunk->add(c.lastSeenAt);
+            r.texts[CardStore::Remarks] = chunk->add(c.remarks);
+            r.texts[CardStore::BannedAt] = chunk->add(c.bannedAt);
+        }
+    } catch (const DecodingError &e) {
+        o.kind = Outcome::BadCard;
+        o.cardError = e.description();
+        return o;
+    }
+    o.kind = Outcome::Cards;
+    o.chunk = std::move(chunk);
+    return o;
+}
+
+Outcome decode(od::parser &parser, const Buffer &buffer, qint64 offset)
+{
+    auto chunk = std::make_shared<CardStore::Chunk>();
+    if (cardexport::readSlice(parser, buffer.data(), buffer.size(), buffer.room(), *chunk)) {
+        Outcome o;
+        o.kind = Outcome::Cards;
+        o.chunk = std::move(chunk);
+        return o;
+    }
+    return decodeGenerally(buffer, offset);
+}
+
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+} // namespace
 
 struct CardExportReader::State {
     QString path;
-    QByteArray body;
+
+    // The feeding thread's own.
+    enum class Mode { Opening, First, Slices, Tail, Whole } mode = Mode::Opening;
+    QByteArray whole; ///< the body so far, while it is not known to be a list of objects, or all of it when not
+    qint64 seen = 0;  ///< bytes fed
+    cardexport::ListScanner scanner;
+    std::unique_ptr<Buffer> current;
+    qint64 currentOffset = 0;
+    size_t slices = 0;
+
+    // Shared with the pool's threads.
+    std::mutex mutex;
+    std::condition_variable settled;
+    std::deque<Job> queue;
+    std::deque<Outcome> outcomes;
+    int running = 0; ///< slices being decoded
+    int helpers = 0; ///< pool threads taking slices
+    bool cancelled = false;
+
+    /// Takes slices until none is left; on a pool thread, or on the finishing one.
+    static void work(const std::shared_ptr<State> &state, bool helper)
+    {
+        std::unique_ptr<od::parser> parser;
+        std::unique_lock lock(state->mutex);
+        while (!state->cancelled && !state->queue.empty()) {
+            Job job = std::move(state->queue.front());
+            state->queue.pop_front();
+            ++state->running;
+            lock.unlock();
+            if (!parser)
+                parser = Spares::instance().parser();
+            Outcome o = decode(*parser, *job.buffer, job.offset);
+            Spares::instance().giveBack(std::move(job.buffer));
+            lock.lock();
+            state->outcomes[job.index] = std::move(o);
+            --state->running;
+        }
+        if (helper)
+            --state->helpers;
+        lock.unlock();
+        state->settled.notify_all();
+        if (parser)
+            Spares::instance().giveBack(std::move(parser));
+    }
+
+    void submit(const std::shared_ptr<State> &self, bool last)
+    {
+        if (!last)
+            current->append("]", 1);
+        current->pad();
+        bool startHelper = false;
+        {
+            const std::lock_guard lock(mutex);
+            outcomes.emplace_back();
+            queue.push_back({slices++, std::move(current), currentOffset});
+            static const int kHelpers = std::max(1, QThread::idealThreadCount() - 1);
+            if (!last && helpers<kHelpers &&int(queue.size())> 0) {
+                ++helpers;
+                startHelper = true;
+            }
+        }
+        if (startHelper && !QThreadPool::globalInstance()->tryStart([self] { work(self, true); })) {
+            // No idle thread: the slice waits for a helper that is running, or for finish().
+            const std::lock_guard lock(mutex);
+            --helpers;
+        }
+    }
+
+    void startSlice(qint64 offset)
+    {
+        current = Spares::instance().buffer();
+        current->append("[", 1);
+        currentOffset = offset;
+        scanner.restart();
+    }
+
+    void feed(const std::shared_ptr<State> &self, const char *p, size_t n)
+    {
+        while (n > 0) {
+            switch (mode) {
+            case Mode::Whole: whole.append(p, qsizetype(n)); return;
+            case Mode::Tail:
+                current->append(p, n);
+                seen += qint64(n);
+                return;
+            case Mode::Opening:
+            case Mode::First: {
+                // Blanks, "[", blanks, "{": anything else is not the list of objects that can be cut.
+                while (n > 0 && isJsonBlank(*p)) {
+                    whole.append(*p);
+                    ++p, --n, ++seen;
+                }
+                if (n == 0)
+                    return;
+                if (mode == Mode::Opening && *p == '[') {
+                    whole.append(*p);
+                    ++p, --n, ++seen;
+                    mode = Mode::First;
+                    continue;
+                }
+                if (mode == Mode::First && *p == '{') {
+                    whole.clear();
+                    startSlice(seen);
+                    current->append(p, 1);
+                    ++p, --n, ++seen;
+                    mode = Mode::Slices;
+                    continue;
+                }
+                mode = Mode::Whole;
+                continue;
+            }
+            case Mode::Slices: {
+                const cardexport::ListScanner::Found found = scanner.scan(p, n, cardexport::kSliceBytes);
+                if (found.stop == cardexport::ListScanner::Stop::None) {
+                    current->append(p, n);
+                    seen += qint64(n);
+                    return;
+                }
+                if (found.stop == cardexport::ListScanner::Stop::End) {
+                    mode = Mode::Tail; // the rest belongs to the last slice, which checks it
+                    continue;
+                }
+                current->append(p, found.at);
+                submit(self, false);
+                seen += qint64(found.at) + 1;
+                p += found.at + 1;
+                n -= found.at + 1;
+                startSlice(seen);
+                continue;
+            }
+            }
+        }
+    }
 };
 
 CardExportReader::CardExportReader(QString path) : m_state(std::make_shared<State>())
@@ -12,13 +343,83 @@ CardExportReader::CardExportReader(QString path) : m_state(std::make_shared<Stat
     m_state->path = std::move(path);
 }
 
-CardExportReader::~CardExportReader() = default;
+CardExportReader::~CardExportReader() { cancel(); }
 
-void CardExportReader::feed(QByteArrayView bytes) { m_state->body.append(bytes.data(), bytes.size()); }
+void CardExportReader::feed(QByteArrayView bytes)
+{
+    if (m_state->cancelled || bytes.isEmpty())
+        return;
+    m_state->feed(m_state, bytes.data(), size_t(bytes.size()));
+}
 
 CardStore CardExportReader::finish()
 {
-    return CardStore::fromCards(APIClient::decodeJSONArrayBody<Card>(m_state->path, std::move(m_state->body)));
+    State &s = *m_state;
+    if (s.cancelled)
+        throw APIError::cancelled();
+    if (s.mode != State::Mode::Slices && s.mode != State::Mode::Tail) {
+        // Not a list of objects (or not yet one when the body ended): the client's decode, as it stands.
+        return CardStore::fromCards(APIClient::decodeJSONArrayBody<Card>(s.path, std::move(s.whole)));
+    }
+    s.submit(m_state, true);
+    State::work(m_state, false);
+    std::unique_lock lock(s.mutex);
+    s.settled.wait(lock, [&] { return s.running == 0 && (s.queue.empty() || s.cancelled); });
+    if (s.cancelled)
+        throw APIError::cancelled();
+    const Outcome *firstBadJson = nullptr;
+    const Outcome *firstBadCard = nullptr;
+    for (const Outcome &o : s.outcomes) {
+        switch (o.kind) {
+        case Outcome::BadUtf8:
+            // The client's own error for a body that is not JSON.
+            lock.unlock();
+            (void)APIClient::decodeJSONArrayBody<Card>(s.path, QByteArray("\xff"));
+            throw APIError::server(s.path);
+        case Outcome::BadJson:
+            if (!firstBadJson)
+                firstBadJson = &o;
+            break;
+        case Outcome::BadCard:
+            if (!firstBadCard)
+                firstBadCard = &o;
+            break;
+        case Outcome::Pending:
+        case Outcome::Cards: break;
+        }
+    }
+    if (firstBadJson)
+        throw APIError::decoding(DecodingError::parseFailure(s.path, firstBadJson->parseError).description());
+    if (firstBadCard)
+        throw APIError::decoding(firstBadCard->cardError);
+    std::vector<std::shared_ptr<const CardStore::Chunk>> chunks;
+    chunks.reserve(s.outcomes.size());
+    for (Outcome &o : s.outcomes)
+        chunks.push_back(std::move(o.chunk));
+    s.outcomes.clear();
+    return CardStore::fromChunks(std::move(chunks));
 }
 
-void CardExportReader::cancel() { m_state->body = QByteArray(); }
+void CardExportReader::cancel()
+{
+    std::deque<Job> dropped;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->cancelled = true;
+        dropped.swap(m_state->queue);
+    }
+    m_state->settled.notify_all();
+    for (Job &job : dropped)
+        Spares::instance().giveBack(std::move(job.buffer));
+    Spares::instance().giveBack(std::move(m_state->current));
+}
+
+#define CARD_READER_KERNEL(kernel) CARD_READER_KERNEL2(kernel)
+#define CARD_READER_KERNEL2(kernel) #kernel
+
+QByteArray CardExportReader::kernels()
+{
+    // builtin_implementation() names the library's own build; the walk is the one compiled here.
+    return QByteArray("walk ") + CARD_READER_KERNEL(SIMDJSON_BUILTIN_IMPLEMENTATION) + ", indexing "
+           + simdjson::get_active_implementation()->name().data();
+}

@@ -26,6 +26,10 @@ public:
     /// Stops pending slice work; the reader may be destroyed after it, even while slices are on the pool.
     void cancel();
 
+    /// The simdjson kernels the reader runs: its walk's (fixed when built) and its indexing pass's (chosen at run
+    /// time), for the benchmarks.
+    [[nodiscard]] static QByteArray kernels();
+
 private:
     struct State;
     std::shared_ptr<State> m_state;
