@@ -8,6 +8,7 @@
 // process.
 // Run a Release build: build/rel/bench/bench_decode
 //   BENCH_DECODE_SIZES=10000,100000   other sizes;  BENCH_DECODE_RUNS=9   more runs (at least 7)
+//   BENCH_DECODE_COLD=1   each path starts from a heap given back to the system (default: a warm heap)
 //   BENCH_DECODE_ONLY=reader|alone|yardstick   that path alone, 50 times at the first size (for a profiler)
 #include "APIClient.h"
 #include "CardExportReader.h"
@@ -30,6 +31,8 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <simdjson.h>
 
@@ -37,6 +40,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -109,6 +113,26 @@ CardStore readFed(const QByteArray &reply)
     for (qsizetype at = 0; at < reply.size(); at += kPiece)
         reader.feed(QByteArrayView(reply).sliced(at, std::min(kPiece, reply.size() - at)));
     return reader.finish();
+}
+
+/// Pages the system hands out afresh cost far more on a virtual machine than the work on them, and would go to
+/// whichever path follows the one that gave its memory back. So every path starts from the same heap: warm (the
+/// default: nothing freed goes back, as in a console that has run a while), or cold (BENCH_DECODE_COLD=1: all
+/// that was freed goes back before each path).
+bool g_cold = false;
+
+void sameStart()
+{
+    if (g_cold)
+        malloc_trim(0);
+}
+
+/// Page faults so far (the first write to a page the system hands out).
+double faults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt + u.ru_majflt);
 }
 
 double processCpuMs()
@@ -242,6 +266,11 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
             sizes << s.toInt();
     }
     const int runs = std::max(7, qEnvironmentVariableIntValue("BENCH_DECODE_RUNS"));
+    g_cold = qEnvironmentVariableIntValue("BENCH_DECODE_COLD") != 0;
+    if (!g_cold) {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    }
     QTemporaryDir dir;
     if (const QByteArray only = qgetenv("BENCH_DECODE_ONLY"); !only.isEmpty()) {
         const QByteArray bytes = exportOf(sizes.first());
@@ -268,10 +297,12 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
         double reader, readerCpu, alone, yard, yardCpu, generic, general;
     };
     QList<Figures> all;
+    std::vector<std::array<double, 3>> pageFaults;
     Yardstick best = bestYardstick();
     Yardstick generic;
-    std::printf(
-        "card export decode, devbackend's bytes, median of %d interleaved runs, ms (cpu: summed over threads)\n", runs);
+    std::printf("card export decode, devbackend's bytes, median of %d interleaved runs, %s heap, ms (cpu: summed over "
+                "threads)\n",
+                runs, g_cold ? "cold" : "warm");
     std::printf("%8s %7s | %8s %8s %8s | %8s %8s %8s | %8s | %7s %7s %7s | %7s %7s\n", "cards", "MB", "reader", "cpu",
                 "1 thread", "yard", "cpu", "generic", "general", "cpu/yd", "1t/yd", "r/yd", "ns/card", "yd ns");
     for (const int count : sizes) {
@@ -289,28 +320,36 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                 return 1;
             }
         }
-        std::vector<double> r, rc, r1, y, yc, g, gp;
+        std::vector<double> r, rc, r1, y, yc, g, gp, rf, r1f, yf;
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer t;
             {
                 CardStore store;
+                sameStart();
+                const double f = faults();
                 const double cpu = processCpuMs();
                 t.start();
                 store = readFed(bytes);
                 r.push_back(double(t.nsecsElapsed()) / 1e6);
                 rc.push_back(processCpuMs() - cpu);
+                rf.push_back(faults() - f);
                 benchmark::DoNotOptimize(store.size());
             }
             {
                 const PoolHeld held;
                 CardStore store;
+                sameStart();
+                const double f = faults();
                 t.start();
                 store = readFed(bytes);
                 r1.push_back(double(t.nsecsElapsed()) / 1e6);
+                r1f.push_back(faults() - f);
                 benchmark::DoNotOptimize(store.size());
             }
             {
                 std::vector<Card> cards;
+                sameStart();
+                const double f = faults();
                 const double cpu = processCpuMs();
                 t.start();
                 cards.reserve(size_t(count));
@@ -318,10 +357,12 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                             &best.walk, &best.index);
                 y.push_back(double(t.nsecsElapsed()) / 1e6);
                 yc.push_back(processCpuMs() - cpu);
+                yf.push_back(faults() - f);
                 benchmark::DoNotOptimize(cards.size());
             }
             {
                 std::vector<Card> cards;
+                sameStart();
                 t.start();
                 cards.reserve(size_t(count));
                 generic.decode(padded.data(), padded.size(), padded.size() + simdjson::SIMDJSON_PADDING, &cards,
@@ -329,6 +370,7 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                 g.push_back(double(t.nsecsElapsed()) / 1e6);
                 benchmark::DoNotOptimize(cards.size());
             }
+            sameStart();
             t.start();
             benchmark::DoNotOptimize(generalPath(bytes));
             gp.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -336,6 +378,7 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
         Figures f{count,     double(bytes.size()), median(r), median(rc), median(r1),
                   median(y), median(yc),           median(g), median(gp)};
         all << f;
+        pageFaults.push_back({median(rf), median(r1f), median(yf)});
         std::printf("%8d %7.1f | %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f | %8.2f | %7.2f %7.2f %7.2f | %7.0f %7.0f\n",
                     count, f.bytes / 1e6, f.reader, f.readerCpu, f.alone, f.yard, f.yardCpu, f.generic, f.general,
                     f.readerCpu / f.yardCpu, f.alone / f.yard, f.reader / f.yard, f.readerCpu * 1e6 / count,
@@ -348,6 +391,10 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
     std::printf("\nOn-Demand kernels (walk compiled in / indexing chosen at run time): yardstick %s / %s, generic "
                 "yardstick %s / %s, reader %s\n",
                 best.walk, best.index, generic.walk, generic.index, CardExportReader::kernels().constData());
+    std::printf("\npage faults a run (median): reader, on one thread, yardstick\n");
+    for (qsizetype k = 0; k < all.size(); ++k)
+        std::printf("%8d cards: %.0f, %.0f, %.0f\n", all[k].cards, pageFaults[size_t(k)][0], pageFaults[size_t(k)][1],
+                    pageFaults[size_t(k)][2]);
     std::printf("yardstick speed at the last size: %.2f GB/s\n", all.last().bytes / all.last().yard / 1e6);
 
     std::printf("\nper card, against the first size's figure (linear when near 1.00)\n");

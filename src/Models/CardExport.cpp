@@ -467,7 +467,7 @@ private:
     }
 };
 
-/// What one pass over a text's bytes finds.
+/// What one pass over a text's bytes finds; the bytes must have readable room behind them (a slice's padding).
 struct TextBytes {
     bool control = false; ///< a byte below 0x20
     bool backslash = false;
@@ -490,6 +490,21 @@ TextBytes textBytes(const char *p, size_t length)
         backslash |= hasZero(word ^ ('\\' * ones));
         quote |= hasZero(word ^ ('"' * ones));
         high |= word & highs;
+    }
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        // The last bytes as one word too: the slice's padding lies behind every text, and the bytes past the text
+        // become a harmless letter.
+        if (i < length) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            const quint64 keep = (quint64(1) << (8 * (length - i))) - 1;
+            word = (word & keep) | (0x6161616161616161ull & ~keep);
+            control |= (word - 0x20 * ones) & ~word & highs;
+            backslash |= hasZero(word ^ ('\\' * ones));
+            quote |= hasZero(word ^ ('"' * ones));
+            high |= word & highs;
+            i = length;
+        }
     }
     TextBytes t{control != 0, backslash != 0, quote != 0, high != 0};
     for (; i < length; ++i) {
@@ -571,8 +586,8 @@ Field knownName(const char *name)
     return Unknown;
 }
 
-/// One slice read in one pass straight into a chunk of packed cards. The pass reads every member of every card
-/// and checks what it reads; with what simdjson's indexing pass has checked (UTF-8, that every text closes, where
+/// One slice read in one pass straight into a chunk of packed cards. The pass reads (takes) every member of every
+/// card and checks what it reads; with what simdjson's indexing pass has checked (UTF-8, that every text closes, where
 /// each token starts) that is the whole grammar of a list of flat objects: On-Demand reports a missing comma or
 /// colon, or a stray token, at the next step of the loop it is in (its loop goes on with the error, which the
 /// element or member then carries), a literal or a number is read whole and must end at a structural character
@@ -629,6 +644,10 @@ private:
             s.kind = Scalar::Text;
             s.text = token.data() + 1;
             s.length = token.size() - 2;
+            // Taken, so the loop's next step is not a skip: On-Demand skips a value left unread leniently (a text
+            // followed by ":" passes for a member name).
+            od::raw_json_string raw;
+            check(value.get_raw_json_string().get(raw));
             const TextBytes bytes = textBytes(s.text, s.length);
             if (bytes.control)
                 throw GiveUp{};
@@ -673,8 +692,9 @@ private:
         std::array<Scalar, FieldCount> values{};
         quint32 seen = 0;
         for (auto member : object) {
-            od::field field;
-            check(std::move(member).get(field));
+            check(member.error());
+            // In place (the result is this loop's own): a copy of the member costs more than reading it.
+            auto &field = const_cast<od::field &>(member.value_unsafe());
             const Field f = knownName(field.key().raw());
             if (f == Unknown) {
                 Scalar passedOver;
@@ -869,7 +889,11 @@ bool cardexport::readSlice(od::parser &parser, const char *data, size_t size, si
 {
     out.records.reserve(size / 160 + 1);
     out.bytes.reserve(size / 2);
+    // Slices differ in length by a card or so: room for a little more than the usual slice keeps a parser from being
+    // made again for each slice a few bytes longer than the last.
     try {
+        if (parser.capacity() < size)
+            check(parser.allocate(std::max(size, kSliceBytes + (size_t(64) << 10))));
         od::document doc;
         check(parser.iterate(data, size, room).get(doc));
         ChunkReader(data + size, out).read(doc);

@@ -1,10 +1,13 @@
 // The card export's own reader against the general path: a body it takes must decode to exactly the cards
 // QJsonDocument and Card::fromJson give; whatever it takes or leaves, the client's list decoding gives the general
-// path's cards or fails as it does, and never throws anything but its errors.
+// path's cards or fails as it does, and never throws anything but its errors. The reader fed as the body arrives
+// (cut into slices after every card here) gives what the client's decode of the whole body gives, wherever the
+// pieces it is fed end.
 #include "FuzzSupport.h"
 
 #include "APIClient.h"
 #include "APIError.h"
+#include "CardExportReader.h"
 #include "CardModels.h"
 
 #include <QJsonArray>
@@ -34,6 +37,52 @@ std::optional<QList<Card>> generalDecode(const QByteArray &body)
     return cards;
 }
 
+const QString kPath = QStringLiteral("/admin/card/export/json");
+
+/// The client's decode of the whole body, or its error's kind and text.
+struct Outcome {
+    QList<Card> cards;
+    int kind = -1;
+    QString text;
+    friend bool operator==(const Outcome &, const Outcome &) = default;
+};
+
+Outcome whole(const QByteArray &body)
+{
+    Outcome o;
+    try {
+        o.cards = APIClient::decodeJSONArrayBody<Card>(kPath, body);
+    } catch (const APIError &e) {
+        o.kind = int(e.kind());
+        o.text = e.payload();
+    }
+    return o;
+}
+
+/// The reader fed the body in pieces that end at the given offsets (and at its end).
+Outcome fed(const QByteArray &body, std::initializer_list<qsizetype> ends)
+{
+    Outcome o;
+    CardExportReader reader(kPath);
+    qsizetype at = 0;
+    for (const qsizetype end : ends) {
+        if (end > at && end < body.size()) {
+            reader.feed(QByteArrayView(body).sliced(at, end - at));
+            at = end;
+        }
+    }
+    reader.feed(QByteArrayView(body).sliced(at));
+    try {
+        const CardStore store = reader.finish();
+        for (qsizetype i = 0; i < store.size(); ++i)
+            o.cards.append(store.card(i));
+    } catch (const APIError &e) {
+        o.kind = int(e.kind());
+        o.text = e.payload();
+    }
+    return o;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -55,9 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // What the card tab runs: the general path's cards for a bare list, its failure where it fails.
+    const Outcome client = whole(body);
+    const qsizetype n = body.size();
+    FUZZ_CHECK(fed(body, {}) == client);
+    // Two pieces cut at every byte of a small body; three at a few places of a larger one.
+    if (n <= 256) {
+        for (qsizetype k = 1; k < n; ++k)
+            FUZZ_CHECK(fed(body, {k}) == client);
+    } else {
+        FUZZ_CHECK(fed(body, {n / 3, 2 * n / 3}) == client);
+        FUZZ_CHECK(fed(body, {1, n - 1}) == client);
+    }
     try {
-        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"),
-                                                                         body);
+        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(kPath, body);
         if (general)
             FUZZ_CHECK(decoded == *general);
         else

@@ -5,7 +5,10 @@
 #include "CardExportReader.h"
 #include "CardStore.h"
 
+#include <QThreadPool>
 #include <QtTest>
+
+#include <memory>
 
 #include <optional>
 #include <variant>
@@ -45,7 +48,21 @@ Outcome fed(const QByteArray &body, qsizetype piece)
     }
 }
 
-QByteArray exportOf(int count, int remarksEvery = 97)
+/// An export of `count` cards; `fault` replaces the bytes from card `at`'s "{" to just before the next card (its
+/// comma included), so a fault can sit in any slice.
+QByteArray exportOf(int count, int remarksEvery = 97);
+
+QByteArray withFault(int count, int at, const QByteArray &fault)
+{
+    const QByteArray body = exportOf(count);
+    const QByteArray mark = R"({"id":)" + QByteArray::number(at) + ",";
+    const QByteArray next = R"({"id":)" + QByteArray::number(at + 1) + ",";
+    const qsizetype from = body.indexOf(mark);
+    const qsizetype to = at + 1 < count ? body.indexOf(next) : body.size() - 1;
+    return body.left(from) + fault + body.mid(to);
+}
+
+QByteArray exportOf(int count, int remarksEvery)
 {
     const char *gaps[] = {",", " ,", ", ", "\n,\r\n", "\t , \t"};
     QByteArray joined = "[";
@@ -78,6 +95,7 @@ class TestCardStore : public QObject
 private slots:
     void feedsGiveWhatTheWholeBodyGives_data();
     void feedsGiveWhatTheWholeBodyGives();
+    void endsMidBodyWithSlicesOnThePool();
     void storeKeepsEveryText();
     void sortsNewestFirstKeepingTies();
 };
@@ -96,8 +114,29 @@ void TestCardStore::feedsGiveWhatTheWholeBodyGives_data()
     QTest::newRow("not a list of objects") << QByteArray("[1]");
     QTest::newRow("a missing comma between cards") << QByteArray(R"([{"id":1} {"id":2}])");
     QTest::newRow("an object") << QByteArray(R"({"id":1})");
+    QTest::newRow("a text value followed by a colon") << QByteArray(R"([{"month":"id":1p,"kdy":"K-1","status":"unu"C":[{"id":1p,"kdy":"K-}}])");
     // clang-format on
     QTest::newRow("several slices") << exportOf(12000);
+
+    // Faults in a late slice of an export of several: the body's error is the one the whole body's decode meets
+    // first, and a slice out of the plain shape still gives its cards.
+    const QByteArray card = R"({"id":1,"key":"k"},)";
+    // clang-format off
+    QTest::newRow("a fraction in a late slice") << withFault(12000, 9000, R"({"id":1,"unbind_count":2.5},)");
+    QTest::newRow("a missing comma in a late slice") << withFault(12000, 9000, R"({"id":1} {"id":2},)");
+    QTest::newRow("an empty element in a late slice") << withFault(12000, 9000, card + ",");
+    QTest::newRow("a trailing comma") << exportOf(12000).chopped(1) + ",]";
+    QTest::newRow("a number for a card in a late slice") << withFault(12000, 9000, "7,");
+    QTest::newRow("bad UTF-8 in a late slice") << withFault(12000, 9000, "{\"id\":1,\"key\":\"\xff\"},");
+    QTest::newRow("bad UTF-8 after the list") << exportOf(12000) + " \xc3";
+    QTest::newRow("garbage after the list") << exportOf(12000) + " ]";
+    QTest::newRow("a list left open") << exportOf(12000).chopped(1);
+    QTest::newRow("a bad card early and bad JSON late")
+        << withFault(12000, 100, "[],").replace(R"({"id":9000,)", R"({"id":9000 ,,)");
+    QTest::newRow("bad JSON early and bad UTF-8 late")
+        << withFault(12000, 100, "{,").replace(R"("key":"VT-)" + QByteArray::number(9000 * 7919), "\"key\":\"\xc0");
+    QTest::newRow("deep nesting in a late slice") << withFault(12000, 9000, QByteArray(2000, '[') + QByteArray(2000, ']') + ",");
+    // clang-format on
 }
 
 void TestCardStore::feedsGiveWhatTheWholeBodyGives()
@@ -111,6 +150,32 @@ void TestCardStore::feedsGiveWhatTheWholeBodyGives()
         QVERIFY2(got == want,
                  qPrintable(QStringLiteral("piece %1: %2, want %3").arg(piece).arg(show(got), show(want))));
     }
+}
+
+// A load given up mid-body (superseded, the tab closed) ends its reader while slices are still on the pool; run
+// under the sanitizers. A reader after it reads as ever, from the parsers and buffers given back.
+void TestCardStore::endsMidBodyWithSlicesOnThePool()
+{
+    const QByteArray body = exportOf(40000);
+    enum End { Destroyed, Cancelled, FinishedAfterCancel };
+    for (const End end : {Destroyed, Cancelled, FinishedAfterCancel}) {
+        auto reader = std::make_unique<CardExportReader>(kPath);
+        for (qsizetype at = 0; at < body.size() * 2 / 3; at += 65536)
+            reader->feed(QByteArrayView(body).sliced(at, 65536));
+        if (end != Destroyed)
+            reader->cancel();
+        if (end == FinishedAfterCancel) {
+            try {
+                (void)reader->finish();
+                QFAIL("a cancelled reader must not give cards");
+            } catch (const APIError &e) {
+                QCOMPARE(e.kind(), APIError::Kind::Cancelled);
+            }
+        }
+        reader.reset();
+    }
+    QVERIFY(fed(body, 65536) == wholeBody(body));
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void TestCardStore::storeKeepsEveryText()
