@@ -15,6 +15,10 @@
 // Memory: no index of the whole body is made, only one slice's per thread at a time, and the reply's own pages
 // behind each slice go back to the system as its cards take their place. At no time are the reply, an index of
 // it and all the cards held at once.
+//
+// The reader fed as the body arrives (CardExportReader) reads its slices with readSlice() below: one pass per
+// slice, straight into a chunk of packed cards, without the full parse first (see ChunkReader for why that is
+// sound).
 #include "CardExportSlices.h"
 #include "CardModels.h"
 #include "Lenient.h"

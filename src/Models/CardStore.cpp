@@ -109,7 +109,8 @@ bool CardStore::sameCard(qsizetype i, const CardStore &other, qsizetype j) const
             continue;
         }
         // UTF-8 carries every other text exactly, so equal bytes are equal texts.
-        if (ra.length != rb.length || std::memcmp(ca.bytes.data() + ra.offset, cb.bytes.data() + rb.offset, ra.length))
+        if (ra.length != rb.length
+            || std::memcmp(ca.bytes.data() + ra.offset, cb.bytes.data() + rb.offset, ra.length) != 0)
             return false;
     }
     return true;
