@@ -1,6 +1,7 @@
 #pragma once
 
 #include "APIError.h"
+#include "Pasteboard.h"
 #include "ToastCenter.h"
 
 #include <QString>
@@ -31,4 +32,14 @@ inline QCoro::Task<> toastWhenDone(QCoro::Task<ActionResult> task)
     const ActionResult result = co_await std::move(task);
     if (!result.silent)
         ToastCenter::shared()->show(result.text, ToastStyle::Info);
+}
+
+/// The one success toast: what a finished write or a copy says. The toast center outlives every screen.
+inline void toastSuccess(const QString &text) { ToastCenter::shared()->show(text, ToastStyle::Success); }
+
+/// Puts `text` on the pasteboard and says so as a success toast: every copy button's one way.
+inline void copyWithToast(const QString &text, const QString &toastText)
+{
+    Pasteboard::copyText(text);
+    toastSuccess(toastText);
 }

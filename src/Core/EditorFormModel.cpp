@@ -1,5 +1,7 @@
 #include "EditorFormModel.h"
 
+#include "ActionToast.h"
+
 namespace {
 const QString SaveKey = QStringLiteral("save");
 }
@@ -18,11 +20,11 @@ QCoro::Task<> EditorFormModel::runSubmission(std::function<Submission()> start, 
     if (!m_gate.admits(SaveKey))
         co_return;
     const LifetimeToken alive = lifetime();
-    const bool hadError = !m_errorText.isEmpty();
-    m_errorText.clear();
+    const bool hadError = !m_errorMessage.isEmpty();
+    m_errorMessage.clear();
     WriteGate::Claim claim = m_gate.claim(SaveKey); // publishes isSaving
     if (hadError)
-        Q_EMIT errorTextChanged();
+        Q_EMIT errorMessageChanged();
 
     Submission submission = start();
     const std::optional<QString> failure = co_await std::move(submission);
@@ -30,14 +32,14 @@ QCoro::Task<> EditorFormModel::runSubmission(std::function<Submission()> start, 
     const bool failed = failure && !failure->isEmpty();
     // The toast center outlives the sheet, which may have closed meanwhile.
     if (!failed)
-        ToastCenter::shared()->show(success, ToastStyle::Success);
+        toastSuccess(success);
     if (!alive)
         co_return;
     if (failed)
-        m_errorText = *failure;
+        m_errorMessage = *failure;
     claim.release(); // publishes isSaving
     if (failed) {
-        Q_EMIT errorTextChanged();
+        Q_EMIT errorMessageChanged();
     } else {
         m_saved = true;
         Q_EMIT finished();

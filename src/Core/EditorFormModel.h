@@ -25,7 +25,7 @@ class EditorFormModel : public QObject
     QML_UNCREATABLE("EditorFormModel is the base of the editor forms")
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     /// "" while there is no error to show.
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 
 public:
     /// None or "" when it succeeded, else the error to show.
@@ -35,18 +35,18 @@ public:
     ~EditorFormModel() override;
 
     [[nodiscard]] bool isSaving() const { return m_gate.anyRunning(); }
-    [[nodiscard]] QString errorText() const { return m_errorText; }
+    [[nodiscard]] QString errorMessage() const { return m_errorMessage; }
 
 Q_SIGNALS:
     void isSavingChanged();
-    void errorTextChanged();
+    void errorMessageChanged();
     /// The submission succeeded: the sheet closes.
     void finished();
 
 protected:
     /**
      * Clears the error and runs the submission that start() begins once isSaving is published. Success
-     * shows the text as a success toast and emits finished(); a failure becomes errorText. Nothing runs, and
+     * shows the text as a success toast and emits finished(); a failure becomes errorMessage. Nothing runs, and
      * nothing changes, while a submission runs or has just ended (a double tap).
      */
     QCoro::Task<> runSubmission(std::function<Submission()> start, QString success);
@@ -63,5 +63,5 @@ private:
     LifetimeGuard m_lifetime;
     WriteGate m_gate{m_lifetime.token()};
     bool m_saved = false;
-    QString m_errorText;
+    QString m_errorMessage;
 };

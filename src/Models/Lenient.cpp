@@ -171,7 +171,7 @@ QString cleanedString(const QJsonObject &object, QStringView key)
     return sanitizedOptionalText(lenientString(object, key));
 }
 
-QString trimmedBlanks(const QString &text)
+QString trimmedBlanks(QStringView text)
 {
     // The tab and every space separator (U+3000 of Chinese input among them); line breaks stay.
     const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
@@ -181,7 +181,7 @@ QString trimmedBlanks(const QString &text)
         ++begin;
     while (end > begin && blank(text[end - 1]))
         --end;
-    return text.mid(begin, end - begin);
+    return text.mid(begin, end - begin).toString();
 }
 
 QString trimmedWhitespace(const QString &text) { return text.trimmed(); }

@@ -41,8 +41,9 @@
 /// The same over a text's bytes: a byte past ASCII is not a digit, as its character is not.
 [[nodiscard]] std::optional<qint64> parseIntegerText(std::string_view bytes);
 
-/// Trims blanks (the tab and the Unicode space separators) only, keeping line breaks.
-[[nodiscard]] QString trimmedBlanks(const QString &text);
+/// Trims blanks (the tab and the Unicode space separators) only, keeping line breaks: what a typed field, a
+/// search text or one key of a pasted list is compared by.
+[[nodiscard]] QString trimmedBlanks(QStringView text);
 
 /// Trims all Unicode white space, line breaks included.
 [[nodiscard]] QString trimmedWhitespace(const QString &text);

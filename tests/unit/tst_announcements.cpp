@@ -330,7 +330,7 @@ private Q_SLOTS:
         runTask(editor.loadInstancesTask());
         QCOMPARE(editor.instances().size(), 0);
         QCOMPARE(editor.softwareIDForQml(), QVariant::fromValue(qint64(3)));
-        QCOMPARE(editor.errorText(), QString());
+        QCOMPARE(editor.errorMessage(), QString());
         QCOMPARE(expired.size(), 0);
     }
 
@@ -371,7 +371,7 @@ private Q_SLOTS:
         editor.submit();
         QTRY_COMPARE(editor.isSaving(), false);
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(editor.errorText(), QStringLiteral("公告标题不能为空"));
+        QCOMPARE(editor.errorMessage(), QStringLiteral("公告标题不能为空"));
         QCOMPARE(editor.title(), QStringLiteral("t"));
 
         QSignalSpy finished(&editor, &AnnouncementEditorModel::finished);

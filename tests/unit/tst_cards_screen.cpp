@@ -363,13 +363,13 @@ private Q_SLOTS:
         next = {{}, std::nullopt};
         waitOutWriteWindow();
         runTask(form.generateTask());
-        QCOMPARE(form.errorText(), QStringLiteral("生成已完成但未取回卡密，请关闭后刷新列表确认"));
+        QCOMPARE(form.errorMessage(), QStringLiteral("生成已完成但未取回卡密，请关闭后刷新列表确认"));
         QCOMPARE(form.generated().size(), 3);
 
         next = {{}, QStringLiteral("数量过多")};
         waitOutWriteWindow();
         runTask(form.generateTask());
-        QCOMPARE(form.errorText(), QStringLiteral("数量过多"));
+        QCOMPARE(form.errorMessage(), QStringLiteral("数量过多"));
         QVERIFY(form.generated().isEmpty());
         QVERIFY(!form.isWorking());
     }
@@ -392,7 +392,7 @@ private Q_SLOTS:
 
         server->enqueue(Reply::json(R"({"message":"维护中"})", 503));
         runTask(form.loadInstancesTask());
-        QCOMPARE(form.errorText(), QStringLiteral("维护中"));
+        QCOMPARE(form.errorMessage(), QStringLiteral("维护中"));
         QCOMPARE(form.instanceCount(), 1);
     }
 
@@ -433,7 +433,7 @@ private Q_SLOTS:
         QCOMPARE(confirmed.first().keysText, QStringLiteral("A, B\nC\nD"));
         QCOMPARE(confirmed.first().durationUnit, QStringLiteral("day"));
         QCOMPARE(confirmed.first().durationValue, QString());
-        QCOMPARE(form.errorText(), QStringLiteral("重复的卡密"));
+        QCOMPARE(form.errorMessage(), QStringLiteral("重复的卡密"));
         QCOMPARE(toast.text(), QStringLiteral("重复的卡密"));
         QCOMPARE(toast.style(), ToastStyle::Error);
         QVERIFY(form.hasPreview());
@@ -450,7 +450,7 @@ private Q_SLOTS:
         waitOutWriteWindow();
         runTask(form.previewTask());
         QVERIFY(!form.hasPreview());
-        QCOMPARE(form.errorText(), QStringLiteral("格式不对"));
+        QCOMPARE(form.errorMessage(), QStringLiteral("格式不对"));
     }
 
     // A request of an earlier opening changes nothing on the reopened sheet, but still says how it ended.
@@ -485,7 +485,7 @@ private Q_SLOTS:
         runTask(std::move(running));
         QVERIFY(form.generated().isEmpty());
         QVERIFY(!form.isWorking());
-        QVERIFY(form.errorText().isEmpty());
+        QVERIFY(form.errorMessage().isEmpty());
         QCOMPARE(form.amountText(), QStringLiteral("1"));
         QCOMPARE(toast.text(), toastText);
         QCOMPARE(int(toast.style()), toastStyle);

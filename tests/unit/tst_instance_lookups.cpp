@@ -90,7 +90,7 @@ private Q_SLOTS:
         runTask(std::move(lookup));
 
         QCOMPARE(expired.size(), expiries);
-        const QString text = form->property("errorText").toString();
+        const QString text = form->property("errorMessage").toString();
         QCOMPARE(!text.isEmpty(), banner);
         // The session's end is told by the shell, not by the sheet.
         QVERIFY(text != QStringLiteral("登录已失效，请重新登录"));

@@ -520,7 +520,7 @@ private Q_SLOTS:
         editor.save(); // one submission at a time
         QTRY_COMPARE(editor.isSaving(), false);
         QCOMPARE(calls, 1);
-        QCOMPARE(editor.errorText(), QStringLiteral("实例名称已存在"));
+        QCOMPARE(editor.errorMessage(), QStringLiteral("实例名称已存在"));
         QCOMPARE(editor.name(), QStringLiteral("a"));
         QCOMPARE(finished.size(), 0);
         QVERIFY(!toast.isShown());
@@ -529,7 +529,7 @@ private Q_SLOTS:
         editor.setSubmit([](InstanceDraft) -> QCoro::Task<std::optional<QString>> { co_return QString(); });
         waitOutWriteWindow();
         runTask(editor.saveTask());
-        QCOMPARE(editor.errorText(), QString());
+        QCOMPARE(editor.errorMessage(), QString());
         QCOMPARE(finished.size(), 1);
         QCOMPARE(toast.text(), QStringLiteral("实例已创建"));
         QCOMPARE(toast.style(), ToastStyle::Success);

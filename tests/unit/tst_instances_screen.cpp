@@ -353,14 +353,36 @@ private Q_SLOTS:
         QCOMPARE(f->writes(ListPath), 0);
     }
 
-    void quickCopyActsAtOnce()
+    // Every copy button copies its text whole, says so once, and a quick action closes its sheet at once.
+    void copyButtonsCopyAndSaySo_data()
     {
+        QTest::addColumn<bool>("fromQuickSheet");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("copiedText");
+        // clang-format off
+        QTest::newRow("quick sheet number") << true << "quickCopyNumber" << "XY99AB";
+        QTest::newRow("quick sheet key") << true << "quickCopyKey" << "0123456789abcdef";
+        QTest::newRow("card number chip") << false << "copyNumber" << "XY99AB";
+        QTest::newRow("card key chip") << false << "copyKey" << "0123456789abcdef";
+        // clang-format on
+    }
+    void copyButtonsCopyAndSaySo()
+    {
+        QFETCH(bool, fromQuickSheet);
+        QFETCH(QString, button);
+        QFETCH(QString, copiedText);
         QStringList copied;
         Pasteboard::setWriter([&](const QString &text) { copied << text; });
         showLoaded();
-        longPressCard(QStringLiteral("Quill"));
-        QVERIFY(f->tap("quickCopyNumber"));
-        QCOMPARE(copied, QStringList{QStringLiteral("XY99AB")});
+        if (fromQuickSheet) {
+            longPressCard(QStringLiteral("Quill"));
+            QVERIFY(f->tap(button));
+        } else {
+            QQuickItem *chip = inCard(QStringLiteral("Quill"), button);
+            QVERIFY(chip && chip->isVisible());
+            quickfind::click(chip);
+        }
+        QCOMPARE(copied, QStringList{copiedText});
         QCOMPARE(f->toasts, QStringList{QStringLiteral("0:已复制")});
         QTRY_VERIFY(!f->find("quickCopyNumber"));
     }

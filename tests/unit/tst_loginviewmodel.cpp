@@ -162,7 +162,7 @@ private Q_SLOTS:
 
         f.signInWith(QStringLiteral("用户名或密码错误"));
         QVERIFY(f.model->hasError());
-        QCOMPARE(f.model->errorText(), QStringLiteral("用户名或密码错误"));
+        QCOMPARE(f.model->errorMessage(), QStringLiteral("用户名或密码错误"));
         QCOMPARE(f.model->password(), QStringLiteral("wrong"));
         QVERIFY(f.model->rememberCredentials());
         QCOMPARE(f.storedName(), std::optional<QString>(QStringLiteral("earlier")));

@@ -192,7 +192,7 @@ private Q_SLOTS:
         pressRefresh();
         QTRY_COMPARE(shown(), QStringLiteral("securityDenied"));
         QVERIFY(m_toasts.isEmpty()); // a state, not an error
-        QCOMPARE(view()->property("screenState").toString(), QStringLiteral("denied"));
+        QCOMPARE(view()->property("shownState").toString(), QStringLiteral("denied"));
 
         m_page = Reply::json(R"({"msg": "服务繁忙"})", 500).after(300);
         pressRefresh();

@@ -32,7 +32,7 @@ FormSheet {
 
     FormErrorBanner {
         objectName: "editorError"
-        text: editor.errorText
+        text: editor.errorMessage
     }
 
     FormField {

@@ -14,19 +14,15 @@ Item {
     readonly property alias model: viewModel
 
     /// Which sheet is up and for which announcement; what each sheet action does.
-    readonly property alias screen: screenState
+    readonly property AnnouncementsScreenState screen: AnnouncementsScreenState { model: viewModel }
 
     AnnouncementsViewModel {
         id: viewModel
     }
-    AnnouncementsScreenState {
-        id: screenState
-        model: viewModel
-    }
 
     function tabBecameCurrent() { viewModel.loadIfNeeded() }
     function reload() { viewModel.loadTask() }
-    function publish() { screenState.publish() }
+    function publish() { root.screen.publish() }
 
     Component.onCompleted: if (typeof closeAction === "function") tabBecameCurrent()
 
@@ -111,7 +107,7 @@ Item {
                 emptyTitle: "还没有公告"
                 emptyMessage: "发布公告后会推送到所有关联实例的客户端"
                 emptyActionTitle: "发布公告"
-                emptyAction: function() { screenState.publish() }
+                emptyAction: function() { root.screen.publish() }
 
                 // Inside the outer scroll: the list lays out every row and does not scroll itself.
                 ListView {
@@ -127,8 +123,8 @@ Item {
                         width: ListView.view.width
                         onEditRequested: viewModel.openEditor(announcement)
                         onToggleRequested: viewModel.confirmToggle(announcement)
-                        onDeleteRequested: screenState.askDelete(announcement)
-                        onQuickActionsRequested: screenState.showActions(announcement)
+                        onDeleteRequested: root.screen.askDelete(announcement)
+                        onQuickActionsRequested: root.screen.showActions(announcement)
                     }
                 }
             }
@@ -163,30 +159,30 @@ Item {
 
     Loader {
         objectName: "editorLoader"
-        active: screenState.editorOpen
+        active: root.screen.editorOpen
         sourceComponent: AnnouncementEditorView {
             presented: true
-            announcement: screenState.editorAnnouncement
-            draft: screenState.editorDraft
+            announcement: root.screen.editorAnnouncement
+            draft: root.screen.editorDraft
             screenModel: viewModel
-            onClosed: screenState.closeEditor()
+            onClosed: root.screen.closeEditor()
         }
     }
 
     ConfirmSheet {
         objectName: "deleteConfirm"
-        presented: screenState.confirmingDelete
+        presented: root.screen.confirmingDelete
         icon: "trash.fill"
         tint: Palette.coral
         title: "删除公告"
         message: "删除后该公告将不再下发给客户端。"
         destructive: true
         confirmTitle: "确认删除"
-        onConfirm: screenState.confirmDelete()
-        onClosed: screenState.dismissDelete()
+        onConfirm: root.screen.confirmDelete()
+        onClosed: root.screen.dismissDelete()
     }
 
     AnnouncementQuickActionsSheet {
-        screen: screenState
+        screen: root.screen
     }
 }

@@ -1,10 +1,10 @@
 #include "CardForms.h"
 
 #include "APIClient.h"
+#include "ActionToast.h"
 #include "APIError.h"
 #include "AppError.h"
 #include "Lenient.h"
-#include "Pasteboard.h"
 
 namespace CardDuration {
 
@@ -161,12 +161,7 @@ void CardSheetForm::setError(std::optional<QString> text)
     if (text == m_error)
         return;
     m_error = std::move(text);
-    Q_EMIT errorTextChanged();
-}
-
-void CardSheetForm::showToast(const QString &text, ToastStyle::Value style)
-{
-    ToastCenter::shared()->show(text, style);
+    Q_EMIT errorMessageChanged();
 }
 
 void CardSheetForm::loadInstances() { loadInstancesTask(); }
@@ -230,7 +225,7 @@ void CardSheetForm::reset()
     Q_EMIT selectedInstanceChanged();
     Q_EMIT durationChanged();
     Q_EMIT isWorkingChanged();
-    Q_EMIT errorTextChanged();
+    Q_EMIT errorMessageChanged();
     formChanged();
 }
 
@@ -333,9 +328,9 @@ QCoro::Task<> CardGenerateForm::generateTask()
     if (!alive || opening != epoch()) {
         // Closing does not cancel the batch: a sheet closed or opened again meanwhile still says how it ended.
         if (result.error && !result.error->isEmpty())
-            showToast(*result.error, ToastStyle::Error);
+            ToastCenter::shared()->show(*result.error, ToastStyle::Error);
         else if (!result.keys.isEmpty())
-            showToast(generatedText(result.keys.size()), ToastStyle::Success);
+            toastSuccess(generatedText(result.keys.size()));
         co_return;
     }
     if (result.error && !result.error->isEmpty()) {
@@ -348,7 +343,7 @@ QCoro::Task<> CardGenerateForm::generateTask()
         m_generated = result.keys;
         setError(std::nullopt);
         Q_EMIT generatedChanged();
-        showToast(generatedText(result.keys.size()), ToastStyle::Success);
+        toastSuccess(generatedText(result.keys.size()));
     } else {
         setError(QStringLiteral("生成已完成但未取回卡密，请关闭后刷新列表确认"));
     }
@@ -356,8 +351,7 @@ QCoro::Task<> CardGenerateForm::generateTask()
 
 void CardGenerateForm::copyGenerated()
 {
-    Pasteboard::copyText(m_generated.join(QLatin1Char('\n')));
-    showToast(QStringLiteral("已复制全部卡密"), ToastStyle::Success);
+    copyWithToast(m_generated.join(QLatin1Char('\n')), QStringLiteral("已复制全部卡密"));
 }
 
 void CardGenerateForm::resetOwn()
@@ -486,7 +480,7 @@ QCoro::Task<> CardImportForm::confirmTask()
     claim.release();
     // The toast shows even when the sheet has closed meanwhile.
     if (!result.message.isEmpty())
-        showToast(result.message, result.ok ? ToastStyle::Success : ToastStyle::Error);
+        ToastCenter::shared()->show(result.message, result.ok ? ToastStyle::Success : ToastStyle::Error);
     if (!alive || opening != epoch())
         co_return;
     if (result.ok) {

@@ -58,8 +58,8 @@ class CardSheetForm : public QObject
     Q_PROPERTY(QString customValue READ customValue WRITE setCustomValue NOTIFY durationChanged)
     Q_PROPERTY(QString customUnit READ customUnit WRITE setCustomUnit NOTIFY durationChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY errorTextChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
 
 public:
@@ -90,7 +90,7 @@ public:
 
     /// The sheet's submission runs (the gate holds its claim).
     [[nodiscard]] bool isWorking() const { return m_gate.anyRunning(); }
-    [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
+    [[nodiscard]] QString errorMessage() const { return m_error.value_or(QString()); }
     [[nodiscard]] bool hasError() const { return m_error.has_value(); }
     /// The form may be sent and no submission runs.
     [[nodiscard]] bool canSubmit() const { return !isWorking() && formReady(); }
@@ -116,7 +116,7 @@ Q_SIGNALS:
     void selectedInstanceChanged();
     void durationChanged();
     void isWorkingChanged();
-    void errorTextChanged();
+    void errorMessageChanged();
     void canSubmitChanged();
 
 protected:
@@ -129,7 +129,6 @@ protected:
     /// ended, so that a double tap sends once.
     [[nodiscard]] WriteGate::Claim claimSubmission(const QString &key) { return m_gate.claim(key); }
     void setError(std::optional<QString> text);
-    static void showToast(const QString &text, ToastStyle::Value style);
     /// Changes with each reset: a result of an older opening only toasts.
     [[nodiscard]] quint64 epoch() const { return m_epoch; }
     [[nodiscard]] LifetimeToken lifetime() const { return m_lifetime.token(); }

@@ -114,7 +114,7 @@ SheetFrame {
             objectName: "generateError"
             Layout.fillWidth: true
             visible: form.hasError
-            text: form.errorText
+            text: form.errorMessage
         }
 
         CardInstanceField {

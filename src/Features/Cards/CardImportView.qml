@@ -34,7 +34,7 @@ SheetFrame {
             objectName: "importError"
             Layout.fillWidth: true
             visible: form.hasError
-            text: form.errorText
+            text: form.errorMessage
         }
 
         CardInstanceField {

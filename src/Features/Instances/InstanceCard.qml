@@ -24,6 +24,8 @@ GlassCard {
     signal maintenanceRequested()
     signal deleteRequested()
     signal quickActionsRequested()
+    /// A copy button: the instance number or the key, whole.
+    signal copyRequested(string text)
 
     objectName: "instanceCard"
     padding: 16
@@ -83,7 +85,7 @@ GlassCard {
                         id: numberChip
                         objectName: "copyNumber"
                         anchors.verticalCenter: parent.verticalCenter
-                        copyText: card.instanceNumber
+                        onClicked: card.copyRequested(card.instanceNumber)
                     }
                 }
             }
@@ -185,7 +187,7 @@ GlassCard {
                 }
                 InstanceCopyChip {
                     objectName: "copyKey"
-                    copyText: card.secretKey
+                    onClicked: card.copyRequested(card.secretKey)
                 }
             }
         }

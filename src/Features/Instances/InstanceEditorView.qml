@@ -71,7 +71,7 @@ FormSheet {
     FormErrorBanner {
         objectName: "editorError"
         icon: "exclamationmark.circle.fill"
-        text: editor.errorText
+        text: editor.errorMessage
     }
 
     FormField {

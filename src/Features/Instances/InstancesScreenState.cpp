@@ -1,7 +1,6 @@
 #include "InstancesScreenState.h"
 
-#include "Pasteboard.h"
-#include "ToastCenter.h"
+#include "ActionToast.h"
 
 InstancesScreenState::InstancesScreenState(QObject *parent) : RowScreenState(parent) {}
 
@@ -81,11 +80,12 @@ void InstancesScreenState::confirmMaintenance()
         m_model->confirmMaintenance(*target, text);
 }
 
+void InstancesScreenState::copy(const QString &text) { copyWithToast(text, QStringLiteral("已复制")); }
+
 void InstancesScreenState::quickCopy(const QString &text)
 {
     takeActionTarget();
-    Pasteboard::copyText(text);
-    ToastCenter::shared()->show(QStringLiteral("已复制"), ToastStyle::Success);
+    copy(text);
 }
 
 void InstancesScreenState::quickEdit()

@@ -51,6 +51,8 @@ public:
     Q_INVOKABLE void openMaintenance(const Instance &instance);
     Q_INVOKABLE void askDelete(const Instance &instance);
     Q_INVOKABLE void showActions(const Instance &instance);
+    /// A card's copy button: copies the text whole and says so.
+    Q_INVOKABLE void copy(const QString &text);
 
     // The sheets going away, however they were closed.
     Q_INVOKABLE void closeEditor();

@@ -11,21 +11,17 @@ Item {
 
     readonly property alias model: viewModel
     /// Which sheet is up and for which instance; what each sheet action does.
-    readonly property alias screen: screenState
+    readonly property InstancesScreenState screen: InstancesScreenState { model: viewModel }
 
     InstancesViewModel {
         id: viewModel
     }
-    InstancesScreenState {
-        id: screenState
-        model: viewModel
-    }
 
     function tabBecameCurrent() { viewModel.loadIfNeeded() }
     function reload() { viewModel.loadTask() }
-    function newInstance() { screenState.newInstance() }
-    function editInstance(instance) { screenState.editInstance(instance) }
-    function openMaintenance(instance) { screenState.openMaintenance(instance) }
+    function newInstance() { root.screen.newInstance() }
+    function editInstance(instance) { root.screen.editInstance(instance) }
+    function openMaintenance(instance) { root.screen.openMaintenance(instance) }
 
     ScreenBackground {}
 
@@ -119,7 +115,7 @@ Item {
                 emptyTitle: viewModel.instanceCount === 0 ? "还没有任何实例" : "没有匹配的实例"
                 emptyMessage: viewModel.instanceCount === 0 ? "创建实例后即可开始签发卡密" : null
                 emptyActionTitle: viewModel.instanceCount === 0 ? "新建实例" : null
-                emptyAction: viewModel.instanceCount === 0 ? function() { screenState.newInstance() } : null
+                emptyAction: viewModel.instanceCount === 0 ? function() { root.screen.newInstance() } : null
 
                 ListView {
                     id: list
@@ -138,10 +134,11 @@ Item {
                         id: card
                         x: 20
                         width: ListView.view.width - 40
-                        onEditRequested: screenState.editInstance(card.instance)
-                        onMaintenanceRequested: screenState.openMaintenance(card.instance)
-                        onDeleteRequested: screenState.askDelete(card.instance)
-                        onQuickActionsRequested: screenState.showActions(card.instance)
+                        onEditRequested: root.screen.editInstance(card.instance)
+                        onMaintenanceRequested: root.screen.openMaintenance(card.instance)
+                        onDeleteRequested: root.screen.askDelete(card.instance)
+                        onQuickActionsRequested: root.screen.showActions(card.instance)
+                        onCopyRequested: (text) => root.screen.copy(text)
                     }
                 }
                 PullToRefresh {
@@ -155,38 +152,38 @@ Item {
 
     Loader {
         objectName: "editorLoader"
-        active: screenState.editorOpen
+        active: root.screen.editorOpen
         sourceComponent: InstanceEditorView {
             presented: true
-            instance: screenState.editorInstance
+            instance: root.screen.editorInstance
             screenModel: viewModel
-            onClosed: screenState.closeEditor()
+            onClosed: root.screen.closeEditor()
         }
     }
 
     ConfirmSheet {
         objectName: "deleteConfirm"
-        presented: screenState.confirmingDelete
+        presented: root.screen.confirmingDelete
         icon: "trash.fill"
         tint: Palette.coral
         title: "删除实例"
         message: "删除后该实例的卡密将无法继续验证，操作不可恢复。"
         destructive: true
         confirmTitle: "确认删除"
-        onConfirm: screenState.confirmDelete()
-        onClosed: screenState.dismissDelete()
+        onConfirm: root.screen.confirmDelete()
+        onClosed: root.screen.dismissDelete()
     }
 
     InstanceQuickActionsSheet {
-        screen: screenState
+        screen: root.screen
     }
 
     InstanceMaintenanceSheet {
-        presented: screenState.maintenanceOpen
-        onAboutToShow: instance = screenState.maintenanceTarget
-        message: screenState.maintenanceMessage
-        onMessageEdited: (text) => screenState.maintenanceMessage = text
-        onConfirmed: screenState.confirmMaintenance()
-        onClosed: screenState.dismissMaintenance()
+        presented: root.screen.maintenanceOpen
+        onAboutToShow: instance = root.screen.maintenanceTarget
+        message: root.screen.maintenanceMessage
+        onMessageEdited: (text) => root.screen.maintenanceMessage = text
+        onConfirmed: root.screen.confirmMaintenance()
+        onClosed: root.screen.dismissMaintenance()
     }
 }

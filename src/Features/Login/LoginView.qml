@@ -211,7 +211,7 @@ Item {
                     Text {
                         objectName: "loginErrorText"
                         Layout.fillWidth: true
-                        text: model.errorText
+                        text: model.errorMessage
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Palette.coral

@@ -1,9 +1,9 @@
 #include "LoginViewModel.h"
 
+#include "ActionToast.h"
 #include "DeviceIdentity.h"
 #include "Lenient.h"
 #include "SessionStore.h"
-#include "ToastCenter.h"
 
 namespace {
 QString item() { return QString::fromLatin1(CredentialVault::ItemName); }
@@ -72,12 +72,12 @@ QCoro::Task<> LoginViewModel::submitTask()
     if (!canSubmit() || m_isSubmitting || !m_session)
         co_return;
     setFocusedField(Field::None);
-    const bool hadError = m_errorText.has_value();
+    const bool hadError = m_errorMessage.has_value();
     m_isSubmitting = true;
-    m_errorText.reset();
+    m_errorMessage.reset();
     Q_EMIT isSubmittingChanged();
     if (hadError)
-        Q_EMIT errorTextChanged();
+        Q_EMIT errorMessageChanged();
 
     // These decide everything below, whatever the user changes meanwhile.
     const QString name = trimmedBlanks(m_username);
@@ -104,8 +104,8 @@ QCoro::Task<> LoginViewModel::submitTask()
     }
     if (failure) {
         if (alive) {
-            m_errorText = *failure;
-            Q_EMIT errorTextChanged();
+            m_errorMessage = *failure;
+            Q_EMIT errorMessageChanged();
         }
         co_return;
     }
@@ -119,7 +119,7 @@ QCoro::Task<> LoginViewModel::submitTask()
     }
     if (alive)
         setPassword(QString());
-    ToastCenter::shared()->show(QString::fromUtf16(remember ? SavedToast : PlainToast), ToastStyle::Success);
+    toastSuccess(QString::fromUtf16(remember ? SavedToast : PlainToast));
 }
 
 void LoginViewModel::toggleRemember()

@@ -27,8 +27,8 @@ class LoginViewModel : public QObject
     Q_PROPERTY(bool rememberCredentials READ rememberCredentials NOTIFY rememberCredentialsChanged)
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)
     /// "" while there is no failure to show.
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY errorTextChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     Q_PROPERTY(Field focusedField READ focusedField WRITE setFocusedField NOTIFY focusedFieldChanged)
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY canSubmitChanged)
 
@@ -53,8 +53,8 @@ public:
     void setShowPassword(bool show);
     [[nodiscard]] bool rememberCredentials() const { return m_remember; }
     [[nodiscard]] bool isSubmitting() const { return m_isSubmitting; }
-    [[nodiscard]] QString errorText() const { return m_errorText.value_or(QString()); }
-    [[nodiscard]] bool hasError() const { return m_errorText.has_value(); }
+    [[nodiscard]] QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    [[nodiscard]] bool hasError() const { return m_errorMessage.has_value(); }
     [[nodiscard]] Field focusedField() const { return m_focused; }
     void setFocusedField(Field field);
 
@@ -80,7 +80,7 @@ Q_SIGNALS:
     void showPasswordChanged();
     void rememberCredentialsChanged();
     void isSubmittingChanged();
-    void errorTextChanged();
+    void errorMessageChanged();
     void focusedFieldChanged();
     void canSubmitChanged();
 
@@ -97,7 +97,7 @@ private:
     bool m_showPassword = false;
     bool m_remember = false;
     bool m_isSubmitting = false;
-    std::optional<QString> m_errorText;
+    std::optional<QString> m_errorMessage;
     Field m_focused = Field::None;
     bool m_didPrepare = false;
     /// Toggled before the stored state was read: the user's choice wins.

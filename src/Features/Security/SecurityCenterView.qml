@@ -14,7 +14,7 @@ Item {
     // of the content (placeholders before data).
     readonly property bool loaded: viewModel.contentState === LoadableViewModel.Content
     readonly property bool showsContent: loaded && !viewModel.permissionDenied
-    readonly property string screenState: viewModel.contentState === LoadableViewModel.Loading ? "loading"
+    readonly property string shownState: viewModel.contentState === LoadableViewModel.Loading ? "loading"
                                         : viewModel.contentState === LoadableViewModel.Error ? "error"
                                         : viewModel.permissionDenied ? "denied" : "content"
 
