@@ -160,14 +160,17 @@ TestCase {
         const grabber = child(confirm, "sheetGrabber")
         const start = grabber.mapToItem(testCase, grabber.width / 2, 2)
         mouseDrag(testCase, start.x, start.y, 0, data.dy, Qt.LeftButton, Qt.NoModifier, data.delay)
-        wait(400)
-        compare(confirm.visible, !data.closes)
+        if (data.closes) {
+            tryCompare(confirm, "visible", false)
+            tryCompare(testCase, "confirmShown", false)
+        } else {
+            // A sheet that stays settles back to its place; one that wrongly closed would not.
+            tryCompare(confirm, "dragOffset", 0)
+            verify(confirm.opened)
+        }
         compare(confirmShown, !data.closes)
         compare(confirmSpy.count, 0)
-        if (!data.closes) {
-            tryCompare(confirm, "dragOffset", 0)
-            confirmShown = false
-        }
+        confirmShown = false
     }
 
     function test_shortDragSpringsBack() {
@@ -176,16 +179,15 @@ TestCase {
         // Slowly, so the release carries no flick; in window coordinates, since the sheet follows the finger.
         const start = grabber.mapToItem(testCase, grabber.width / 2, 2)
         mousePress(testCase, start.x, start.y)
-        for (let dy = 5; dy <= 40; dy += 5) {
+        // Down and back: the release's recent samples begin and end at the same offset, so it carries no
+        // flick however quickly the moves come.
+        for (const dy of [40, 60, 40])
             mouseMove(testCase, start.x, start.y + dy)
-            wait(30)
-        }
         compare(confirm.dragOffset > 20, true)
-        wait(200)
         mouseRelease(testCase, start.x, start.y + 40)
-        wait(100)
-        verify(confirm.opened)
         tryCompare(confirm, "dragOffset", 0)
+        verify(confirm.opened)
+        compare(confirmShown, true)
     }
 
     function test_pickerHeight() {
