@@ -51,7 +51,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 0
 
-        Text {
+        HeadingText {
             objectName: "alertTitle"
             Layout.fillWidth: true
             Layout.topMargin: 20
@@ -59,10 +59,7 @@ Dialog {
             Layout.rightMargin: 16
             horizontalAlignment: Text.AlignHCenter
             text: alert.title
-            textFormat: Text.PlainText
-            color: Palette.textPrimary
             font.pixelSize: 17
-            font.weight: Font.DemiBold
             wrapMode: Text.Wrap
         }
         Text {

@@ -46,25 +46,20 @@ Flickable {
 
                 contentItem: Row {
                     spacing: 5
-                    Text {
+                    CaptionText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.title(chip.modelData)
-                        textFormat: Text.PlainText
                         color: chip.ink
                         font.pixelSize: 13
-                        font.weight: Font.Medium
                         Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.OutQuad } }
                     }
-                    Text {
+                    CaptionText {
                         objectName: "chipCount"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: typeof root.count === "function"
                         text: visible ? String(Math.trunc(Number(root.count(chip.modelData)) || 0)) : ""
-                        textFormat: Text.PlainText
                         color: chip.ink
                         opacity: 0.7
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
                         font.family: Typography.mono
                         Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.OutQuad } }
                     }

@@ -58,18 +58,14 @@ SheetFrame {
                 color: sheet.tint
             }
         }
-        Text {
+        HeadingText {
             objectName: "confirmTitle"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: sheet.title
-            textFormat: Text.PlainText
-            color: Palette.textPrimary
-            font.pixelSize: 19
-            font.weight: Font.DemiBold
             wrapMode: Text.Wrap
         }
-        Text {
+        CaptionText {
             objectName: "confirmMessage"
             Layout.fillWidth: true
             Layout.topMargin: 8
@@ -77,10 +73,7 @@ SheetFrame {
             Layout.rightMargin: 6
             horizontalAlignment: Text.AlignHCenter
             text: sheet.message
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
             font.pixelSize: 12
-            font.weight: Font.Medium
             wrapMode: Text.Wrap
         }
         DarkTextField {

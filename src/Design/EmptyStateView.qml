@@ -34,16 +34,13 @@ StateMessageFrame {
         font.weight: Font.DemiBold
         wrapMode: Text.Wrap
     }
-    Text {
+    CaptionText {
         objectName: "emptyMessage"
         Layout.fillWidth: true
         visible: root.message !== null && root.message !== undefined
         horizontalAlignment: Text.AlignHCenter
         text: visible ? root.message : ""
-        textFormat: Text.PlainText
-        color: Palette.textTertiary
         font.pixelSize: 12
-        font.weight: Font.Medium
         wrapMode: Text.Wrap
     }
     GhostButton {

@@ -18,15 +18,13 @@ StateMessageFrame {
         size: 30
         color: Palette.amber
     }
-    Text {
-        textFormat: Text.PlainText
+    CaptionText {
         objectName: "errorMessage"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         text: root.message
         color: Palette.textSecondary
         font.pixelSize: 13
-        font.weight: Font.Medium
         wrapMode: Text.Wrap
     }
     GhostButton {

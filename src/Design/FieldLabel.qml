@@ -2,9 +2,6 @@ import Vantrel
 import QtQuick
 
 // The caption above a form field.
-Text {
-    textFormat: Text.PlainText
-    color: Palette.textTertiary
+CaptionText {
     font.pixelSize: 12
-    font.weight: Font.Medium
 }

@@ -28,14 +28,12 @@ Rectangle {
             weight: Font.Medium
             color: Palette.coral
         }
-        Text {
-            textFormat: Text.PlainText
+        CaptionText {
             objectName: "errorBannerText"
             Layout.fillWidth: true
             text: root.text
             color: Palette.coral
             font.pixelSize: 12
-            font.weight: Font.Medium
             wrapMode: Text.Wrap
         }
     }

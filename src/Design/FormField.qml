@@ -15,20 +15,13 @@ ColumnLayout {
 
     Row {
         spacing: 3
-        Text {
+        CaptionText {
             text: root.title
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
         }
-        Text {
+        CaptionText {
             visible: root.required
             text: "*"
-            textFormat: Text.PlainText
             color: Palette.coral
-            font.pixelSize: 11
-            font.weight: Font.Medium
         }
     }
     ColumnLayout {

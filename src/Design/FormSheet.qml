@@ -7,7 +7,7 @@ import QtQuick.Layouts
 // text button at its leading end, then a scrolling column on the canvas padded 20 (40 more at the bottom).
 // `leadingTitle` names the button ("取消" or "关闭"); it closes the sheet. Children stack in the column with
 // `formSpacing` between them. A stray tap on the strip above does not close it and lose what was typed.
-SheetFrame {
+BarSheet {
     id: sheet
 
     property string title
@@ -15,13 +15,6 @@ SheetFrame {
     property real formSpacing: 16
     default property alias form: column.data
     readonly property Flickable scroller: scroll
-
-    detentHeight: 0
-    tapOutsideCloses: false
-    showsGrabber: false
-    leftPadding: 0
-    rightPadding: 0
-    bottomPadding: 0
 
     ColumnLayout {
         anchors.fill: parent
@@ -41,15 +34,12 @@ SheetFrame {
                 text: sheet.leadingTitle
                 onClicked: sheet.close()
             }
-            Text {
-                textFormat: Text.PlainText
+            HeadingText {
                 objectName: "formTitle"
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 160)
                 text: sheet.title
-                color: Palette.textPrimary
                 font.pixelSize: 16
-                font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
             HairlineDivider {

@@ -35,13 +35,11 @@ Item {
                 weight: Font.DemiBold
                 color: root.tint
             }
-            Text {
+            CaptionText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.title
-                textFormat: Text.PlainText
                 color: root.tint
                 font.pixelSize: 13
-                font.weight: Font.Medium
             }
         }
         background: Rectangle {

@@ -23,12 +23,8 @@ Control {
             Layout.fillWidth: true
             spacing: 5
 
-            Text {
+            CaptionText {
                 text: root.title
-                textFormat: Text.PlainText
-                color: Palette.textTertiary
-                font.pixelSize: 11
-                font.weight: Font.Medium
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -45,28 +41,23 @@ Control {
                     font.weight: Font.DemiBold
                     minimumScale: 0.7
                 }
-                Text {
+                CaptionText {
                     id: unitText
                     objectName: "highlightUnit"
                     Layout.alignment: Qt.AlignBaseline
                     visible: root.unit.length > 0
                     text: root.unit
-                    textFormat: Text.PlainText
                     color: Palette.textSecondary
                     font.pixelSize: 12
-                    font.weight: Font.Medium
                 }
                 Item { Layout.fillWidth: true }
             }
-            Text {
+            CaptionText {
                 objectName: "highlightCaption"
                 Layout.fillWidth: true
                 visible: root.caption.length > 0
                 text: root.caption
-                textFormat: Text.PlainText
-                color: Palette.textTertiary
                 font.pixelSize: 10
-                font.weight: Font.Medium
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

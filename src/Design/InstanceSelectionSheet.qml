@@ -62,24 +62,18 @@ SheetFrame {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
-                    textFormat: Text.PlainText
+                HeadingText {
                     objectName: "optionLabel"
                     Layout.fillWidth: true
                     text: row.label
-                    color: Palette.textPrimary
                     font.pixelSize: 15
-                    font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     Layout.fillWidth: true
                     visible: row.subtitle.length > 0
                     text: row.subtitle
-                    color: Palette.textTertiary
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                     wrapMode: Text.Wrap
                 }
             }
@@ -109,14 +103,10 @@ SheetFrame {
             Layout.bottomMargin: 16
             spacing: 8
 
-            Text {
-                textFormat: Text.PlainText
+            HeadingText {
                 objectName: "pickerTitle"
                 Layout.fillWidth: true
                 text: sheet.title
-                color: Palette.textPrimary
-                font.pixelSize: 19
-                font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
             SheetCloseButton {

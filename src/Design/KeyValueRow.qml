@@ -12,14 +12,11 @@ RowLayout {
 
     spacing: 8
 
-    Text {
+    CaptionText {
         Layout.preferredWidth: 78
         Layout.alignment: Qt.AlignTop
         text: root.label
-        textFormat: Text.PlainText
-        color: Palette.textTertiary
         font.pixelSize: 12
-        font.weight: Font.Medium
         wrapMode: Text.Wrap
     }
     TextEdit {

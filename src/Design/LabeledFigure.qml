@@ -16,12 +16,8 @@ ColumnLayout {
 
     spacing: 2
 
-    Text {
+    CaptionText {
         text: root.label
-        textFormat: Text.PlainText
-        color: Palette.textTertiary
-        font.pixelSize: 11
-        font.weight: Font.Medium
     }
     Text {
         id: valueText
@@ -31,13 +27,11 @@ ColumnLayout {
         font.pixelSize: 18
         font.weight: Font.DemiBold
     }
-    Text {
+    CaptionText {
         id: detailText
         visible: root.detail !== null
         text: root.detail !== null ? root.detail : ""
-        textFormat: Text.PlainText
         color: Palette.textSecondary
         font.pixelSize: 10
-        font.weight: Font.Medium
     }
 }

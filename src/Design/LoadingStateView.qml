@@ -23,14 +23,11 @@ Item {
             implicitWidth: 22
             implicitHeight: 22
         }
-        Text {
+        CaptionText {
             objectName: "loadingText"
             Layout.alignment: Qt.AlignHCenter
             text: root.text
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
             font.pixelSize: 13
-            font.weight: Font.Medium
         }
     }
 }

@@ -51,14 +51,11 @@ AbstractButton {
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
-            Text {
+            CaptionText {
                 objectName: "rowSubtitle"
                 Layout.fillWidth: true
                 text: card.subtitle
-                textFormat: Text.PlainText
-                color: Palette.textTertiary
                 font.pixelSize: card.large ? 11 : 10
-                font.weight: Font.Medium
                 wrapMode: card.large ? Text.Wrap : Text.NoWrap
                 maximumLineCount: card.large ? 2 : 1
                 elide: Text.ElideRight

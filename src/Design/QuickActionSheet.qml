@@ -49,15 +49,12 @@ SheetFrame {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 5
-                Text {
+                HeadingText {
                     objectName: sheet.titleFits ? "" : sheet.titleObjectName
                     Layout.fillWidth: true
                     visible: !sheet.titleFits
                     text: sheet.title
-                    textFormat: Text.PlainText
-                    color: Palette.textPrimary
                     font.pixelSize: sheet.titleSize
-                    font.weight: Font.DemiBold
                     wrapMode: sheet.titleLines > 1 ? Text.Wrap : Text.NoWrap
                     maximumLineCount: sheet.titleLines
                     elide: Text.ElideRight
@@ -82,15 +79,12 @@ SheetFrame {
                         text: sheet.statusText
                         color: sheet.statusColor
                     }
-                    Text {
+                    CaptionText {
                         objectName: "quickCaption"
                         Layout.fillWidth: true
                         visible: sheet.caption.length > 0
                         text: sheet.caption
-                        textFormat: Text.PlainText
-                        color: Palette.textTertiary
                         font.pixelSize: 10
-                        font.weight: Font.Medium
                         font.family: sheet.captionMono ? Typography.mono : Typography.family
                         maximumLineCount: 1
                         elide: Text.ElideRight

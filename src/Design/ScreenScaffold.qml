@@ -36,25 +36,18 @@ Item {
                 Layout.fillWidth: true
                 spacing: 3
 
-                Text {
+                HeadingText {
                     objectName: "scaffoldTitle"
                     Layout.fillWidth: true
                     text: root.title
-                    textFormat: Text.PlainText
-                    color: Palette.textPrimary
                     font.pixelSize: 26
-                    font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                 }
-                Text {
+                CaptionText {
                     objectName: "scaffoldSubtitle"
                     Layout.fillWidth: true
                     visible: root.subtitle !== null && root.subtitle !== undefined
                     text: visible ? root.subtitle : ""
-                    textFormat: Text.PlainText
-                    color: Palette.textTertiary
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }

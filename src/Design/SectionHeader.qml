@@ -18,26 +18,19 @@ RowLayout {
         baselineOffset: titleText.y + titleText.baselineOffset
         spacing: 2
 
-        Text {
+        HeadingText {
             id: titleText
             objectName: "sectionTitle"
             Layout.fillWidth: true
             text: root.title
-            textFormat: Text.PlainText
-            color: Palette.textPrimary
-            font.pixelSize: 19
-            font.weight: Font.DemiBold
             wrapMode: Text.Wrap
         }
-        Text {
+        CaptionText {
             objectName: "sectionSubtitle"
             Layout.fillWidth: true
             visible: root.subtitle !== null && root.subtitle !== undefined
             text: visible ? root.subtitle : ""
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
             font.pixelSize: 12
-            font.weight: Font.Medium
             wrapMode: Text.Wrap
         }
     }

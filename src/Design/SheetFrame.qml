@@ -19,6 +19,8 @@ Popup {
     property bool tapOutsideCloses: true
     property real grabberGap: 20
     property bool showsGrabber: true
+    /// The sheet's own colour.
+    property color fill: Palette.canvas
     property real fullHeightTopGap: 44
     default property alias content: body.data
 
@@ -64,7 +66,7 @@ Popup {
             width: parent.width
             height: parent.height + radius
             radius: 14
-            color: Palette.canvas
+            color: sheet.fill
             // Against the dimmed screen a dark sheet needs an edge to be seen.
             border.width: Palette.dark ? 1 : 0
             border.color: Palette.strokeStrong

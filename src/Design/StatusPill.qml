@@ -15,12 +15,10 @@ Control {
     topPadding: compact ? 3 : 4
     bottomPadding: topPadding
 
-    contentItem: Text {
+    contentItem: CaptionText {
         text: root.text
-        textFormat: Text.PlainText
         color: root.color
         font.pixelSize: root.compact ? 10 : 11
-        font.weight: Font.Medium
     }
     background: Rectangle {
         radius: height / 2

@@ -111,14 +111,12 @@ Item {
                     weight: Font.DemiBold
                     color: root.tone
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     objectName: "toastText"
                     Layout.fillWidth: true
                     text: root.shownText
                     color: Palette.textPrimary
                     font.pixelSize: 13
-                    font.weight: Font.Medium
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                     elide: Text.ElideRight

@@ -58,49 +58,22 @@ FormSheet {
             text: editor.content
             onEdited: (text) => editor.content = text
         }
-        Text {
-            textFormat: Text.PlainText
+        CaptionText {
             Layout.fillWidth: true
             text: "保留原有标签可以维持换行与加粗等格式；删除标签会变成一段纯文本。"
-            color: Palette.textTertiary
             font.pixelSize: 10
-            font.weight: Font.Medium
             wrapMode: Text.Wrap
         }
     }
     FormField {
         title: "关联实例"
         required: true
-        AbstractButton {
+        PickerField {
             objectName: "editorInstance"
             Layout.fillWidth: true
-            leftPadding: 14
-            rightPadding: 14
-            topPadding: 13
-            bottomPadding: 13
-            opacity: down ? 0.7 : 1
-            contentItem: RowLayout {
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "editorInstanceName"
-                    Layout.fillWidth: true
-                    text: editor.selectedInstanceName
-                    color: editor.hasInstance ? Palette.textPrimary : Palette.textTertiary
-                    font.pixelSize: 14
-                    elide: Text.ElideRight
-                }
-                SymbolImage {
-                    name: "chevron.up.chevron.down"
-                    size: 11
-                    color: Palette.textTertiary
-                }
-            }
-            background: Rectangle {
-                radius: 14
-                color: Palette.backgroundLift
-                border.width: 1
-                border.color: Palette.stroke
-            }
+            labelObjectName: "editorInstanceName"
+            label: editor.selectedInstanceName
+            chosen: editor.hasInstance
             onClicked: picker.presented = true
         }
     }
@@ -126,20 +99,15 @@ FormSheet {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     text: "立即启用"
                     color: Palette.textPrimary
                     font.pixelSize: 13
-                    font.weight: Font.Medium
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     Layout.fillWidth: true
                     text: "启用后客户端会立刻收到该公告"
-                    color: Palette.textTertiary
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                     wrapMode: Text.Wrap
                 }
             }

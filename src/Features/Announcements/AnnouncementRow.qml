@@ -50,13 +50,11 @@ Rectangle {
                 size: 9
                 color: button.tint
             }
-            Text {
-                textFormat: Text.PlainText
+            CaptionText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.title
                 color: button.tint
                 font.pixelSize: 10
-                font.weight: Font.Medium
             }
         }
         background: Rectangle {
@@ -92,27 +90,21 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 spacing: 4
-                Text {
-                    textFormat: Text.PlainText
+                HeadingText {
                     objectName: "announcementTitle"
                     Layout.fillWidth: true
                     text: row.title
-                    color: Palette.textPrimary
                     font.pixelSize: 15
-                    font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     objectName: "announcementSoftware"
                     Layout.fillWidth: true
                     visible: row.softwareName.length > 0
                     text: row.softwareName
-                    color: Palette.textTertiary
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
@@ -151,14 +143,11 @@ Rectangle {
                 implicitWidth: 12
                 implicitHeight: 12
             }
-            Text {
-                textFormat: Text.PlainText
+            CaptionText {
                 objectName: "idText"
                 visible: !row.busy
                 text: row.idText
-                color: Palette.textTertiary
                 font.pixelSize: 9
-                font.weight: Font.Medium
                 font.family: Typography.mono
             }
         }

@@ -71,13 +71,11 @@ Item {
                             weight: Font.Bold
                             color: Palette.onPrimary
                         }
-                        Text {
-                            textFormat: Text.PlainText
+                        CaptionText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "发布新公告"
                             color: Palette.onPrimary
                             font.pixelSize: 13
-                            font.weight: Font.Medium
                         }
                     }
                     background: Rectangle {
@@ -169,17 +167,10 @@ Item {
         }
     }
 
-    ConfirmSheet {
-        objectName: "deleteConfirm"
-        presented: root.screen.confirmingDelete
-        icon: "trash.fill"
-        tint: Palette.coral
+    DeleteConfirmSheet {
+        screen: root.screen
         title: "删除公告"
         message: "删除后该公告将不再下发给客户端。"
-        destructive: true
-        confirmTitle: "确认删除"
-        onConfirm: root.screen.confirmDelete()
-        onClosed: root.screen.dismissDelete()
     }
 
     AnnouncementQuickActionsSheet {

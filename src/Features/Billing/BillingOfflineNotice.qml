@@ -17,21 +17,14 @@ GlassCard {
             name: "exclamationmark.circle.fill"
             color: Palette.amber
         }
-        Text {
+        HeadingText {
             text: "在线支付未配置"
-            textFormat: Text.PlainText
-            color: Palette.textPrimary
             font.pixelSize: 14
-            font.weight: Font.DemiBold
         }
     }
-    Text {
+    CaptionText {
         Layout.fillWidth: true
         text: "后台尚未启用微信/支付宝渠道，可通过兑换码或作者店铺完成续费。"
-        textFormat: Text.PlainText
-        color: Palette.textTertiary
-        font.pixelSize: 11
-        font.weight: Font.Medium
         wrapMode: Text.Wrap
     }
     GhostButton {
@@ -42,14 +35,11 @@ GlassCard {
         tint: Palette.mint
         onClicked: root.model.openShop()
     }
-    Text {
+    CaptionText {
         Layout.fillWidth: true
         visible: root.model.shopVisible && root.model.catalog.shop.note.length > 0
         text: root.model.catalog.shop.note
-        textFormat: Text.PlainText
-        color: Palette.textTertiary
         font.pixelSize: 10
-        font.weight: Font.Medium
         wrapMode: Text.Wrap
     }
 }

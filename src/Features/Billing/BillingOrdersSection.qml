@@ -18,16 +18,12 @@ GlassCard {
         subtitle: root.model.ordersSubtitle
     }
 
-    Text {
+    CaptionText {
         objectName: "ordersEmpty"
         Layout.topMargin: 6
         Layout.bottomMargin: 6
         visible: root.model.orderCount === 0
         text: "暂无订单"
-        textFormat: Text.PlainText
-        color: Palette.textTertiary
-        font.pixelSize: 11
-        font.weight: Font.Medium
     }
 
     ListView {
@@ -61,36 +57,29 @@ GlassCard {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
-                    Text {
+                    CaptionText {
                         objectName: "orderNumber"
                         Layout.fillWidth: true
                         text: row.outTradeNo
-                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 10
-                        font.weight: Font.Medium
                         font.family: Typography.mono
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    Text {
+                    CaptionText {
                         text: row.createdText
-                        textFormat: Text.PlainText
-                        color: Palette.textTertiary
                         font.pixelSize: 10
-                        font.weight: Font.Medium
                     }
                 }
                 ColumnLayout {
                     spacing: 4
-                    Text {
+                    CaptionText {
                         objectName: "orderAmount"
                         Layout.alignment: Qt.AlignRight
                         text: row.amountText
-                        textFormat: Text.PlainText
                         color: Palette.textPrimary
                         font.pixelSize: 12
-                        font.weight: Font.Medium
                         font.family: Typography.mono
                     }
                     StatusPill {

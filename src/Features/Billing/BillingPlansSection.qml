@@ -45,13 +45,10 @@ ColumnLayout {
                         spacing: 4
                         RowLayout {
                             spacing: 6
-                            Text {
+                            HeadingText {
                                 objectName: "planLabel"
                                 text: card.label
-                                textFormat: Text.PlainText
-                                color: Palette.textPrimary
                                 font.pixelSize: 16
-                                font.weight: Font.DemiBold
                             }
                             StatusPill {
                                 visible: card.tag.length > 0
@@ -64,13 +61,9 @@ ColumnLayout {
                             spacing: 5
                             Repeater {
                                 model: [card.validityText, "·", card.perDayText]
-                                Text {
+                                CaptionText {
                                     required property string modelData
                                     text: modelData
-                                    textFormat: Text.PlainText
-                                    color: Palette.textTertiary
-                                    font.pixelSize: 11
-                                    font.weight: Font.Medium
                                 }
                             }
                         }

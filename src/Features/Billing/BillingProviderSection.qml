@@ -96,14 +96,12 @@ GlassCard {
                             size: 12
                             color: chip.selected ? Palette.onPrimary : Palette.textSecondary
                         }
-                        Text {
+                        CaptionText {
                             objectName: "chipLabel"
                             anchors.verticalCenter: parent.verticalCenter
                             text: chip.modelData.label
-                            textFormat: Text.PlainText
                             color: chip.selected ? Palette.onPrimary : Palette.textSecondary
                             font.pixelSize: 12
-                            font.weight: Font.Medium
                             maximumLineCount: 1
                         }
                     }
@@ -138,24 +136,19 @@ GlassCard {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                CaptionText {
                     objectName: "shopTitle"
                     Layout.fillWidth: true
                     text: root.model.shopRowTitle
-                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 12
-                    font.weight: Font.Medium
                     elide: Text.ElideRight
                 }
-                Text {
+                CaptionText {
                     Layout.fillWidth: true
                     visible: root.model.catalog.shop.note.length > 0
                     text: root.model.catalog.shop.note
-                    textFormat: Text.PlainText
-                    color: Palette.textTertiary
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight

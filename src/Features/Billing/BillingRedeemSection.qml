@@ -19,26 +19,19 @@ GlassCard {
             AbstractButton {
                 objectName: "redeemToggle"
                 onClicked: root.model.showRedeemField = !root.model.showRedeemField
-                contentItem: Text {
+                contentItem: CaptionText {
                     text: root.model.showRedeemField ? "收起" : "展开"
-                    textFormat: Text.PlainText
                     color: Palette.mint
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
                 }
                 background: null
             }
         }
     }
 
-    Text {
+    CaptionText {
         Layout.fillWidth: true
         visible: !root.model.showRedeemField
         text: "有兑换码？展开后输入即可延长订阅"
-        textFormat: Text.PlainText
-        color: Palette.textTertiary
-        font.pixelSize: 11
-        font.weight: Font.Medium
         wrapMode: Text.Wrap
     }
 
@@ -80,13 +73,10 @@ GlassCard {
             }
         }
     }
-    Text {
+    CaptionText {
         Layout.fillWidth: true
         visible: root.model.showRedeemField
         text: "兑换成功后订阅时长会自动累加"
-        textFormat: Text.PlainText
-        color: Palette.textTertiary
         font.pixelSize: 10
-        font.weight: Font.Medium
     }
 }

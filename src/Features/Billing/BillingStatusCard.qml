@@ -27,32 +27,23 @@ Rectangle {
 
             ColumnLayout {
                 spacing: 4
-                Text {
+                CaptionText {
                     objectName: "statusCaption"
                     text: root.model.statusCaption
-                    textFormat: Text.PlainText
-                    color: Palette.textTertiary
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
                 }
                 RowLayout {
                     spacing: 6
-                    Text {
+                    HeadingText {
                         objectName: "daysLeft"
                         Layout.alignment: Qt.AlignBaseline
                         text: root.model.status.daysLeftText
-                        textFormat: Text.PlainText
-                        color: Palette.textPrimary
                         font.pixelSize: 34
-                        font.weight: Font.DemiBold
                     }
-                    Text {
+                    CaptionText {
                         Layout.alignment: Qt.AlignBaseline
                         text: "天"
-                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 13
-                        font.weight: Font.Medium
                     }
                 }
             }
@@ -65,14 +56,11 @@ Rectangle {
                     text: root.model.status.active ? "正常" : "已到期"
                     color: root.model.status.active ? Palette.mint : Palette.coral
                 }
-                Text {
+                CaptionText {
                     objectName: "expiryText"
                     Layout.alignment: Qt.AlignRight
                     text: root.model.expiryText
-                    textFormat: Text.PlainText
-                    color: Palette.textTertiary
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                     font.family: Typography.mono
                 }
             }
@@ -89,13 +77,10 @@ Rectangle {
                 size: 10
                 color: Palette.textTertiary
             }
-            Text {
+            CaptionText {
                 Layout.fillWidth: true
                 text: "订阅到期后控制台将无法继续签发卡密，请提前续费"
-                textFormat: Text.PlainText
-                color: Palette.textTertiary
                 font.pixelSize: 10
-                font.weight: Font.Medium
                 wrapMode: Text.Wrap
             }
         }

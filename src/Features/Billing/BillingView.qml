@@ -79,17 +79,10 @@ Item {
 
     // The close buttons slide the sheet away first; the payload is cleared once it has closed, so the
     // code stays on the plate while it leaves. A stray tap on the strip above does not close it.
-    SheetFrame {
+    BarSheet {
         id: qrSheet
         objectName: "checkoutSheet"
         presented: viewModel.qrPayload.length > 0
-        detentHeight: 0
-        tapOutsideCloses: false
-        // The sheet draws its own bar, edge to edge: no grabber and no frame padding around it.
-        showsGrabber: false
-        leftPadding: 0
-        rightPadding: 0
-        bottomPadding: 0
         onClosed: viewModel.closeQr()
 
         CheckoutQRSheet {

@@ -28,13 +28,10 @@ Item {
         height: 50
         color: Palette.surface
 
-        Text {
+        HeadingText {
             anchors.centerIn: parent
             text: "扫码支付"
-            textFormat: Text.PlainText
-            color: Palette.textPrimary
             font.pixelSize: 16
-            font.weight: Font.DemiBold
         }
         BarTextButton {
             objectName: "qrBarClose"
@@ -56,14 +53,11 @@ Item {
         width: Math.min(parent.width, 232 + 32 + 48)
         spacing: 18
 
-        Text {
+        HeadingText {
             objectName: "qrHeadline"
             Layout.alignment: Qt.AlignHCenter
             text: root.headline
-            textFormat: Text.PlainText
-            color: Palette.textPrimary
             font.pixelSize: 15
-            font.weight: Font.DemiBold
         }
 
         // Fixed white behind the code and black on it, whatever the scheme.
@@ -87,31 +81,24 @@ Item {
                 Accessible.role: Accessible.Graphic
                 Accessible.name: "支付二维码"
             }
-            Text {
+            CaptionText {
                 objectName: "qrFailed"
                 anchors.fill: parent
                 anchors.margins: 16
                 visible: !code.valid
                 text: "二维码生成失败，请改用其他支付方式"
-                textFormat: Text.PlainText
                 color: "black"
-                font.pixelSize: 11
-                font.weight: Font.Medium
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
         }
 
-        Text {
+        CaptionText {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             text: "支付完成后返回此页下拉刷新，权益会自动到账"
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }

@@ -26,20 +26,12 @@ SheetFrame {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Text {
+                HeadingText {
                     text: "卡密操作"
-                    textFormat: Text.PlainText
-                    color: Palette.textPrimary
-                    font.pixelSize: 19
-                    font.weight: Font.DemiBold
                 }
-                Text {
+                CaptionText {
                     objectName: "panelCounts"
                     text: "共 " + sheet.totalCount + " 张 · 当前筛选 " + sheet.visibleCount + " 张"
-                    textFormat: Text.PlainText
-                    color: Palette.textTertiary
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
                 }
             }
             Item { Layout.fillWidth: true }

@@ -37,23 +37,18 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            Text {
+            CaptionText {
                 objectName: "batchCount"
                 text: "已选 " + (bar.model ? bar.model.selectionCount : 0) + " 张"
-                textFormat: Text.PlainText
                 color: Palette.textPrimary
                 font.pixelSize: 12
-                font.weight: Font.Medium
             }
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: "selectAllButton"
-                contentItem: Text {
+                contentItem: CaptionText {
                     text: bar.model && bar.model.allFilteredSelected ? "取消全选" : "全选"
-                    textFormat: Text.PlainText
                     color: Palette.mint
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
                 }
                 background: null
                 onClicked: bar.model.toggleSelectAll()
@@ -94,13 +89,10 @@ Rectangle {
                                 weight: Font.DemiBold
                                 color: action.tint
                             }
-                            Text {
+                            CaptionText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: CardPresentation.commandTitle(action.modelData.command)
-                                textFormat: Text.PlainText
                                 color: action.tint
-                                font.pixelSize: 11
-                                font.weight: Font.Medium
                             }
                         }
                         background: Rectangle {

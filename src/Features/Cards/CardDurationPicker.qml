@@ -34,13 +34,10 @@ ColumnLayout {
                 Layout.preferredWidth: 1
                 topPadding: 9
                 bottomPadding: 9
-                contentItem: Text {
+                contentItem: CaptionText {
                     text: picker.form ? picker.form.durationLabel(chip.modelData) : ""
-                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     color: chip.chosen ? Palette.onPrimary : Palette.textSecondary
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
                 }
                 background: Rectangle {
                     radius: 12

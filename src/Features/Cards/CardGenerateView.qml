@@ -5,22 +5,16 @@ import QtQuick.Layouts
 
 // "生成卡密": the batch generation form. The batch goes through the screen's model; this sheet only
 // fetches its instance list. Every opening starts from a fresh form.
-SheetFrame {
+CardFormSheet {
     id: sheet
 
     property alias model: form.model
     readonly property alias form: form
 
-    detentHeight: 0
-    // A stray tap on the strip above must not lose what the sheet holds: it closes by its bar or a swipe.
-    tapOutsideCloses: false
+    sheetForm: form
+    pickerObjectName: "generateInstancePicker"
 
     CardGenerateForm { id: form }
-
-    onAboutToShow: {
-        form.reset()
-        form.loadInstances()
-    }
 
     CardSheetScaffold {
         anchors.fill: parent
@@ -69,13 +63,10 @@ SheetFrame {
                                 size: 10
                                 color: Palette.mint
                             }
-                            Text {
+                            CaptionText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "复制"
-                                textFormat: Text.PlainText
                                 color: Palette.mint
-                                font.pixelSize: 11
-                                font.weight: Font.Medium
                             }
                         }
                         background: Rectangle {
@@ -113,14 +104,13 @@ SheetFrame {
         CardErrorBanner {
             objectName: "generateError"
             Layout.fillWidth: true
-            visible: form.hasError
-            text: form.errorMessage
+            form: form
         }
 
         CardInstanceField {
             Layout.fillWidth: true
             form: form
-            onPick: picker.open()
+            onPick: sheet.pickInstance()
         }
 
         RowLayout {
@@ -198,15 +188,5 @@ SheetFrame {
             enabled: form.canSubmit
             onClicked: form.generate()
         }
-    }
-
-    InstanceSelectionSheet {
-        id: picker
-        objectName: "generateInstancePicker"
-        title: "选择实例"
-        instances: form.instances
-        selectedID: form.selectedInstance
-        allowsNone: false
-        onSelect: (id) => form.selectedInstance = id
     }
 }

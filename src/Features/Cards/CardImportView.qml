@@ -5,24 +5,18 @@ import QtQuick.Layouts
 
 // "导入卡密": check the pasted keys with the back end, then import them. The requests go through the
 // screen's model; this sheet only fetches its instance list. Every opening starts from a fresh form.
-SheetFrame {
+CardFormSheet {
     id: sheet
 
     property alias model: form.model
     readonly property alias form: form
 
-    detentHeight: 0
-    // A stray tap on the strip above must not lose what the sheet holds: it closes by its bar or a swipe.
-    tapOutsideCloses: false
+    sheetForm: form
+    pickerObjectName: "importInstancePicker"
 
     CardImportForm {
         id: form
         onFinished: sheet.close()
-    }
-
-    onAboutToShow: {
-        form.reset()
-        form.loadInstances()
     }
 
     CardSheetScaffold {
@@ -33,14 +27,13 @@ SheetFrame {
         CardErrorBanner {
             objectName: "importError"
             Layout.fillWidth: true
-            visible: form.hasError
-            text: form.errorMessage
+            form: form
         }
 
         CardInstanceField {
             Layout.fillWidth: true
             form: form
-            onPick: picker.open()
+            onPick: sheet.pickInstance()
         }
 
         CardDurationPicker {
@@ -81,14 +74,12 @@ SheetFrame {
                     size: 14
                     color: Palette.mint
                 }
-                Text {
+                CaptionText {
                     objectName: "verdictText"
                     Layout.fillWidth: true
                     text: form.previewText
-                    textFormat: Text.PlainText
                     color: Palette.textPrimary
                     font.pixelSize: 12
-                    font.weight: Font.Medium
                     wrapMode: Text.Wrap
                 }
             }
@@ -124,15 +115,5 @@ SheetFrame {
             tint: Palette.textSecondary
             onClicked: form.reEdit()
         }
-    }
-
-    InstanceSelectionSheet {
-        id: picker
-        objectName: "importInstancePicker"
-        title: "选择实例"
-        instances: form.instances
-        selectedID: form.selectedInstance
-        allowsNone: false
-        onSelect: (id) => form.selectedInstance = id
     }
 }

@@ -27,57 +27,30 @@ ColumnLayout {
             implicitHeight: 14
             color: Palette.mint
         }
-        Text {
+        CaptionText {
             text: "加载实例列表…"
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
             font.pixelSize: 12
-            font.weight: Font.Medium
         }
     }
 
-    Text {
+    CaptionText {
         objectName: "instancesFailed"
         Layout.topMargin: 8
         Layout.bottomMargin: 8
         visible: field.form !== null && field.form.instanceCount === 0 && field.form.instancesFailed
         text: "实例列表加载失败"
-        textFormat: Text.PlainText
-        color: Palette.textTertiary
         font.pixelSize: 12
-        font.weight: Font.Medium
     }
 
-    AbstractButton {
+    PickerField {
         objectName: "instanceField"
         Layout.fillWidth: true
         visible: field.form !== null && field.form.instanceCount > 0
-        leftPadding: 14
-        rightPadding: 14
-        topPadding: 13
-        bottomPadding: 13
-        contentItem: RowLayout {
-            Text {
-                objectName: "instanceLabel"
-                Layout.fillWidth: true
-                text: field.form ? field.form.selectedInstanceLabel : ""
-                textFormat: Text.PlainText
-                color: field.form && field.form.hasSelectedInstance ? Palette.textPrimary : Palette.textTertiary
-                font.pixelSize: 14
-                elide: Text.ElideRight
-            }
-            SymbolImage {
-                name: "chevron.up.chevron.down"
-                size: 11
-                color: Palette.textTertiary
-            }
-        }
-        background: Rectangle {
-            radius: 14
-            color: Palette.backgroundLift
-            border.width: 1
-            border.color: Palette.stroke
-        }
+        labelObjectName: "instanceLabel"
+        label: field.form ? field.form.selectedInstanceLabel : ""
+        chosen: field.form !== null && field.form.hasSelectedInstance
+        // The card sheets' fields do not dim while pressed.
+        opacity: 1
         onClicked: field.pick()
     }
 }

@@ -85,13 +85,11 @@ QuickActionSheet {
                     weight: Font.DemiBold
                     color: Palette.textSecondary
                 }
-                Text {
+                CaptionText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "查看完整详情"
-                    textFormat: Text.PlainText
                     color: Palette.textSecondary
                     font.pixelSize: 13
-                    font.weight: Font.Medium
                 }
             }
         }

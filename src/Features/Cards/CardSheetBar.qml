@@ -33,14 +33,11 @@ Rectangle {
         background: null
         onClicked: bar.closeClicked()
     }
-    Text {
+    HeadingText {
         objectName: "sheetTitle"
         anchors.centerIn: parent
         text: bar.title
-        textFormat: Text.PlainText
-        color: Palette.textPrimary
         font.pixelSize: 16
-        font.weight: Font.DemiBold
     }
     AbstractButton {
         objectName: "sheetTrailing"

@@ -55,29 +55,22 @@ GlassCard {
                 id: identity
                 width: parent.width - status.width - 8
                 spacing: 5
-                Text {
-                    textFormat: Text.PlainText
+                HeadingText {
                     objectName: "instanceName"
                     width: parent.width
                     text: card.name
-                    color: Palette.textPrimary
                     font.pixelSize: 17
-                    font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                 }
                 Row {
                     spacing: 6
                     // As wide as the number needs; cut at the end, on one line, only where the column is narrower.
-                    Text {
-                        textFormat: Text.PlainText
+                    CaptionText {
                         objectName: "instanceNumber"
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, identity.width - numberChip.width - 6)
                         text: card.instanceNumber
                         maximumLineCount: 1
-                        color: Palette.textTertiary
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
                         font.family: Typography.mono
                         elide: Text.ElideRight
                     }
@@ -99,14 +92,11 @@ GlassCard {
                     text: card.maintenance ? "维护中" : "运行中"
                     color: card.maintenance ? Palette.amber : Palette.mint
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     objectName: "versionText"
                     anchors.right: parent.right
                     text: card.versionText
-                    color: Palette.textTertiary
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                     font.family: Typography.mono
                 }
             }
@@ -117,22 +107,16 @@ GlassCard {
             spacing: 10
             Row {
                 spacing: 4
-                Text {
-                    textFormat: Text.PlainText
+                HeadingText {
                     id: count
                     objectName: "accessCount"
                     text: card.accessText
-                    color: Palette.textPrimary
                     font.pixelSize: 24
-                    font.weight: Font.DemiBold
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     y: count.baselineOffset - baselineOffset
                     text: "次访问"
-                    color: Palette.textTertiary
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                 }
             }
             Item { Layout.fillWidth: true }
@@ -166,21 +150,15 @@ GlassCard {
                 anchors.leftMargin: 10
                 anchors.rightMargin: 10
                 spacing: 8
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     text: "密钥"
-                    color: Palette.textTertiary
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     objectName: "maskedKey"
                     Layout.fillWidth: true
                     text: card.maskedKey
                     color: Palette.textSecondary
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
                     font.family: Typography.mono
                     maximumLineCount: 1
                     elide: Text.ElideRight

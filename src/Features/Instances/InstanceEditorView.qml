@@ -51,13 +51,11 @@ FormSheet {
                     weight: Font.DemiBold
                     color: chip.selected ? Palette.onPrimary : Palette.textSecondary
                 }
-                Text {
-                    textFormat: Text.PlainText
+                CaptionText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: chip.title
                     color: chip.selected ? Palette.onPrimary : Palette.textSecondary
                     font.pixelSize: 12
-                    font.weight: Font.Medium
                 }
             }
         }

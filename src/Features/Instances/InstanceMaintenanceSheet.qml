@@ -35,17 +35,7 @@ SheetFrame {
     showsGrabber: false
     bottomPadding: 20
     onAboutToShow: confirming = false
-    background: Item {
-        clip: true
-        Rectangle {
-            width: parent.width
-            height: parent.height + radius
-            radius: 14
-            color: Palette.surface
-            border.width: Palette.dark ? 1 : 0
-            border.color: Palette.strokeStrong
-        }
-    }
+    fill: Palette.surface
 
     ColumnLayout {
         id: content
@@ -65,22 +55,15 @@ SheetFrame {
                 color: Palette.strokeStrong
             }
         }
-        Text {
-            textFormat: Text.PlainText
+        HeadingText {
             objectName: "maintenanceTitle"
             Layout.fillWidth: true
             text: sheet.inMaintenance ? "关闭维护模式" : "开启维护模式"
-            color: Palette.textPrimary
-            font.pixelSize: 19
-            font.weight: Font.DemiBold
         }
-        Text {
-            textFormat: Text.PlainText
+        CaptionText {
             Layout.fillWidth: true
             text: "开启后该实例的所有验证请求会返回维护提示，卡密不会消耗时长。"
-            color: Palette.textTertiary
             font.pixelSize: 12
-            font.weight: Font.Medium
             wrapMode: Text.Wrap
         }
         ColumnLayout {

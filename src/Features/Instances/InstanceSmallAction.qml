@@ -24,13 +24,10 @@ AbstractButton {
             weight: Font.DemiBold
             color: root.tint
         }
-        Text {
-            textFormat: Text.PlainText
+        CaptionText {
             anchors.verticalCenter: parent.verticalCenter
             text: root.title
             color: root.tint
-            font.pixelSize: 11
-            font.weight: Font.Medium
         }
     }
     background: Rectangle {

@@ -33,21 +33,16 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
-        Text {
-            textFormat: Text.PlainText
+        CaptionText {
             Layout.fillWidth: true
             text: root.title
             color: Palette.textPrimary
             font.pixelSize: 13
-            font.weight: Font.Medium
         }
-        Text {
-            textFormat: Text.PlainText
+        CaptionText {
             Layout.fillWidth: true
             text: root.subtitle
-            color: Palette.textTertiary
             font.pixelSize: 10
-            font.weight: Font.Medium
             wrapMode: Text.Wrap
         }
     }

@@ -161,17 +161,10 @@ Item {
         }
     }
 
-    ConfirmSheet {
-        objectName: "deleteConfirm"
-        presented: root.screen.confirmingDelete
-        icon: "trash.fill"
-        tint: Palette.coral
+    DeleteConfirmSheet {
+        screen: root.screen
         title: "删除实例"
         message: "删除后该实例的卡密将无法继续验证，操作不可恢复。"
-        destructive: true
-        confirmTitle: "确认删除"
-        onConfirm: root.screen.confirmDelete()
-        onClosed: root.screen.dismissDelete()
     }
 
     InstanceQuickActionsSheet {

@@ -20,12 +20,8 @@ ColumnLayout {
             weight: Font.Bold
             color: Palette.accent
         }
-        Text {
+        CaptionText {
             text: block.title
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
         }
     }
 

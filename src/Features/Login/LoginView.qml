@@ -60,12 +60,9 @@ Item {
                 AppMark {
                     size: 38
                 }
-                Text {
+                HeadingText {
                     text: "Vantrel网络验证"
-                    textFormat: Text.PlainText
-                    color: Palette.textPrimary
                     font.pixelSize: 20
-                    font.weight: Font.DemiBold
                 }
                 Item { Layout.fillWidth: true }
             }
@@ -174,12 +171,10 @@ Item {
                             color: Palette.onPrimary
                         }
                     }
-                    Text {
+                    CaptionText {
                         text: "记住账号"
-                        textFormat: Text.PlainText
                         color: Palette.textPrimary
                         font.pixelSize: 13
-                        font.weight: Font.Medium
                     }
                     Item { Layout.fillWidth: true }
                 }
@@ -208,15 +203,13 @@ Item {
                         size: 13
                         color: Palette.coral
                     }
-                    Text {
+                    CaptionText {
                         objectName: "loginErrorText"
                         Layout.fillWidth: true
                         text: model.errorMessage
-                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Palette.coral
                         font.pixelSize: 12
-                        font.weight: Font.Medium
                     }
                 }
             }

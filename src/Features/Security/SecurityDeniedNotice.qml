@@ -28,17 +28,13 @@ Item {
             font.pixelSize: 16
             font.weight: Font.DemiBold
         }
-        Text {
+        CaptionText {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "当前账号未开通安全事件查看权限，请联系主账号在子账号权限中开启。"
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
         }
     }
 }

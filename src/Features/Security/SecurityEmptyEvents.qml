@@ -30,15 +30,11 @@ Rectangle {
             font.pixelSize: 15
             font.weight: Font.DemiBold
         }
-        Text {
+        CaptionText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "没有检测到调试、注入或异常验证行为"
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
-            font.pixelSize: 11
-            font.weight: Font.Medium
         }
     }
 }

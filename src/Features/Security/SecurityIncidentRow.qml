@@ -48,15 +48,12 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                Text {
+                HeadingText {
                     objectName: "incidentTitle"
                     Layout.fillWidth: true
                     Layout.maximumWidth: implicitWidth
                     text: row.title
-                    textFormat: Text.PlainText
-                    color: Palette.textPrimary
                     font.pixelSize: 14
-                    font.weight: Font.DemiBold
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -67,13 +64,10 @@ Rectangle {
                     color: row.severityColor
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
-                Text {
+                CaptionText {
                     objectName: "incidentAge"
                     text: row.age
-                    textFormat: Text.PlainText
-                    color: Palette.textTertiary
                     font.pixelSize: 9
-                    font.weight: Font.Medium
                 }
             }
 
@@ -81,24 +75,19 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 12
                 spacing: 8
-                Text {
+                CaptionText {
                     objectName: "incidentAction"
                     visible: row.actionLabel.length > 0
                     text: row.actionLabel
-                    textFormat: Text.PlainText
                     color: Palette.withOpacity(Palette[row.actionTone], row.actionOpacity)
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                 }
-                Text {
+                CaptionText {
                     objectName: "incidentMachine"
                     Layout.fillWidth: true
                     visible: row.machineText.length > 0
                     text: row.machineText
-                    textFormat: Text.PlainText
-                    color: Palette.textTertiary
                     font.pixelSize: 10
-                    font.weight: Font.Medium
                     font.family: Typography.mono
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -106,15 +95,12 @@ Rectangle {
                 Item { Layout.fillWidth: true; visible: row.machineText.length === 0 }
             }
 
-            Text {
+            CaptionText {
                 objectName: "incidentSoftware"
                 Layout.fillWidth: true
                 visible: row.softwareName.length > 0
                 text: row.softwareName
-                textFormat: Text.PlainText
-                color: Palette.textTertiary
                 font.pixelSize: 9
-                font.weight: Font.Medium
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

@@ -21,23 +21,15 @@ GlassCard {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             spacing: 6
-            Text {
+            HeadingText {
                 objectName: "postureTitle"
                 Layout.fillWidth: true
                 text: root.model.postureTitle
-                textFormat: Text.PlainText
-                color: Palette.textPrimary
-                font.pixelSize: 19
-                font.weight: Font.DemiBold
             }
-            Text {
+            CaptionText {
                 objectName: "postureDetail"
                 Layout.fillWidth: true
                 text: root.model.postureDetail
-                textFormat: Text.PlainText
-                color: Palette.textTertiary
-                font.pixelSize: 11
-                font.weight: Font.Medium
                 wrapMode: Text.Wrap
             }
         }
@@ -73,13 +65,10 @@ GlassCard {
             font.weight: Font.DemiBold
             minimumScale: 0.25
         }
-        Text {
+        CaptionText {
             Layout.alignment: Qt.AlignBaseline
             text: "条事件"
-            textFormat: Text.PlainText
-            color: Palette.textTertiary
             font.pixelSize: 12
-            font.weight: Font.Medium
         }
         Item { Layout.fillWidth: true }
         StatusPill {

@@ -36,25 +36,21 @@ GlassCard {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Text {
+                    CaptionText {
                         objectName: "reasonName"
                         Layout.fillWidth: true
                         text: entry.name
-                        textFormat: Text.PlainText
                         color: Palette.textSecondary
                         font.pixelSize: 12
-                        font.weight: Font.Medium
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    Text {
+                    CaptionText {
                         objectName: "reasonCount"
                         Layout.leftMargin: 6
                         text: entry.countText
-                        textFormat: Text.PlainText
                         color: Palette.textPrimary
                         font.pixelSize: 12
-                        font.weight: Font.Medium
                         font.family: Typography.mono
                     }
                 }
