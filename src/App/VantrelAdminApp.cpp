@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QJSEngine>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -59,10 +60,10 @@ VantrelAdminApp::VantrelAdminApp(const Settings &settings, UserDefaults defaults
 
 VantrelAdminApp::~VantrelAdminApp()
 {
+    m_lifetime.end();
     if (currentSlot() == this)
         currentSlot() = nullptr;
     // The client, the session store and the toast center are children, and each uninstalls itself as it goes.
-    // (Asking APIClient::shared() here would build a fallback client when a test has installed none.)
 }
 
 VantrelAdminApp::VantrelAdminApp(Bare) : m_cleanupDone(true), m_sessionCheckStarted(true) {}
@@ -73,13 +74,13 @@ ToastCenter *VantrelAdminApp::sharedToastForQml() const { return ToastCenter::sh
 
 QCoro::Task<> VantrelAdminApp::removeLegacyCredentials()
 {
-    const QPointer<VantrelAdminApp> self(this);
+    const LifetimeToken alive = m_lifetime.token();
     const KeychainStore keychain(m_settings.keychainService);
     const QString item = QString::fromLatin1(CredentialVault::ItemName);
     const std::optional<QString> text = co_await keychain.read(item);
     if (text && text->contains(QLatin1String("\"password\"")))
         co_await keychain.remove(item);
-    if (!self)
+    if (!alive)
         co_return;
     m_cleanupDone = true;
     Q_EMIT startupCleanupFinished();
@@ -143,14 +144,13 @@ void VantrelAdminApp::loadAsync(QQmlEngine &engine, std::function<void(std::uniq
 {
     prepare(engine);
     auto *component = new QQmlComponent(&engine, windowUrl(), QQmlComponent::Asynchronous, &engine);
-    const QPointer<VantrelAdminApp> self(this);
-    auto finish = [self, component, ready = std::move(ready), &engine] {
+    auto finish = [alive = m_lifetime.token(), component, ready = std::move(ready), &engine] {
         component->deleteLater();
         // Before the window is made: the check can end first, and the root view would then compile the file
         // here as it is made.
         if (component->isReady())
             compileSignInAhead(engine);
-        QObject *made = self && component->isReady() ? component->create() : nullptr;
+        QObject *made = alive && component->isReady() ? component->create() : nullptr;
         for (const QQmlError &error : component->errors())
             qCWarning(lcApp).noquote() << error.toString();
         auto *window = qobject_cast<QQuickWindow *>(made);

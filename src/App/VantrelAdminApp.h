@@ -1,13 +1,13 @@
 #pragma once
 
 #include "DeviceIdentity.h"
+#include "LifetimeGuard.h"
 #include "SessionStore.h"
 #include "ToastCenter.h"
 #include "Settings.h"
 #include "UserDefaults.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -84,6 +84,8 @@ private:
     /// An older sign-in item that still holds a password is deleted before anything reads it.
     QCoro::Task<> removeLegacyCredentials();
 
+    /// Ended first thing in the destructor: the start-up work checks it when it resumes.
+    LifetimeGuard m_lifetime;
     Settings m_settings;
     APIClient *m_client = nullptr;
     SessionStore *m_session = nullptr;

@@ -10,6 +10,8 @@ DashboardActions::DashboardActions(QObject *parent) : QObject(parent), m_session
         connect(m_session, &SessionStore::checkingUpdateChanged, this, &DashboardActions::checkingUpdateChanged);
 }
 
+DashboardActions::~DashboardActions() { m_lifetime.end(); }
+
 QString DashboardActions::appVersion() const
 {
     return m_session ? m_session->appVersion() : QCoreApplication::applicationVersion();
@@ -28,12 +30,13 @@ QCoro::Task<> DashboardActions::signOutTask()
 {
     // This object goes with the tab shell when the phase changes; the store and the toast center stay.
     const QPointer<SessionStore> session = m_session;
-    const std::shared_ptr<bool> signingOut = m_signingOut;
-    if (!session || *signingOut)
+    const LifetimeToken alive = m_lifetime.token();
+    if (!session || m_signingOut)
         co_return;
-    *signingOut = true;
+    m_signingOut = true;
     co_await session->signOut();
-    *signingOut = false;
+    if (alive)
+        m_signingOut = false;
     ToastCenter::shared()->show(QString::fromUtf16(SignedOutText), ToastStyle::Info);
 }
 

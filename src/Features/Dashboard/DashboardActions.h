@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LifetimeGuard.h"
 #include "SessionStore.h"
 #include "ToastCenter.h"
 
@@ -7,8 +8,6 @@
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-
-#include <memory>
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -28,6 +27,7 @@ public:
 
     /// Acts on the session store shared when it is made.
     explicit DashboardActions(QObject *parent = nullptr);
+    ~DashboardActions() override;
 
     [[nodiscard]] QString appVersion() const;
     [[nodiscard]] bool checkingUpdate() const { return m_session && m_session->checkingUpdate(); }
@@ -49,6 +49,7 @@ Q_SIGNALS:
 
 private:
     QPointer<SessionStore> m_session;
-    /// Shared with the running sign-out, which may outlive this object (the shell goes with the session).
-    std::shared_ptr<bool> m_signingOut = std::make_shared<bool>(false);
+    /// Ended first thing in the destructor: a sign-out outlives this object (the shell goes with the session).
+    LifetimeGuard m_lifetime;
+    bool m_signingOut = false;
 };
