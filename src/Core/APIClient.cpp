@@ -40,9 +40,9 @@ APIClient::~APIClient()
 
 APIClient *APIClient::shared()
 {
-    // Created on first use when the composition root installed none; never released.
+    // The composition root installs it before any screen exists (a test installs its own): none is a bug.
     if (!sharedSlot())
-        sharedSlot() = new APIClient(Settings::fromBuild());
+        qFatal("APIClient::shared() called before a client was installed");
     return sharedSlot();
 }
 

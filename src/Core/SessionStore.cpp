@@ -166,7 +166,6 @@ QCoro::Task<std::optional<QString>> SessionStore::signIn(QString username, QStri
 QCoro::Task<> SessionStore::signOut()
 {
     const LifetimeToken alive = m_lifetime.token();
-    const KeychainStore keychain = m_keychain;
     APIClient *client = m_client;
 
     QCoro::Task<Outcome<QString>> signingOut = settle(client->getText(QStringLiteral("/admin/logout")));
@@ -175,12 +174,20 @@ QCoro::Task<> SessionStore::signOut()
     if (!alive || reply.cancelled())
         co_return;
     client->clearSession();
-    co_await keychain.remove(key(CookiesKey));
+    co_await forgetSavedCookies();
     if (!alive)
         co_return;
     m_defaults.setFlag(key(ManualSignOutKey), true);
     setPhase(Phase::SignedOut);
 }
+
+void SessionStore::endExpiredSession()
+{
+    forgetSavedCookies();
+    setPhase(Phase::SignedOut);
+}
+
+QCoro::Task<> SessionStore::forgetSavedCookies() const { return m_keychain.remove(key(CookiesKey)); }
 
 QCoro::Task<> SessionStore::persistCookies()
 {

@@ -60,7 +60,6 @@ public:
     static void setShared(SessionStore *session);
 
     [[nodiscard]] Phase phase() const { return m_phase; }
-    /// Also the tab shell's way to end an expired session.
     void setPhase(Phase phase);
     [[nodiscard]] QString account() const { return m_account; }
     [[nodiscard]] const std::optional<AppUpdateInfo> &pendingUpdate() const { return m_pendingUpdate; }
@@ -76,6 +75,9 @@ public:
     /// None on success (after the phase change and the silent update check); else the text to show.
     QCoro::Task<std::optional<QString>> signIn(QString username, QString password);
     QCoro::Task<> signOut();
+    /// The back end no longer knows the session: forgets its saved cookies and signs out at once. The account
+    /// and the manual sign-out flag stay.
+    void endExpiredSession();
     /// Saves the client's cookies under "cookie-snapshot"; an empty jar keeps what is stored.
     QCoro::Task<> persistCookies();
     /// None, or a note for a toast. A check while one runs gives none at once.
@@ -92,6 +94,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> loadAccount();
+    /// Removes the saved cookies. The removal is queued in call order: a later read already finds them gone.
+    QCoro::Task<> forgetSavedCookies() const;
     void setAccount(const QString &account);
 
     LifetimeGuard m_lifetime;
