@@ -7,7 +7,8 @@
 
 #include <optional>
 
-/// The five tabs of the shell, in their order. The raw values are the names the rest of the app uses.
+/// The five tabs of the shell, in their order. The raw values are the names the rest of the app uses; the
+/// shell (MainShell.qml) gives each its screen by value.
 namespace AppTab {
 Q_NAMESPACE
 QML_ELEMENT
@@ -22,6 +23,4 @@ Q_ENUM_NS(Value)
 [[nodiscard]] std::optional<Value> fromRaw(const QString &raw);
 [[nodiscard]] QString title(Value tab);
 [[nodiscard]] QString symbol(Value tab);
-/// The tab's screen, a QML file of the app's module given from the module's root.
-[[nodiscard]] QString page(Value tab);
 } // namespace AppTab

@@ -3,11 +3,9 @@ import QtQuick
 import QtQuick.Layouts
 
 // The signed-in shell: five tabs in a fixed order, each built the first time it is shown and told every
-// time it becomes current (StackLayout has no such signal). A tab's screen is loaded from its file (the
-// tab table's page) only then, so the shell's own load reads none of them. A tab screen may declare
-//   property var goToTab          - receives the shell's tab-switching action
-//   function tabBecameCurrent()   - called each time its tab is selected, the first time right after it is built
-// A lost sign-in is handled by the controller, which lives exactly as long as this shell.
+// time it becomes current or is left (StackLayout has no such signal). A tab's screen is a ShellTab, which
+// says what the shell tells it and what it may ask. A lost sign-in is handled by the controller, which lives
+// exactly as long as this shell.
 Item {
     id: shell
     objectName: "mainShell"
@@ -17,15 +15,24 @@ Item {
     /// Screens shown instead of a tab's own, by the tab's raw value (tests put stand-ins here).
     property var pageOverrides: ({})
 
-    /// The component of a tab's screen, made from its file when the tab is first shown.
+    /// Each tab's screen, by the tab's value: typed components, each built only when its tab is first shown.
+    readonly property var tabScreens: ({
+        [AppTab.Dashboard]: dashboardPage,
+        [AppTab.Instances]: instancesPage,
+        [AppTab.Cards]: cardsPage,
+        [AppTab.Security]: securityPage,
+        [AppTab.Billing]: billingPage
+    })
+
+    Component { id: dashboardPage; DashboardView {} }
+    Component { id: instancesPage; InstancesView {} }
+    Component { id: cardsPage; CardsView {} }
+    Component { id: securityPage; SecurityCenterView {} }
+    Component { id: billingPage; BillingView {} }
+
+    /// The component of a tab's screen.
     function tabComponent(entry) {
-        const override = pageOverrides[entry.raw]
-        if (override)
-            return override
-        const component = Qt.createComponent(Qt.resolvedUrl("../" + entry.page), Component.PreferSynchronous, shell)
-        if (component.status !== Component.Ready)
-            console.error(component.errorString())
-        return component
+        return pageOverrides[entry.raw] ?? tabScreens[entry.tab]
     }
 
     /// The loaded screen of a tab, or null before its first show.
@@ -38,8 +45,16 @@ Item {
         id: controller
         onTabBecameCurrent: (tab) => {
             const item = shell.tabItem(tab)
-            if (item && typeof item.tabBecameCurrent === "function")
-                item.tabBecameCurrent()
+            const page = item as ShellTab
+            if (page)
+                page.tabBecameCurrent()
+            else if (item && typeof item.tabBecameCurrent === "function")
+                item.tabBecameCurrent() // the card tab, until its screen is a ShellTab
+        }
+        onTabLeft: (tab) => {
+            const page = shell.tabItem(tab) as ShellTab
+            if (page)
+                page.tabLeft()
         }
     }
 
@@ -64,8 +79,9 @@ Item {
                     active: controller.shownTabs.indexOf(index) >= 0
                     sourceComponent: active ? shell.tabComponent(modelData) : null
                     onLoaded: {
-                        if ("goToTab" in item)
-                            item.goToTab = function(tab) { controller.goToTab(tab) }
+                        const page = item as ShellTab
+                        if (page)
+                            page.goToTab.connect(controller.goToTab)
                     }
                 }
             }

@@ -6,6 +6,8 @@
 
 #include <QVariantMap>
 
+#include <utility>
+
 MainShellController::MainShellController(QObject *parent) : QObject(parent), m_session(SessionStore::shared())
 {
     if (m_session)
@@ -25,8 +27,7 @@ QVariantList MainShellController::tabs() const
         list.append(QVariantMap{{QStringLiteral("tab"), int(tab)},
                                 {QStringLiteral("raw"), AppTab::rawValue(tab)},
                                 {QStringLiteral("title"), AppTab::title(tab)},
-                                {QStringLiteral("symbol"), AppTab::symbol(tab)},
-                                {QStringLiteral("page"), AppTab::page(tab)}});
+                                {QStringLiteral("symbol"), AppTab::symbol(tab)}});
     }
     return list;
 }
@@ -35,7 +36,7 @@ void MainShellController::goToTab(AppTab::Value tab)
 {
     if (!AppTab::allCases().contains(tab) || tab == m_current)
         return;
-    m_current = tab;
+    const AppTab::Value left = std::exchange(m_current, tab);
     const int index = currentIndex();
     const bool first = !m_shown.contains(index);
     if (first && m_started)
@@ -45,6 +46,7 @@ void MainShellController::goToTab(AppTab::Value tab)
         return;
     if (first)
         Q_EMIT shownTabsChanged();
+    Q_EMIT tabLeft(left);
     Q_EMIT tabBecameCurrent(tab);
 }
 
@@ -71,7 +73,5 @@ void MainShellController::handleSessionExpired()
         return;
     m_ended = true;
     ToastCenter::shared()->show(QString::fromUtf16(ExpiredText), ToastStyle::Error);
-    // Queued in call order: a later read already finds the item gone.
-    session->keychain().remove(QString::fromLatin1(SessionStore::CookiesKey));
-    session->setPhase(SessionStore::Phase::SignedOut);
+    session->endExpiredSession();
 }

@@ -23,7 +23,7 @@ class MainShellController : public QObject
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentTabChanged)
     /// Indices of the tabs shown at least once.
     Q_PROPERTY(QList<int> shownTabs READ shownTabs NOTIFY shownTabsChanged)
-    /// Each tab as {tab, raw, title, symbol, page}, in order.
+    /// Each tab as {tab, raw, title, symbol}, in order.
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
 
 public:
@@ -51,6 +51,8 @@ Q_SIGNALS:
     void shownTabsChanged();
     /// Each time a tab becomes the current one (the first time right after it was built).
     void tabBecameCurrent(AppTab::Value tab);
+    /// Each time the current tab is left for another, before that one is told it became current.
+    void tabLeft(AppTab::Value tab);
 
 private:
     void onPhaseChanged();

@@ -2,6 +2,7 @@
 
 #include "APIError.h"
 #include "AppError.h"
+#include "Logging.h"
 #include "Notifications.h"
 
 #include <QCoreApplication>
@@ -103,6 +104,7 @@ QCoro::Task<> LoadableViewModel::reload()
         co_return;
     }
     m_board->followUpWanted = true;
+    qCDebug(lcLoad) << metaObject()->className() << "load joined: one more follows";
     // Named, not a temporary in the co_await expression: g++ 12 destroys such a temporary's members twice.
     loadable_detail::RunAwaiter followUp{m_board, m_board->started + 1};
     co_await followUp;
@@ -124,11 +126,29 @@ void LoadableViewModel::endCurrentLoad()
     m_load->end();
     m_load = std::make_unique<LifetimeGuard>();
     const RequestScope old = std::exchange(m_scope, RequestScope());
+    m_run = m_scope.child();
     old.cancel();
+}
+
+void LoadableViewModel::beginRun()
+{
+    // The model's scope stays: the requests of the screens that still use it live as long as the model.
+    m_load->end();
+    m_load = std::make_unique<LifetimeGuard>();
+    m_run = m_scope.child();
 }
 
 void LoadableViewModel::abandonLoad()
 {
+    qCDebug(lcLoad) << metaObject()->className() << "load abandoned";
+    if (m_mode == LoadMode::Join) {
+        // The running fetch resumes inside cancel() and ends as cancelled: drive() sees its load gone.
+        m_load->end();
+        m_load = std::make_unique<LifetimeGuard>();
+        const RequestScope run = m_run;
+        run.cancel();
+        return;
+    }
     endCurrentLoad();
     if (!m_isLoading)
         return;
@@ -146,6 +166,7 @@ QCoro::Task<LoadableViewModel::Publish> LoadableViewModel::fetchInScope()
 QCoro::Task<> LoadableViewModel::supersede()
 {
     const LifetimeToken alive = lifetime();
+    qCDebug(lcLoad) << metaObject()->className() << (m_isLoading ? "load started, superseding" : "load started");
     endCurrentLoad();
     const LifetimeToken current = currentLoad();
     if (!m_isLoading) {
@@ -173,6 +194,9 @@ QCoro::Task<> LoadableViewModel::drive()
     for (;;) {
         board->followUpWanted = false;
         ++board->started;
+        beginRun();
+        qCDebug(lcLoad) << metaObject()->className() << "load started";
+        const LifetimeToken current = currentLoad();
         QCoro::Task<Outcome<Publish>> fetching = settle([this] { return fetchInScope(); });
         Outcome<Publish> outcome = co_await std::move(fetching);
         ++board->finished;
@@ -180,6 +204,9 @@ QCoro::Task<> LoadableViewModel::drive()
             board->wake(true);
             co_return;
         }
+        // Abandoned: it ends as a cancelled load, whatever its fetch() gave.
+        if (!current)
+            outcome = {std::nullopt, std::make_exception_ptr(APIError::cancelled())};
 
         const bool more = board->followUpWanted;
         if (!finish(std::move(outcome.value).value_or(Publish()), outcome.error, more, alive)) {
@@ -196,6 +223,10 @@ bool LoadableViewModel::finish(Publish publish, std::exception_ptr error, bool m
 {
     // A cancelled load changes nothing on screen.
     const bool cancelled = APIError::isCancellation(error);
+    qCDebug(lcLoad) << metaObject()->className() << "load ended:"
+                    << (!error      ? "loaded"
+                        : cancelled ? "cancelled"
+                                    : "failed");
     // A subclass with its own reporter hears of every other failure, a lost sign-in included.
     const bool reported = error && !cancelled && m_reportFailure;
     const bool lostSignIn = !reported && APIError::isLostSignIn(error);

@@ -3,6 +3,7 @@
 #include "LifetimeGuard.h"
 #include "Outcome.h"
 #include "RequestScope.h"
+#include "ScopedClient.h"
 
 #include <QObject>
 #include <QString>
@@ -56,11 +57,11 @@ struct RunAwaiter {
  *   a load runs it asks for exactly one more load after it and resumes when that one has finished, so the
  *   screen never keeps a list older than the change it just made;
  * - LoadMode::Supersede (the operations-center sections): load() and reload() cancel the running load's
- *   requests and start anew. The superseded load ends silently: it writes no data, reports no error and
- *   leaves isLoading to its successor.
- * In both modes the requests fetch() starts before its first co_await belong to the load (its RequestScope,
- * and any scope fetch() uses inside it): when the model is destroyed they are cancelled, and the awaiting
- * coroutines resume with the cancellation and end silently.
+ *   requests and start anew.
+ * fetch() sends its requests through loadRequests(), the client bound to that one load: they are cancelled
+ * when the load is superseded or abandoned and when the model is destroyed, and the awaiting coroutines
+ * resume with the cancellation. A cancelled, superseded or abandoned load ends silently: it writes no data,
+ * reports no error and leaves isLoading to its successor.
  * On success the base clears errorMessage and sets hasLoadedOnce, then runs the publish step; on failure
  * the data stay as they were and the error goes to handle() (or to the failure reporter a subclass set);
  * isLoading is true from start to end. Every value that changes together is assigned before any NOTIFY is
@@ -71,39 +72,45 @@ struct RunAwaiter {
  * fetch() checks currentLoad() instead, which also ends when the load is superseded.
  *
  * @code
- * QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
+ * QCoro::Task<LoadableViewModel::Publish> SecurityCenterViewModel::fetch()
  * {
- *     APIClient *client = APIClient::shared();
- *     // Both requests are in flight together; awaitAll waits for both and throws the first failure.
- *     auto [cards, counts] = co_await awaitAll(client->getJSONArray<Card>(QStringLiteral("/admin/card/export/json")),
- *                                              client->getJSON<CardStatusCounts>(QStringLiteral("/admin/card/status_counts")));
+ *     // Both taken first: they belong to this load, not to one that may replace it.
+ *     const LifetimeToken current = currentLoad();
+ *     const ScopedClient api = loadRequests();
+ *     // Started together, in this order; all() waits for both, and the first failure ends the other.
+ *     QCoro::Task<Summary> summary = api.getJSON<Summary>(SummaryPath);
+ *     QCoro::Task<Page> page = api.getJSON<Page>(IncidentsPath);
+ *     auto [s, p] = co_await api.all(std::move(summary), std::move(page));
+ *     if (!current)
+ *         co_return Publish();
  *     // Touch members only inside the step: the base runs it only while the model lives.
- *     co_return [this, cards = std::move(cards), counts = std::move(counts)] {
- *         m_cards = cards;          // assign everything first ...
- *         m_counts = counts;
- *         Q_EMIT cardsChanged();    // ... then notify
- *         Q_EMIT countsChanged();
+ *     co_return [this, s = std::move(s), p = std::move(p)] {
+ *         m_snapshot = s.data;          // assign everything first ...
+ *         m_incidents->setItems(p.data.items);
+ *         Q_EMIT snapshotChanged();     // ... then notify
  *     };
  * }
  *
- * QCoro::Task<QString> CardsViewModel::runCommand(CardCommand command, QStringList keys)
+ * QCoro::Task<QString> BillingViewModel::sendRedemption(WriteGate::Claim claim, QString code)
  * {
  *     const LifetimeToken alive = lifetime();
  *     // settle() catches what the call throws; the outcome is looked at only once the model is known to live.
- *     const Outcome<QByteArray> sent = co_await settle(
- *         [&] { return APIClient::shared()->postJSON(QStringLiteral("/admin/card/command"), body(command, keys)); });
- *     if (!alive)
- *         co_return QString();
- *     if (sent.error) {
- *         handle(sent.error);
- *         co_return describeError(sent.error);
+ *     const Outcome<QByteArray> reply = co_await settle(
+ *         [&] { return APIClient::shared()->sendJSON(postMethod(), RedeemPath, redeemBody(code)); });
+ *     if (reply.error) {
+ *         const QString failure = failureText(reply.error, u"兑换失败");
+ *         claim.release();
+ *         if (alive)
+ *             handle(reply.error);
+ *         co_return failure;
  *     }
- *     co_await reload();
- *     if (!alive)
- *         co_return QString();
+ *     if (alive)
+ *         co_await reload();
  *     ...
  * }
  * @endcode
+ * A write is not bound to a load: it is sent once and runs to its end, and only its caller's lifetime() is
+ * checked after it.
  */
 class LoadableViewModel : public QObject
 {
@@ -174,9 +181,16 @@ protected:
     /// the model). Cancelled and superseded loads never reach it.
     void setFailureReporter(std::function<void(std::exception_ptr)> report) { m_reportFailure = std::move(report); }
 
-    /// Alive while the running load is current: not superseded, not abandoned, the model alive.
+    /// Alive while the running load is current: not superseded, not abandoned, not followed by another, the
+    /// model alive. Taken at the start of fetch().
     [[nodiscard]] LifetimeToken currentLoad() const { return m_load->token(); }
-    /// Supersede mode: ends the running load silently (its requests cancelled) and clears isLoading.
+    /// The client bound to the running load's requests. Taken at the start of fetch(), as currentLoad().
+    [[nodiscard]] ScopedClient loadRequests() const { return {APIClient::shared(), m_run}; }
+    /**
+     * Ends the running load silently: its requests are cancelled and it publishes nothing. Supersede mode
+     * clears isLoading at once; a joining load clears it when its fetch() has ended, which a fetch() waiting
+     * on loadRequests() does at once.
+     */
     void abandonLoad();
 
     [[nodiscard]] LifetimeToken lifetime() const { return m_lifetime.token(); }
@@ -185,32 +199,32 @@ protected:
 
     /**
      * Awaits tasks that were started together, in the order given, and gives all their results; when any
-     * failed, waits until every one has ended and throws the first failure in that order.
+     * failed, waits until every one has ended and throws the first failure in that order. The older form of
+     * ScopedClient::all(), which also ends the others at the first failure.
      */
     template<typename... T> static QCoro::Task<std::tuple<T...>> awaitAll(QCoro::Task<T>... tasks);
-    /**
-     * awaitAll() for requests of one scope: the first failure in that order also cancels the scope, so the
-     * requests still in flight end at once and their cancellations are never what is thrown.
-     */
-    template<typename... T>
-    static QCoro::Task<std::tuple<T...>> awaitAllIn(RequestScope scope, QCoro::Task<T>... tasks);
 
 private:
     QCoro::Task<> drive();
     QCoro::Task<> supersede();
-    /// Runs fetch() with its requests under the current load's scope.
+    /// Runs fetch() with the requests it makes before its first co_await under the model's scope, for the
+    /// screens that still send them straight through the client.
     QCoro::Task<Publish> fetchInScope();
     /// The end of one load, success or failure: assigns, publishes, notifies, reports. False when the
     /// model went away on the way.
     bool finish(Publish publish, std::exception_ptr error, bool more, const LifetimeToken &alive);
     /// Ends the running load's token and cancels its requests; the next load gets fresh ones.
     void endCurrentLoad();
+    /// A joining model's next run: a fresh token and request scope, the last run's let go.
+    void beginRun();
 
     LifetimeGuard m_lifetime;
     LoadMode m_mode;
     std::shared_ptr<loadable_detail::LoadBoard> m_board;
-    /// The running (or last) load: its requests and its token. A joining model keeps one for its whole life.
+    /// The requests of the running (or last) load. A joining model keeps one for its whole life.
     RequestScope m_scope;
+    /// The requests loadRequests() sends: one scope for each load, under m_scope.
+    RequestScope m_run = m_scope.child();
     std::unique_ptr<LifetimeGuard> m_load = std::make_unique<LifetimeGuard>();
     std::function<void(std::exception_ptr)> m_reportFailure;
     bool m_isLoading = false;
@@ -219,38 +233,7 @@ private:
     ContentState m_shownState = Content;
 };
 
-namespace loadable_detail {
-/// Awaits the task; its failure, when it is the first, cancels the scope.
-template<typename T>
-QCoro::Task<Outcome<T>> settleIn(QCoro::Task<T> task, std::optional<RequestScope> scope, bool &failed)
-{
-    Outcome<T> outcome = co_await settle(std::move(task));
-    if (outcome.error && !std::exchange(failed, true) && scope)
-        scope->cancel();
-    co_return outcome;
-}
-
-/// Awaits the tasks in the order given; throws the first failure once every one has ended.
-template<typename... T> QCoro::Task<std::tuple<T...>> gather(std::optional<RequestScope> scope, QCoro::Task<T>... tasks)
-{
-    bool failed = false;
-    // Braced initialisation evaluates left to right: the tasks are awaited in the order given.
-    std::tuple<Outcome<T>...> outcomes{(co_await settleIn<T>(std::move(tasks), scope, failed))...};
-    std::exception_ptr first;
-    std::apply([&first](auto &...outcome) { ((first = first ? first : outcome.error), ...); }, outcomes);
-    if (first)
-        std::rethrow_exception(first);
-    co_return std::apply([](auto &...outcome) { return std::tuple<T...>(std::move(*outcome.value)...); }, outcomes);
-}
-} // namespace loadable_detail
-
 template<typename... T> QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAll(QCoro::Task<T>... tasks)
 {
-    return loadable_detail::gather<T...>(std::nullopt, std::move(tasks)...);
-}
-
-template<typename... T>
-QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAllIn(RequestScope scope, QCoro::Task<T>... tasks)
-{
-    return loadable_detail::gather<T...>(std::move(scope), std::move(tasks)...);
+    return scoped_client_detail::gather<T...>(std::nullopt, std::move(tasks)...);
 }

@@ -13,5 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcDecode)
 /// The signed-in session: cookies refused or restored (at debug level, as hostile replies feed it junk), secure
 /// storage.
 Q_DECLARE_LOGGING_CATEGORY(lcSession)
+/// The screens' loads: started, joined, superseded, abandoned, ended (a model's class name and the outcome).
+Q_DECLARE_LOGGING_CATEGORY(lcLoad)
 /// The application's start-up and its QML.
 Q_DECLARE_LOGGING_CATEGORY(lcApp)

@@ -31,16 +31,32 @@ void RequestScope::cancel() const
     }
 }
 
+namespace {
+/// Makes `state` end with `outer`; the scopes that have gone meanwhile are let go.
+void join(request_scope_detail::State &outer, const request_scope_detail::StatePtr &state)
+{
+    std::vector<std::weak_ptr<request_scope_detail::State>> &inner = outer.inner;
+    std::erase_if(inner, [](const std::weak_ptr<request_scope_detail::State> &s) { return s.expired(); });
+    const bool known = std::any_of(inner.begin(), inner.end(), [&](const auto &s) { return s.lock() == state; });
+    if (!known)
+        inner.push_back(state);
+}
+} // namespace
+
+RequestScope RequestScope::child() const
+{
+    RequestScope scope;
+    if (m_state->cancelled)
+        scope.m_state->cancelled = true;
+    else
+        join(*m_state, scope.m_state);
+    return scope;
+}
+
 RequestScope::Use::Use(request_scope_detail::StatePtr state)
 {
-    if (t_current && state && t_current != state) {
-        // Joins the scope it is used under; the scopes that have gone meanwhile are let go.
-        std::vector<std::weak_ptr<request_scope_detail::State>> &inner = t_current->inner;
-        std::erase_if(inner, [](const std::weak_ptr<request_scope_detail::State> &s) { return s.expired(); });
-        const bool known = std::any_of(inner.begin(), inner.end(), [&](const auto &s) { return s.lock() == state; });
-        if (!known)
-            inner.push_back(state);
-    }
+    if (t_current && state && t_current != state)
+        join(*t_current, state);
     m_previous = std::exchange(t_current, std::move(state));
 }
 

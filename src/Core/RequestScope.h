@@ -22,12 +22,12 @@ using StatePtr = std::shared_ptr<State>;
  * throws APIError::cancelled(); a call made under a scope that is already cancelled throws it at once,
  * without sending.
  *
- * The client's calls are eager (a task runs up to its first co_await when it is called), so only the call
- * itself has to happen while a Use lives; it can be awaited later, outside the Use.
+ * Requests name their scope through a ScopedClient (ScopedClient.h), the client bound to one scope. A scope
+ * made by child() also ends when its parent is cancelled; cancelling the child leaves the parent alone.
  *
- * A scope used while another is current also belongs to that one: a screen's load may group some of its
- * requests in a scope of its own, and they still end when the screen's scope is cancelled. Cancelling the
- * inner scope leaves the outer one alone.
+ * Use is what ScopedClient is built on, and the older way still found in some screens: while a Use lives,
+ * the client's calls made on this thread belong to its scope, so such code must make its calls before its
+ * first co_await. A scope used while another is current also becomes that one's child.
  */
 class RequestScope
 {
@@ -37,6 +37,8 @@ public:
     /// Aborts what is in flight under the scope and its inner scopes. Waiting callers resume before this returns.
     void cancel() const;
     [[nodiscard]] bool isCancelled() const { return m_state->cancelled; }
+    /// A new scope that also ends when this one is cancelled (at once when it already is).
+    [[nodiscard]] RequestScope child() const;
 
     /// While it lives, client calls made on this thread belong to the scope.
     class Use

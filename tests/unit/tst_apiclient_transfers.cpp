@@ -1,4 +1,5 @@
 #include "ApiClientFixture.h"
+#include "ScopedClient.h"
 
 /// Retries, time-outs and cancellation of the client's calls against the scripted TLS server.
 class TestAPIClientTransfers : public ApiClientFixture
@@ -298,6 +299,35 @@ private Q_SLOTS:
         QCOMPARE(runTask(std::move(slow)), QStringLiteral("slow"));
         QCOMPARE(runTask(std::move(free)), QStringLiteral("slow"));
         QVERIFY(!kept.isCancelled());
+    }
+
+    // A child scope ends with its parent, and a child of an ended scope sends nothing; ending a child leaves
+    // its parent alone.
+    void childScopeEndsWithItsParent()
+    {
+        server->setHandler([](const RecordedRequest &r) {
+            return r.path() == "/slow" ? Reply::text("slow").after(150) : Reply::hang();
+        });
+        const RequestScope parent;
+        const ScopedClient inParent(client.get(), parent);
+        const ScopedClient inChild(client.get(), parent.child());
+        QCoro::Task<QString> slow = inParent.getText(QStringLiteral("/slow"));
+        QCoro::Task<QString> hung = inChild.getText(QStringLiteral("/hang"));
+        QVERIFY(server->waitForRequests(2));
+        inChild.scope().cancel();
+        QVERIFY(runTaskError<APIError>(std::move(hung), 2000)->isCancelled());
+        QCOMPARE(runTask(std::move(slow)), QStringLiteral("slow"));
+        QVERIFY(!parent.isCancelled());
+
+        const ScopedClient second(client.get(), parent.child());
+        QCoro::Task<QString> hungToo = second.getText(QStringLiteral("/hang"));
+        QVERIFY(server->waitForRequests(3));
+        parent.cancel();
+        QVERIFY(runTaskError<APIError>(std::move(hungToo), 2000)->isCancelled());
+
+        const ScopedClient late(client.get(), parent.child());
+        QVERIFY(runTaskError<APIError>(late.getText(QStringLiteral("/slow")), 2000)->isCancelled());
+        QCOMPARE(server->requestCount(), 3);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "AdminOpsTab.h"
 #include "AppTab.h"
 #include "DashboardFigures.h"
 #include "JsonFixture.h"
@@ -183,6 +184,14 @@ private Q_SLOTS:
         QCOMPARE(figures.feedbackText(5), QStringLiteral("有 5 条未读反馈待处理"));
     }
 
+    // The section an action opens, by the name of its value; "?" when the center knows no such section.
+    static QString sectionName(const QVariant &raw)
+    {
+        const std::optional<AdminOpsTab::Value> section = AdminOpsTab::fromRaw(raw.toString());
+        return section ? QString::fromLatin1(QMetaEnum::fromType<AdminOpsTab::Value>().valueToKey(*section))
+                       : QStringLiteral("?");
+    }
+
     void actionGrids()
     {
         QStringList quick;
@@ -191,17 +200,17 @@ private Q_SLOTS:
             const QString kind = a.value("kind").toString();
             quick << a.value("title").toString() + ">"
                          + (kind == "tab"   ? AppTab::rawValue(AppTab::Value(a.value("tab").toInt()))
-                            : kind == "ops" ? "ops:" + a.value("opsTab").toString()
+                            : kind == "ops" ? "ops:" + sectionName(a.value("opsTab"))
                                             : kind);
         }
         QCOMPARE(quick, (QStringList{"生成卡密>cards", "卡密管理>cards", "实例维护>instances", "发布公告>announcements",
-                                     "子账号管理>ops:subAccounts", "验证日志排障>ops:verifyLogs", "安全中心>security",
+                                     "子账号管理>ops:SubAccounts", "验证日志排障>ops:VerifyLogs", "安全中心>security",
                                      "续费充值>billing"}));
         QStringList super;
         for (const QVariant &v : DashboardFigures::superadminActions())
-            super << v.toMap().value("title").toString() + ">" + v.toMap().value("opsTab").toString();
-        QCOMPARE(super, (QStringList{"订阅订单对账>orders", "租户管理>tenants", "兑换码管理>redemption",
-                                     "系统监控>monitor", "全局设备黑名单>deviceBlacklist"}));
+            super << v.toMap().value("title").toString() + ">" + sectionName(v.toMap().value("opsTab"));
+        QCOMPARE(super, (QStringList{"订阅订单对账>Orders", "租户管理>Tenants", "兑换码管理>Redemption",
+                                     "系统监控>Monitor", "全局设备黑名单>DeviceBlacklist"}));
     }
 };
 

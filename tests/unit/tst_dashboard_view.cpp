@@ -1,4 +1,5 @@
 #include "APIClient.h"
+#include "AdminOpsTab.h"
 #include "AppTab.h"
 #include "DashboardActions.h"
 #include "DashboardViewModel.h"
@@ -64,7 +65,7 @@ class TestDashboardView : public screenharness::ScreenTest
                 property var tabs: []
                 DashboardView {
                     anchors.fill: parent
-                    goToTab: function(tab) { tabs = tabs.concat([tab]) }
+                    onGoToTab: (tab) => tabs = tabs.concat([tab])
                 })",
                                              QSize(390, 844), &error);
         QVERIFY2(m_window, qPrintable(error));
@@ -184,6 +185,28 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount(), 5);
     }
 
+    // Left for another tab while its first load hangs: the load ends, and selecting the tab again loads anew.
+    void leavingTheTabMidLoadAbandonsIt()
+    {
+        for (Reply &reply : m_replies)
+            reply = Reply::hang();
+        show();
+        if (QTest::currentTestFailed())
+            return;
+        QMetaObject::invokeMethod(view(), "tabBecameCurrent");
+        QVERIFY(m_server->waitForRequests(5));
+        QVERIFY(model()->isLoading());
+        QMetaObject::invokeMethod(view(), "tabLeft");
+        QTRY_VERIFY(!model()->isLoading());
+        QVERIFY(!model()->hasLoadedOnce());
+        QCOMPARE(model()->errorMessage(), QString());
+
+        m_replies = dashboardReplies(1);
+        QMetaObject::invokeMethod(view(), "tabBecameCurrent");
+        QTRY_VERIFY(find("dashboardCards"));
+        QCOMPARE(m_server->requestCount(), 10);
+    }
+
     // Before any success the error view shows and its retry loads; after one, a failure leaves the cards.
     void errorViewAndRetry()
     {
@@ -268,10 +291,10 @@ private Q_SLOTS:
         const auto opsScreen = [this] { return sheetScreen("opsLoader"); };
 
         clickAction(QStringLiteral("验证日志排障"));
-        QCOMPARE(view()->property("activeOpsTab").toString(), QStringLiteral("verifyLogs"));
+        QCOMPARE(view()->property("activeOpsTab").toString(), AdminOpsTab::rawValue(AdminOpsTab::VerifyLogs));
         QTRY_VERIFY(opsScreen());
         QPointer<QQuickItem> first = opsScreen();
-        QCOMPARE(first->property("initialTab").toString(), QStringLiteral("verifyLogs"));
+        QCOMPARE(first->property("initialTab").toString(), AdminOpsTab::rawValue(AdminOpsTab::VerifyLogs));
         QCOMPARE(first->property("initialSuperadmin").toBool(), true);
         // The center's close button.
         QTRY_VERIFY(quickfind::atRest(window()));
@@ -287,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(!find("superadminCard"));
         clickAction(QStringLiteral("子账号管理"));
         QTRY_VERIFY(opsScreen());
-        QCOMPARE(opsScreen()->property("initialTab").toString(), QStringLiteral("subAccounts"));
+        QCOMPARE(opsScreen()->property("initialTab").toString(), AdminOpsTab::rawValue(AdminOpsTab::SubAccounts));
         QCOMPARE(opsScreen()->property("initialSuperadmin").toBool(), false);
 
         // Dismissed by a tap on the dimmed screen: the state follows.
@@ -302,12 +325,13 @@ private Q_SLOTS:
         showAndLoad();
         if (QTest::currentTestFailed())
             return;
-        const QList<QPair<QString, QString>> rows{{"订阅订单对账", "orders"},
-                                                  {"租户管理", "tenants"},
-                                                  {"兑换码管理", "redemption"},
-                                                  {"系统监控", "monitor"},
-                                                  {"全局设备黑名单", "deviceBlacklist"}};
-        for (const auto &[title, section] : rows) {
+        const QList<QPair<QString, AdminOpsTab::Value>> rows{{"订阅订单对账", AdminOpsTab::Orders},
+                                                             {"租户管理", AdminOpsTab::Tenants},
+                                                             {"兑换码管理", AdminOpsTab::Redemption},
+                                                             {"系统监控", AdminOpsTab::Monitor},
+                                                             {"全局设备黑名单", AdminOpsTab::DeviceBlacklist}};
+        for (const auto &[title, value] : rows) {
+            const QString section = AdminOpsTab::rawValue(value);
             clickAction(title);
             QCOMPARE(view()->property("activeOpsTab").toString(), section);
             QTRY_VERIFY(sheetScreen("opsLoader"));

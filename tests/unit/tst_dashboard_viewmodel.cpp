@@ -296,10 +296,10 @@ private Q_SLOTS:
         DashboardViewModel model;
         QSignalSpy errors(&model, &LoadableViewModel::errorMessageChanged);
         QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
-        model.appear();
+        model.tabBecameCurrent();
         QVERIFY(m_server->waitForRequests(5));
         QVERIFY(model.isLoading());
-        model.disappear();
+        model.tabLeft();
         QTRY_VERIFY(!model.isLoading());
         QCOMPARE(
             state(model),
@@ -308,15 +308,15 @@ private Q_SLOTS:
         QCOMPARE(refreshFailed.count(), 0);
 
         m_replies = dashboardReplies(2);
-        model.appear();
+        model.tabBecameCurrent();
         QVERIFY(model.isLoading());
         QTRY_VERIFY(model.hasLoadedOnce());
         QCOMPARE(model.unreadFeedback(), 2);
         QCOMPARE(m_server->requestCount(), 10);
         // Loaded: showing it again loads nothing, hiding it abandons nothing.
-        model.appear();
+        model.tabBecameCurrent();
         QVERIFY(!model.isLoading());
-        model.disappear();
+        model.tabLeft();
         QCOMPARE(m_server->requestCount(), 10);
     }
 
@@ -327,8 +327,8 @@ private Q_SLOTS:
             reply.after(300);
         DashboardViewModel model;
         QCoro::Task<> retry = model.load();
-        model.appear(); // a load runs: the appearance starts none
-        model.disappear();
+        model.tabBecameCurrent(); // a load runs: the appearance starts none
+        model.tabLeft();
         QVERIFY(model.isLoading());
         runTask(std::move(retry));
         QVERIFY(model.hasLoadedOnce());

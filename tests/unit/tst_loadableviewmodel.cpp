@@ -9,6 +9,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(LoadableViewModel::LoadMode)
+
 namespace {
 
 struct Named {
@@ -106,6 +108,35 @@ protected:
 private:
     APIClient *m_client;
     bool m_ownScope = true;
+    bool m_destroyed = false;
+};
+
+/// A screen model whose second read, "/b", is sent only once the first, "/a", has answered, through the client
+/// bound to its load.
+class ChainModel : public LoadableViewModel
+{
+    Q_OBJECT
+public:
+    explicit ChainModel(LoadMode mode) : LoadableViewModel(nullptr, mode) {}
+    ~ChainModel() override { m_destroyed = true; }
+
+    using LoadableViewModel::abandonLoad;
+    QString shown;
+
+protected:
+    QCoro::Task<Publish> fetch() override
+    {
+        const ScopedClient api = loadRequests();
+        const Named first = co_await api.getJSON<Named>(QStringLiteral("/a"));
+        const Named second = co_await api.getJSON<Named>(QStringLiteral("/b"));
+        co_return [this, text = first.name + u'|' + second.name] {
+            if (m_destroyed)
+                ++publishesAfterDeath;
+            shown = text;
+        };
+    }
+
+private:
     bool m_destroyed = false;
 };
 
@@ -522,6 +553,56 @@ private Q_SLOTS:
         delete model; // cancels its requests: the load ends before this returns
         runTask(std::move(running), 100);
         QCOMPARE(publishesAfterDeath, 0);
+    }
+
+    void requestAfterTheFirstAwaitBelongsToTheLoad_data()
+    {
+        QTest::addColumn<LoadableViewModel::LoadMode>("mode");
+        QTest::addColumn<QString>("end");
+        // clang-format off
+        QTest::newRow("joining model destroyed") << LoadableViewModel::LoadMode::Join << "destroy";
+        QTest::newRow("joining load abandoned") << LoadableViewModel::LoadMode::Join << "abandon";
+        QTest::newRow("superseding model destroyed") << LoadableViewModel::LoadMode::Supersede << "destroy";
+        QTest::newRow("superseding load abandoned") << LoadableViewModel::LoadMode::Supersede << "abandon";
+        QTest::newRow("superseded by the next load") << LoadableViewModel::LoadMode::Supersede << "supersede";
+        // clang-format on
+    }
+
+    // The second read starts after a co_await: it still ends with its load, at once and silently.
+    void requestAfterTheFirstAwaitBelongsToTheLoad()
+    {
+        QFETCH(LoadableViewModel::LoadMode, mode);
+        QFETCH(QString, end);
+        publishesAfterDeath = 0;
+        APIClient::setShared(m_client.get());
+        m_firstFailures.insert("/b", Reply::hang());
+        auto model = std::make_unique<ChainModel>(mode);
+        QSignalSpy errors(model.get(), &LoadableViewModel::errorMessageChanged);
+        auto running = model->load();
+        QVERIFY(m_server->waitForRequests(2)); // "/a" answered, "/b" hangs
+
+        std::optional<QCoro::Task<>> next;
+        if (end == u"destroy")
+            model.reset();
+        else if (end == u"abandon")
+            model->abandonLoad();
+        else
+            next.emplace(model->load());
+        runTask(std::move(running), 1000); // not waiting for "/b"
+        QCOMPARE(publishesAfterDeath, 0);
+        if (!model)
+            return;
+        if (next)
+            runTask(std::move(*next));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(model->shown, next ? QStringLiteral("a1|b1") : QString());
+        QCOMPARE(model->hasLoadedOnce(), bool(next));
+        QVERIFY(!model->isLoading());
+
+        // An abandoned load leaves the next one free to load.
+        if (!next)
+            runTask(model->load());
+        QCOMPARE(model->shown, QStringLiteral("a1|b1"));
     }
 
     void destroyedWhileItsRequestIsInFlight()

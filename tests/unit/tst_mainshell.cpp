@@ -65,6 +65,7 @@ private Q_SLOTS:
     {
         MainShellController shell;
         QSignalSpy told(&shell, &MainShellController::tabBecameCurrent);
+        QSignalSpy left(&shell, &MainShellController::tabLeft);
         QSignalSpy shown(&shell, &MainShellController::shownTabsChanged);
         QVERIFY(shell.shownTabs().isEmpty());
 
@@ -77,18 +78,22 @@ private Q_SLOTS:
         QCOMPARE(shell.currentIndex(), 2);
         QCOMPARE(shell.shownTabs(), (QList<int>{0, 2}));
         QCOMPARE(told.takeFirst().at(0).value<AppTab::Value>(), AppTab::Cards);
+        QCOMPARE(left.takeFirst().at(0).value<AppTab::Value>(), AppTab::Dashboard);
 
         shell.goToTab(AppTab::Dashboard); // back to a built tab: told again, not built again
         QCOMPARE(told.takeFirst().at(0).value<AppTab::Value>(), AppTab::Dashboard);
+        QCOMPARE(left.takeFirst().at(0).value<AppTab::Value>(), AppTab::Cards);
         QCOMPARE(shown.count(), 2);
 
         shell.goToTab(AppTab::Dashboard); // already current
         QCOMPARE(told.count(), 0);
         shell.start();
         QCOMPARE(told.count(), 0);
+        QCOMPARE(left.count(), 0);
     }
 
-    // The QML shell builds a tab's screen on its first show only, keeps it, and hands the dashboard goToTab.
+    // The QML shell builds a tab's screen on its first show only, keeps it, tells it when it is selected and
+    // left, and switches when it asks (the cards stand-in is a plain screen, which is only told).
     void shellBuildsTabsOnFirstShow()
     {
         Fixture f;
@@ -101,8 +106,9 @@ private Q_SLOTS:
             MainShell {
                 width: 390; height: 844
                 pageOverrides: ({ dashboard: fakeDashboard, cards: fakeCards })
-                Component { id: fakeDashboard; Item { objectName: "fakeDashboard"; property var goToTab: null
-                                                      property int told: 0; function tabBecameCurrent() { told++ } } }
+                Component { id: fakeDashboard; ShellTab { objectName: "fakeDashboard"; property int told: 0
+                                                          property int leftCount: 0
+                                                          onTabBecameCurrent: told++; onTabLeft: leftCount++ } }
                 Component { id: fakeCards; Item { objectName: "fakeCards"
                                                   property int told: 0; function tabBecameCurrent() { told++ } } }
             })",
@@ -120,10 +126,9 @@ private Q_SLOTS:
             QVERIFY2(loader && !loader->property("item").value<QObject *>(), raw);
         }
 
-        // The dashboard switches tabs through the action it was handed.
-        QJSValue goToTab = dashboard->property("goToTab").value<QJSValue>();
-        QVERIFY(goToTab.isCallable());
-        goToTab.call({QJSValue(int(AppTab::Cards))});
+        // The dashboard asks for another tab; it is told when it is left.
+        QVERIFY(QMetaObject::invokeMethod(dashboard, "goToTab", Q_ARG(int, int(AppTab::Cards))));
+        QCOMPARE(dashboard->property("leftCount").toInt(), 1);
         auto *cards = quickfind::item(root, QStringLiteral("fakeCards"));
         QVERIFY(cards);
         QCOMPARE(cards->property("told").toInt(), 1);
@@ -137,16 +142,32 @@ private Q_SLOTS:
         QCOMPARE(quickfind::item(root, QStringLiteral("fakeCards")), cards); // kept, not rebuilt
         QCOMPARE(cards->property("told").toInt(), 2);
         QCOMPARE(dashboard->property("told").toInt(), 2);
+        QCOMPARE(dashboard->property("leftCount").toInt(), 2);
     }
 
-    // The shell loads each tab's screen from the file the tab table names, only when it is first shown.
-    void everyTabPageIsAScreenOfTheModule()
+    // Every tab of the table has a screen in the shell, found by the tab's value, that compiles.
+    void everyTabHasAScreen()
     {
+        Fixture f;
         QQmlEngine engine;
         VantrelAdminApp::setUpEngine(engine);
+        QQmlComponent component(&engine);
+        // The dashboard is a stand-in: only the table is looked at, no screen is built.
+        component.setData("import QtQuick\nimport Vantrel\n"
+                          "MainShell { pageOverrides: ({ dashboard: stub }); Component { id: stub; Item {} } }",
+                          QUrl());
+        QScopedPointer<QObject> shell(component.create());
+        QVERIFY2(shell, qPrintable(component.errorString()));
         for (const AppTab::Value tab : AppTab::allCases()) {
-            QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/") + AppTab::page(tab)));
-            QVERIFY2(page.isReady(), qPrintable(AppTab::rawValue(tab) + u' ' + page.errorString()));
+            QVariant page;
+            const QVariant entry = QVariantMap{{QStringLiteral("tab"), int(tab)}};
+            QVERIFY(QMetaObject::invokeMethod(shell.data(), "tabComponent", Q_RETURN_ARG(QVariant, page),
+                                              Q_ARG(QVariant, entry)));
+            QObject *object = page.metaType() == QMetaType::fromType<QJSValue>() ? page.value<QJSValue>().toQObject()
+                                                                                 : page.value<QObject *>();
+            auto *screen = qobject_cast<QQmlComponent *>(object);
+            QVERIFY2(screen, qPrintable(AppTab::rawValue(tab)));
+            QVERIFY2(screen->isReady(), qPrintable(AppTab::rawValue(tab) + u' ' + screen->errorString()));
         }
     }
 

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 
 // The renewal tab: subscription state, payment channels and plans (or the offline notice), redemption and
 // the latest orders, and the scan-to-pay sheet. Every rule lives in BillingViewModel.
-Item {
+ShellTab {
     id: root
     objectName: "billingView"
 
@@ -16,8 +16,7 @@ Item {
         id: viewModel
     }
 
-    /// Told by the tab shell each time the tab is selected: loads while nothing has been loaded.
-    function tabBecameCurrent() { viewModel.loadIfNeeded() }
+    onTabBecameCurrent: viewModel.loadIfNeeded()
 
     ScreenBackground {}
 

@@ -6,7 +6,6 @@
 #include "Lenient.h"
 #include "LinkOpener.h"
 #include "Outcome.h"
-#include "RequestScope.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,22 +78,6 @@ QJsonObject orderBody(const QString &plan, const QString &provider)
 QByteArray postMethod() { return QByteArrayLiteral("POST"); }
 
 QJsonObject redeemBody(const QString &code) { return QJsonObject{{QStringLiteral("code"), code}}; }
-
-struct LoadRequests {
-    QCoro::Task<SubscriptionStatus> status;
-    QCoro::Task<BillingCatalog> catalog;
-    QCoro::Task<OrdersEnvelope> orders;
-};
-
-/// The three reads of a load, started together under the scope.
-LoadRequests startLoad(APIClient *client, const RequestScope &scope)
-{
-    const RequestScope::Use use(scope);
-    QCoro::Task<SubscriptionStatus> status = client->getJSON<SubscriptionStatus>(StatusPath);
-    QCoro::Task<BillingCatalog> catalog = client->getJSON<BillingCatalog>(PlansPath);
-    QCoro::Task<OrdersEnvelope> orders = client->getJSON<OrdersEnvelope>(OrdersPath);
-    return {std::move(status), std::move(catalog), std::move(orders)};
-}
 
 /// An empty text is a call that ended early (cancelled, or refused while another ran): it shows nothing.
 void showToast(const QString &text, ToastStyle::Value style)
@@ -263,10 +246,12 @@ QCoro::Task<LoadableViewModel::Publish> BillingViewModel::fetch()
 {
     // Waited for in this order; the first failure ends the requests not yet waited for, and is the one reported.
     const LifetimeToken current = currentLoad();
-    const RequestScope scope;
-    LoadRequests requests = startLoad(APIClient::shared(), scope);
-    auto [status, catalog, orders] = co_await awaitAllIn(scope, std::move(requests.status), std::move(requests.catalog),
-                                                         std::move(requests.orders));
+    const ScopedClient api = loadRequests();
+    QCoro::Task<SubscriptionStatus> statusTask = api.getJSON<SubscriptionStatus>(StatusPath);
+    QCoro::Task<BillingCatalog> catalogTask = api.getJSON<BillingCatalog>(PlansPath);
+    QCoro::Task<OrdersEnvelope> ordersTask = api.getJSON<OrdersEnvelope>(OrdersPath);
+    auto [status, catalog, orders] = co_await api.all(std::move(statusTask), std::move(catalogTask),
+                                                      std::move(ordersTask));
     if (!current)
         co_return Publish();
     co_return loadedStep(std::move(status), std::move(catalog), std::move(orders.orders));

@@ -1,5 +1,6 @@
 #include "DashboardFigures.h"
 
+#include "AdminOpsTab.h"
 #include "AppTab.h"
 #include "Formatters.h"
 
@@ -31,18 +32,19 @@ template<typename T> T toRecord(const QVariant &value, T fallback = T())
 QString digits(qint64 n) { return QString::number(n); }
 
 QVariantMap action(const char16_t *title, const char *icon, const char *kind, AppTab::Value tab = AppTab::Dashboard,
-                   const char *opsTab = "")
+                   const QString &opsTab = {})
 {
     return {{QStringLiteral("title"), QString::fromUtf16(title)},
             {QStringLiteral("icon"), QString::fromLatin1(icon)},
             {QStringLiteral("kind"), QString::fromLatin1(kind)},
             {QStringLiteral("tab"), int(tab)},
-            {QStringLiteral("opsTab"), QString::fromLatin1(opsTab)}};
+            {QStringLiteral("opsTab"), opsTab}};
 }
 
-QVariantMap opsAction(const char16_t *title, const char *icon, const char *opsTab)
+/// The operations center opened on that section; its raw value is what the center is opened with.
+QVariantMap opsAction(const char16_t *title, const char *icon, AdminOpsTab::Value section)
 {
-    return action(title, icon, "ops", AppTab::Dashboard, opsTab);
+    return action(title, icon, "ops", AppTab::Dashboard, AdminOpsTab::rawValue(section));
 }
 
 } // namespace
@@ -138,18 +140,19 @@ QVariantList DashboardFigures::quickActions()
             action(u"卡密管理", "list.bullet.rectangle", "tab", AppTab::Cards),
             action(u"实例维护", "wrench.and.screwdriver.fill", "tab", AppTab::Instances),
             action(u"发布公告", "megaphone.fill", "announcements"),
-            opsAction(u"子账号管理", "person.2.badge.gearshape.fill", "subAccounts"),
-            opsAction(u"验证日志排障", "bolt.horizontal.circle.fill", "verifyLogs"),
+            opsAction(u"子账号管理", "person.2.badge.gearshape.fill", AdminOpsTab::SubAccounts),
+            opsAction(u"验证日志排障", "bolt.horizontal.circle.fill", AdminOpsTab::VerifyLogs),
             action(u"安全中心", "shield.lefthalf.filled", "tab", AppTab::Security),
             action(u"续费充值", "creditcard.fill", "tab", AppTab::Billing)};
 }
 
 QVariantList DashboardFigures::superadminActions()
 {
-    return {opsAction(u"订阅订单对账", "doc.text.magnifyingglass", "orders"),
-            opsAction(u"租户管理", "person.3.sequence.fill", "tenants"),
-            opsAction(u"兑换码管理", "gift.fill", "redemption"), opsAction(u"系统监控", "waveform.path.ecg", "monitor"),
-            opsAction(u"全局设备黑名单", "hand.raised.slash.fill", "deviceBlacklist")};
+    return {opsAction(u"订阅订单对账", "doc.text.magnifyingglass", AdminOpsTab::Orders),
+            opsAction(u"租户管理", "person.3.sequence.fill", AdminOpsTab::Tenants),
+            opsAction(u"兑换码管理", "gift.fill", AdminOpsTab::Redemption),
+            opsAction(u"系统监控", "waveform.path.ecg", AdminOpsTab::Monitor),
+            opsAction(u"全局设备黑名单", "hand.raised.slash.fill", AdminOpsTab::DeviceBlacklist)};
 }
 
 SubscriptionStatus DashboardFigures::toSubscription(const QVariant &value)

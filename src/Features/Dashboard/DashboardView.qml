@@ -6,12 +6,10 @@ import QtQuick.Layouts
 // The first tab: subscription, figures, card statuses, quick actions, the super-administrator card and the
 // version footer. Every figure and text comes from DashboardViewModel through DashboardFigures; the
 // announcement list and the operations center open as full-height sheets, each built anew when it opens.
-Item {
+ShellTab {
     id: root
     objectName: "dashboardView"
 
-    /// The shell's tab-switching action, handed in when the tab is built.
-    property var goToTab: null
     readonly property alias model: model
     readonly property alias actions: actions
     /// What the cards draw: the model, unless a screen gallery hands in fixed figures.
@@ -30,13 +28,8 @@ Item {
     // The count as digits, never as a JavaScript number.
     readonly property string feedbackText: DashboardFigures.feedbackText(source.unreadFeedbackText)
 
-    /// Called by the shell each time the tab is selected: loads until a load has succeeded once.
-    function tabBecameCurrent() {
-        model.appear()
-    }
-
-    // Out of view (another tab, or the shell going away): the first load it started is abandoned.
-    onVisibleChanged: if (!visible) model.disappear()
+    onTabBecameCurrent: model.tabBecameCurrent()
+    onTabLeft: model.tabLeft()
 
     function reload() {
         return model.loadTask()
@@ -50,8 +43,7 @@ Item {
 
     function run(action) {
         if (action.kind === "tab") {
-            if (typeof goToTab === "function")
-                goToTab(action.tab)
+            goToTab(action.tab)
         } else if (action.kind === "announcements") {
             showAnnouncements = true
         } else if (action.kind === "ops") {

@@ -13,9 +13,9 @@ namespace {
 QString path(const char *p) { return QString::fromLatin1(p); }
 
 /// The profile, or none whatever went wrong: it only decides the super-administrator flag.
-QCoro::Task<std::optional<QJsonObject>> readProfile(APIClient *client)
+QCoro::Task<std::optional<QJsonObject>> readProfile(ScopedClient api)
 {
-    const Outcome<QByteArray> body = co_await settle(client->getData(path(DashboardViewModel::ProfilePath)));
+    const Outcome<QByteArray> body = co_await settle(api.getData(path(DashboardViewModel::ProfilePath)));
     if (body.error)
         co_return std::nullopt;
     co_return DashboardViewModel::profileObject(*body.value);
@@ -25,27 +25,21 @@ QCoro::Task<std::optional<QJsonObject>> readProfile(APIClient *client)
 
 DashboardViewModel::DashboardViewModel(QObject *parent) : LoadableViewModel(parent) {}
 
-DashboardViewModel::~DashboardViewModel()
+DashboardViewModel::~DashboardViewModel() = default;
+
+void DashboardViewModel::tabBecameCurrent()
 {
-    // The abort resumes the waiting load at once; it must find this model already gone.
-    endLifetime();
-    m_scope.cancel();
+    // The load runs up to its requests before loadIfNeeded() returns: the token is this load's.
+    if (loadIfNeeded())
+        m_appearance = currentLoad();
 }
 
-void DashboardViewModel::appear()
+void DashboardViewModel::tabLeft()
 {
-    // The load runs up to its requests before loadIfNeeded() returns, so the scope is this load's.
-    if (!loadIfNeeded())
-        return;
-    m_appearanceScope = m_scope;
-}
-
-void DashboardViewModel::disappear()
-{
-    // Only the appearance's own load, and only before a first success: a refresh or a retry runs on.
-    const std::optional<RequestScope> scope = std::exchange(m_appearanceScope, std::nullopt);
-    if (scope && !hasLoadedOnce())
-        scope->cancel(); // the load ends before this returns
+    // Only the selection's own load, and only before a first success: a refresh or a retry runs on.
+    const std::optional<LifetimeToken> appearance = std::exchange(m_appearance, std::nullopt);
+    if (appearance && *appearance && !hasLoadedOnce())
+        abandonLoad(); // the load ends before this returns
 }
 
 std::optional<QJsonObject> DashboardViewModel::profileObject(const QByteArray &body)
@@ -69,24 +63,17 @@ bool DashboardViewModel::isSuperadminProfile(const std::optional<QJsonObject> &p
 
 QCoro::Task<LoadableViewModel::Publish> DashboardViewModel::fetch()
 {
-    // A fresh scope for each load: the previous one may have been aborted.
-    m_scope = RequestScope();
-    const RequestScope scope = m_scope;
-    APIClient *client = APIClient::shared();
-
-    // All five are in flight before the first is awaited.
-    std::optional<RequestScope::Use> use(std::in_place, scope);
-    QCoro::Task<DashboardStats> statsTask = client->getJSON<DashboardStats>(path(StatsPath));
-    QCoro::Task<SubscriptionStatus> subscriptionTask = client->getJSON<SubscriptionStatus>(path(SubscriptionPath));
-    QCoro::Task<CardStatusCounts> countsTask = client->getJSON<CardStatusCounts>(path(CountsPath));
-    QCoro::Task<UnreadCount> unreadTask = client->getJSON<UnreadCount>(path(UnreadPath));
-    QCoro::Task<std::optional<QJsonObject>> profileTask = readProfile(client);
-    use.reset();
+    const ScopedClient api = loadRequests();
+    QCoro::Task<DashboardStats> statsTask = api.getJSON<DashboardStats>(path(StatsPath));
+    QCoro::Task<SubscriptionStatus> subscriptionTask = api.getJSON<SubscriptionStatus>(path(SubscriptionPath));
+    QCoro::Task<CardStatusCounts> countsTask = api.getJSON<CardStatusCounts>(path(CountsPath));
+    QCoro::Task<UnreadCount> unreadTask = api.getJSON<UnreadCount>(path(UnreadPath));
+    QCoro::Task<std::optional<QJsonObject>> profileTask = readProfile(api);
 
     // Taken in this order, which decides the failure reported when several fail.
     auto [stats, subscription, counts, unread,
-          profile] = co_await awaitAllIn(scope, std::move(statsTask), std::move(subscriptionTask),
-                                         std::move(countsTask), std::move(unreadTask), std::move(profileTask));
+          profile] = co_await api.all(std::move(statsTask), std::move(subscriptionTask), std::move(countsTask),
+                                      std::move(unreadTask), std::move(profileTask));
 
     const bool superadmin = isSuperadminProfile(profile);
     // Run by the base only while this model lives, after it has cleared the error and marked the load.

@@ -4,7 +4,6 @@
 #include "CardModels.h"
 #include "DashboardModels.h"
 #include "LoadableViewModel.h"
-#include "RequestScope.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -52,11 +51,11 @@ public:
     /// True only for a profile whose "role" is the text "superadmin", exactly.
     [[nodiscard]] static bool isSuperadminProfile(const std::optional<QJsonObject> &profile);
 
-    /// The screen came into view: loads while no load has succeeded yet.
-    Q_INVOKABLE void appear();
-    /// The screen went out of view: the load its appearance started, if still running, is abandoned
-    /// (requests aborted, nothing shown), so the next appearance loads again.
-    Q_INVOKABLE void disappear();
+    /// The tab was selected: loads while no load has succeeded yet.
+    Q_INVOKABLE void tabBecameCurrent();
+    /// Another tab was selected: the load the tab's selection started, if still running and nothing has
+    /// loaded yet, is abandoned (requests aborted, nothing shown), so the next selection loads again.
+    Q_INVOKABLE void tabLeft();
 
 Q_SIGNALS:
     void statsChanged();
@@ -74,8 +73,6 @@ private:
     CardStatusCounts m_counts;
     qint64 m_unreadFeedback = 0;
     bool m_isSuperadmin = false;
-    /// The requests of the load in flight; a failure, or this model going away, aborts what is left.
-    RequestScope m_scope;
-    /// The requests of the load the last appearance started; none when it started none.
-    std::optional<RequestScope> m_appearanceScope;
+    /// The load the last selection started; none when it started none.
+    std::optional<LifetimeToken> m_appearance;
 };

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 
 // The instances tab: its frame with the search bar, the instance cards or a state view, and the four
 // sheets (editor, delete confirmation, quick actions, maintenance). Every request goes through the viewModel.
-Item {
+ShellTab {
     id: root
     objectName: "instancesView"
 
@@ -17,7 +17,7 @@ Item {
         id: viewModel
     }
 
-    function tabBecameCurrent() { viewModel.loadIfNeeded() }
+    onTabBecameCurrent: viewModel.loadIfNeeded()
     function reload() { viewModel.loadTask() }
     function newInstance() { root.screen.newInstance() }
     function editInstance(instance) { root.screen.editInstance(instance) }

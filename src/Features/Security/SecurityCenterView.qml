@@ -5,7 +5,7 @@ import QtQuick.Layouts
 
 // The security tab: posture, ban counts, the most frequent blocking reasons and the latest incidents.
 // Every rule lives in SecurityCenterViewModel; the incident rows are built as they scroll into view.
-Item {
+ShellTab {
     id: root
     objectName: "securityCenterView"
 
@@ -20,8 +20,7 @@ Item {
 
     SecurityCenterViewModel { id: viewModel }
 
-    /// Told by the tab shell each time the tab is selected: loads while nothing has been loaded.
-    function tabBecameCurrent() { viewModel.loadIfNeeded() }
+    onTabBecameCurrent: viewModel.loadIfNeeded()
 
     ScreenBackground {}
 

@@ -1,7 +1,6 @@
 #include "SecurityCenterViewModel.h"
 
 #include "APIClient.h"
-#include "RequestScope.h"
 
 namespace {
 
@@ -17,17 +16,6 @@ APIClient::Query incidentQueryItems()
 
 using Summary = SecurityEnvelope<SecuritySnapshot>;
 using Page = SecurityEnvelope<SecurityPage>;
-
-/// Both requests, started together under the scope.
-std::pair<QCoro::Task<Summary>, QCoro::Task<Page>> startRequests(APIClient *client, const RequestScope &scope)
-{
-    const RequestScope::Use use(scope);
-    QCoro::Task<Summary> summary = client->getJSON<Summary>(QString::fromLatin1(SecurityCenterViewModel::SummaryPath),
-                                                            summaryQueryItems());
-    QCoro::Task<Page> page = client->getJSON<Page>(QString::fromLatin1(SecurityCenterViewModel::IncidentsPath),
-                                                   incidentQueryItems());
-    return {std::move(summary), std::move(page)};
-}
 
 } // namespace
 
@@ -88,11 +76,12 @@ QString SecurityCenterViewModel::riskPillTone() const
 QCoro::Task<LoadableViewModel::Publish> SecurityCenterViewModel::fetch()
 {
     const LifetimeToken current = currentLoad();
-    const RequestScope scope;
-    auto [summaryTask, pageTask] = startRequests(APIClient::shared(), scope);
+    const ScopedClient api = loadRequests();
+    QCoro::Task<Summary> summaryTask = api.getJSON<Summary>(QString::fromLatin1(SummaryPath), summaryQueryItems());
+    QCoro::Task<Page> pageTask = api.getJSON<Page>(QString::fromLatin1(IncidentsPath), incidentQueryItems());
     try {
         // The summary first: when it fails, the incident request is ended and only the summary's error counts.
-        auto [summary, page] = co_await awaitAllIn(scope, std::move(summaryTask), std::move(pageTask));
+        auto [summary, page] = co_await api.all(std::move(summaryTask), std::move(pageTask));
         if (!current)
             co_return Publish();
         co_return loadedStep(std::move(summary.data), std::move(page.data.items));
