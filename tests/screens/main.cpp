@@ -9,6 +9,7 @@
 
 #include "ScreenFixtures.h"
 #include "Typography.h"
+#include "APIClient.h"
 #include "VantrelAdminApp.h"
 #include <QQmlContext>
 #include <QCommandLineParser>
@@ -81,6 +82,9 @@ bool render(const Entry &entry, const QString &scheme, const QString &outPath, Q
 {
     // Palette reads the forced scheme when each engine creates it.
     qputenv("VANTREL_COLOR_SCHEME", scheme.toUtf8());
+    // A gallery without a back end of its own still loads: against the build's address, as the app would.
+    APIClient client(Settings::fromBuild());
+    APIClient::setShared(&client);
     QQmlEngine engine;
     VantrelAdminApp::setUpEngine(engine);
     ScreenFixtures fixtures;
