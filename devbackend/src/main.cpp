@@ -7,7 +7,11 @@
 
 #include <QCoreApplication>
 #include <QSslConfiguration>
+#include <climits>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace devbackend;
 
@@ -21,6 +25,14 @@ void out(const QString &line)
 
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // A download passes the socket's buffers through the heap a quarter of a megabyte at a time. Left to itself
+    // glibc hands the freed top of the heap back after each piece and maps larger buffers afresh, so every
+    // export sent touched all its pages anew (seconds of CPU at a million cards). The heap is kept instead;
+    // only blocks past 32 MB (the export itself) are mapped on their own.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
     QCoreApplication app(argc, argv);
     QString error;
     bool help = false;
