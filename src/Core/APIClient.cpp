@@ -83,12 +83,19 @@ void APIClient::checkReply(const RawReply &reply)
 
 // ---- reads
 
-QCoro::Task<RawReply> APIClient::readIn(Scope scope, QString path, Query query)
+QCoro::Task<RawReply> APIClient::readIn(Scope scope, QString path, Query query, std::shared_ptr<BodySink> sink)
 {
     const QNetworkRequest request = m_transport.makeRequest(m_transport.url(path, query));
-    RawReply reply = co_await m_transport.perform(request, "GET", {}, true, scope);
+    RawReply reply = co_await m_transport.perform(request, "GET", {}, true, scope, std::move(sink));
     checkReply(reply);
     co_return reply;
+}
+
+QCoro::Task<> APIClient::streamIn(Scope scope, QString path, std::shared_ptr<BodySink> sink)
+{
+    const RawReply reply = co_await readIn(std::move(scope), path, {}, std::move(sink));
+    if (!isSuccessStatus(reply.status))
+        throw APIError::http(reply.status, message(reply.status, path, reply.body));
 }
 
 QCoro::Task<QString> APIClient::getText(QString path, Query query)

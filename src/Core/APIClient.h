@@ -101,6 +101,14 @@ public:
     /// whole list (T::decodeExport) is read that way first.
     template<typename T> [[nodiscard]] static QList<T> decodeJSONArrayBody(const QString &path, QByteArray body);
     QCoro::Task<QList<QJsonObject>> getJSONDictionaryArray(QString path, Query query = {});
+    /**
+     * A read whose 2xx body goes to a reader as it arrives, so that it is decoded while it comes and never held
+     * whole. makeReader() gives a reader for each attempt (a shared pointer): its feed(QByteArrayView) takes the
+     * bytes on this thread, its finish() makes the result on a pool thread after the last byte (or throws), and
+     * cancel() ends one that is left. Any other reply is read whole and fails as getData's does.
+     */
+    template<typename MakeReader> auto getStreamed(QString path, MakeReader makeReader)
+        -> QCoro::Task<decltype(makeReader()->finish())>;
 
     // Writes: sent exactly once. Every call made inside a RequestScope::Use belongs to that scope.
     /// A JSON write with the given method ("POST", "PUT" or "PATCH").
@@ -160,8 +168,10 @@ private:
     static void refuseRedirect(int status);
     /// checkAuthentication, then refuseRedirect: what every read and every JSON write checks first.
     static void checkReply(const RawReply &reply);
-    /// A GET that passed checkReply; its status is the caller's to read.
-    QCoro::Task<RawReply> readIn(Scope scope, QString path, Query query);
+    /// A GET that passed checkReply; its status is the caller's to read. With a sink, a 2xx body goes to it.
+    QCoro::Task<RawReply> readIn(Scope scope, QString path, Query query, std::shared_ptr<BodySink> sink = {});
+    /// A streamed GET whose 2xx body went to the sink; any other status throws as getData's does.
+    QCoro::Task<> streamIn(Scope scope, QString path, std::shared_ptr<BodySink> sink);
     /// Above this size a reply is decoded on a pool thread, so that the main thread stays free.
     static constexpr qsizetype OffThreadDecodeBytes = 64 * 1024;
     /// Runs a JSON read's decode: at once for a small body, on a pool thread for a large one. Ends as cancelled
@@ -235,6 +245,50 @@ template<typename T> QCoro::Task<QList<T>> APIClient::getJSONArray(QString path,
     auto decode = [path, body = std::move(body)]() mutable { return decodeJSONArrayBody<T>(path, std::move(body)); };
     QCoro::Task<QList<T>> decoding = decodeReply(alive, scope, size, std::move(decode));
     co_return co_await std::move(decoding);
+}
+
+template<typename MakeReader>
+auto APIClient::getStreamed(QString path, MakeReader makeReader) -> QCoro::Task<decltype(makeReader()->finish())>
+{
+    using Reader = typename decltype(makeReader())::element_type;
+    using Result = decltype(makeReader()->finish());
+    const Scope scope = RequestScope::current();
+    const LifetimeToken alive = m_lifetime.token();
+    // The reader of the present attempt: cancelled when the read ends without handing it to finish().
+    struct Feeding {
+        std::shared_ptr<Reader> reader;
+        bool handedOn = false;
+        Feeding() = default;
+        Feeding(const Feeding &) = delete;
+        Feeding &operator=(const Feeding &) = delete;
+        ~Feeding() { end(); }
+        void end()
+        {
+            if (reader && !handedOn)
+                reader->cancel();
+            handedOn = true;
+        }
+    };
+    auto feeding = std::make_shared<Feeding>();
+    feeding->reader = makeReader();
+    auto sink = std::make_shared<BodySink>();
+    sink->feed = [feeding](QByteArrayView bytes) { feeding->reader->feed(bytes); };
+    sink->restart = [feeding, makeReader]() mutable {
+        feeding->reader->cancel();
+        feeding->reader = makeReader();
+    };
+    QCoro::Task<> reading = streamIn(scope, std::move(path), std::move(sink));
+    try {
+        co_await std::move(reading);
+    } catch (...) {
+        feeding->end(); // at once: the reply that holds the sink goes later
+        throw;
+    }
+    feeding->handedOn = true;
+    QCoro::Task<Result> finishing = runOnThread([reader = feeding->reader] { return reader->finish(); });
+    Result result = co_await std::move(finishing);
+    ensureLive(alive, scope);
+    co_return result;
 }
 
 template<typename T> QList<T> APIClient::decodeJSONArrayBody(const QString &path, QByteArray body)

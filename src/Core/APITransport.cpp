@@ -60,7 +60,10 @@ struct Attempt {
     int status = 0;             ///< the HTTP status, once the headers came
     qint64 limit = -1;          ///< the most the body may hold, once the status is known
     bool tooLarge = false;      ///< ended because the body passed its limit
-    QByteArray body;            ///< the body, read as it arrives
+    qint64 received = 0;        ///< the body's bytes so far, kept or fed
+    bool streaming = false;     ///< the body goes to the sink (a 2xx reply of a streamed read)
+    QByteArray body;            ///< the body, read as it arrives, unless it is streamed
+    QByteArray piece;           ///< the room a streamed piece is read into, kept from piece to piece
     QList<QSslError> sslErrors; ///< what the TLS handshake found wrong with the peer
 };
 
@@ -311,7 +314,7 @@ QNetworkRequest APITransport::makeRequest(const QUrl &url) const
 // ---- the pipeline
 
 QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray method, QByteArray body, bool retryable,
-                                            Scope scope)
+                                            Scope scope, std::shared_ptr<BodySink> sink)
 {
     const LifetimeToken alive = m_ownerAlive;
     // The path as the callers name it (the base URL's own path taken off): the limits are keyed by it.
@@ -344,14 +347,22 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
         // The client reads the body as it arrives, into its own buffer; Qt holds no more than this meanwhile.
         reply->setReadBufferSize(ReadBufferBytes);
         // Each piece is checked as it arrives and the reply ends the moment the body passes its limit.
-        const auto take = [reply, attempt] {
+        const auto take = [reply, attempt, sink] {
             if (attempt->tooLarge)
                 return;
             const qint64 available = reply->bytesAvailable();
-            if (attempt->limit >= 0 && attempt->body.size() + available > attempt->limit) {
+            if (attempt->limit >= 0 && attempt->received + available > attempt->limit) {
                 attempt->tooLarge = true;
                 attempt->body = QByteArray();
                 reply->abort();
+                return;
+            }
+            if (attempt->streaming) {
+                // The sink copies what it keeps: one room serves every piece.
+                attempt->piece.resize(qsizetype(available));
+                const qint64 got = qMax<qint64>(reply->read(attempt->piece.data(), available), 0);
+                attempt->received += got;
+                sink->feed(QByteArrayView(attempt->piece.constData(), qsizetype(got)));
                 return;
             }
             // Read straight into the buffer: one copy a piece, and no second array to append from.
@@ -359,16 +370,19 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
             attempt->body.resize(at + qsizetype(available));
             const qint64 got = reply->read(attempt->body.data() + at, available);
             attempt->body.resize(at + qsizetype(qMax<qint64>(got, 0)));
+            attempt->received = attempt->body.size();
         };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limits = m_limits, path] {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limits = m_limits, path, sink] {
             attempt->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             attempt->limit = limits.forReply(path, attempt->status);
+            // Decided once, before the first byte: a body is either streamed or kept whole.
+            attempt->streaming = attempt->streaming || (sink && isSuccessStatus(attempt->status) && attempt->received == 0);
             // A length announced past the limit ends the reply before its first byte.
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > attempt->limit) {
                 attempt->tooLarge = true;
                 reply->abort();
-            } else if (length.isValid() && length.toLongLong() > 0 && attempt->body.isEmpty()) {
+            } else if (length.isValid() && length.toLongLong() > 0 && attempt->body.isEmpty() && !attempt->streaming) {
                 // The whole body in one block, with room for a parser's padding after it: no regrowth on the way.
                 attempt->body.reserve(qsizetype(length.toLongLong()) + ReaderPaddingBytes);
             }
@@ -448,8 +462,11 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
         if (transferFailed) {
             qCInfo(lcClient).nospace().noquote() << method << ' ' << path << " transfer failed (" << int(error)
                                                  << "): " << loggedFailure(reply, request.url(), *attempt);
-            if (mayRetry)
+            if (mayRetry) {
+                if (attempt->streaming && attempt->received > 0)
+                    sink->restart();
                 continue;
+            }
             throw APIError::transport(transferFailureText(error, *attempt));
         }
         if (!statusAttribute.isValid())

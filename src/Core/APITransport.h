@@ -42,6 +42,14 @@ struct RawReply {
     QByteArray body;
 };
 
+/// Where a streamed read's 2xx body goes, piece by piece as it arrives, on the client's thread. Any other
+/// status is read whole, as for every request.
+struct BodySink {
+    std::function<void(QByteArrayView)> feed;
+    /// The request goes out once more after a transfer failure: what was fed so far is void.
+    std::function<void()> restart;
+};
+
 [[nodiscard]] inline bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
 
 /// A call ends early when its client went away or its scope was cancelled while it waited.
@@ -79,9 +87,10 @@ public:
     /// A request with the headers, cache rule, time-out and TLS trust every request carries.
     [[nodiscard]] QNetworkRequest makeRequest(const QUrl &url) const;
 
-    /// Sends, tells the reply observer, and resends a retryable request once after a transfer failure.
+    /// Sends, tells the reply observer, and resends a retryable request once after a transfer failure. With a
+    /// sink a 2xx body goes to it as it arrives (under the same limit) and the reply's body stays empty.
     QCoro::Task<RawReply> perform(QNetworkRequest request, QByteArray method, QByteArray body, bool retryable,
-                                  Scope scope);
+                                  Scope scope, std::shared_ptr<BodySink> sink = {});
     /// Called after every reply that came (the client notes the cookies it set).
     void setReplyObserver(std::function<void()> observer) { m_replyObserver = std::move(observer); }
     /// Every call still waiting resumes now and ends as cancelled.
