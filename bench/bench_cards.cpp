@@ -86,6 +86,16 @@ qsizetype plainScan(const QList<Card> &cards, const QString &query)
     return hits;
 }
 
+/// The scan's records: the same cards as values, made once ahead (the model holds them packed).
+QList<Card> valuesOf(const CardStore &cards)
+{
+    QList<Card> out;
+    out.reserve(cards.size());
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        out.append(cards.card(i));
+    return out;
+}
+
 double msOf(const std::function<void()> &work)
 {
     QElapsedTimer t;
@@ -153,7 +163,7 @@ bool printNetworkMemory(int count)
         const double reply = double(replyBytes) / 1024;
         std::printf(
             "memory, %d cards through the network: reply %.0f KiB, idle %lld KiB, peak +%lld KiB (%.2fx the reply%s, "
-            "goal <= 2), holding +%lld KiB (%.2fx, goal <= 1.5), %lld cards\n",
+            "goal <= 1.5), holding +%lld KiB (%.2fx, goal <= 1.0), %lld cards\n",
             count, reply, (long long)idle, (long long)(peak - idle), double(peak - idle) / reply,
             reset ? "" : "; the peak could not be reset", (long long)(holding - idle), double(holding - idle) / reply,
             (long long)model->cardCount());
@@ -189,6 +199,7 @@ void printRatios(int count)
 
     const QStringList queries{QStringLiteral("v"),   QStringLiteral("vt-0004"),     QStringLiteral("abcd-efgh"),
                               QStringLiteral("zzz"), QStringLiteral("203.0.113.7"), QStringLiteral("渠道")};
+    const QList<Card> values = valuesOf(model.cards());
     for (const QString &q : queries) {
         std::vector<double> search, scan;
         qsizetype hits = 0;
@@ -197,7 +208,7 @@ void printRatios(int count)
             search.push_back(msOf([&] { model.setSearchText(q); }));
             const int shown = model.filteredCount();
             model.setSearchText(QString());
-            scan.push_back(msOf([&] { hits = plainScan(model.cards(), q); }));
+            scan.push_back(msOf([&] { hits = plainScan(values, q); }));
             if (shown != hits) {
                 std::printf("keystroke \"%s\": the search shows %d cards, the scan finds %lld\n", qPrintable(q), shown,
                             (long long)hits);
@@ -256,8 +267,9 @@ void BM_PlainFieldScan(benchmark::State &state)
 {
     CardsViewModel model;
     decodeAndPublish(model, body());
+    const QList<Card> values = valuesOf(model.cards());
     for (auto _ : state)
-        benchmark::DoNotOptimize(plainScan(model.cards(), QStringLiteral("vt-0004")));
+        benchmark::DoNotOptimize(plainScan(values, QStringLiteral("vt-0004")));
 }
 BENCHMARK(BM_PlainFieldScan)->Unit(benchmark::kMillisecond);
 

@@ -6,9 +6,10 @@
 //             against curl -k fetching the same export from the same back end as the second of two URLs in
 //             one invocation (so on a kept-alive connection), the two interleaved, median of 7; and, in the
 //             same rounds, a bare QNetworkAccessManager's second of two downloads, the floor of any load
-//             through Qt's HTTP stack;
+//             through Qt's HTTP stack, and the load's ratio to it;
 //   place     a reload after one card changed, scrolled half-way down: whether the top row stayed, and its time,
-//             against curl fetching the export after a change too (the back end builds it anew), interleaved;
+//             against curl fetching the export after a change too (the back end builds it anew), interleaved,
+//             and curl's download of the export built anew against curl's before the change;
 //   keystroke one key typed into the search field to the frame that shows the result, against a plain
 //             substring scan of the same four fields of the same records (case-insensitive), interleaved;
 //   stall     the longest time the main thread's event loop was held (StallMeter: calls posted every 5 ms
@@ -185,7 +186,8 @@ double qtExport(const QUrl &url, const QByteArray &cookieHeader, const QString &
     return ms;
 }
 
-/// Four fields of every card scanned for the query, as a person's search reads them, with nothing built ahead.
+/// Four fields of every card scanned for the query, as a person's search reads them, with nothing built ahead
+/// but the records themselves.
 qsizetype plainScan(const QList<Card> &cards, const QString &query)
 {
     qsizetype hits = 0;
@@ -205,6 +207,7 @@ struct Figures {
     double qtMs = 0;
     double placeMs = 0;
     double placeCurlMs = 0;
+    double rebuiltCurlMs = 0;
     bool placeKept = false;
     int placeResets = 0;
     double keyMs = 0;
@@ -242,7 +245,7 @@ private:
     /// Calls fn on each figure, in the one order both ends of the line use.
     template<typename Self, typename Fn> static void eachField(Self &f, Fn fn)
     {
-        for (auto *x : {&f.coldMs, &f.warmMs, &f.curlMs, &f.qtMs, &f.placeMs, &f.placeCurlMs, &f.keyMs, &f.keyWorkMs,
+        for (auto *x : {&f.coldMs, &f.warmMs, &f.curlMs, &f.qtMs, &f.placeMs, &f.placeCurlMs, &f.rebuiltCurlMs, &f.keyMs, &f.keyWorkMs,
                         &f.scanMs, &f.coldStallMs, &f.loadStallMs, &f.keyStallMs})
             fn(*x);
         for (auto *x : {&f.replyBytes, &f.idleKiB, &f.peakKiB, &f.heldKiB})
@@ -482,7 +485,7 @@ private:
         };
         const QString key = m->filteredCard(m->filteredCount() - 1).key;
         QSignalSpy resets(m->list(), &QAbstractItemModel::modelReset);
-        std::vector<double> reloads, curls;
+        std::vector<double> reloads, curls, rebuilt;
         m_fig.placeKept = true;
         for (int round = 0; round < kPlaceRuns; ++round) {
             const int before = topIndex();
@@ -499,14 +502,18 @@ private:
                 return false;
             }
             const CurlRun c = curlExport(exportUrl, m_cookies, false);
-            if (reloads.back() < 0 || c.ms < 0) {
+            // The same download once the new export is built: the back end's own cost of sending it again.
+            const CurlRun again = curlExport(exportUrl, m_cookies);
+            if (reloads.back() < 0 || c.ms < 0 || again.ms < 0) {
                 *error = QStringLiteral("a reload after a change failed");
                 return false;
             }
             curls.push_back(c.ms);
+            rebuilt.push_back(again.ms);
         }
         m_fig.placeMs = median(reloads);
         m_fig.placeCurlMs = median(curls);
+        m_fig.rebuiltCurlMs = median(rebuilt);
         m_fig.placeResets = int(resets.count());
         QMetaObject::invokeMethod(view, "positionViewAtBeginning");
         if (!listAtRest()) {
@@ -531,6 +538,11 @@ private:
         CardsViewModel *m = model();
         // Narrowing, then widening again: every key a person types and takes back.
         const QString typed = QStringLiteral("vt3a");
+        // The scan's records as values, made once: the model holds the cards packed.
+        QList<Card> values;
+        values.reserve(m->cards().size());
+        for (qsizetype i = 0; i < m->cards().size(); ++i)
+            values.append(m->cards().card(i));
         std::vector<double> keys, works, scans;
         for (int round = 0; round < kRuns; ++round) {
             for (int step = 0; step < 2 * int(typed.size()); ++step) {
@@ -538,7 +550,7 @@ private:
                 const QString query = adding ? typed.left(step + 1) : typed.left(2 * typed.size() - step - 1);
                 QElapsedTimer scanClock;
                 scanClock.start();
-                qsizetype hits = plainScan(m->cards(), query.trimmed());
+                qsizetype hits = plainScan(values, query.trimmed());
                 scans.push_back(msSince(scanClock));
                 bool shown = false;
                 const QMetaObject::Connection c = QObject::connect(m, &CardsViewModel::filteredChanged, m,
@@ -586,6 +598,8 @@ private:
 const char *verdict(bool ok) { return ok ? "ok" : "MISSED"; }
 /// The keystroke's goal is set at a million cards, the memory's at 100,000: elsewhere the figure is only shown.
 const char *verdictAt(int cards, int goalCards, bool ok) { return cards == goalCards ? verdict(ok) : "shown only"; }
+/// The load's goal against the bare download holds from 100,000 cards up.
+const char *verdictFrom(int cards, int goalCards, bool ok) { return cards >= goalCards ? verdict(ok) : "shown only"; }
 
 } // namespace
 
@@ -642,12 +656,16 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                     "(goal <= 2: %s), cold/curl %.2f\n",
                     f.coldMs, f.warmMs, f.curlMs, f.warmMs / f.curlMs, verdict(f.warmMs <= 2 * f.curlMs),
                     f.coldMs / f.curlMs);
-        std::printf("  a bare QNetworkAccessManager's download: %.0f ms (%.2fx curl); the console's load is %.2fx it\n",
-                    f.qtMs, f.qtMs / f.curlMs, f.warmMs / f.qtMs);
+        std::printf("  a bare QNetworkAccessManager's download: %.0f ms (%.2fx curl); warm/bare Qt %.2f (goal <= 1.3: "
+                    "%s), cold/bare Qt %.2f\n",
+                    f.qtMs, f.qtMs / f.curlMs, f.warmMs / f.qtMs, verdictFrom(n, 100000, f.warmMs <= 1.3 * f.qtMs),
+                    f.coldMs / f.qtMs);
         std::printf("  reload after a change, scrolled to the middle: %.0f ms; curl -k after a change %.0f ms; "
                     "reload/curl %.2f (goal <= 2: %s); top row %s, %d resets\n",
                     f.placeMs, f.placeCurlMs, f.placeMs / f.placeCurlMs, verdict(f.placeMs <= 2 * f.placeCurlMs),
                     f.placeKept ? "kept" : "LOST", f.placeResets);
+        std::printf("  curl -k once the back end has built the export anew: %.0f ms, %.2fx curl before the change\n",
+                    f.rebuiltCurlMs, f.rebuiltCurlMs / f.curlMs);
         std::printf("  keystroke: its work %.2f ms, to the frame %.2f ms; plain scan of the four fields: %.2f ms; "
                     "work/scan %.2f (goal <= 1: %s), frame/scan %.2f\n",
                     f.keyWorkMs, f.keyMs, f.scanMs, f.keyWorkMs / f.scanMs,
@@ -656,26 +674,28 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                     "keystrokes %.0f ms (goal <= 250: %s)\n",
                     f.coldStallMs, f.loadStallMs, f.keyStallMs,
                     verdict(f.coldStallMs <= 250 && f.loadStallMs <= 250 && f.keyStallMs <= 250));
-        std::printf("  memory of the first visit: idle %lld KiB, peak +%lld KiB (%.2fx the reply, goal <= 2: %s), held "
-                    "+%lld KiB (%.2fx, goal <= 1.5: %s)\n",
+        std::printf("  memory of the first visit: idle %lld KiB, peak +%lld KiB (%.2fx the reply, goal <= 1.5: %s), "
+                    "held +%lld KiB (%.2fx, goal <= 1.0: %s)\n",
                     (long long)f.idleKiB, (long long)(f.peakKiB - f.idleKiB), double(f.peakKiB - f.idleKiB) / reply,
-                    verdictAt(n, 100000, double(f.peakKiB - f.idleKiB) <= 2 * reply),
+                    verdictAt(n, 100000, double(f.peakKiB - f.idleKiB) <= 1.5 * reply),
                     (long long)(f.heldKiB - f.idleKiB), double(f.heldKiB - f.idleKiB) / reply,
-                    verdictAt(n, 100000, double(f.heldKiB - f.idleKiB) <= 1.5 * reply));
+                    verdictAt(n, 100000, double(f.heldKiB - f.idleKiB) <= 1.0 * reply));
         std::fflush(stdout);
     }
 
     if (all.size() > 1) {
         const Figures &base = all.front();
         std::printf("\nper card against %d cards (goal <= 1.3)\n", base.cards);
-        std::printf("  %10s %8s %8s %8s %8s %9s %8s\n", "cards", "cold", "warm", "curl", "reload", "key work", "peak");
+        std::printf("  %10s %8s %8s %8s %8s %8s %9s %8s %8s\n", "cards", "cold", "warm", "curl", "bare Qt", "reload",
+                    "key work", "peak", "held");
         for (const Figures &f : all) {
             const double k = double(base.cards) / double(f.cards);
             const auto r = [k](double v, double b) { return b > 0 ? v * k / b : 0.0; };
-            std::printf("  %10d %8.2f %8.2f %8.2f %8.2f %9.2f %8.2f\n", f.cards, r(f.coldMs, base.coldMs),
-                        r(f.warmMs, base.warmMs), r(f.curlMs, base.curlMs), r(f.placeMs, base.placeMs),
-                        r(f.keyWorkMs, base.keyWorkMs),
-                        r(double(f.peakKiB - f.idleKiB), double(base.peakKiB - base.idleKiB)));
+            std::printf("  %10d %8.2f %8.2f %8.2f %8.2f %8.2f %9.2f %8.2f %8.2f\n", f.cards, r(f.coldMs, base.coldMs),
+                        r(f.warmMs, base.warmMs), r(f.curlMs, base.curlMs), r(f.qtMs, base.qtMs),
+                        r(f.placeMs, base.placeMs), r(f.keyWorkMs, base.keyWorkMs),
+                        r(double(f.peakKiB - f.idleKiB), double(base.peakKiB - base.idleKiB)),
+                        r(double(f.heldKiB - f.idleKiB), double(base.heldKiB - base.idleKiB)));
         }
     }
     return 0;

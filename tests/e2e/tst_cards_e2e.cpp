@@ -206,9 +206,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(lastToast().startsWith(QStringLiteral("停用卡密成功，影响 ")), 10000);
         QTRY_VERIFY(!model()->isSelecting());
         QCOMPARE(model()->selectionCount(), 0);
-        for (const Card &c : model()->cards()) {
-            if (keys.contains(c.key))
-                QCOMPARE(c.status, QStringLiteral("banned"));
+        const CardStore &cards = model()->cards();
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            if (keys.contains(cards.text(i, CardStore::Key)))
+                QCOMPARE(cards.text(i, CardStore::Status), QStringLiteral("banned"));
         }
     }
 
@@ -230,9 +231,14 @@ private Q_SLOTS:
         QCOMPARE(screen()->commandValue(), QStringLiteral("e2e-note"));
         confirm();
         QTRY_VERIFY_WITH_TIMEOUT(lastToast() == QStringLiteral("批量设置备注成功，影响 1 张"), 10000);
-        QTRY_VERIFY(std::any_of(model()->cards().begin(), model()->cards().end(), [&](const Card &c) {
-            return c.key == card.key && c.remarks == QStringLiteral("e2e-note");
-        }));
+        QTRY_VERIFY([&] {
+            const CardStore &cards = model()->cards();
+            for (qsizetype i = 0; i < cards.size(); ++i) {
+                if (cards.text(i, CardStore::Key) == card.key)
+                    return cards.text(i, CardStore::Remarks) == QStringLiteral("e2e-note");
+            }
+            return false;
+        }());
 
         QTRY_VERIFY(!cardsView()->findChild<QObject *>(QStringLiteral("commandConfirm"))->property("visible").toBool());
         const QString key = model()->filteredCard(0).key;

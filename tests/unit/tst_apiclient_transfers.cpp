@@ -1,14 +1,124 @@
 #include "ApiClientFixture.h"
 #include "ScopedClient.h"
 
+#include <QThread>
+
+namespace {
+
+/// A reader of a streamed body that keeps each piece it is fed.
+struct PieceRecorder {
+    QList<QByteArray> pieces;
+    bool cancelled = false;
+    bool finished = false;
+    bool finishedOffMain = false;
+
+    void feed(QByteArrayView bytes) { pieces.append(bytes.toByteArray()); }
+    QByteArray finish()
+    {
+        finished = true;
+        finishedOffMain = QThread::currentThread() != QCoreApplication::instance()->thread();
+        return pieces.join();
+    }
+    void cancel() { cancelled = true; }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reply)
+
 /// Retries, time-outs and cancellation of the client's calls against the scripted TLS server.
 class TestAPIClientTransfers : public ApiClientFixture
 {
     Q_OBJECT
 
+    /// The readers a streamed read made, in order.
+    QList<std::shared_ptr<PieceRecorder>> readers;
+    QCoro::Task<QByteArray> streamed(const QString &path)
+    {
+        return client->getStreamed(path, [this] {
+            readers.append(std::make_shared<PieceRecorder>());
+            return readers.back();
+        });
+    }
+
 private Q_SLOTS:
     void init() { makeServerAndClient(); }
     void cleanup() { dropServerAndClient(); }
+
+    // ---- a read streamed to a reader
+
+    // A 2xx body reaches the reader piece by piece as it arrives, not whole at the end; the reader finishes
+    // on a pool thread.
+    void streamedBodyIsFedAsItArrives()
+    {
+        readers.clear();
+        QByteArray body = "[";
+        for (int i = 0; i < 400; ++i)
+            body += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + "}";
+        body += "]";
+        server->enqueue(Reply::json(body).dripped(1024, 20));
+        QCOMPARE(runTask(streamed(QStringLiteral("/export"))), body);
+        QCOMPARE(readers.size(), 1);
+        QVERIFY2(readers[0]->pieces.size() > 2, qPrintable(QString::number(readers[0]->pieces.size())));
+        QVERIFY(readers[0]->finishedOffMain);
+        QVERIFY(!readers[0]->cancelled);
+    }
+
+    // A body cut off mid-way is read again by a fresh reader; the first one is cancelled.
+    void streamedReadRetriedWithAFreshReader()
+    {
+        readers.clear();
+        client->setTimeouts(2s, 45s);
+        server->enqueue(Reply::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[{\"id\":1},"));
+        server->enqueue(Reply::json(R"([{"id":2}])"));
+        QCOMPARE(runTask(streamed(QStringLiteral("/export"))), QByteArray(R"([{"id":2}])"));
+        QCOMPARE(readers.size(), 2);
+        QCOMPARE(readers[0]->pieces.join(), QByteArray(R"([{"id":1},)"));
+        QVERIFY(readers[0]->cancelled && !readers[0]->finished);
+        QVERIFY(!readers[1]->cancelled);
+    }
+
+    // Whatever ends a streamed read early ends it as getData ends the same reply; a failure's page is read
+    // whole and never fed, and no reader is left running.
+    void streamedReadFailsAsAWholeRead_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("fed");
+        // clang-format off
+        QTest::newRow("403 with a message") << Reply::json(R"({"error":"没有权限"})", 403) << false;
+        QTest::newRow("500 page") << Reply::html("<html><body>出错了</body></html>", 500) << false;
+        QTest::newRow("lost sign-in") << Reply::redirect("/admin/login?next=/export") << false;
+        QTest::newRow("other redirect") << Reply::redirect("/elsewhere") << false;
+        QTest::newRow("dropped mid-body") << Reply::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[{\"id\":1},") << true;
+        QTest::newRow("too large, announced") << Reply::json(QByteArray(3000, ' ') + "[]") << false;
+        QTest::newRow("too large, unannounced") << Reply::json(QByteArray(3000, ' ') + "[]").inChunks().dripped(1000, 2) << true;
+        // clang-format on
+    }
+    void streamedReadFailsAsAWholeRead()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(bool, fed);
+        readers.clear();
+        client->setTimeouts(2s, 45s);
+        ReplyLimits limits = APIClient::standardReplyLimits();
+        limits.paths = {{QStringLiteral("/export"), 2 * 1024}};
+        client->setReplyLimits(limits);
+        server->setHandler([reply](const RecordedRequest &) { return reply; });
+        const auto whole = runTaskError<APIError>(client->getData(QStringLiteral("/export")));
+        const auto streamedError = runTaskError<APIError>(streamed(QStringLiteral("/export")));
+        QVERIFY(whole && streamedError);
+        QCOMPARE(streamedError->kind(), whole->kind());
+        QCOMPARE(streamedError->status(), whole->status());
+        QCOMPARE(streamedError->errorDescription(), whole->errorDescription());
+        QVERIFY(!readers.isEmpty());
+        bool anyFed = false;
+        for (const auto &r : std::as_const(readers)) {
+            anyFed = anyFed || !r->pieces.isEmpty();
+            QVERIFY(r->cancelled);
+            QVERIFY(!r->finished);
+        }
+        QCOMPARE(anyFed, fed);
+    }
 
     // ---- retries and time-outs
 

@@ -47,6 +47,8 @@ QJsonObject bodyObject(const RecordedRequest &r) { return QJsonDocument::fromJso
 
 } // namespace
 
+Q_DECLARE_METATYPE(Reply)
+
 /// The card screen model against the scripted server: load, filter, selection, commands, generation, import.
 class TestCardsModel : public QObject
 {
@@ -157,6 +159,73 @@ private Q_SLOTS:
         QVERIFY(!model.isLoading());
     }
 
+    // An export that arrives in many small pieces, across several of the reader's slices, shows exactly the
+    // cards its elements decode to, newest first, in every role a row shows.
+    void exportFedInPiecesShowsItsRows()
+    {
+        QList<QByteArray> elements;
+        for (int i = 1; i <= 3000; ++i) {
+            elements.append(cardJson(i, QStringLiteral("VT-%1-键").arg(i), i % 3 ? QStringLiteral("used") : "unused",
+                                     {{"software", i % 2 ? "云剪辑 Pro" : "Demo"},
+                                      {"first_ip", QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250)},
+                                      {"remarks", QString(i % 7, u'备')},
+                                      {"duration_unit", "day"},
+                                      {"duration_value", i % 40},
+                                      {"expire_date", "2027-01-01 08:00:00"},
+                                      {"hwid", QStringLiteral("HW-%1").arg(i)}}));
+        }
+        exportBody = list(elements);
+        QVERIFY(exportBody.size() > 600 * 1024);
+        routes.insert("/admin/card/export/json",
+                      [this](const RecordedRequest &) { return Reply::json(exportBody).dripped(16 * 1024, 1); });
+        CardsViewModel model;
+        loaded(model);
+        const CardListModel *rows = model.list();
+        QCOMPARE(rows->rowCount(), elements.size());
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const Card want = Card::fromJson(QJsonDocument::fromJson(elements.at(elements.size() - 1 - row)).object());
+            const QModelIndex at = rows->index(row);
+            QCOMPARE(rows->data(at, CardListModel::CardRole).value<Card>(), want);
+            QCOMPARE(rows->data(at, CardListModel::KeyRole).toString(), want.key);
+            QCOMPARE(rows->data(at, CardListModel::SoftwareLabelRole).toString(), CardText::softwareLabel(want));
+            QCOMPARE(rows->data(at, CardListModel::ExpiryTextRole).toString(), CardText::rowExpiry(want));
+            QCOMPARE(rows->data(at, CardListModel::IpTextRole).toString(), CardText::rowIp(want));
+            QCOMPARE(rows->data(at, CardListModel::RemarksRole).toString(), want.remarks);
+            QCOMPARE(rows->data(at, CardListModel::StatusRole).toInt(), int(CardText::statusOf(want.status)));
+        }
+        model.setSearchText(QStringLiteral("10.0.11.249"));
+        QCOMPARE(shownKeys(model), QStringList{QStringLiteral("VT-2999-键")});
+    }
+
+    // A reply that fails part-way through its body, or never brings one, shows its error as any failed read
+    // does, and the rows shown stay.
+    void failureMidBodyKeepsData_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("error");
+        // clang-format off
+        QTest::newRow("dropped") << Reply::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 1500\r\n\r\n[{\"id\":9,\"key\":\"K-9\"},") << QStringLiteral("服务器断开了连接，请稍后重试");
+        QTest::newRow("too large as it comes") << Reply::json(list({cardJson(9, QString(3000, u'k'))})).inChunks().dripped(1024, 1) << QStringLiteral("服务器返回的数据过大（超过 2 KB），已停止接收");
+        QTest::newRow("lost sign-in") << Reply::redirect("/admin/login") << QString(); // the shell says it
+        // clang-format on
+    }
+    void failureMidBodyKeepsData()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, error);
+        CardsViewModel model;
+        loaded(model);
+        const QStringList before = shownKeys(model);
+        ReplyLimits limits = APIClient::standardReplyLimits();
+        limits.paths = {{QStringLiteral("/admin/card/export/json"), 2 * 1024}};
+        client->setReplyLimits(limits);
+        routes.insert("/admin/card/export/json", [reply](const RecordedRequest &) { return reply; });
+        runTask(model.load());
+        QCOMPARE(model.errorMessage(), error);
+        QCOMPARE(shownKeys(model), before);
+        QVERIFY(!model.isLoading());
+    }
+
     // Status and search narrow the rows; the query is trimmed of blanks and lower-cased, as is every field.
     void filterAndSearch_data()
     {
@@ -251,19 +320,19 @@ private Q_SLOTS:
         for (const int i : {0, 8191, 8192, 16000, 24580})
             shown[i].remarks = QStringLiteral("旧");
         shown.remove(12000, 3);
-        const QList<Card> base = CardsViewModel::prepare(shown, {}).cards;
+        const CardStore base = CardsViewModel::prepare(CardStore::fromCards(shown), {}).cards;
         QHash<qint64, Card> before;
-        for (const Card &b : base)
-            before.insert(b.id, b);
+        for (qsizetype i = 0; i < base.size(); ++i)
+            before.insert(base.id(i), base.card(i));
 
-        const CardsViewModel::Prepared p = CardsViewModel::prepare(cards, base);
+        const CardsViewModel::Prepared p = CardsViewModel::prepare(CardStore::fromCards(cards), base);
         const qsizetype n = cards.size();
         QCOMPARE(p.cards.size(), n);
         QCOMPARE(p.starts.size(), size_t(n) + 1);
         QCOMPARE(p.starts.back(), p.searchText.size());
         const auto lowered = [](const QString &s) { return s.toLower().toUtf8() + '\x01'; };
         for (qsizetype i = 0; i < n; ++i) {
-            const Card &card = p.cards.at(i);
+            const Card card = p.cards.card(i);
             QCOMPARE(card.id, n - i); // newest first
             QCOMPARE(p.statuses[size_t(i)], CardText::statusOf(card.status));
             const QByteArray text = p.searchText.mid(p.starts[size_t(i)],

@@ -17,21 +17,22 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Row &row = m_rows[size_t(index.row())];
-    const Card &card = *row.card;
+    const CardStore &store = *row.store;
+    const qsizetype i = row.index;
     switch (role) {
-    case CardRole: return QVariant::fromValue(card);
-    case IdRole: return card.id;
+    case CardRole: return QVariant::fromValue(store.card(i));
+    case IdRole: return store.id(i);
     case Qt::DisplayRole:
-    case KeyRole: return card.key;
+    case KeyRole: return store.text(i, CardStore::Key);
     case StatusRole: return int(row.status);
     case StatusLabelRole: return CardStatus::label(row.status);
     case StatusColorRole: return CardStatus::colorName(row.status);
-    case SoftwareLabelRole: return CardText::softwareLabel(card);
-    case DurationLabelRole: return card.durationLabel();
-    case ExpiryTextRole: return CardText::rowExpiry(card);
-    case RemarksRole: return card.remarks;
-    case IpTextRole: return CardText::rowIp(card);
-    case SelectedRole: return m_owner->m_selection.contains(card.key);
+    case SoftwareLabelRole: return CardText::softwareLabel(store.card(i));
+    case DurationLabelRole: return store.card(i).durationLabel();
+    case ExpiryTextRole: return CardText::rowExpiry(store.card(i));
+    case RemarksRole: return store.text(i, CardStore::Remarks);
+    case IpTextRole: return CardText::rowIp(store.card(i));
+    case SelectedRole: return m_owner->m_selection.contains(store.text(i, CardStore::Key));
     default: return {};
     }
 }
@@ -52,29 +53,30 @@ QHash<int, QByteArray> CardListModel::roleNames() const
             {SelectedRole, "selected"}};
 }
 
-void CardListModel::show(const QList<Card> &cards, const std::vector<CardStatus::Value> &statuses,
+void CardListModel::show(const CardStore &cards, const std::vector<CardStatus::Value> &statuses,
                          const std::vector<qsizetype> &filtered, bool keepPlace, const std::vector<char> *unchanged)
 {
-    // The rows not yet replaced still point into the previous list: it lives until the update is over.
-    const QList<Card> previous = std::exchange(m_shown, cards);
-    std::vector<Row> next;
-    next.reserve(filtered.size());
-    for (const qsizetype at : filtered)
-        next.push_back(Row{&m_shown.at(at), statuses[size_t(at)]});
-    if (!keepPlace) {
-        resetRows([&] { m_rows = std::move(next); });
-        return;
-    }
-    if (!mergeRows(std::move(next), filtered, unchanged)) {
-        next.clear();
+    // The rows not yet replaced still index the previous list: it lives until the update is over.
+    m_previous = std::exchange(m_shown, cards);
+    for (Row &row : m_rows)
+        row.store = &m_previous;
+    const auto rowsOf = [&] {
+        std::vector<Row> next;
+        next.reserve(filtered.size());
         for (const qsizetype at : filtered)
-            next.push_back(Row{&m_shown.at(at), statuses[size_t(at)]});
-        updateRows(m_rows, std::move(next), [](const Row &row) { return row.card->id; });
+            next.push_back(Row{&m_shown, at, statuses[size_t(at)]});
+        return next;
+    };
+    if (!keepPlace) {
+        resetRows([&] { m_rows = rowsOf(); });
+    } else if (!mergeRows(rowsOf(), filtered, unchanged)) {
+        updateRows(m_rows, rowsOf(), [](const Row &row) { return row.id(); });
     }
-    // A row that did not change kept its pointer into the previous list: point it at its equal in this one.
+    // A row that did not change kept its index into the previous list: point it at its equal in this one.
     Q_ASSERT(m_rows.size() == filtered.size());
     for (size_t i = 0; i < m_rows.size(); ++i)
-        m_rows[i].card = &m_shown.at(filtered[i]);
+        m_rows[i] = Row{&m_shown, filtered[i], statuses[size_t(filtered[i])]};
+    m_previous = CardStore();
 }
 
 bool CardListModel::mergeRows(std::vector<Row> next, const std::vector<qsizetype> &filtered,
@@ -82,7 +84,7 @@ bool CardListModel::mergeRows(std::vector<Row> next, const std::vector<qsizetype
 {
     const auto falling = [](const std::vector<Row> &rows) {
         return std::adjacent_find(rows.begin(), rows.end(),
-                                  [](const Row &a, const Row &b) { return a.card->id <= b.card->id; })
+                                  [](const Row &a, const Row &b) { return a.id() <= b.id(); })
                == rows.end();
     };
     if (!falling(m_rows) || !falling(next))
@@ -93,8 +95,8 @@ bool CardListModel::mergeRows(std::vector<Row> next, const std::vector<qsizetype
     std::vector<char> stays(m_rows.size(), 0);
     std::vector<char> present(next.size(), 0);
     for (size_t i = 0, j = 0; i < m_rows.size() && j < next.size();) {
-        const qint64 old = m_rows[i].card->id;
-        const qint64 id = next[j].card->id;
+        const qint64 old = m_rows[i].id();
+        const qint64 id = next[j].id();
         if (old == id) {
             stays[i++] = 1;
             present[j++] = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardModels.h"
+#include "CardStore.h"
 #include "RowListModel.h"
 
 #include <QList>
@@ -19,7 +20,7 @@ class CardListModel : public RowListModel
 
 public:
     enum Role {
-        CardRole = Qt::UserRole + 1, ///< the Card record
+        CardRole = Qt::UserRole + 1, ///< the Card record, made when asked for
         IdRole,
         KeyRole,
         StatusRole,        ///< CardStatus::Value read from the card's status text (unknown words: Unused)
@@ -45,11 +46,16 @@ protected:
 private:
     friend class CardsViewModel;
 
-    /// One shown card: it points into m_shown, or, while a reload replaces the rows, into the list before it.
+    /// One shown card: an index into m_shown, or, while a reload replaces the rows, into the list before it.
     struct Row {
-        const Card *card = nullptr;
+        const CardStore *store = nullptr;
+        qsizetype index = 0;
         CardStatus::Value status = CardStatus::Unused;
-        friend bool operator==(const Row &a, const Row &b) { return a.status == b.status && *a.card == *b.card; }
+        [[nodiscard]] qint64 id() const { return store->id(index); }
+        friend bool operator==(const Row &a, const Row &b)
+        {
+            return a.status == b.status && a.store->sameCard(a.index, *b.store, b.index);
+        }
     };
 
     /**
@@ -57,7 +63,7 @@ private:
      * keeps the view's place; otherwise (a new filter or search) the list is reset. `unchanged`, when given,
      * says for each card whether it equals the shown card of the same id.
      */
-    void show(const QList<Card> &cards, const std::vector<CardStatus::Value> &statuses,
+    void show(const CardStore &cards, const std::vector<CardStatus::Value> &statuses,
               const std::vector<qsizetype> &filtered, bool keepPlace, const std::vector<char> *unchanged);
     /**
      * The rows of `next` replacing the shown ones when both run by strictly falling id, as removals,
@@ -68,7 +74,9 @@ private:
     void selectionChanged();
 
     CardsViewModel *m_owner;
-    /// The cards the rows point into: a shared copy of the owner's list, never changed in place.
-    QList<Card> m_shown;
+    /// The cards the rows index: a shared copy of the owner's list, never changed in place.
+    CardStore m_shown;
+    /// The list shown before, which the rows not yet replaced index while an update is under way.
+    CardStore m_previous;
     std::vector<Row> m_rows;
 };

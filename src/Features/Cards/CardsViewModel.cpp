@@ -63,7 +63,7 @@ QList<Card> CardsViewModel::filtered() const
     QList<Card> out;
     out.reserve(qsizetype(m_filtered.size()));
     for (qsizetype i : m_filtered)
-        out.append(m_cards.at(i));
+        out.append(m_cards.card(i));
     return out;
 }
 
@@ -99,7 +99,7 @@ bool CardsViewModel::allFilteredSelected() const
     if (m_filtered.empty() || m_selection.isEmpty())
         return false;
     return std::all_of(m_filtered.begin(), m_filtered.end(),
-                       [this](qsizetype i) { return m_selection.contains(m_cards.at(i).key); });
+                       [this](qsizetype i) { return m_selection.contains(m_cards.text(i, CardStore::Key)); });
 }
 
 void CardsViewModel::setSelecting(bool on)
@@ -127,7 +127,7 @@ void CardsViewModel::toggleSelectAll()
     QSet<QString> keys;
     keys.reserve(qsizetype(m_filtered.size()));
     for (qsizetype i : m_filtered)
-        keys.insert(m_cards.at(i).key);
+        keys.insert(m_cards.text(i, CardStore::Key));
     setSelection(keys);
 }
 
@@ -138,7 +138,7 @@ QStringList CardsViewModel::filteredKeys() const
     QStringList keys;
     keys.reserve(qsizetype(m_filtered.size()));
     for (qsizetype i : m_filtered)
-        keys.append(m_cards.at(i).key);
+        keys.append(m_cards.text(i, CardStore::Key));
     return keys;
 }
 

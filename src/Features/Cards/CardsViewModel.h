@@ -3,6 +3,7 @@
 #include "APIClient.h"
 #include "CardListModel.h"
 #include "CardModels.h"
+#include "CardStore.h"
 #include "LoadableViewModel.h"
 #include "Payloads.h"
 #include "WriteGate.h"
@@ -67,7 +68,8 @@ public:
     ~CardsViewModel() override;
 
     [[nodiscard]] CardListModel *list() const { return m_list; }
-    [[nodiscard]] const QList<Card> &cards() const { return m_cards; }
+    /// Every card, packed; a Card value is made only for what is shown or sent.
+    [[nodiscard]] const CardStore &cards() const { return m_cards; }
     [[nodiscard]] int cardCount() const { return int(m_cards.size()); }
     [[nodiscard]] QDateTime loadedAt() const { return m_loadedAt; }
     /// For tests: the clock that stamps each load.
@@ -75,7 +77,7 @@ public:
     [[nodiscard]] int filteredCount() const { return int(m_filtered.size()); }
     /// The cards shown, in order.
     [[nodiscard]] QList<Card> filtered() const;
-    [[nodiscard]] const Card &filteredCard(int row) const { return m_cards.at(m_filtered.at(size_t(row))); }
+    [[nodiscard]] Card filteredCard(int row) const { return m_cards.card(m_filtered.at(size_t(row))); }
     [[nodiscard]] CardStatusCounts counts() const { return m_counts; }
 
     [[nodiscard]] CardStatus::Value status() const { return m_status; }
@@ -131,16 +133,18 @@ public:
      * cards[i] equals the card of the same id in base (the list's rows then need no change).
      */
     struct Prepared {
-        QList<Card> cards;
+        CardStore cards;
         std::vector<CardStatus::Value> statuses;
         /// The lower-cased search fields of every card (key, instance, first IP, remarks) in UTF-8, each followed
         /// by a separator a trimmed query cannot hold; card i's begin at starts[i], starts[n] is the size.
         QByteArray searchText;
         std::vector<qsizetype> starts;
-        QList<Card> base;
+        CardStore base;
         std::vector<char> unchanged;
+        /// Which publication `base` was (see m_generation).
+        quint64 baseGeneration = 0;
     };
-    [[nodiscard]] static Prepared prepare(QList<Card> cards, QList<Card> base);
+    [[nodiscard]] static Prepared prepare(CardStore cards, CardStore base);
 
 Q_SIGNALS:
     void cardsChanged();
@@ -192,7 +196,9 @@ private:
     void emitSelectionChanged(bool allBefore);
 
     CardListModel *m_list = nullptr;
-    QList<Card> m_cards;
+    CardStore m_cards;
+    /// Counts the publications: a prepared list was compared with the one shown if its base is this one.
+    quint64 m_generation = 0;
     QByteArray m_searchIndex;
     std::vector<qsizetype> m_searchStarts;
     std::vector<CardStatus::Value> m_statuses;

@@ -3,6 +3,7 @@
 #include "CardsViewModel.h"
 
 #include "APIClient.h"
+#include "CardExportReader.h"
 #include "CardPresentation.h"
 #include "ThreadTask.h"
 
@@ -24,49 +25,44 @@ constexpr char kFieldSeparator = '\x01';
 /// The last text that was not plain ASCII and its lowered UTF-8: instance names and remarks come as a few
 /// shared texts, so lowering each once keeps their copies out of the walk over every card.
 struct LoweredText {
-    QString text;
+    QByteArray text;
     QByteArray lowered;
 };
 
-const QByteArray &lowered(const QString &text, LoweredText &last)
+const QByteArray &lowered(QByteArrayView text, LoweredText &last)
 {
-    if (text != last.text) {
-        last.text = text;
-        last.lowered = text.toLower().toUtf8();
+    if (text != QByteArrayView(last.text)) {
+        last.text = text.toByteArray();
+        last.lowered = QString::fromUtf8(text).toLower().toUtf8();
     }
     return last.lowered;
 }
 
-bool isAscii(const QString &text)
+bool isAscii(QByteArrayView text)
 {
-    const QChar *from = text.constData();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (from[i].unicode() >= 0x80)
-            return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 /// The bytes writeLowered writes for a text.
-qsizetype loweredSize(const QString &text, LoweredText &last)
+qsizetype loweredSize(QByteArrayView text, LoweredText &last)
 {
     return (isAscii(text) ? text.size() : lowered(text, last).size()) + 1;
 }
 
-/// text.toLower() in UTF-8, then the field separator, written at `to`; gives the end. Plain ASCII, which keys
-/// and addresses are, is lowered here without the copies toLower and toUtf8 make.
-char *writeLowered(char *to, const QString &text, LoweredText &last)
+/// The text lower-cased (as QString::toLower does) in UTF-8, then the field separator, written at `to`; gives
+/// the end. Plain ASCII, which keys and addresses are, is lowered byte by byte.
+char *writeLowered(char *to, QByteArrayView text, LoweredText &last)
 {
-    const QChar *from = text.constData();
+    const char *from = text.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = from[i].unicode();
-        if (u >= 0x80) {
+        const char c = from[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
             const QByteArray &bytes = lowered(text, last);
             std::memcpy(to, bytes.constData(), size_t(bytes.size()));
             to[bytes.size()] = kFieldSeparator;
             return to + bytes.size() + 1;
         }
-        to[i] = char(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
+        to[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
     to[text.size()] = kFieldSeparator;
     return to + text.size() + 1;
@@ -77,11 +73,11 @@ struct LoweredFields {
     LoweredText key, software, ip, remarks;
 };
 
+/// The four searched fields of a card, in the search text's order.
+constexpr CardStore::Text kSearched[] = {CardStore::Key, CardStore::Software, CardStore::FirstIP, CardStore::Remarks};
+
 // Cards in one piece of the preparation; the pieces are done side by side.
 constexpr qsizetype kPieceCards = 8192;
-
-// Below this many cards freeing the previous list costs less than handing it to a worker.
-constexpr qsizetype kFreeOnWorkerFrom = 20000;
 } // namespace
 
 bool CardsViewModel::matches(const Card &card, CardStatus::Value status, const QString &query)
@@ -94,21 +90,14 @@ bool CardsViewModel::matches(const Card &card, CardStatus::Value status, const Q
            || card.firstIP.toLower().contains(query) || card.remarks.toLower().contains(query);
 }
 
-CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> base)
+CardsViewModel::Prepared CardsViewModel::prepare(CardStore cards, CardStore base)
 {
     // By id, newest first; cards of one id keep the back end's order. The back end usually lists them
     // oldest first, which a reversal turns around at once.
-    const bool strictlyAscending = std::adjacent_find(cards.cbegin(), cards.cend(),
-                                                      [](const Card &a, const Card &b) { return a.id >= b.id; })
-                                   == cards.cend();
-    if (strictlyAscending)
-        std::reverse(cards.begin(), cards.end());
-    else
-        std::stable_sort(cards.begin(), cards.end(), [](const Card &a, const Card &b) { return a.id > b.id; });
+    cards.sortNewestFirst();
 
     Prepared out;
     const qsizetype n = cards.size();
-    const Card *const all = cards.constData();
     const size_t pieces = size_t((n + kPieceCards - 1) / kPieceCards);
     const auto range = [n](size_t piece) {
         const qsizetype from = qsizetype(piece) * kPieceCards;
@@ -123,18 +112,19 @@ CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> 
     shareOnPool(pieces, helpers, [&](const auto &take) {
         LoweredFields last;
         // Statuses come as a few shared texts: the last one's value is kept.
-        QString lastStatus;
-        CardStatus::Value lastValue = CardText::statusOf(lastStatus);
+        QByteArray lastStatus;
+        CardStatus::Value lastValue = CardText::statusOf(QString());
         while (const std::optional<size_t> piece = take()) {
             const auto [from, to] = range(*piece);
             qsizetype bytes = 0;
             for (qsizetype i = from; i < to; ++i) {
-                const Card &card = all[i];
-                bytes += loweredSize(card.key, last.key) + loweredSize(card.softwareName, last.software)
-                         + loweredSize(card.firstIP, last.ip) + loweredSize(card.remarks, last.remarks);
-                if (card.status != lastStatus) {
-                    lastStatus = card.status;
-                    lastValue = CardText::statusOf(lastStatus);
+                bytes += loweredSize(cards.utf8(i, CardStore::Key), last.key);
+                bytes += loweredSize(cards.utf8(i, CardStore::Software), last.software);
+                bytes += loweredSize(cards.utf8(i, CardStore::FirstIP), last.ip);
+                bytes += loweredSize(cards.utf8(i, CardStore::Remarks), last.remarks);
+                if (const QByteArrayView status = cards.utf8(i, CardStore::Status); status != QByteArrayView(lastStatus)) {
+                    lastStatus = status.toByteArray();
+                    lastValue = CardText::statusOf(cards.text(i, CardStore::Status));
                 }
                 out.statuses[size_t(i)] = lastValue;
             }
@@ -151,12 +141,11 @@ CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> 
             const auto [from, to] = range(*piece);
             char *at = text + offsets[*piece];
             for (qsizetype i = from; i < to; ++i) {
-                const Card &card = all[i];
                 out.starts[size_t(i)] = at - text;
-                at = writeLowered(at, card.key, last.key);
-                at = writeLowered(at, card.softwareName, last.software);
-                at = writeLowered(at, card.firstIP, last.ip);
-                at = writeLowered(at, card.remarks, last.remarks);
+                at = writeLowered(at, cards.utf8(i, CardStore::Key), last.key);
+                at = writeLowered(at, cards.utf8(i, CardStore::Software), last.software);
+                at = writeLowered(at, cards.utf8(i, CardStore::FirstIP), last.ip);
+                at = writeLowered(at, cards.utf8(i, CardStore::Remarks), last.remarks);
             }
             Q_ASSERT(at == text + offsets[*piece + 1]);
         }
@@ -166,8 +155,8 @@ CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> 
     // Both lists run newest first: one walk pairs the cards of equal id, and the pairs are compared side by side.
     std::vector<qsizetype> partner(size_t(n), -1);
     for (qsizetype i = 0, j = 0; i < n && j < base.size();) {
-        const qint64 id = all[i].id;
-        const qint64 old = base.at(j).id;
+        const qint64 id = cards.id(i);
+        const qint64 old = base.id(j);
         if (id == old) {
             partner[size_t(i)] = j;
             ++i;
@@ -179,13 +168,12 @@ CardsViewModel::Prepared CardsViewModel::prepare(QList<Card> cards, QList<Card> 
         }
     }
     out.unchanged.assign(size_t(n), 0);
-    const Card *const before = base.constData();
     shareOnPool(pieces, helpers, [&](const auto &take) {
         while (const std::optional<size_t> piece = take()) {
             const auto [from, to] = range(*piece);
             for (qsizetype i = from; i < to; ++i) {
                 if (const qsizetype j = partner[size_t(i)]; j >= 0)
-                    out.unchanged[size_t(i)] = all[i] == before[j];
+                    out.unchanged[size_t(i)] = cards.sameCard(i, base, j);
             }
         }
     });
@@ -224,8 +212,12 @@ void CardsViewModel::computeFiltered()
         return;
     }
     if (query.contains(QChar(char16_t(kFieldSeparator))) || !query.isValidUtf16()) {
+        // As matches() reads a card, from the four texts alone.
         for (qsizetype i = 0; i < n; ++i) {
-            if (matches(m_cards.at(i), m_status, query))
+            if (byStatus && m_statuses[size_t(i)] != m_status)
+                continue;
+            if (std::any_of(std::begin(kSearched), std::end(kSearched),
+                            [&](CardStore::Text f) { return m_cards.text(i, f).toLower().contains(query); }))
                 m_filtered.push_back(i);
         }
         return;
@@ -257,16 +249,26 @@ void CardsViewModel::pruneSelection()
 {
     if (m_selection.isEmpty())
         return;
-    QSet<QString> keys;
-    keys.reserve(m_cards.size());
-    for (const Card &card : std::as_const(m_cards))
-        keys.insert(card.key);
-    m_selection.intersect(keys);
+    // The selected keys looked up by their bytes: no text is made for the cards that are not selected.
+    QHash<QByteArray, QString> wanted;
+    wanted.reserve(m_selection.size());
+    for (const QString &key : std::as_const(m_selection))
+        wanted.insert(key.toUtf8(), key);
+    QSet<QString> kept;
+    for (qsizetype i = 0, n = m_cards.size(); i < n && kept.size() < wanted.size(); ++i) {
+        const QByteArrayView key = m_cards.utf8(i, CardStore::Key);
+        const auto found = wanted.constFind(QByteArray::fromRawData(key.data(), key.size()));
+        if (found != wanted.cend() && m_cards.text(i, CardStore::Key) == *found)
+            kept.insert(*found);
+    }
+    m_selection = std::move(kept);
 }
 
 void CardsViewModel::publishCards(QList<Card> cards, const CardStatusCounts &counts)
 {
-    publishPrepared(prepare(std::move(cards), m_cards), counts);
+    Prepared prepared = prepare(CardStore::fromCards(cards), m_cards);
+    prepared.baseGeneration = m_generation;
+    publishPrepared(std::move(prepared), counts);
 }
 
 void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &counts)
@@ -275,15 +277,13 @@ void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &
     const QSet<QString> selectionBefore = m_selection;
     const bool countsChangedNow = !(counts == m_counts);
     // What the list was compared with must be what it shows now (a publication may have come in between).
-    const bool baseShown = prepared.base.constData() == m_cards.constData() && prepared.base.size() == m_cards.size();
-
-    // The list shown until now is freed on a worker: a million cards are ten million texts to free.
-    QList<Card> previous = m_cards;
+    const bool baseShown = prepared.baseGeneration == m_generation;
     prepared.base = {};
 
     // Everything is assigned first, then the rows change (by card id, so the list keeps its place), then the
     // signals go out.
     m_cards = std::move(prepared.cards);
+    ++m_generation;
     m_statuses = std::move(prepared.statuses);
     m_searchIndex = std::move(prepared.searchText);
     m_searchStarts = std::move(prepared.starts);
@@ -292,10 +292,6 @@ void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &
     pruneSelection();
     computeFiltered();
     m_list->show(m_cards, m_statuses, m_filtered, true, baseShown ? &prepared.unchanged : nullptr);
-    if (previous.size() > kFreeOnWorkerFrom && !previous.isDetached())
-        previous = {};
-    if (previous.size() > kFreeOnWorkerFrom)
-        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous = {}; });
 
     Q_EMIT cardsChanged();
     Q_EMIT filteredChanged();
@@ -311,18 +307,23 @@ QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
 {
     const LifetimeToken current = currentLoad();
     APIClient *client = APIClient::shared();
-    QCoro::Task<QList<Card>> listTask = client->getJSONArray<Card>(kExportPath);
+    // The export is read as it arrives, a slice at a time on the pool, and never held whole.
+    QCoro::Task<CardStore> listTask = client->getStreamed(
+        kExportPath, [] { return std::make_shared<CardExportReader>(kExportPath); });
     QCoro::Task<CardStatusCounts> countsTask = client->getJSON<CardStatusCounts>(kCountsPath);
     auto both = awaitAll(std::move(listTask), std::move(countsTask));
-    std::tuple<QList<Card>, CardStatusCounts> result = co_await std::move(both);
+    std::tuple<CardStore, CardStatusCounts> result = co_await std::move(both);
     // The list shown is read below: only while the screen lives.
     if (!current)
         co_return Publish();
     // Sorting and indexing a large list would hold the main thread: it is done on a worker, on data of its own
     // (the shown list is shared read-only).
-    QCoro::Task<Prepared> preparing = runOnThread([cards = std::move(std::get<0>(result)), base = m_cards]() mutable {
-        return prepare(std::move(cards), std::move(base));
-    });
+    QCoro::Task<Prepared> preparing = runOnThread(
+        [cards = std::move(std::get<0>(result)), base = m_cards, generation = m_generation]() mutable {
+            Prepared prepared = prepare(std::move(cards), std::move(base));
+            prepared.baseGeneration = generation;
+            return prepared;
+        });
     auto prepared = std::make_shared<Prepared>(co_await std::move(preparing));
     if (!current)
         co_return Publish();
