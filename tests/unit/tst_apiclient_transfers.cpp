@@ -90,8 +90,8 @@ private Q_SLOTS:
         QTest::newRow("lost sign-in") << Reply::redirect("/admin/login?next=/export") << false;
         QTest::newRow("other redirect") << Reply::redirect("/elsewhere") << false;
         QTest::newRow("dropped mid-body") << Reply::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n[{\"id\":1},") << true;
-        QTest::newRow("too large, announced") << Reply::json(QByteArray(3000, ' ') + "[]") << false;
-        QTest::newRow("too large, unannounced") << Reply::json(QByteArray(3000, ' ') + "[]").inChunks().dripped(1000, 2) << true;
+        QTest::newRow("too large, announced") << Reply::json(QByteArray(20000, ' ') + "[]") << false;
+        QTest::newRow("too large, unannounced") << Reply::json(QByteArray(20000, ' ') + "[]").inChunks().dripped(1000, 5) << true;
         // clang-format on
     }
     void streamedReadFailsAsAWholeRead()
@@ -101,7 +101,7 @@ private Q_SLOTS:
         readers.clear();
         client->setTimeouts(2s, 45s);
         ReplyLimits limits = APIClient::standardReplyLimits();
-        limits.paths = {{QStringLiteral("/export"), 2 * 1024}};
+        limits.paths = {{QStringLiteral("/export"), 8 * 1024}};
         client->setReplyLimits(limits);
         server->setHandler([reply](const RecordedRequest &) { return reply; });
         const auto whole = runTaskError<APIError>(client->getData(QStringLiteral("/export")));

@@ -205,7 +205,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         // clang-format off
         QTest::newRow("dropped") << Reply::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 1500\r\n\r\n[{\"id\":9,\"key\":\"K-9\"},") << QStringLiteral("服务器断开了连接，请稍后重试");
-        QTest::newRow("too large as it comes") << Reply::json(list({cardJson(9, QString(3000, u'k'))})).inChunks().dripped(1024, 1) << QStringLiteral("服务器返回的数据过大（超过 2 KB），已停止接收");
+        QTest::newRow("too large as it comes") << Reply::json(list({cardJson(9, QString(20000, u'k'))})).inChunks().dripped(1024, 5) << QStringLiteral("服务器返回的数据过大（超过 8 KB），已停止接收");
         QTest::newRow("lost sign-in") << Reply::redirect("/admin/login") << QString(); // the shell says it
         // clang-format on
     }
@@ -217,7 +217,7 @@ private Q_SLOTS:
         loaded(model);
         const QStringList before = shownKeys(model);
         ReplyLimits limits = APIClient::standardReplyLimits();
-        limits.paths = {{QStringLiteral("/admin/card/export/json"), 2 * 1024}};
+        limits.paths = {{QStringLiteral("/admin/card/export/json"), 8 * 1024}};
         client->setReplyLimits(limits);
         routes.insert("/admin/card/export/json", [reply](const RecordedRequest &) { return reply; });
         runTask(model.load());
