@@ -245,8 +245,8 @@ private:
     /// Calls fn on each figure, in the one order both ends of the line use.
     template<typename Self, typename Fn> static void eachField(Self &f, Fn fn)
     {
-        for (auto *x : {&f.coldMs, &f.warmMs, &f.curlMs, &f.qtMs, &f.placeMs, &f.placeCurlMs, &f.rebuiltCurlMs, &f.keyMs, &f.keyWorkMs,
-                        &f.scanMs, &f.coldStallMs, &f.loadStallMs, &f.keyStallMs})
+        for (auto *x : {&f.coldMs, &f.warmMs, &f.curlMs, &f.qtMs, &f.placeMs, &f.placeCurlMs, &f.rebuiltCurlMs,
+                        &f.keyMs, &f.keyWorkMs, &f.scanMs, &f.coldStallMs, &f.loadStallMs, &f.keyStallMs})
             fn(*x);
         for (auto *x : {&f.replyBytes, &f.idleKiB, &f.peakKiB, &f.heldKiB})
             fn(*x);

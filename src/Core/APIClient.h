@@ -107,8 +107,8 @@ public:
      * bytes on this thread, its finish() makes the result on a pool thread after the last byte (or throws), and
      * cancel() ends one that is left. Any other reply is read whole and fails as getData's does.
      */
-    template<typename MakeReader> auto getStreamed(QString path, MakeReader makeReader)
-        -> QCoro::Task<decltype(makeReader()->finish())>;
+    template<typename MakeReader>
+    auto getStreamed(QString path, MakeReader makeReader) -> QCoro::Task<decltype(makeReader()->finish())>;
 
     // Writes: sent exactly once. Every call made inside a RequestScope::Use belongs to that scope.
     /// A JSON write with the given method ("POST", "PUT" or "PATCH").

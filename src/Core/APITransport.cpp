@@ -372,21 +372,24 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
             attempt->body.resize(at + qsizetype(qMax<qint64>(got, 0)));
             attempt->received = attempt->body.size();
         };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limits = m_limits, path, sink] {
-            attempt->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            attempt->limit = limits.forReply(path, attempt->status);
-            // Decided once, before the first byte: a body is either streamed or kept whole.
-            attempt->streaming = attempt->streaming || (sink && isSuccessStatus(attempt->status) && attempt->received == 0);
-            // A length announced past the limit ends the reply before its first byte.
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > attempt->limit) {
-                attempt->tooLarge = true;
-                reply->abort();
-            } else if (length.isValid() && length.toLongLong() > 0 && attempt->body.isEmpty() && !attempt->streaming) {
-                // The whole body in one block, with room for a parser's padding after it: no regrowth on the way.
-                attempt->body.reserve(qsizetype(length.toLongLong()) + ReaderPaddingBytes);
-            }
-        });
+        QObject::connect(
+            reply, &QNetworkReply::metaDataChanged, reply, [reply, attempt, limits = m_limits, path, sink] {
+                attempt->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                attempt->limit = limits.forReply(path, attempt->status);
+                // Decided once, before the first byte: a body is either streamed or kept whole.
+                attempt->streaming = attempt->streaming
+                                     || (sink && isSuccessStatus(attempt->status) && attempt->received == 0);
+                // A length announced past the limit ends the reply before its first byte.
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (length.isValid() && length.toLongLong() > attempt->limit) {
+                    attempt->tooLarge = true;
+                    reply->abort();
+                } else if (length.isValid() && length.toLongLong() > 0 && attempt->body.isEmpty()
+                           && !attempt->streaming) {
+                    // The whole body in one block, with room for a parser's padding after it: no regrowth on the way.
+                    attempt->body.reserve(qsizetype(length.toLongLong()) + ReaderPaddingBytes);
+                }
+            });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
         QObject::connect(reply, &QNetworkReply::sslErrors, reply,
                          [attempt](const QList<QSslError> &errors) { attempt->sslErrors = errors; });

@@ -83,8 +83,7 @@ bool CardListModel::mergeRows(std::vector<Row> next, const std::vector<qsizetype
                               const std::vector<char> *unchanged)
 {
     const auto falling = [](const std::vector<Row> &rows) {
-        return std::adjacent_find(rows.begin(), rows.end(),
-                                  [](const Row &a, const Row &b) { return a.id() <= b.id(); })
+        return std::adjacent_find(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.id() <= b.id(); })
                == rows.end();
     };
     if (!falling(m_rows) || !falling(next))

@@ -40,10 +40,10 @@ struct CardImportResult {
 };
 
 /**
- * The card tab's screen model: the whole card list as the back end last sent it (by id, newest first), the
- * server's counts, the status filter and search that narrow it to `filtered`, the selection (by card key),
- * and the commands, batch generation and import. The rows on screen are `list`, a list model over
- * `filtered`.
+ * The card tab's screen model: the whole card list as the back end last sent it (by id, newest first, held
+ * packed in a CardStore), the server's counts, the status filter and search that narrow it to `filtered`, the
+ * selection (by card key), and the commands, batch generation and import. The rows on screen are `list`, a
+ * list model over `filtered`.
  */
 class CardsViewModel : public LoadableViewModel
 {
@@ -130,7 +130,7 @@ public:
     /**
      * A loaded list made ready to show, off the main thread: sorted by id, newest first, with each card's status
      * and the search text of all cards. `base` is the list shown when it was made; `unchanged[i]` says that
-     * cards[i] equals the card of the same id in base (the list's rows then need no change).
+     * card i equals the card of the same id in base (the list's rows then need no change).
      */
     struct Prepared {
         CardStore cards;

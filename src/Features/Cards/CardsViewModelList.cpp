@@ -122,7 +122,8 @@ CardsViewModel::Prepared CardsViewModel::prepare(CardStore cards, CardStore base
                 bytes += loweredSize(cards.utf8(i, CardStore::Software), last.software);
                 bytes += loweredSize(cards.utf8(i, CardStore::FirstIP), last.ip);
                 bytes += loweredSize(cards.utf8(i, CardStore::Remarks), last.remarks);
-                if (const QByteArrayView status = cards.utf8(i, CardStore::Status); status != QByteArrayView(lastStatus)) {
+                if (const QByteArrayView status = cards.utf8(i, CardStore::Status);
+                    status != QByteArrayView(lastStatus)) {
                     lastStatus = status.toByteArray();
                     lastValue = CardText::statusOf(cards.text(i, CardStore::Status));
                 }
