@@ -219,6 +219,8 @@ struct Figures {
     qint64 idleKiB = 0;
     qint64 peakKiB = 0;
     qint64 heldKiB = 0;
+    qint64 storeKiB = 0; ///< what the card store holds by its own count
+    qint64 indexKiB = 0; ///< what the tab holds besides it
     bool curlReused = false;
 
     /// Every figure, for the parent process (see main).
@@ -248,7 +250,7 @@ private:
         for (auto *x : {&f.coldMs, &f.warmMs, &f.curlMs, &f.qtMs, &f.placeMs, &f.placeCurlMs, &f.rebuiltCurlMs,
                         &f.keyMs, &f.keyWorkMs, &f.scanMs, &f.coldStallMs, &f.loadStallMs, &f.keyStallMs})
             fn(*x);
-        for (auto *x : {&f.replyBytes, &f.idleKiB, &f.peakKiB, &f.heldKiB})
+        for (auto *x : {&f.replyBytes, &f.idleKiB, &f.peakKiB, &f.heldKiB, &f.storeKiB, &f.indexKiB})
             fn(*x);
         fn(f.cards);
         fn(f.placeResets);
@@ -396,6 +398,8 @@ private:
         QThreadPool::globalInstance()->waitForDone(kTimeoutMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_fig.heldKiB = statusKiB("VmRSS:");
+        m_fig.storeKiB = model()->cards().heldBytes() / 1024;
+        m_fig.indexKiB = model()->indexBytes() / 1024;
         if (m_fig.coldMs < 0 || model()->cardCount() < m_fig.cards) {
             *error = QStringLiteral("the first visit showed no rows: ")
                      + (model() ? model()->errorMessage() : QString());
@@ -680,6 +684,10 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                     verdictAt(n, 100000, double(f.peakKiB - f.idleKiB) <= 1.5 * reply),
                     (long long)(f.heldKiB - f.idleKiB), double(f.heldKiB - f.idleKiB) / reply,
                     verdictAt(n, 100000, double(f.heldKiB - f.idleKiB) <= 1.0 * reply));
+        std::printf("  of what is held: the card store %lld KiB (%.2fx the reply), the tab's statuses, search text, "
+                    "filter and rows %lld KiB (%.2fx)\n",
+                    (long long)f.storeKiB, double(f.storeKiB) / reply, (long long)f.indexKiB,
+                    double(f.indexKiB) / reply);
         std::fflush(stdout);
     }
 

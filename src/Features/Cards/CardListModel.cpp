@@ -64,7 +64,7 @@ void CardListModel::show(const CardStore &cards, const std::vector<CardStatus::V
         std::vector<Row> next;
         next.reserve(filtered.size());
         for (const qsizetype at : filtered)
-            next.push_back(Row{&m_shown, at, statuses[size_t(at)]});
+            next.push_back(Row{&m_shown, quint32(at), statuses[size_t(at)]});
         return next;
     };
     if (!keepPlace) {
@@ -75,7 +75,7 @@ void CardListModel::show(const CardStore &cards, const std::vector<CardStatus::V
     // A row that did not change kept its index into the previous list: point it at its equal in this one.
     Q_ASSERT(m_rows.size() == filtered.size());
     for (size_t i = 0; i < m_rows.size(); ++i)
-        m_rows[i] = Row{&m_shown, filtered[i], statuses[size_t(filtered[i])]};
+        m_rows[i] = Row{&m_shown, quint32(filtered[i]), statuses[size_t(filtered[i])]};
     m_previous = CardStore();
 }
 

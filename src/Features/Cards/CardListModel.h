@@ -39,6 +39,8 @@ public:
 
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    /// What the rows hold, for the memory figures.
+    [[nodiscard]] qsizetype heldBytes() const { return qsizetype(m_rows.capacity() * sizeof(Row)); }
 
 protected:
     [[nodiscard]] qsizetype size() const override { return qsizetype(m_rows.size()); }
@@ -49,7 +51,7 @@ private:
     /// One shown card: an index into m_shown, or, while a reload replaces the rows, into the list before it.
     struct Row {
         const CardStore *store = nullptr;
-        qsizetype index = 0;
+        quint32 index = 0; ///< a store holds fewer than 2^32 cards (the reply limit sees to that)
         CardStatus::Value status = CardStatus::Unused;
         [[nodiscard]] qint64 id() const { return store->id(index); }
         friend bool operator==(const Row &a, const Row &b)

@@ -79,6 +79,8 @@ public:
     [[nodiscard]] QList<Card> filtered() const;
     [[nodiscard]] Card filteredCard(int row) const { return m_cards.card(m_filtered.at(size_t(row))); }
     [[nodiscard]] CardStatusCounts counts() const { return m_counts; }
+    /// What the tab holds besides the store (statuses, search text, filter, rows), for the memory figures.
+    [[nodiscard]] qsizetype indexBytes() const;
 
     [[nodiscard]] CardStatus::Value status() const { return m_status; }
     void setStatus(CardStatus::Value status);

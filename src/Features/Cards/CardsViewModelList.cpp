@@ -9,6 +9,10 @@
 
 #include <QThreadPool>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -78,6 +82,19 @@ constexpr CardStore::Text kSearched[] = {CardStore::Key, CardStore::Software, Ca
 
 // Cards in one piece of the preparation; the pieces are done side by side.
 constexpr qsizetype kPieceCards = 8192;
+
+// From this many cards a load frees enough on the pool threads to be worth handing back to the system.
+constexpr qsizetype kTrimFrom = 20000;
+
+/// A large load's slices, parsers' scratch and the list it replaced were freed on pool threads, whose heaps
+/// keep such memory for themselves: without this the console would go on holding about a reply's worth of
+/// free pages. Done on the pool, after the list is shown.
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+}
 } // namespace
 
 bool CardsViewModel::matches(const Card &card, CardStatus::Value status, const QString &query)
@@ -181,6 +198,13 @@ CardsViewModel::Prepared CardsViewModel::prepare(CardStore cards, CardStore base
     out.cards = std::move(cards);
     out.base = std::move(base);
     return out;
+}
+
+qsizetype CardsViewModel::indexBytes() const
+{
+    return qsizetype(m_statuses.capacity() * sizeof(CardStatus::Value) + m_searchStarts.capacity() * sizeof(qsizetype)
+                     + m_filtered.capacity() * sizeof(qsizetype))
+           + m_searchIndex.capacity() + m_list->heldBytes();
 }
 
 void CardsViewModel::rebuildFiltered()
@@ -293,6 +317,9 @@ void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &
     pruneSelection();
     computeFiltered();
     m_list->show(m_cards, m_statuses, m_filtered, true, baseShown ? &prepared.unchanged : nullptr);
+    prepared = {};
+    if (m_cards.size() >= kTrimFrom)
+        giveBackFreedMemory();
 
     Q_EMIT cardsChanged();
     Q_EMIT filteredChanged();
