@@ -285,7 +285,8 @@ auto APIClient::getStreamed(QString path, MakeReader makeReader) -> QCoro::Task<
         throw;
     }
     feeding->handedOn = true;
-    QCoro::Task<Result> finishing = runOnThread([reader = feeding->reader] { return reader->finish(); });
+    // The reader goes with the work, so that what it holds is freed on the pool thread too.
+    QCoro::Task<Result> finishing = runOnThread([reader = std::move(feeding->reader)] { return reader->finish(); });
     Result result = co_await std::move(finishing);
     ensureLive(alive, scope);
     co_return result;
