@@ -40,7 +40,7 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
     /// What the rows hold, for the memory figures.
-    [[nodiscard]] qsizetype heldBytes() const { return qsizetype(m_rows.capacity() * sizeof(Row)); }
+    [[nodiscard]] qsizetype heldBytes() const { return qsizetype(m_rows.capacity()) * qsizetype(sizeof(Row)); }
 
 protected:
     [[nodiscard]] qsizetype size() const override { return qsizetype(m_rows.size()); }
