@@ -454,11 +454,11 @@ private Q_SLOTS:
         QQuickItem *name = inCard(LongName, "instanceName");
         QVERIFY(name->property("lineCount").toInt() >= 2);
         QVERIFY(!name->property("truncated").toBool());
-        QQuickItem *number = inCard(LongName, "instanceNumber");
+        QQuickItem *number = inCard(LongName, "instanceIDText");
         QCOMPARE(number->property("lineCount").toInt(), 1);
         QVERIFY(number->property("truncated").toBool());
 
-        const QStringList parts{"instanceName", "instanceNumber", "copyNumber",  "statusPill", "versionText",
+        const QStringList parts{"instanceName", "instanceIDText", "copyNumber",  "statusPill", "versionText",
                                 "accessCount",  "strategyPill",   "encryptPill", "keyRow",     "editAction"};
         QHash<QString, QRectF> rects;
         const QRectF inside = c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));
@@ -484,8 +484,8 @@ private Q_SLOTS:
         // What fits is not cut: a short number beside the long name shows whole.
         list = {instanceJson(1, LongName, QStringLiteral("a1b2c3d4"))};
         QVERIFY(f->tap("scaffoldRefresh"));
-        QTRY_VERIFY(!inCard(LongName, "instanceNumber")->property("truncated").toBool());
-        QCOMPARE(inCard(LongName, "instanceNumber")->property("text").toString(), QStringLiteral("a1b2c3d4"));
+        QTRY_VERIFY(!inCard(LongName, "instanceIDText")->property("truncated").toBool());
+        QCOMPARE(inCard(LongName, "instanceIDText")->property("text").toString(), QStringLiteral("a1b2c3d4"));
     }
 
     // After an edit, a maintenance switch or a deletion the first visible card stays first.

@@ -122,7 +122,7 @@ Subject announcements()
                 }
                 model->setRows(items);
             },
-            AnnouncementListModel::IdRole, AnnouncementListModel::TitleRole,
+            AnnouncementListModel::RowIdRole, AnnouncementListModel::TitleRole,
             [](int v) { return QVariant(QStringLiteral("公告 %1").arg(v)); }};
 }
 
@@ -140,7 +140,7 @@ Subject instances()
                 }
                 model->setSource(items, QString());
             },
-            InstanceListModel::IdRole, InstanceListModel::NameRole,
+            InstanceListModel::RowIdRole, InstanceListModel::NameRole,
             [](int v) { return QVariant(QStringLiteral("实例 %1").arg(v)); }};
 }
 

@@ -9,7 +9,7 @@ QVariant AnnouncementListModel::data(const QModelIndex &index, int role) const
     const Announcement &a = m_rows.at(index.row());
     switch (role) {
     case AnnouncementRole: return QVariant::fromValue(a);
-    case IdRole: return a.id;
+    case RowIdRole: return a.id;
     case Qt::DisplayRole:
     case TitleRole: return a.title;
     case ActiveRole: return a.isActive;
@@ -24,8 +24,8 @@ QVariant AnnouncementListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> AnnouncementListModel::roleNames() const
 {
     return {
-        {AnnouncementRole, "announcement"}, {IdRole, "announcementId"}, {TitleRole, "title"}, {ActiveRole, "active"},
-        {SoftwareNameRole, "softwareName"}, {IdTextRole, "idText"},     {BusyRole, "busy"},
+        {AnnouncementRole, "announcement"}, {RowIdRole, "rowId"},   {TitleRole, "title"}, {ActiveRole, "active"},
+        {SoftwareNameRole, "softwareName"}, {IdTextRole, "idText"}, {BusyRole, "busy"},
     };
 }
 

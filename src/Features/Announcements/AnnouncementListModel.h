@@ -16,7 +16,7 @@ class AnnouncementListModel : public BusyRowListModel
 public:
     enum Role {
         AnnouncementRole = Qt::UserRole + 1, ///< the whole record
-        IdRole,
+        RowIdRole,                           ///< the numeric id the rows are matched and written by
         TitleRole,
         ActiveRole,
         SoftwareNameRole,

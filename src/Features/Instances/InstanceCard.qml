@@ -10,7 +10,7 @@ GlassCard {
 
     required property var instance
     required property string name
-    required property string instanceNumber
+    required property string instanceIDText
     required property string versionText
     required property string accessText
     required property string strategyLabel
@@ -66,10 +66,10 @@ GlassCard {
                     spacing: 6
                     // As wide as the number needs; cut at the end, on one line, only where the column is narrower.
                     CaptionText {
-                        objectName: "instanceNumber"
+                        objectName: "instanceIDText"
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, identity.width - numberChip.width - 6)
-                        text: card.instanceNumber
+                        text: card.instanceIDText
                         maximumLineCount: 1
                         font.family: Typography.mono
                         elide: Text.ElideRight
@@ -78,7 +78,7 @@ GlassCard {
                         id: numberChip
                         objectName: "copyNumber"
                         anchors.verticalCenter: parent.verticalCenter
-                        onClicked: card.copyRequested(card.instanceNumber)
+                        onClicked: card.copyRequested(card.instanceIDText)
                     }
                 }
             }

@@ -14,10 +14,10 @@ QVariant InstanceListModel::data(const QModelIndex &index, int role) const
     const Instance &i = m_rows.at(index.row());
     switch (role) {
     case InstanceRole: return QVariant::fromValue(i);
-    case IdRole: return i.id;
+    case RowIdRole: return i.id;
     case Qt::DisplayRole:
     case NameRole: return i.name;
-    case InstanceNumberRole: return i.instanceID;
+    case InstanceIDTextRole: return i.instanceID;
     case VersionTextRole: return versionText(i.version);
     case AccessTextRole: return NumberFormatterHelper::compact(i.accessCount);
     case StrategyLabelRole: return i.strategyLabel();
@@ -34,9 +34,9 @@ QHash<int, QByteArray> InstanceListModel::roleNames() const
 {
     return {
         {InstanceRole, "instance"},
-        {IdRole, "instanceId"},
+        {RowIdRole, "rowId"},
         {NameRole, "name"},
-        {InstanceNumberRole, "instanceNumber"},
+        {InstanceIDTextRole, "instanceIDText"},
         {VersionTextRole, "versionText"},
         {AccessTextRole, "accessText"},
         {StrategyLabelRole, "strategyLabel"},

@@ -17,9 +17,9 @@ class InstanceListModel : public BusyRowListModel
 public:
     enum Role {
         InstanceRole = Qt::UserRole + 1, ///< the whole record, for the sheets
-        IdRole,
+        RowIdRole,                       ///< the numeric id the rows are matched and written by
         NameRole,
-        InstanceNumberRole,
+        InstanceIDTextRole, ///< the instance's "instanceID" text
         VersionTextRole,
         AccessTextRole,
         StrategyLabelRole,
