@@ -17,3 +17,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcSession)
 Q_DECLARE_LOGGING_CATEGORY(lcLoad)
 /// The application's start-up and its QML.
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
+/// The operations center: why a section's load or write failed, in the words the toast shows.
+Q_DECLARE_LOGGING_CATEGORY(lcOps)

@@ -6,8 +6,8 @@ RowScreenState::RowScreenState(QObject *parent) : QObject(parent), m_handOff(new
 
 void RowScreenState::askDeleteRow(QVariant row)
 {
-    m_pendingDelete = std::move(row);
-    Q_EMIT pendingDeleteChanged();
+    if (m_pendingDelete.ask(std::move(row)))
+        Q_EMIT pendingDeleteChanged();
 }
 
 void RowScreenState::showActionsFor(QVariant row)
@@ -18,21 +18,19 @@ void RowScreenState::showActionsFor(QVariant row)
 
 void RowScreenState::dismissDelete()
 {
-    if (!m_pendingDelete.isValid())
-        return;
-    m_pendingDelete.clear();
-    Q_EMIT pendingDeleteChanged();
+    if (m_pendingDelete.dismiss())
+        Q_EMIT pendingDeleteChanged();
 }
 
 void RowScreenState::dismissActions() { takeActionTarget(); }
 
 void RowScreenState::confirmDelete()
 {
-    const QVariant target = std::exchange(m_pendingDelete, QVariant());
-    if (!target.isValid())
+    const std::optional<QVariant> target = m_pendingDelete.take();
+    if (!target)
         return;
     Q_EMIT pendingDeleteChanged();
-    deleteRow(target);
+    deleteRow(*target);
 }
 
 QVariant RowScreenState::takeActionTarget()

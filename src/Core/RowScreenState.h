@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PendingConfirmation.h"
 #include "SheetHandOff.h"
 
 #include <QObject>
@@ -28,7 +29,7 @@ public:
     explicit RowScreenState(QObject *parent = nullptr);
 
     [[nodiscard]] SheetHandOff *handOff() const { return m_handOff; }
-    [[nodiscard]] bool confirmingDelete() const { return m_pendingDelete.isValid(); }
+    [[nodiscard]] bool confirmingDelete() const { return m_pendingDelete.isPending(); }
     [[nodiscard]] bool actionsOpen() const { return m_actionTarget.isValid(); }
     [[nodiscard]] QVariant actionTarget() const { return m_actionTarget; }
 
@@ -62,6 +63,6 @@ protected:
 
 private:
     SheetHandOff *m_handOff = nullptr;
-    QVariant m_pendingDelete;
+    PendingConfirmation<QVariant> m_pendingDelete;
     QVariant m_actionTarget;
 };

@@ -1,6 +1,6 @@
 #include "BusyRowListModel.h"
 
-BusyRowListModel::BusyRowListModel(int busyRole, QObject *parent) : RowListModel(parent), m_busyRole(busyRole) {}
+BusyRowListModel::BusyRowListModel(int busyRole, QObject *parent) : RowListModel(parent) { setStateRoles({busyRole}); }
 
 void BusyRowListModel::setBusyID(std::optional<qint64> id)
 {
@@ -11,6 +11,6 @@ void BusyRowListModel::setBusyID(std::optional<qint64> id)
     for (int row = 0; row < size(); ++row) {
         const qint64 rowId = idAt(row);
         if ((before && *before == rowId) || (id && *id == rowId))
-            Q_EMIT dataChanged(index(row), index(row), {m_busyRole});
+            rowStateChanged(row);
     }
 }

@@ -7,7 +7,8 @@
 #include <optional>
 #include <utility>
 
-/// The base of a list whose rows carry actions: the row whose write is in flight shows as busy (its busy role).
+/// The base of a list whose rows carry actions: the row whose write is in flight shows as busy (its busy role,
+/// a state role of the base).
 class BusyRowListModel : public RowListModel
 {
     Q_OBJECT
@@ -25,19 +26,13 @@ public:
 protected:
     [[nodiscard]] virtual qint64 idAt(int row) const = 0;
 
-    /// Replaces the rows when they differ. A reload keeps the list's place (rows matched by their ids); a new
-    /// filter starts the list afresh from its top.
+    /// replaceRows with the rows matched by their ids.
     template<typename List> void replaceRows(List &rows, List next, bool keepPlace = true)
     {
-        if (next == rows)
-            return;
-        if (keepPlace)
-            updateRows(rows, std::move(next), [](const auto &row) { return row.id; });
-        else
-            resetRows([&] { rows = std::move(next); });
+        RowListModel::replaceRows(
+            rows, std::move(next), [](const auto &row) { return row.id; }, keepPlace);
     }
 
 private:
-    int m_busyRole;
     std::optional<qint64> m_busyID;
 };

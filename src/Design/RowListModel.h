@@ -2,6 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QList>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <concepts>
@@ -9,7 +11,12 @@
 #include <utility>
 #include <vector>
 
-/// The base of a list whose rows are replaced whole: its count, and countChanged when the number of rows changes.
+/**
+ * The base of every list on screen: its count (countChanged when the number of rows changes), the reload that
+ * keeps the view's place, and the state roles. A state role reads what the rows' data do not hold (a row
+ * selected, busy, being edited); the base signals those roles over every row after each replaceRows (equal
+ * rows included: the state may have moved with the reply) and whenever the owner calls stateChanged().
+ */
 class RowListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -22,12 +29,38 @@ public:
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const final;
 
+    /// A role's value by name, as QML reads it (for tests and the owner's own texts); invalid outside the list.
+    [[nodiscard]] QVariant value(int row, const QByteArray &role) const;
+
+    /// The state the state roles read moved: they are signalled over every row.
+    void stateChanged();
+
 Q_SIGNALS:
     void countChanged();
 
 protected:
     /// The number of rows shown.
     [[nodiscard]] virtual qsizetype size() const = 0;
+
+    /// The roles that read a state outside the rows' data.
+    void setStateRoles(QList<int> roles) { m_stateRoles = std::move(roles); }
+    /// The state of one row moved (the others' did not): its state roles are signalled.
+    void rowStateChanged(int row);
+
+    /**
+     * Replaces `rows` with `next`: keeping the view's place (rows matched by `keyOf`, see updateRows) or, for a
+     * new filter, afresh from the top; then the state roles are signalled over every row.
+     */
+    template<typename List, typename KeyOf> void replaceRows(List &rows, List next, KeyOf keyOf, bool keepPlace = true)
+    {
+        if (!(next == rows)) {
+            if (keepPlace)
+                updateRows(rows, std::move(next), keyOf);
+            else
+                resetRows([&] { rows = std::move(next); });
+        }
+        stateChanged();
+    }
 
     /// Runs the change of the rows inside a reset of the model.
     template<typename Change> void resetRows(Change change)
@@ -41,7 +74,7 @@ protected:
     }
 
     /**
-     * Replaces `rows` with `next` as removals, insertions and changed rows, matched by `keyOf(row)`, so that a
+     * Updates `rows` to `next` as removals, insertions and changed rows, matched by `keyOf(row)`, so that a
      * view keeps its place across a reload: a row that stays keeps its delegate and the rows above it. When the
      * rows that stay change their order, or a key repeats, it falls back to a reset. size() must be rows.size()
      * (or a cap of it that the caller handles by resetRows).
@@ -122,4 +155,7 @@ protected:
         if (rowCount() != before)
             Q_EMIT countChanged();
     }
+
+private:
+    QList<int> m_stateRoles;
 };

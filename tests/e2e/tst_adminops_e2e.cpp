@@ -120,7 +120,7 @@ class TestAdminOpsE2E : public QObject
     static bool loaded(QQuickItem *view)
     {
         QObject *o = ops(view);
-        return o && !o->property("loading").toBool();
+        return o && !o->property("isLoading").toBool();
     }
     static QStringList chips(QQuickItem *view)
     {

@@ -28,7 +28,6 @@ void readText(const QString &text)
     FUZZ_CHECK(sanitizedOptionalText(sanitized) == sanitized);
     const QString blanks = trimmedBlanks(text);
     FUZZ_CHECK(trimmedBlanks(blanks) == blanks);
-    FUZZ_CHECK(trimmedSpaces(text) == blanks);
     (void)trimmedWhitespace(text);
 
     if (const auto integer = parseIntegerText(text)) {

@@ -43,7 +43,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!c->roleCheckRunning());
         QVERIFY(c->isSuperadmin());
         QCOMPARE(c->activeTab(), QStringLiteral("orders"));
-        QCOMPARE(c->sectionComponent(), QStringLiteral("SubscriptionOrdersSection"));
+        QCOMPARE(c->activeSection(), AdminOpsTab::Orders);
         QCOMPARE(c->subtitle(), QStringLiteral("超级管理员运维与配置中心"));
         QCOMPARE(chipLabels(*c),
                  (QStringList{"子账号", "验证日志", "订阅订单", "租户管理", "兑换码", "系统监控", "设备黑名单"}));

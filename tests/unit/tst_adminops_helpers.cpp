@@ -132,18 +132,18 @@ private Q_SLOTS:
         QFETCH(qint64, total);
         QFETCH(qint64, pageSize);
         QFETCH(qint64, pages);
-        QCOMPARE(OpsPager::pageCount(total, pageSize), pages);
-        QTEST(OpsPager::shown(total, pageSize), "shown");
-        QVERIFY(!OpsPager::canGoForward(pages, total, pageSize));
+        QCOMPARE(OpsPaging::pageCount(total, pageSize), pages);
+        QTEST(OpsPaging::shown(total, pageSize), "shown");
+        QVERIFY(!OpsPaging::canGoForward(pages, total, pageSize));
         if (pages > 1)
-            QVERIFY(OpsPager::canGoForward(pages - 1, total, pageSize));
+            QVERIFY(OpsPaging::canGoForward(pages - 1, total, pageSize));
     }
 
     void pagerTexts()
     {
-        QCOMPARE(OpsPager::label(1, 31, 30), QStringLiteral("第 1/2 页 · 共 31 条"));
-        QVERIFY(!OpsPager::canGoBack(1));
-        QVERIFY(OpsPager::canGoBack(2));
+        QCOMPARE(OpsPaging::label(1, 31, 30), QStringLiteral("第 1/2 页 · 共 31 条"));
+        QVERIFY(!OpsPaging::canGoBack(1));
+        QVERIFY(OpsPaging::canGoBack(2));
     }
 
     void sectionTable()

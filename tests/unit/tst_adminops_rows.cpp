@@ -127,7 +127,7 @@ private Q_SLOTS:
             f->replies[c.write].delayMs = 300;
         }
         std::unique_ptr<OpsSection> s = c.start(*f);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         auto *rows = s->property(c.list).value<OpsRowModel *>();
         QVERIFY(rows && rows->count() > 0);
         ShownRows shown(rows);
@@ -139,7 +139,7 @@ private Q_SLOTS:
         const qsizetype loads = f->sent(c.listRead).size();
         if (c.reload)
             c.reload(*s);
-        QTRY_VERIFY(f->sent(c.listRead).size() > loads && !s->loading()
+        QTRY_VERIFY(f->sent(c.listRead).size() > loads && !s->isLoading()
                     && (c.toast.isEmpty() || f->toasts.contains(c.toast)));
         if (!c.write.isEmpty())
             QCOMPARE(f->sent(c.write).size(), 1);

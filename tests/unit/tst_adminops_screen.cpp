@@ -121,7 +121,7 @@ class TestAdminOpsScreen : public QObject
     bool loaded() const
     {
         QObject *o = ops();
-        return o && !o->property("loading").toBool();
+        return o && !o->property("isLoading").toBool();
     }
 
     void open(const QString &tab)

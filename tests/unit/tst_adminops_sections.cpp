@@ -34,8 +34,8 @@ private Q_SLOTS:
         f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
         auto s = f->started<VerifyLogsSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0-0--today-1"));
-        QVERIFY(s->loading());
-        QTRY_VERIFY(!s->loading());
+        QVERIFY(s->isLoading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(f->sent(kLogs).size(), 1);
         QCOMPARE(AdminOpsFixture::query(f->sent(kLogs).first()),
                  (QMap<QString, QString>{{"time_range", "today"}, {"page", "1"}, {"page_size", "30"}}));
@@ -61,7 +61,7 @@ private Q_SLOTS:
     {
         f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
         auto s = f->started<VerifyLogsSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
 
         // Typing loads nothing; the next load sends the field as typed, blanks included.
         RequestWatch typed(f->client.get(), *f->server);
@@ -72,13 +72,13 @@ private Q_SLOTS:
         QTRY_COMPARE(f->sent(kLogs).size(), 2);
         QCOMPARE(AdminOpsFixture::query(f->sent(kLogs).last()).value("keyword"), QStringLiteral("  "));
         QCOMPARE(AdminOpsFixture::query(f->sent(kLogs).last()).value("page"), QStringLiteral("2"));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
 
         // The active chip on page 2 goes back to page 1; on page 1 it loads nothing.
         s->setTimeRange(QStringLiteral("today"));
         QTRY_COMPARE(f->sent(kLogs).size(), 3);
         QCOMPARE(s->page(), 1);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         RequestWatch unchanged(f->client.get(), *f->server);
         s->setTimeRange(QStringLiteral("today"));
         s->setResultFilter(QString());
@@ -121,11 +121,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
         auto s = f->started<VerifyLogsSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         f->json(kLogs, body, status.toInt());
         s->search();
-        QVERIFY(s->loading());
-        QTRY_VERIFY(!s->loading());
+        QVERIFY(s->isLoading());
+        QTRY_VERIFY(!s->isLoading());
         QTEST(f->toasts.join(u'|'), "toast");
         QCOMPARE(s->logs()->count(), 2);
         QCOMPARE(s->statTotal(), 31);
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
         f->json(kLogs, "{}", 401);
         auto s = f->started<VerifyLogsSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(expired.size(), 1);
         QVERIFY(f->toasts.isEmpty());
     }
@@ -151,8 +151,8 @@ private Q_SLOTS:
         auto s = f->started<VerifyLogsSectionModel>();
         QVERIFY(f->server->waitForRequests(1));
         s->setResultFilter(QStringLiteral("success"));
-        QVERIFY(s->loading());
-        QTRY_VERIFY(!s->loading());
+        QVERIFY(s->isLoading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("9.9.9.9"));
         QVERIFY(requests.waitAllEnded()); // the first load's reply too, had it not been cancelled
         QVERIFY(f->toasts.isEmpty());
@@ -165,9 +165,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f->sent(kLogs).size(), 3);
         s->setPage(3);
         QVERIFY(requests.waitEnded(requests.count() - 1)); // every read but page 3's, page 2's included
-        QVERIFY(s->loading());
+        QVERIFY(s->isLoading());
         QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("9.9.9.9"));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->logs()->value(0, "ip").toString(), QStringLiteral("2.2.2.2"));
     }
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
         f->json(kSoftware, R"({"items":[{"id":7,"name":"剪辑大师"},{"id":9,"name":"记账本"}]})");
         auto s = f->started<SubAccountsSectionModel>();
         QCOMPARE(s->headerTitle(), QStringLiteral("子账号列表 (0)"));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->headerTitle(), QStringLiteral("子账号列表 (3)"));
         OpsRowModel *rows = s->items();
         QCOMPARE(rows->value(0, "title").toString(), QStringLiteral("agent_a (#4)"));
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(s->instances()->value(0, "selected").toBool(), false);
         s->setReloadTick(1);
         QTRY_COMPARE(f->sent(kSubs).size(), 2);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->selectedSids(), QSet<qint64>{7});
 
         // A failed instance read keeps the new sub-accounts and the old instances.
@@ -218,7 +218,7 @@ private Q_SLOTS:
         f->json(kSoftware, "<html>oops</html>");
         s->setReloadTick(2);
         QTRY_COMPARE(f->sent(kSoftware).size(), 3);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->items()->count(), 1);
         QCOMPARE(s->instances()->count(), 2);
         QCOMPARE(f->toasts, QStringList{QStringLiteral("E:数据解析失败：响应非 JSON 数组")});
@@ -229,7 +229,7 @@ private Q_SLOTS:
         f->json(kSubs, "[]");
         f->json(kSoftware, R"([{"id":7,"name":"剪辑大师"},{"id":9,"name":"记账本"}])");
         auto s = f->started<SubAccountsSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         s->toggleInstance(1);
         s->toggleCreate();
         QVERIFY(s->showCreate());
@@ -290,7 +290,7 @@ private Q_SLOTS:
         f->json(kSubs, R"([{"id":4,"username":"agent_a","is_active":true},{"username":"noid","is_active":"0"}])");
         f->json(kSoftware, "[]");
         auto s = f->started<SubAccountsSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         // A row without an id offers no write: nothing goes to a made-up id 0.
         QVERIFY(s->items()->value(0, "hasId").toBool());
         QVERIFY(!s->items()->value(1, "hasId").toBool());
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(f->sent("PUT /api/desktop/sub-accounts/0").isEmpty());
         s->askDelete(1);
         QVERIFY(!s->confirmingDelete());
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
 
         s->askDelete(0);
         QVERIFY(s->confirmingDelete());
@@ -337,7 +337,7 @@ private Q_SLOTS:
         f->json(kSoftware, "[]");
         f->replies.insert("PUT /api/desktop/sub-accounts/4", Reply::json("{}").after(200));
         auto s = f->started<SubAccountsSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         s->toggleActive(0);
         QVERIFY(f->server->waitForRequests(3));
         s.reset();

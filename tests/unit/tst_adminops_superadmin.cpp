@@ -47,7 +47,7 @@ private Q_SLOTS:
         f->json(kOrders, kOrdersReply);
         auto s = f->started<SubscriptionOrdersSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0-0----1"));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(AdminOpsFixture::query(f->sent(kOrders).first()),
                  (QMap<QString, QString>{{"page", "1"}, {"page_size", "40"}}));
         QCOMPARE(s->scopeLabel(), QStringLiteral("本月实收"));
@@ -71,7 +71,7 @@ private Q_SLOTS:
         // No summary at all: the fallbacks.
         f->json(kOrders, R"({"items":"none"})");
         s->search();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->scopeLabel(), QStringLiteral("当前筛选实收"));
         QCOMPARE(s->paidAmount(), QStringLiteral("0.00"));
         QCOMPARE(s->summaryPill(), QStringLiteral("已付 0 · 待付 0"));
@@ -83,7 +83,7 @@ private Q_SLOTS:
     {
         f->json(kOrders, kOrdersReply);
         auto s = f->started<SubscriptionOrdersSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         s->setPage(2);
         QTRY_COMPARE(f->sent(kOrders).size(), 2);
         s->tapBenchmark(QStringLiteral("month"));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(s->dateRange(), QStringLiteral("month"));
 
         // The panel toggles without loading; its label counts the hidden filters.
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         const int before = f->sent(kOrders).size();
         s->setProviderFilter(QStringLiteral("xunhupay"));
         s->toggleMoreFilters();
@@ -122,14 +122,14 @@ private Q_SLOTS:
     {
         f->json(kOrders, kOrdersReply);
         auto s = f->started<SubscriptionOrdersSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QVERIFY(!s->showReset());
         s->setQ(QStringLiteral("  vendor"));
         QVERIFY(s->showReset());
         s->search();
         QTRY_COMPARE(f->sent(kOrders).size(), 2);
         QCOMPARE(AdminOpsFixture::query(f->sent(kOrders).last()).value("q"), QStringLiteral("  vendor"));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         // Only the search text is set and the page is 1: the results of that search must still go.
         s->reset();
         QTRY_COMPARE(f->sent(kOrders).size(), 3);
@@ -142,7 +142,7 @@ private Q_SLOTS:
     {
         f->json(kOrders, kOrdersReply);
         auto s = f->started<SubscriptionOrdersSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         // Orders without an integer id cannot be selected: no command names a made-up id 0.
         s->toggleSelected(1);
         QCOMPARE(s->selectionCount(), 0);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(AdminOpsFixture::body(f->sent(kCommand).first()),
                  (QJsonObject{{"action", "reconcile"}, {"pks", QJsonArray{7}}}));
         QTRY_COMPARE(f->sent(kOrders).size(), 2);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->selectionCount(), 0);
         QCOMPARE(f->toasts.last(), QStringLiteral("S:ok"));
 
@@ -195,7 +195,7 @@ private Q_SLOTS:
         s->reconcile();
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:操作成功"));
         QTRY_COMPARE(f->sent(kOrders).size(), 3);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         const int toasts = f->toasts.size();
         f->replies.insert(kCommand, Reply::html("<html>ok</html>"));
         waitOutWriteWindow();
@@ -205,11 +205,11 @@ private Q_SLOTS:
         QCOMPARE(AdminOpsFixture::body(f->sent(kCommand).last()).value("pks").toArray(), QJsonArray());
 
         // A failed load keeps the selection it had.
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         s->toggleSelected(0);
         f->json(kOrders, "<html></html>");
         s->search();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->selectionCount(), 1);
         QCOMPARE(s->orders()->count(), 3);
     }
@@ -226,7 +226,7 @@ private Q_SLOTS:
         users[2].insert("daily_card_limit", 1);
         f->json(kUsers, listOf(users));
         auto s = f->started<TenantsManageSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(f->sent(kUsers).first().query(), QByteArray());
         QCOMPARE(s->headerTitle(), QStringLiteral("租户管理 (75)"));
         QCOMPARE(s->tenants()->count(), 60);
@@ -253,7 +253,7 @@ private Q_SLOTS:
     {
         f->json(kUsers, listOf({tenant(4, "a"), tenant(5, "b", {{"software_limit", 8}, {"daily_card_limit", "300"}})}));
         auto s = f->started<TenantsManageSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         s->toggleSettings(0);
         QVERIFY(s->tenants()->value(0, "editing").toBool());
         QCOMPARE(s->swLimitInput() + s->cardLimitInput(), QString());
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->sent("PATCH /api/desktop/users/5").size(), 1);
         QCOMPARE(AdminOpsFixture::body(f->sent("PATCH /api/desktop/users/5").first()),
                  (QJsonObject{{"software_limit", 5}, {"daily_card_limit", 0}}));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->swLimitInput(), QStringLiteral(" 5\t"));
         QVERIFY(s->tenants()->value(1, "editing").toBool());
     }
@@ -297,7 +297,7 @@ private Q_SLOTS:
         f->json(kUsers, listOf({tenant(4, "a"), tenant(5, "b", {{"is_active", false}})}));
         f->replies.insert("POST /api/desktop/users/4/adjust-sub-days", Reply::json("{}").after(200));
         auto s = f->started<TenantsManageSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->customDaysInput(), QStringLiteral("30"));
         for (const QString &bad :
              {QStringLiteral("0"), QString(), QStringLiteral("abc"), QStringLiteral("1.5"), QStringLiteral("-")}) {
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(AdminOpsFixture::body(f->sent("POST /api/desktop/users/4/adjust-sub-days").first()),
                  (QJsonObject{{"days", -15}}));
         QCOMPARE(s->customDaysInput(), QStringLiteral(" -15 "));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QVERIFY(!s->tenants()->value(0, "adjusting").toBool());
         waitOutWriteWindow();
         s->adjustBy(0, 90);
@@ -345,7 +345,7 @@ private Q_SLOTS:
         s->confirmReset();
         QCOMPARE(s->newPwInput(), QStringLiteral("newpass1"));
         QTRY_COMPARE(s->localTick(), 4);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         const int loads = f->sent(kUsers).size();
         RequestWatch reset(f->client.get(), *f->server);
         s->askReset(1);
@@ -404,7 +404,7 @@ private Q_SLOTS:
         f->replies.insert(kGenerate, Reply::json(R"({"codes":["A","B","C"]})").after(200));
         auto s = f->started<RedemptionCodesSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0-0-"));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(AdminOpsFixture::query(f->sent(kCodes).first()), (QMap<QString, QString>{{"page_size", "50"}}));
         QCOMPARE(s->codes()->value(0, "used").toBool(), true);
         QCOMPARE(s->codes()->value(1, "used").toBool(), false);
@@ -414,7 +414,7 @@ private Q_SLOTS:
                  (QMap<QString, QString>{{"page_size", "50"}, {"status", "unused"}}));
         s->setStatusFilter(QStringLiteral("unused"));
         s->setPlan(QStringLiteral("custom"));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
 
         // A double tap makes one batch; the codes go to the pasteboard as lines.
         s->generate();
@@ -433,7 +433,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->sent(kCodes).size(), 4);
         QCOMPARE(f->toasts.size(), 1);
         QCOMPARE(f->copied.size(), 1);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         f->replies.insert(kGenerate, Reply::json(R"({"msg":"套餐无效"})", 400));
         RequestWatch failed(f->client.get(), *f->server);
         waitOutWriteWindow();
@@ -463,7 +463,7 @@ private Q_SLOTS:
                               "db_stats":{"cards":10,"Zeta":1,"card":"2","éclair":3,"𝔸":4,"\uFF21":5}})");
         auto s = f->started<SystemMonitorSectionModel>();
         QCOMPARE(s->reloadKey(), QStringLiteral("0"));
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(f->sent(kMonitor).first().query(), QByteArray());
         QCOMPARE(s->uptime(), QStringLiteral("运行时长：3天"));
         QCOMPARE(s->cpu() + s->ram() + s->disk(), QStringLiteral("12.5%40%1%"));
@@ -481,14 +481,14 @@ private Q_SLOTS:
         f->json(kMonitor, "[1]");
         s->setReloadTick(1);
         QTRY_COMPARE(f->toasts, QStringList{"E:数据解析失败：响应非 JSON 对象"});
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->cpu(), QStringLiteral("12.5%"));
         QVERIFY(s->hasTables());
 
         f->json(kMonitor, R"({"db_stats":[]})");
         s->setReloadTick(2);
         QTRY_COMPARE(f->sent(kMonitor).size(), 3);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->uptime(), QStringLiteral("运行时长："));
         QCOMPARE(s->ramDetail(), QStringLiteral("0/0 MB"));
         QCOMPARE(s->diskDetail(), QStringLiteral("/ GB"));
@@ -499,7 +499,7 @@ private Q_SLOTS:
     {
         f->json(kBlacklist, R"({"items":[{"id":5,"device_fp":"fp5","reason":"撞库"},{"device_fp":"fp0"}]})");
         auto s = f->started<DeviceBlacklistSectionModel>();
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->headerTitle(), QStringLiteral("全局设备指纹黑名单 (2)"));
         QCOMPARE(s->items()->value(1, "reasonLine").toString(), QStringLiteral("原因："));
 
@@ -520,7 +520,7 @@ private Q_SLOTS:
                  (QJsonObject{{"device_fp", " "}, {"reason", ""}}));
         QCOMPARE(s->fpInput() + s->reasonInput(), QString());
         QTRY_COMPARE(f->sent(kBlacklist).size(), 2);
-        QTRY_VERIFY(!s->loading());
+        QTRY_VERIFY(!s->isLoading());
 
         // An entry without an id cannot be removed; one with an id can.
         s->remove(1);

@@ -56,7 +56,7 @@ template<typename T> T *own(Subject &s, std::unique_ptr<T> object)
 template<typename Section> Section *section(Subject &s, AdminOpsFixture &f)
 {
     Section *raw = own(s, f.started<Section>());
-    [raw] { QTRY_VERIFY(raw->hasLoadedOnce() && !raw->loading()); }();
+    [raw] { QTRY_VERIFY(raw->hasLoadedOnce() && !raw->isLoading()); }();
     return raw;
 }
 

@@ -32,8 +32,8 @@ class AdminOpsController : public QObject
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY isSuperadminChanged)
     /// The chips: {raw, label, active} per offered section, in order.
     Q_PROPERTY(QVariantList availableTabs READ availableTabs NOTIFY availableTabsChanged)
-    /// The QML type of the section on screen.
-    Q_PROPERTY(QString sectionComponent READ sectionComponent NOTIFY activeTabChanged)
+    /// The section on screen, by value.
+    Q_PROPERTY(AdminOpsTab::Value activeSection READ activeSection NOTIFY activeTabChanged)
     Q_PROPERTY(bool roleCheckRunning READ roleCheckRunning NOTIFY roleCheckRunningChanged)
 
 public:
@@ -53,7 +53,7 @@ public:
     [[nodiscard]] QString subtitle() const;
     [[nodiscard]] QList<AdminOpsTab::Value> offeredTabs() const;
     [[nodiscard]] QVariantList availableTabs() const;
-    [[nodiscard]] QString sectionComponent() const { return AdminOpsTab::sectionComponent(m_active); }
+    [[nodiscard]] AdminOpsTab::Value activeSection() const { return m_active; }
     [[nodiscard]] bool roleCheckRunning() const { return m_roleCheckRunning; }
 
     /// The center came on screen: settles the first section and runs the role check (once).

@@ -10,17 +10,16 @@ struct Row {
     const char16_t *raw;
     const char16_t *label;
     bool superadminOnly;
-    const char16_t *section;
 };
 
 constexpr Row rows[] = {
-    {SubAccounts, u"subAccounts", u"子账号", false, u"SubAccountsSection"},
-    {VerifyLogs, u"verifyLogs", u"验证日志", false, u"VerifyLogsSection"},
-    {Orders, u"orders", u"订阅订单", true, u"SubscriptionOrdersSection"},
-    {Tenants, u"tenants", u"租户管理", true, u"TenantsManageSection"},
-    {Redemption, u"redemption", u"兑换码", true, u"RedemptionCodesSection"},
-    {Monitor, u"monitor", u"系统监控", true, u"SystemMonitorSection"},
-    {DeviceBlacklist, u"deviceBlacklist", u"设备黑名单", true, u"DeviceBlacklistSection"},
+    {SubAccounts, u"subAccounts", u"子账号", false},
+    {VerifyLogs, u"verifyLogs", u"验证日志", false},
+    {Orders, u"orders", u"订阅订单", true},
+    {Tenants, u"tenants", u"租户管理", true},
+    {Redemption, u"redemption", u"兑换码", true},
+    {Monitor, u"monitor", u"系统监控", true},
+    {DeviceBlacklist, u"deviceBlacklist", u"设备黑名单", true},
 };
 
 using Sections = CaseTable::Lookups<rows>;
@@ -37,7 +36,5 @@ std::optional<Value> fromRaw(const QString &raw) { return Sections::fromRaw(raw)
 QString label(Value tab) { return CaseTable::text(row(tab).label); }
 
 bool superadminOnly(Value tab) { return row(tab).superadminOnly; }
-
-QString sectionComponent(Value tab) { return CaseTable::text(row(tab).section); }
 
 } // namespace AdminOpsTab

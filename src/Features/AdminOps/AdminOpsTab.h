@@ -7,8 +7,8 @@
 
 #include <optional>
 
-/// The seven sections of the operations center, in their order. The raw values are what the dashboard
-/// names a section by.
+/// The seven sections of the operations center, in their order: one table, referred to by value (the center's
+/// view picks each section's type by its value). The raw values are what the dashboard names a section by.
 namespace AdminOpsTab {
 Q_NAMESPACE
 QML_ELEMENT
@@ -25,6 +25,4 @@ Q_ENUM_NS(Value)
 [[nodiscard]] QString label(Value tab);
 /// Offered only to a super-administrator.
 [[nodiscard]] bool superadminOnly(Value tab);
-/// The QML type that shows the section.
-[[nodiscard]] QString sectionComponent(Value tab);
 } // namespace AdminOpsTab

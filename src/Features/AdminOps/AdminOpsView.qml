@@ -29,9 +29,31 @@ Item {
     // Each section comes fresh when its chip is chosen, built with the current reload counter; the old
     // one (and its load) goes.
     function openSection() {
-        sectionLoader.setSource(Qt.resolvedUrl(controller.sectionComponent + ".qml"),
-                                { "reloadTick": controller.reloadTick })
+        sectionLoader.sourceComponent = null
+        sectionLoader.sourceComponent = root.sectionType(controller.activeSection)
     }
+
+    /// The type that shows a section, by its AdminOpsTab value.
+    function sectionType(section: int): Component {
+        switch (section) {
+        case AdminOpsTab.SubAccounts: return subAccountsSection
+        case AdminOpsTab.VerifyLogs: return verifyLogsSection
+        case AdminOpsTab.Orders: return ordersSection
+        case AdminOpsTab.Tenants: return tenantsSection
+        case AdminOpsTab.Redemption: return redemptionSection
+        case AdminOpsTab.Monitor: return monitorSection
+        case AdminOpsTab.DeviceBlacklist: return blacklistSection
+        }
+        return null
+    }
+
+    Component { id: subAccountsSection; SubAccountsSection { reloadTick: controller.reloadTick } }
+    Component { id: verifyLogsSection; VerifyLogsSection { reloadTick: controller.reloadTick } }
+    Component { id: ordersSection; SubscriptionOrdersSection { reloadTick: controller.reloadTick } }
+    Component { id: tenantsSection; TenantsManageSection { reloadTick: controller.reloadTick } }
+    Component { id: redemptionSection; RedemptionCodesSection { reloadTick: controller.reloadTick } }
+    Component { id: monitorSection; SystemMonitorSection { reloadTick: controller.reloadTick } }
+    Component { id: blacklistSection; DeviceBlacklistSection { reloadTick: controller.reloadTick } }
 
     // Brings the active chip into view (the strip is rebuilt whenever it changes).
     function revealActiveChip() {
@@ -66,7 +88,7 @@ Item {
 
     Component.onCompleted: {
         controller.start()
-        if (sectionLoader.status === Loader.Null)
+        if (sectionLoader.sourceComponent === null)
             openSection()
     }
 
@@ -174,9 +196,6 @@ Item {
             objectName: "opsSectionArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            onLoaded: {
-                item.reloadTick = Qt.binding(function() { return controller.reloadTick })
-            }
         }
     }
 

@@ -50,7 +50,6 @@ OpsSectionList {
                     objectName: "blacklistAdd"
                     label: "封禁"
                     enabled: !ops.adding
-                    opacity: enabled ? 1 : 0.45
                     onClicked: ops.add()
                 }
             }
@@ -83,13 +82,9 @@ OpsSectionList {
                     font.family: Typography.mono
                     elide: Text.ElideMiddle
                 }
-                Text {
+                OpsCaption {
                     Layout.fillWidth: true
                     text: row.reasonLine
-                    textFormat: Text.PlainText
-                    color: Palette.textSecondary
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
                     elide: Text.ElideRight
                 }
             }
@@ -97,7 +92,6 @@ OpsSectionList {
                 objectName: "blacklistRemove"
                 label: "移除"
                 enabled: row.hasId && !row.removing
-                opacity: enabled ? 1 : 0.45
                 danger: true
                 onClicked: ops.remove(row.index)
             }

@@ -6,17 +6,13 @@ const QString kPath = QStringLiteral("/api/desktop/device-blacklist");
 
 DeviceBlacklistSectionModel::DeviceBlacklistSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_items = new OpsRowModel(
-        {
-            {"fingerprint", [](const QJsonObject &o) { return QVariant(dictStr(o, u"device_fp")); }},
-            {"reasonLine",
-             [](const QJsonObject &o) { return QVariant(QStringLiteral("原因：") + dictStr(o, u"reason")); }},
-            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-            OpsRowModel::Role::fromState("removing",
-                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"remove", o)); }),
-        },
-        this);
-    connect(this, &OpsSection::writesChanged, m_items, &OpsRowModel::refreshState);
+    m_items = showRows({
+        {"fingerprint", [](const QJsonObject &o) { return QVariant(dictStr(o, u"device_fp")); }},
+        {"reasonLine", [](const QJsonObject &o) { return QVariant(QStringLiteral("原因：") + dictStr(o, u"reason")); }},
+        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+        OpsRowModel::Role::fromState("removing",
+                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"remove", o)); }),
+    });
 }
 
 void DeviceBlacklistSectionModel::setFpInput(const QString &text)

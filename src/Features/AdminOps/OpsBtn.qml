@@ -2,8 +2,8 @@ import Vantrel
 import QtQuick
 import QtQuick.Controls
 
-// The small action button of the operations-center sections; `danger` draws it in the negative colour.
-// It has no disabled look of its own: whoever disables it dims it.
+// The small action button of the operations-center sections; `danger` draws it in the negative colour, and
+// a disabled one is dimmed.
 AbstractButton {
     id: root
 
@@ -15,6 +15,7 @@ AbstractButton {
     rightPadding: 10
     topPadding: 6
     bottomPadding: 6
+    opacity: enabled ? 1 : 0.45
 
     contentItem: Text {
         text: root.label

@@ -4,6 +4,7 @@
 #include "APIError.h"
 #include "AppError.h"
 #include "Lenient.h"
+#include "Logging.h"
 #include "Notifications.h"
 #include "ToastCenter.h"
 
@@ -12,23 +13,6 @@
 
 #include <cmath>
 #include <limits>
-
-namespace {
-
-bool isSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-} // namespace
-
-QString trimmedSpaces(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpace(text[begin]))
-        ++begin;
-    while (end > begin && isSpace(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QString dictStr(const QJsonObject &object, QStringView key)
 {
@@ -57,7 +41,7 @@ qint64 dictInt(const QJsonObject &object, QStringView key)
         return static_cast<qint64>(d);
     }
     case QJsonValue::Bool: return value.toBool() ? 1 : 0;
-    case QJsonValue::String: return parseIntegerText(trimmedSpaces(value.toString())).value_or(0);
+    case QJsonValue::String: return parseIntegerText(trimmedBlanks(value.toString())).value_or(0);
     default: return 0;
     }
 }
@@ -69,7 +53,7 @@ bool dictBool(const QJsonObject &object, QStringView key)
     case QJsonValue::Bool: return value.toBool();
     case QJsonValue::Double: return std::trunc(value.toDouble()) != 0.0;
     case QJsonValue::String: {
-        const QString word = trimmedSpaces(value.toString()).toLower();
+        const QString word = trimmedBlanks(value.toString()).toLower();
         return word == u"true" || word == u"1" || word == u"yes" || word == u"on";
     }
     default: return false;
@@ -120,13 +104,16 @@ void handleOpsError(const std::exception_ptr &error)
     if (!error || APIError::isCancellation(error))
         return;
     if (APIError::isLostSignIn(error)) {
+        qCDebug(lcOps) << "sign-in lost";
         Notifications::instance().postSessionExpired();
         return;
     }
-    ToastCenter::shared()->show(describeError(error), ToastStyle::Error);
+    const QString text = describeError(error);
+    qCDebug(lcOps) << "failed:" << text;
+    ToastCenter::shared()->show(text, ToastStyle::Error);
 }
 
-qint64 OpsPager::pageCount(qint64 total, qint64 pageSize)
+qint64 OpsPaging::pageCount(qint64 total, qint64 pageSize)
 {
     const qint64 size = qMax<qint64>(1, pageSize);
     if (total <= 0)
@@ -134,7 +121,7 @@ qint64 OpsPager::pageCount(qint64 total, qint64 pageSize)
     return total / size + (total % size != 0 ? 1 : 0);
 }
 
-QString OpsPager::label(qint64 page, qint64 total, qint64 pageSize)
+QString OpsPaging::label(qint64 page, qint64 total, qint64 pageSize)
 {
     return QStringLiteral("第 %1/%2 页 · 共 %3 条").arg(page).arg(pageCount(total, pageSize)).arg(total);
 }

@@ -36,9 +36,6 @@ class ToastCenter;
 /// such a row offers no write, and nothing is ever sent to id 0.
 [[nodiscard]] std::optional<qint64> opsRowId(const QJsonObject &row);
 
-/// Removes the space, the tab and the other Unicode space separators at both ends; line breaks stay.
-[[nodiscard]] QString trimmedSpaces(const QString &text);
-
 /// A reply that must be one JSON object: the object, or APIError::decoding("响应非 JSON 对象").
 [[nodiscard]] QJsonObject opsObjectReply(const QByteArray &body);
 
@@ -48,33 +45,10 @@ class ToastCenter;
  */
 void handleOpsError(const std::exception_ptr &error);
 
-/// The page arithmetic of the sections' pager, safe for every total the back end sends.
-class OpsPager : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    /// max(1, ceil(total / pageSize)), without overflow; a page size below 1 counts as 1.
-    [[nodiscard]] static qint64 pageCount(qint64 total, qint64 pageSize);
-
-    [[nodiscard]] Q_INVOKABLE static bool shown(qint64 total, qint64 pageSize)
-    {
-        return total > qMax<qint64>(1, pageSize);
-    }
-    [[nodiscard]] Q_INVOKABLE static bool canGoBack(qint64 page) { return page >= 2; }
-    [[nodiscard]] Q_INVOKABLE static bool canGoForward(qint64 page, qint64 total, qint64 pageSize)
-    {
-        return page < pageCount(total, pageSize);
-    }
-    /// "第 <page>/<pages> 页 · 共 <total> 条"
-    [[nodiscard]] Q_INVOKABLE static QString label(qint64 page, qint64 total, qint64 pageSize);
-};
-
 /**
- * The pager of one section: its page and the total the back end reports, and the texts and states the pager
- * bar shows. Counts stay 64-bit integers in C++ and reach QML as text only (a JavaScript number loses
- * digits above 2^53).
+ * The pager of one section, and the one place its page is kept: the page, the total the back end reports, and
+ * the texts and states the pager bar shows. Counts stay 64-bit integers in C++ and reach QML as text only (a
+ * JavaScript number loses digits above 2^53).
  */
 class OpsPaging : public QObject
 {
@@ -94,10 +68,23 @@ public:
     [[nodiscard]] qint64 total() const { return m_total; }
     void setTotal(qint64 total);
 
-    [[nodiscard]] bool shown() const { return OpsPager::shown(m_total, m_pageSize); }
-    [[nodiscard]] bool canGoBack() const { return OpsPager::canGoBack(m_page); }
-    [[nodiscard]] bool canGoForward() const { return OpsPager::canGoForward(m_page, m_total, m_pageSize); }
-    [[nodiscard]] QString label() const { return OpsPager::label(m_page, m_total, m_pageSize); }
+    [[nodiscard]] qint64 pageSize() const { return m_pageSize; }
+
+    [[nodiscard]] bool shown() const { return shown(m_total, m_pageSize); }
+    [[nodiscard]] bool canGoBack() const { return canGoBack(m_page); }
+    [[nodiscard]] bool canGoForward() const { return canGoForward(m_page, m_total, m_pageSize); }
+    [[nodiscard]] QString label() const { return label(m_page, m_total, m_pageSize); }
+
+    /// max(1, ceil(total / pageSize)), without overflow; a page size below 1 counts as 1.
+    [[nodiscard]] static qint64 pageCount(qint64 total, qint64 pageSize);
+    [[nodiscard]] static bool shown(qint64 total, qint64 pageSize) { return total > qMax<qint64>(1, pageSize); }
+    [[nodiscard]] static bool canGoBack(qint64 page) { return page >= 2; }
+    [[nodiscard]] static bool canGoForward(qint64 page, qint64 total, qint64 pageSize)
+    {
+        return page < pageCount(total, pageSize);
+    }
+    /// "第 <page>/<pages> 页 · 共 <total> 条"
+    [[nodiscard]] static QString label(qint64 page, qint64 total, qint64 pageSize);
 
     /// "上一页" and "下一页": ask the section for the page before or after; nothing at either end.
     Q_INVOKABLE void previous();

@@ -16,24 +16,18 @@ RowLayout {
         objectName: "pagerPrevious"
         label: "上一页"
         enabled: root.paging !== null && root.paging.canGoBack
-        opacity: enabled ? 1 : 0.45
         onClicked: root.paging.previous()
     }
     Item { Layout.fillWidth: true }
-    Text {
+    OpsCaption {
         objectName: "pagerLabel"
         text: root.paging ? root.paging.label : ""
-        textFormat: Text.PlainText
-        color: Palette.textSecondary
-        font.pixelSize: 11
-        font.weight: Font.Medium
     }
     Item { Layout.fillWidth: true }
     OpsBtn {
         objectName: "pagerNext"
         label: "下一页"
         enabled: root.paging !== null && root.paging.canGoForward
-        opacity: enabled ? 1 : 0.45
         onClicked: root.paging.next()
     }
 }

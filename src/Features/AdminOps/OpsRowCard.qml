@@ -5,7 +5,7 @@ import QtQuick
 // load runs (the loading view stands in its place).
 GlassCard {
     readonly property OpsSectionList list: ListView.view as OpsSectionList
-    readonly property bool sectionLoading: list && list.sectionModel ? list.sectionModel.loading : false
+    readonly property bool sectionLoading: list && list.sectionModel ? list.sectionModel.isLoading : false
 
     width: list ? list.width - list.leftMargin - list.rightMargin : 0
     opacity: sectionLoading ? 0 : 1

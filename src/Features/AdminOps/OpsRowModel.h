@@ -16,9 +16,9 @@
 /**
  * The rows of one operations-center list: the JSON objects of the last reply, in its order. Each section
  * gives its roles as a table of (name, reader). A row role reads the row alone; a state role also reads the
- * section's own state (a selection, an open panel, a write in flight). A row's JSON says nothing about the
- * state, so state roles are signalled over every row after each setRows (an equal reply too: the state may
- * have moved with it) and on refreshState(), which the section calls when its state moves.
+ * section's own state (a selection, an open panel, a write in flight) and is one of the base's state roles:
+ * signalled over every row after each setRows and on stateChanged(), which the section's writes call by
+ * themselves and the section calls when the rest of its state moves.
  *
  * A reply replaces the rows matched by their "id", so a list keeps the user's place across a reload; a list
  * with a row that has no id is replaced whole.
@@ -66,21 +66,14 @@ public:
     [[nodiscard]] QJsonObject at(int row) const { return m_rows.value(row); }
     /// The id of the row at a position; none outside the list and for a row without one.
     [[nodiscard]] std::optional<qint64> idAt(int row) const;
-    /// A role's value by name, as QML reads it (for tests and the section's own texts).
-    [[nodiscard]] QVariant value(int row, const QByteArray &role) const;
 
     /// Replaces the rows with a reply's and signals the state roles of every row (see the class comment).
     void setRows(QList<QJsonObject> rows);
-    /// The section's state moved: signals the state roles of every row.
-    void refreshState();
-    /// The state roles, as role numbers.
-    [[nodiscard]] const QList<int> &stateRoles() const { return m_stateRoles; }
 
 protected:
     [[nodiscard]] qsizetype size() const override { return m_rows.size(); }
 
 private:
     QList<Role> m_roles;
-    QList<int> m_stateRoles;
     QList<QJsonObject> m_rows;
 };

@@ -1,6 +1,5 @@
 #include "OpsSection.h"
 
-#include "APIError.h"
 #include "OpsJson.h"
 #include "Outcome.h"
 #include "ToastCenter.h"
@@ -11,7 +10,6 @@ OpsSection::OpsSection(QObject *parent) : LoadableViewModel(parent, LoadMode::Su
 {
     // Every failure is a toast (or, for a lost sign-in, the end of the session); no section shows an error view.
     setFailureReporter([this](std::exception_ptr error) { handleOpsError(error); });
-    connect(this, &LoadableViewModel::isLoadingChanged, this, &OpsSection::loadingChanged);
     connect(&m_gate, &WriteGate::changed, this, &OpsSection::writesChanged);
 }
 
@@ -57,7 +55,6 @@ void OpsSection::present(const QJsonObject &reply)
 {
     abandonLoad(); // whatever runs is superseded
     publish(reply);
-    setWaiting(false);
 }
 
 QString OpsSection::composeKey() const
@@ -89,19 +86,15 @@ void OpsSection::bumpLocalTick()
 
 void OpsSection::startLoad()
 {
-    // isLoading goes up before this returns, so `loading` stays true from the section's start.
-    m_waiting = false;
+    // isLoading goes up before this returns: the section shows its loading view from its start.
     load();
 }
 
-void OpsSection::setWaiting(bool on)
+OpsRowModel *OpsSection::showRows(QList<OpsRowModel::Role> roles)
 {
-    if (m_waiting == on)
-        return;
-    const bool before = loading();
-    m_waiting = on;
-    if (loading() != before)
-        Q_EMIT loadingChanged();
+    auto *rows = new OpsRowModel(std::move(roles), this);
+    connect(this, &OpsSection::writesChanged, rows, &RowListModel::stateChanged);
+    return rows;
 }
 
 bool OpsSection::rowWriting(QStringView action, const QJsonObject &row) const
@@ -115,14 +108,6 @@ OpsSection::WriteContext OpsSection::writeContext() const { return WriteContext(
 void OpsSection::showSuccess(const QString &text) const { ToastCenter::shared()->show(text, ToastStyle::Success); }
 
 void OpsSection::showError(const QString &text) const { ToastCenter::shared()->show(text, ToastStyle::Error); }
-
-APIClient &OpsSection::client()
-{
-    APIClient *shared = APIClient::shared();
-    if (!shared)
-        throw APIError::transport(QStringLiteral("未连接服务器"));
-    return *shared;
-}
 
 QCoro::Task<QJsonObject> OpsSection::readObject(QString path, APIClient::Query query)
 {

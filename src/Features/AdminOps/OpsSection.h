@@ -2,6 +2,7 @@
 
 #include "APIClient.h"
 #include "LoadableViewModel.h"
+#include "OpsRowModel.h"
 #include "ToastCenter.h"
 #include "WriteGate.h"
 
@@ -25,13 +26,14 @@
  * time its reload key changes (the center's reloadTick, its own localTick and, for a section with
  * filters, each filter value). It loads through LoadableViewModel in its superseding mode: a new key
  * supersedes the load that runs, which then ends silently (it writes nothing, shows no error and leaves
- * `loading` to the load that replaced it). `loading` is true during every load. Failures go through
- * handleOpsError as toasts, never to errorMessage; after a failure the last data stay.
+ * isLoading to the load that replaced it). Failures go through handleOpsError as toasts, never to
+ * errorMessage; after a failure the last data stay.
  *
  * A subclass implements fetch(), which starts its requests before its first co_await (so they belong to
  * the load and are aborted with it) and gives the step that publishes the reply; a fetch that publishes
  * part of a load early does so only while currentLoad() lives. Writes run through a WriteContext: they
- * outlive the section, and their toast still shows.
+ * outlive the section, and their toast still shows. Its lists come from showRows(), so that a write
+ * beginning or ending shows on their rows.
  */
 class OpsSection : public LoadableViewModel, public QQmlParserStatus
 {
@@ -41,8 +43,6 @@ class OpsSection : public LoadableViewModel, public QQmlParserStatus
     QML_UNCREATABLE("OpsSection is the base of the operations-center sections")
     Q_PROPERTY(int reloadTick READ reloadTick WRITE setReloadTick NOTIFY reloadTickChanged)
     Q_PROPERTY(int localTick READ localTick NOTIFY localTickChanged)
-    /// A load runs, or the first has not begun yet (the section shows its loading view from the start).
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString reloadKey READ reloadKey NOTIFY reloadKeyChanged)
     /// False keeps the section from loading by itself when it is built (the screen renderer fills it instead).
     Q_PROPERTY(bool autoLoad READ autoLoad WRITE setAutoLoad NOTIFY autoLoadChanged)
@@ -54,7 +54,6 @@ public:
     [[nodiscard]] int reloadTick() const { return m_reloadTick; }
     void setReloadTick(int tick);
     [[nodiscard]] int localTick() const { return m_localTick; }
-    [[nodiscard]] bool loading() const { return isLoading() || m_waiting; }
     [[nodiscard]] QString reloadKey() const { return composeKey(); }
     [[nodiscard]] bool autoLoad() const { return m_autoLoad; }
     void setAutoLoad(bool on);
@@ -70,16 +69,15 @@ public:
 Q_SIGNALS:
     void reloadTickChanged();
     void localTickChanged();
-    void loadingChanged();
     void reloadKeyChanged();
     void autoLoadChanged();
     /// A write began or ended (see claimWrite).
     void writesChanged();
 
 protected:
-    /// What a write needs after the section may be gone: whether it lives.
     enum class Method { Post, Put, Patch };
 
+    /// What a write needs after the section may be gone: whether it lives.
     class WriteContext
     {
     public:
@@ -109,6 +107,9 @@ protected:
     /// Whether that write runs for this row (a row without an id has none).
     [[nodiscard]] bool rowWriting(QStringView action, const QJsonObject &row) const;
 
+    /// A list of the section, owned by it; the state roles follow the section's writes by themselves.
+    [[nodiscard]] OpsRowModel *showRows(QList<OpsRowModel::Role> roles);
+
     /// Publishes a reply the way fetch() does after reading it (the renderer's present()).
     virtual void publish(const QJsonObject &reply) = 0;
     /// The filter values of the reload key, in their order; none for a section without filters.
@@ -124,19 +125,16 @@ protected:
     void showSuccess(const QString &text) const;
     void showError(const QString &text) const;
 
-    /// The shared client; throws when none is installed.
-    [[nodiscard]] static APIClient &client();
+    /// The shared client.
+    [[nodiscard]] static APIClient &client() { return *APIClient::shared(); }
     /// GET of a reply that must be one JSON object.
     static QCoro::Task<QJsonObject> readObject(QString path, APIClient::Query query = {});
 
 private:
     void startLoad();
-    void setWaiting(bool on);
 
     int m_reloadTick = 0;
     int m_localTick = 0;
-    /// Built, and neither a load nor present() has come yet.
-    bool m_waiting = true;
     bool m_autoLoad = true;
     bool m_started = false;
     QString m_key;

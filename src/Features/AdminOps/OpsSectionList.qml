@@ -52,7 +52,7 @@ ListView {
 
     OpsListLoading {
         list: root
-        shown: root.sectionModel ? root.sectionModel.loading : true
+        shown: root.sectionModel ? root.sectionModel.isLoading : true
         text: root.loadingText
     }
 }

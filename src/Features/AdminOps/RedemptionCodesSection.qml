@@ -73,7 +73,6 @@ OpsSectionList {
                 objectName: "redemptionGenerate"
                 label: "立即生成并复制"
                 enabled: !ops.generating
-                opacity: enabled ? 1 : 0.45
                 onClicked: ops.generate()
             }
         }
@@ -137,7 +136,6 @@ OpsSectionList {
                     objectName: "redemptionDelete"
                     visible: !row.used
                     enabled: row.hasId && !row.deleting
-                    opacity: enabled ? 1 : 0.45
                     label: "删除"
                     danger: true
                     onClicked: ops.remove(row.index)

@@ -29,16 +29,13 @@ QStringList generatedCodes(const QByteArray &body)
 
 RedemptionCodesSectionModel::RedemptionCodesSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_codes = new OpsRowModel(
-        {
-            {"code", [](const QJsonObject &o) { return QVariant(dictStr(o, u"code")); }},
-            {"used", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"used"); }},
-            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-            OpsRowModel::Role::fromState("deleting",
-                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }),
-        },
-        this);
-    connect(this, &OpsSection::writesChanged, m_codes, &OpsRowModel::refreshState);
+    m_codes = showRows({
+        {"code", [](const QJsonObject &o) { return QVariant(dictStr(o, u"code")); }},
+        {"used", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"used"); }},
+        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+        OpsRowModel::Role::fromState("deleting",
+                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }),
+    });
 }
 
 void RedemptionCodesSectionModel::setStatusFilter(const QString &value)

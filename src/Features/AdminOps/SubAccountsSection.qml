@@ -84,7 +84,6 @@ OpsSectionList {
                             objectName: "subAccountSendCode"
                             label: "发验证码"
                             enabled: !ops.sendingCode
-                            opacity: enabled ? 1 : 0.45
                             onClicked: ops.sendCode()
                         }
                     }
@@ -109,12 +108,8 @@ OpsSectionList {
                             onTextEdited: ops.password = text
                         }
                     }
-                    Text {
+                    OpsCaption {
                         text: "授权实例"
-                        textFormat: Text.PlainText
-                        color: Palette.textSecondary
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
                     }
                     Flickable {
                         Layout.fillWidth: true
@@ -143,12 +138,8 @@ OpsSectionList {
                             }
                         }
                     }
-                    Text {
+                    OpsCaption {
                         text: "操作权限"
-                        textFormat: Text.PlainText
-                        color: Palette.textSecondary
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
                     }
                     Flickable {
                         Layout.fillWidth: true
@@ -176,7 +167,6 @@ OpsSectionList {
                         objectName: "subAccountCreate"
                         label: "确认创建子账号"
                         enabled: !ops.creating
-                        opacity: enabled ? 1 : 0.45
                         onClicked: ops.create()
                     }
                 }
@@ -201,14 +191,9 @@ OpsSectionList {
             spacing: 8
             RowLayout {
                 Layout.fillWidth: true
-                Text {
+                OpsRowTitle {
                     objectName: "subAccountTitle"
-                    Layout.fillWidth: true
                     text: row.title
-                    textFormat: Text.PlainText
-                    color: Palette.textPrimary
-                    font.pixelSize: 14
-                    elide: Text.ElideRight
                 }
                 StatusPill {
                     text: row.statusText
@@ -221,14 +206,12 @@ OpsSectionList {
                     objectName: "subAccountToggle"
                     label: row.toggleLabel
                     enabled: row.hasId && !row.switching
-                    opacity: enabled ? 1 : 0.45
                     onClicked: ops.toggleActive(row.index)
                 }
                 OpsBtn {
                     objectName: "subAccountDelete"
                     label: "删除子账号"
                     enabled: row.hasId && !row.deleting
-                    opacity: enabled ? 1 : 0.45
                     danger: true
                     onClicked: ops.askDelete(row.index)
                 }

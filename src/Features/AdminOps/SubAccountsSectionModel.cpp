@@ -28,41 +28,36 @@ SubAccountsSectionModel::SubAccountsSectionModel(QObject *parent)
     , m_selectedPerms{QStringLiteral("card_create"), QStringLiteral("card_view_all"),
                       QStringLiteral("verification_logs_view")}
 {
-    m_items = new OpsRowModel(
-        {
-            {"title",
-             [](const QJsonObject &o) {
-                 return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id")));
-             }},
-            {"username", [](const QJsonObject &o) { return QVariant(dictStr(o, u"username")); }},
-            {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
-            {"statusText",
-             [](const QJsonObject &o) {
-                 return QVariant(dictBool(o, u"is_active") ? QStringLiteral("正常") : QStringLiteral("已禁用"));
-             }},
-            {"toggleLabel",
-             [](const QJsonObject &o) {
-                 return QVariant(dictBool(o, u"is_active") ? QStringLiteral("停用") : QStringLiteral("启用"));
-             }},
-            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-            OpsRowModel::Role::fromState("switching",
-                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"switch", o)); }),
-            OpsRowModel::Role::fromState("deleting",
-                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }),
-        },
-        this);
-    m_instances = new OpsRowModel(
-        {
-            {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
-            OpsRowModel::Role::fromState("selected",
-                                         [this](const QJsonObject &o) {
-                                             const auto id = opsRowId(o);
-                                             return QVariant(id && m_selectedSids.contains(*id));
-                                         }),
-            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-        },
-        this);
-    connect(this, &OpsSection::writesChanged, m_items, &OpsRowModel::refreshState);
+    m_items = showRows({
+        {"title",
+         [](const QJsonObject &o) {
+             return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id")));
+         }},
+        {"username", [](const QJsonObject &o) { return QVariant(dictStr(o, u"username")); }},
+        {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
+        {"statusText",
+         [](const QJsonObject &o) {
+             return QVariant(dictBool(o, u"is_active") ? QStringLiteral("正常") : QStringLiteral("已禁用"));
+         }},
+        {"toggleLabel",
+         [](const QJsonObject &o) {
+             return QVariant(dictBool(o, u"is_active") ? QStringLiteral("停用") : QStringLiteral("启用"));
+         }},
+        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+        OpsRowModel::Role::fromState("switching",
+                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"switch", o)); }),
+        OpsRowModel::Role::fromState("deleting",
+                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }),
+    });
+    m_instances = showRows({
+        {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
+        OpsRowModel::Role::fromState("selected",
+                                     [this](const QJsonObject &o) {
+                                         const auto id = opsRowId(o);
+                                         return QVariant(id && m_selectedSids.contains(*id));
+                                     }),
+        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+    });
 }
 
 SubAccountsSectionModel::~SubAccountsSectionModel() = default;
@@ -144,7 +139,7 @@ void SubAccountsSectionModel::toggleInstance(int row)
         return;
     if (!m_selectedSids.remove(*id))
         m_selectedSids.insert(*id);
-    m_instances->refreshState();
+    m_instances->stateChanged();
 }
 
 void SubAccountsSectionModel::togglePermission(const QString &key)
@@ -200,30 +195,26 @@ void SubAccountsSectionModel::askDelete(int row)
     const auto id = m_items->idAt(row);
     if (!id || !mayWrite(rowKey(u"delete", *id)))
         return;
-    const QJsonObject entry = m_items->at(row);
-    m_confirmDeleteId = *id;
-    m_confirmDeleteName = dictStr(entry, u"username");
-    Q_EMIT confirmDeleteChanged();
+    // The name stays after the alert closed, so its text holds while it fades out.
+    m_confirmDeleteName = dictStr(m_items->at(row), u"username");
+    if (m_pendingDelete.ask(*id))
+        Q_EMIT confirmDeleteChanged();
 }
 
-void SubAccountsSectionModel::cancelDelete() { clearConfirm(); }
+void SubAccountsSectionModel::cancelDelete()
+{
+    if (m_pendingDelete.dismiss())
+        Q_EMIT confirmDeleteChanged();
+}
 
 void SubAccountsSectionModel::confirmDelete()
 {
-    if (!m_confirmDeleteId)
+    const std::optional<qint64> id = m_pendingDelete.take();
+    if (!id)
         return;
-    const qint64 id = *m_confirmDeleteId;
-    clearConfirm();
-    if (WriteClaim claim = claimWrite(rowKey(u"delete", id)))
-        runDelete(std::move(claim), id);
-}
-
-void SubAccountsSectionModel::clearConfirm()
-{
-    if (!m_confirmDeleteId)
-        return;
-    m_confirmDeleteId.reset();
     Q_EMIT confirmDeleteChanged();
+    if (WriteClaim claim = claimWrite(rowKey(u"delete", *id)))
+        runDelete(std::move(claim), *id);
 }
 
 QCoro::Task<LoadableViewModel::Publish> SubAccountsSectionModel::fetch()

@@ -2,6 +2,7 @@
 
 #include "OpsRowModel.h"
 #include "OpsSection.h"
+#include "PendingConfirmation.h"
 
 #include <QSet>
 #include <QVariantList>
@@ -55,7 +56,7 @@ public:
     void setCode(const QString &text);
     [[nodiscard]] const QSet<qint64> &selectedSids() const { return m_selectedSids; }
     [[nodiscard]] const QSet<QString> &selectedPerms() const { return m_selectedPerms; }
-    [[nodiscard]] bool confirmingDelete() const { return m_confirmDeleteId.has_value(); }
+    [[nodiscard]] bool confirmingDelete() const { return m_pendingDelete.isPending(); }
     [[nodiscard]] QString confirmDeleteMessage() const;
     [[nodiscard]] bool sendingCode() const { return writing(QStringLiteral("code")); }
     [[nodiscard]] bool creating() const { return writing(QStringLiteral("create")); }
@@ -88,7 +89,6 @@ protected:
 private:
     void setItems(QList<QJsonObject> rows);
     void setInstances(QList<QJsonObject> rows);
-    void clearConfirm();
     QCoro::Task<> runSendCode(WriteClaim claim, QString email);
     QCoro::Task<> runCreate(WriteClaim claim, QJsonObject body);
     QCoro::Task<> runToggle(WriteClaim claim, qint64 id, bool active);
@@ -103,6 +103,6 @@ private:
     QString m_code;
     QSet<qint64> m_selectedSids;
     QSet<QString> m_selectedPerms;
-    std::optional<qint64> m_confirmDeleteId;
+    PendingConfirmation<qint64> m_pendingDelete;
     QString m_confirmDeleteName;
 };

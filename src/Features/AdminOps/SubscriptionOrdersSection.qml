@@ -224,7 +224,6 @@ OpsSectionList {
                     objectName: "ordersReconcileRecent"
                     visible: ops.selectionCount === 0
                     enabled: !ops.sendingCommand
-                    opacity: enabled ? 1 : 0.45
                     label: "对账待支付"
                     onClicked: ops.reconcileRecent()
                 }
@@ -253,7 +252,6 @@ OpsSectionList {
                     objectName: "ordersReconcile"
                     visible: ops.selectionCount > 0
                     enabled: !ops.sendingCommand
-                    opacity: enabled ? 1 : 0.45
                     label: "对账"
                     onClicked: ops.reconcile()
                 }
@@ -261,7 +259,6 @@ OpsSectionList {
                     objectName: "ordersMarkExpired"
                     visible: ops.selectionCount > 0
                     enabled: !ops.sendingCommand
-                    opacity: enabled ? 1 : 0.45
                     label: "关单"
                     onClicked: ops.askMarkExpired()
                 }
@@ -269,7 +266,6 @@ OpsSectionList {
                     objectName: "ordersDeleteUnpaid"
                     visible: ops.selectionCount > 0
                     enabled: !ops.sendingCommand
-                    opacity: enabled ? 1 : 0.45
                     label: "清理"
                     danger: true
                     onClicked: ops.askDeleteUnpaid()
@@ -280,7 +276,7 @@ OpsSectionList {
         GlassCard {
             objectName: "ordersEmpty"
             Layout.fillWidth: true
-            visible: !ops.loading && ops.orders.count === 0
+            visible: !ops.isLoading && ops.orders.count === 0
             Text {
                 Layout.fillWidth: true
                 text: "暂无符合筛选条件的订阅订单"
@@ -401,6 +397,6 @@ OpsSectionList {
     footer: OpsPagerFooter {
         list: root
         paging: ops.paging
-        shown: !ops.loading && ops.orders.count > 0
+        shown: !ops.isLoading && ops.orders.count > 0
     }
 }

@@ -33,23 +33,20 @@ QStringList metaParts(const QJsonObject &o)
 
 SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_orders = new OpsRowModel(
-        {
-            OpsRowModel::Role::fromState(
-                "selected", [this](const QJsonObject &o) { return QVariant(m_selected.contains(dictInt(o, u"id"))); }),
-            {"orderNo", [](const QJsonObject &o) { return QVariant(dictStr(o, u"order_no_display")); }},
-            {"amount", [](const QJsonObject &o) { return QVariant(dictStr(o, u"amount_display")); }},
-            {"paid", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"paid"); }},
-            {"meta", [](const QJsonObject &o) { return QVariant(metaParts(o).join(kDot)); }},
-            {"metaParts", [](const QJsonObject &o) { return QVariant(metaParts(o)); }},
-            {"statusLabel", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status_label")); }},
-            {"statusKind", [](const QJsonObject &o) { return QVariant(statusKind(o)); }},
-            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-        },
-        this);
+    m_orders = showRows({
+        OpsRowModel::Role::fromState(
+            "selected", [this](const QJsonObject &o) { return QVariant(m_selected.contains(dictInt(o, u"id"))); }),
+        {"orderNo", [](const QJsonObject &o) { return QVariant(dictStr(o, u"order_no_display")); }},
+        {"amount", [](const QJsonObject &o) { return QVariant(dictStr(o, u"amount_display")); }},
+        {"paid", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"paid"); }},
+        {"meta", [](const QJsonObject &o) { return QVariant(metaParts(o).join(kDot)); }},
+        {"metaParts", [](const QJsonObject &o) { return QVariant(metaParts(o)); }},
+        {"statusLabel", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status_label")); }},
+        {"statusKind", [](const QJsonObject &o) { return QVariant(statusKind(o)); }},
+        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+    });
     m_paging = new OpsPaging(PageSize, this);
     connect(m_paging, &OpsPaging::pageRequested, this, &SubscriptionOrdersSectionModel::setPage);
-    connect(this, &SubscriptionOrdersSectionModel::filtersChanged, m_paging, [this] { m_paging->setPage(m_page); });
     connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this,
             &SubscriptionOrdersSectionModel::filterChipChanged);
     connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this,
@@ -64,12 +61,12 @@ SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent) 
 void SubscriptionOrdersSectionModel::setFilters(const QString &status, const QString &dateRange,
                                                 const QString &provider)
 {
-    if (m_status == status && m_dateRange == dateRange && m_provider == provider && m_page == 1)
+    if (m_status == status && m_dateRange == dateRange && m_provider == provider && m_paging->page() == 1)
         return;
     m_status = status;
     m_dateRange = dateRange;
     m_provider = provider;
-    m_page = 1;
+    m_paging->setPage(1);
     filtersMoved();
 }
 
@@ -93,9 +90,9 @@ void SubscriptionOrdersSectionModel::setProviderFilter(const QString &value)
 
 void SubscriptionOrdersSectionModel::setPage(qint64 page)
 {
-    if (m_page == page)
+    if (m_paging->page() == page)
         return;
-    m_page = page;
+    m_paging->setPage(page);
     filtersMoved();
 }
 
@@ -181,12 +178,12 @@ QString SubscriptionOrdersSectionModel::confirmMessage() const
 
 QStringList SubscriptionOrdersSectionModel::keyFilters() const
 {
-    return {m_status, m_dateRange, m_provider, QString::number(m_page)};
+    return {m_status, m_dateRange, m_provider, QString::number(m_paging->page())};
 }
 
 APIClient::Query SubscriptionOrdersSectionModel::query() const
 {
-    APIClient::Query query{{QStringLiteral("page"), QString::number(m_page)},
+    APIClient::Query query{{QStringLiteral("page"), QString::number(m_paging->page())},
                            {QStringLiteral("page_size"), QString::number(PageSize)}};
     const auto add = [&](const QString &name, const QString &value) {
         if (!value.isEmpty())
@@ -215,8 +212,8 @@ void SubscriptionOrdersSectionModel::tapBenchmark(const QString &key)
 
 void SubscriptionOrdersSectionModel::search()
 {
-    if (m_page != 1) {
-        m_page = 1;
+    if (m_paging->page() != 1) {
+        m_paging->setPage(1);
         Q_EMIT filtersChanged();
     }
     bumpLocalTick();
@@ -228,7 +225,7 @@ void SubscriptionOrdersSectionModel::reset()
     m_status.clear();
     m_dateRange.clear();
     m_provider.clear();
-    m_page = 1;
+    m_paging->setPage(1);
     setQ(QString());
     Q_EMIT filtersChanged();
     bumpLocalTick();
@@ -265,28 +262,31 @@ void SubscriptionOrdersSectionModel::setSelection(QSet<qint64> ids)
     if (ids == m_selected)
         return;
     m_selected = std::move(ids);
-    m_orders->refreshState();
+    m_orders->stateChanged();
     Q_EMIT selectionChanged();
     Q_EMIT pendingChanged(); // the alert's count
 }
 
-void SubscriptionOrdersSectionModel::setPending(std::optional<QString> action)
+void SubscriptionOrdersSectionModel::askPending(const QString &action)
 {
-    if (m_pending == action)
-        return;
-    if (action)
-        m_shownPending = *action;
-    m_pending = std::move(action);
-    Q_EMIT pendingChanged();
+    m_shownPending = action;
+    if (m_pending.ask(action))
+        Q_EMIT pendingChanged();
+}
+
+void SubscriptionOrdersSectionModel::cancelPending()
+{
+    if (m_pending.dismiss())
+        Q_EMIT pendingChanged();
 }
 
 void SubscriptionOrdersSectionModel::confirmPending()
 {
-    if (!m_pending)
+    const std::optional<QString> action = m_pending.take();
+    if (!action)
         return;
-    const QString action = *m_pending;
-    setPending(std::nullopt);
-    runOrderCmd(action);
+    Q_EMIT pendingChanged();
+    runOrderCmd(*action);
 }
 
 void SubscriptionOrdersSectionModel::copyTradeNo(int row)
@@ -332,8 +332,7 @@ QCoro::Task<LoadableViewModel::Publish> SubscriptionOrdersSectionModel::fetch()
 void SubscriptionOrdersSectionModel::publish(const QJsonObject &reply)
 {
     m_summary = dictObject(reply, u"summary");
-    m_total = dictInt(reply, u"total");
-    m_paging->setTotal(m_total);
+    m_paging->setTotal(dictInt(reply, u"total"));
     m_selected.clear();
     m_orders->setRows(dictObjectList(reply, u"items"));
     Q_EMIT replyChanged();

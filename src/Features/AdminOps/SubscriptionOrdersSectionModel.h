@@ -3,6 +3,7 @@
 #include "OpsJson.h"
 #include "OpsRowModel.h"
 #include "OpsSection.h"
+#include "PendingConfirmation.h"
 
 #include <QSet>
 
@@ -60,7 +61,7 @@ public:
     void setDateRange(const QString &value);
     [[nodiscard]] QString providerFilter() const { return m_provider; }
     void setProviderFilter(const QString &value);
-    [[nodiscard]] qint64 page() const { return m_page; }
+    [[nodiscard]] qint64 page() const { return m_paging->page(); }
     void setPage(qint64 page);
     [[nodiscard]] QString q() const { return m_q; }
     void setQ(const QString &text);
@@ -69,7 +70,7 @@ public:
     [[nodiscard]] QString filterChipLabel() const;
     [[nodiscard]] bool filterChipActive() const { return m_showMore || extraFilterCount() > 0; }
     [[nodiscard]] bool showReset() const { return extraFilterCount() > 0 || !m_status.isEmpty() || !m_q.isEmpty(); }
-    [[nodiscard]] qint64 total() const { return m_total; }
+    [[nodiscard]] qint64 total() const { return m_paging->total(); }
     [[nodiscard]] int pageSize() const { return PageSize; }
     [[nodiscard]] OpsPaging *paging() const { return m_paging; }
     [[nodiscard]] bool sendingCommand() const { return writing(QStringLiteral("command")); }
@@ -84,7 +85,7 @@ public:
     [[nodiscard]] QString selectionText() const { return QStringLiteral("已选 %1 笔").arg(m_selected.size()); }
     /// Every order that can be selected is.
     [[nodiscard]] bool allSelected() const { return m_selected == selectableIds(); }
-    [[nodiscard]] bool confirming() const { return m_pending.has_value(); }
+    [[nodiscard]] bool confirming() const { return m_pending.isPending(); }
     [[nodiscard]] QString confirmTitle() const;
     [[nodiscard]] QString confirmMessage() const;
     [[nodiscard]] bool confirmDestructive() const { return m_shownPending == QLatin1String("delete_unpaid"); }
@@ -100,11 +101,11 @@ public:
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void reconcileRecent() { runOrderCmd(QStringLiteral("reconcile_recent")); }
     Q_INVOKABLE void reconcile() { runOrderCmd(QStringLiteral("reconcile")); }
-    Q_INVOKABLE void askMarkExpired() { setPending(QStringLiteral("mark_expired")); }
-    Q_INVOKABLE void askDeleteUnpaid() { setPending(QStringLiteral("delete_unpaid")); }
+    Q_INVOKABLE void askMarkExpired() { askPending(QStringLiteral("mark_expired")); }
+    Q_INVOKABLE void askDeleteUnpaid() { askPending(QStringLiteral("delete_unpaid")); }
     Q_INVOKABLE void confirmPending();
     /// The alert closed without "确认", in any way.
-    Q_INVOKABLE void cancelPending() { setPending(std::nullopt); }
+    Q_INVOKABLE void cancelPending();
     Q_INVOKABLE void copyTradeNo(int row);
     /// Sends a command for the current selection.
     void runOrderCmd(const QString &action);
@@ -127,7 +128,7 @@ protected:
 private:
     void setFilters(const QString &status, const QString &dateRange, const QString &provider);
     void setSelection(QSet<qint64> ids);
-    void setPending(std::optional<QString> action);
+    void askPending(const QString &action);
     void filtersMoved();
     [[nodiscard]] QJsonObject counts() const { return dictObject(m_summary, u"counts"); }
     [[nodiscard]] QSet<qint64> selectableIds() const;
@@ -142,9 +143,7 @@ private:
     QString m_q;
     QJsonObject m_summary;
     QSet<qint64> m_selected;
-    qint64 m_page = 1;
-    qint64 m_total = 0;
-    std::optional<QString> m_pending;
+    PendingConfirmation<QString> m_pending;
     // The alert's texts follow the last action asked for, so they stay as they were while it fades out.
     QString m_shownPending;
 };

@@ -40,13 +40,13 @@ Flickable {
 
         LoadingStateView {
             Layout.fillWidth: true
-            visible: ops.loading
+            visible: ops.isLoading
             text: "正在采集系统监控指标…"
         }
         GlassCard {
             objectName: "monitorResources"
             Layout.fillWidth: true
-            visible: !ops.loading
+            visible: !ops.isLoading
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 10
@@ -69,7 +69,7 @@ Flickable {
         GlassCard {
             objectName: "monitorTables"
             Layout.fillWidth: true
-            visible: !ops.loading && ops.hasTables
+            visible: !ops.isLoading && ops.hasTables
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6

@@ -16,12 +16,10 @@ bool codePointLess(const QString &a, const QString &b)
 
 SystemMonitorSectionModel::SystemMonitorSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_tables = new OpsRowModel(
-        {
-            {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
-            {"size", [](const QJsonObject &o) { return QVariant(dictStr(o, u"size")); }},
-        },
-        this);
+    m_tables = showRows({
+        {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
+        {"size", [](const QJsonObject &o) { return QVariant(dictStr(o, u"size")); }},
+    });
 }
 
 QString SystemMonitorSectionModel::ramDetail() const

@@ -73,23 +73,14 @@ OpsSectionList {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    OpsRowTitle {
                         objectName: "tenantTitle"
-                        Layout.fillWidth: true
                         text: row.title
-                        textFormat: Text.PlainText
-                        color: Palette.textPrimary
-                        font.pixelSize: 14
-                        elide: Text.ElideRight
                     }
-                    Text {
+                    OpsCaption {
                         objectName: "tenantDetail"
                         Layout.fillWidth: true
                         text: row.detail
-                        textFormat: Text.PlainText
-                        color: Palette.textSecondary
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
                         elide: Text.ElideRight
                     }
                 }
@@ -113,20 +104,17 @@ OpsSectionList {
                         objectName: "tenantPlus30"
                         label: "+30天"
                         enabled: row.hasId && !row.adjusting
-                        opacity: enabled ? 1 : 0.45
                         onClicked: ops.adjustBy(row.index, 30)
                     }
                     OpsBtn {
                         objectName: "tenantPlus90"
                         label: "+90天"
                         enabled: row.hasId && !row.adjusting
-                        opacity: enabled ? 1 : 0.45
                         onClicked: ops.adjustBy(row.index, 90)
                     }
                     OpsBtn {
                         objectName: "tenantBan"
                         enabled: row.hasId && !row.banning
-                        opacity: enabled ? 1 : 0.45
                         label: row.active ? "封禁账号" : "解封账号"
                         danger: row.active
                         onClicked: ops.toggleBan(row.index)
@@ -134,7 +122,6 @@ OpsSectionList {
                     OpsBtn {
                         objectName: "tenantSettings"
                         enabled: row.hasId
-                        opacity: enabled ? 1 : 0.45
                         label: row.editing ? "收起设置" : "更多设置"
                         onClicked: ops.toggleSettings(row.index)
                     }
@@ -159,7 +146,6 @@ OpsSectionList {
                         objectName: "tenantAdjustDays"
                         label: "调整天数"
                         enabled: row.hasId && !row.adjusting
-                        opacity: enabled ? 1 : 0.45
                         onClicked: ops.adjustCustom(row.index)
                     }
                 }
@@ -185,7 +171,6 @@ OpsSectionList {
                     OpsBtn {
                         objectName: "tenantSaveQuotas"
                         enabled: row.hasId && !row.savingQuotas
-                        opacity: enabled ? 1 : 0.45
                         label: "保存配额"
                         onClicked: ops.saveQuotas(row.index)
                     }
@@ -204,7 +189,6 @@ OpsSectionList {
                     OpsBtn {
                         objectName: "tenantResetPassword"
                         enabled: row.hasId && !row.resetting
-                        opacity: enabled ? 1 : 0.45
                         label: "重置密码"
                         danger: true
                         onClicked: ops.askReset(row.index)

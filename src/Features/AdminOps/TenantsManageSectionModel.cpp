@@ -52,39 +52,36 @@ std::optional<qint64> quotaValue(const QString &text)
 
 TenantsManageSectionModel::TenantsManageSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_tenants = new OpsRowModel(
-        {
-            {"title",
-             [](const QJsonObject &o) {
-                 return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id")));
-             }},
-            {"detail", [](const QJsonObject &o) { return QVariant(detailLine(o)); }},
-            {"pillText",
-             [](const QJsonObject &o) {
-                 const QString kind = pillKind(o);
-                 return QVariant(kind == u"banned"   ? QStringLiteral("已封禁")
-                                 : kind == u"active" ? QStringLiteral("订阅有效")
-                                                     : QStringLiteral("已到期"));
-             }},
-            {"pillKind", [](const QJsonObject &o) { return QVariant(pillKind(o)); }},
-            {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
-            OpsRowModel::Role::fromState("editing",
-                                         [this](const QJsonObject &o) {
-                                             const auto id = opsRowId(o);
-                                             return QVariant(id && m_editingUid == id);
-                                         }),
-            {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-            OpsRowModel::Role::fromState("adjusting",
-                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"adjust", o)); }),
-            OpsRowModel::Role::fromState("banning",
-                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"ban", o)); }),
-            OpsRowModel::Role::fromState("savingQuotas",
-                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"quotas", o)); }),
-            OpsRowModel::Role::fromState("resetting",
-                                         [this](const QJsonObject &o) { return QVariant(rowWriting(u"reset", o)); }),
-        },
-        this);
-    connect(this, &OpsSection::writesChanged, m_tenants, &OpsRowModel::refreshState);
+    m_tenants = showRows({
+        {"title",
+         [](const QJsonObject &o) {
+             return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id")));
+         }},
+        {"detail", [](const QJsonObject &o) { return QVariant(detailLine(o)); }},
+        {"pillText",
+         [](const QJsonObject &o) {
+             const QString kind = pillKind(o);
+             return QVariant(kind == u"banned"   ? QStringLiteral("已封禁")
+                             : kind == u"active" ? QStringLiteral("订阅有效")
+                                                 : QStringLiteral("已到期"));
+         }},
+        {"pillKind", [](const QJsonObject &o) { return QVariant(pillKind(o)); }},
+        {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
+        OpsRowModel::Role::fromState("editing",
+                                     [this](const QJsonObject &o) {
+                                         const auto id = opsRowId(o);
+                                         return QVariant(id && m_editingUid == id);
+                                     }),
+        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
+        OpsRowModel::Role::fromState("adjusting",
+                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"adjust", o)); }),
+        OpsRowModel::Role::fromState("banning",
+                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"ban", o)); }),
+        OpsRowModel::Role::fromState("savingQuotas",
+                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"quotas", o)); }),
+        OpsRowModel::Role::fromState("resetting",
+                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"reset", o)); }),
+    });
 }
 
 void TenantsManageSectionModel::setSearch(const QString &text)
@@ -239,7 +236,7 @@ void TenantsManageSectionModel::toggleSettings(int row)
         m_newPw.clear();
         Q_EMIT inputsChanged();
     }
-    m_tenants->refreshState();
+    m_tenants->stateChanged();
 }
 
 void TenantsManageSectionModel::saveQuotas(int row)
@@ -283,32 +280,25 @@ void TenantsManageSectionModel::askReset(int row)
         showError(QStringLiteral("新密码至少 8 位"));
         return;
     }
-    m_confirmResetUid = *id;
     m_confirmResetName = dictStr(*t, u"username");
-    m_confirmResetPw = m_newPw;
-    Q_EMIT confirmResetChanged();
+    if (m_pendingReset.ask({*id, m_newPw}))
+        Q_EMIT confirmResetChanged();
 }
 
 void TenantsManageSectionModel::cancelReset()
 {
-    m_confirmResetPw.clear();
-    if (!m_confirmResetUid)
-        return;
-    m_confirmResetUid.reset();
-    Q_EMIT confirmResetChanged();
+    if (m_pendingReset.dismiss())
+        Q_EMIT confirmResetChanged();
 }
 
 void TenantsManageSectionModel::confirmReset()
 {
-    if (!m_confirmResetUid)
+    std::optional<Reset> reset = m_pendingReset.take();
+    if (!reset)
         return;
-    const qint64 id = *m_confirmResetUid;
-    const QString password = m_confirmResetPw;
-    m_confirmResetUid.reset();
-    m_confirmResetPw.clear();
     Q_EMIT confirmResetChanged();
-    if (WriteClaim claim = claimWrite(rowKey(u"reset", id)))
-        sendReset(std::move(claim), id, password);
+    if (WriteClaim claim = claimWrite(rowKey(u"reset", reset->id)))
+        sendReset(std::move(claim), reset->id, std::move(reset->password));
 }
 
 QCoro::Task<> TenantsManageSectionModel::sendReset([[maybe_unused]] WriteClaim claim, qint64 id, QString password)

@@ -3,6 +3,7 @@
 #include "OpsJson.h"
 #include "OpsRowModel.h"
 #include "OpsSection.h"
+#include "PendingConfirmation.h"
 
 #include <QSet>
 
@@ -45,7 +46,7 @@ public:
     [[nodiscard]] QString newPwInput() const { return m_newPw; }
     void setNewPwInput(const QString &text);
     [[nodiscard]] std::optional<qint64> editingUid() const { return m_editingUid; }
-    [[nodiscard]] bool confirmingReset() const { return m_confirmResetUid.has_value(); }
+    [[nodiscard]] bool confirmingReset() const { return m_pendingReset.isPending(); }
     [[nodiscard]] QString confirmResetMessage() const;
 
     /// The tenants that match the search, in list order (all of them).
@@ -91,7 +92,11 @@ private:
     QString m_swLimit;
     QString m_cardLimit;
     QString m_newPw;
-    std::optional<qint64> m_confirmResetUid;
+    struct Reset {
+        qint64 id = 0;
+        QString password;
+        friend bool operator==(const Reset &, const Reset &) = default;
+    };
+    PendingConfirmation<Reset> m_pendingReset;
     QString m_confirmResetName;
-    QString m_confirmResetPw;
 };

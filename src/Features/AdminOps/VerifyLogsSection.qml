@@ -164,6 +164,6 @@ OpsSectionList {
     footer: OpsPagerFooter {
         list: root
         paging: ops.paging
-        shown: !ops.loading
+        shown: !ops.isLoading
     }
 }

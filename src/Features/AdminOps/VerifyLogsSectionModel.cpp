@@ -10,33 +10,30 @@ bool passed(const QJsonObject &o) { return dictStr(o, u"result") == u"success"; 
 
 VerifyLogsSectionModel::VerifyLogsSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_logs = new OpsRowModel(
-        {
-            {"passed", [](const QJsonObject &o) { return QVariant(passed(o)); }},
-            {"outcomeLabel", [](const QJsonObject &o) { return QVariant(dictStr(o, u"outcome_label")); }},
-            {"softwareName", [](const QJsonObject &o) { return QVariant(dictStr(o, u"software_name")); }},
-            {"time",
-             [](const QJsonObject &o) { return QVariant(DateFormatterHelper::dateTime(dictStr(o, u"timestamp"))); }},
-            {"reason", [](const QJsonObject &o) { return QVariant(dictStr(o, u"reason_display")); }},
-            {"keyLine",
-             [](const QJsonObject &o) {
-                 return QVariant(QStringLiteral("卡:") + dictStr(o, u"card_key_masked") + QStringLiteral(" · IP:")
-                                 + dictStr(o, u"ip"));
-             }},
-            {"ip", [](const QJsonObject &o) { return QVariant(dictStr(o, u"ip")); }},
-        },
-        this);
+    m_logs = showRows({
+        {"passed", [](const QJsonObject &o) { return QVariant(passed(o)); }},
+        {"outcomeLabel", [](const QJsonObject &o) { return QVariant(dictStr(o, u"outcome_label")); }},
+        {"softwareName", [](const QJsonObject &o) { return QVariant(dictStr(o, u"software_name")); }},
+        {"time",
+         [](const QJsonObject &o) { return QVariant(DateFormatterHelper::dateTime(dictStr(o, u"timestamp"))); }},
+        {"reason", [](const QJsonObject &o) { return QVariant(dictStr(o, u"reason_display")); }},
+        {"keyLine",
+         [](const QJsonObject &o) {
+             return QVariant(QStringLiteral("卡:") + dictStr(o, u"card_key_masked") + QStringLiteral(" · IP:")
+                             + dictStr(o, u"ip"));
+         }},
+        {"ip", [](const QJsonObject &o) { return QVariant(dictStr(o, u"ip")); }},
+    });
     m_paging = new OpsPaging(PageSize, this);
     connect(m_paging, &OpsPaging::pageRequested, this, &VerifyLogsSectionModel::setPage);
-    connect(this, &VerifyLogsSectionModel::filtersChanged, m_paging, [this] { m_paging->setPage(m_page); });
 }
 
 void VerifyLogsSectionModel::setFilter(QString &filter, const QString &value)
 {
-    if (filter == value && m_page == 1)
+    if (filter == value && m_paging->page() == 1)
         return;
     filter = value;
-    m_page = 1;
+    m_paging->setPage(1);
     Q_EMIT filtersChanged();
     keyMayHaveChanged();
 }
@@ -55,22 +52,22 @@ void VerifyLogsSectionModel::setKeyword(const QString &text)
 
 void VerifyLogsSectionModel::setPage(qint64 page)
 {
-    if (m_page == page)
+    if (m_paging->page() == page)
         return;
-    m_page = page;
+    m_paging->setPage(page);
     Q_EMIT filtersChanged();
     keyMayHaveChanged();
 }
 
 QStringList VerifyLogsSectionModel::keyFilters() const
 {
-    return {m_resultFilter, m_timeRange, QString::number(m_page)};
+    return {m_resultFilter, m_timeRange, QString::number(m_paging->page())};
 }
 
 APIClient::Query VerifyLogsSectionModel::query() const
 {
     APIClient::Query q{{QStringLiteral("time_range"), m_timeRange},
-                       {QStringLiteral("page"), QString::number(m_page)},
+                       {QStringLiteral("page"), QString::number(m_paging->page())},
                        {QStringLiteral("page_size"), QString::number(PageSize)}};
     if (!m_resultFilter.isEmpty())
         q.insert(QStringLiteral("result"), m_resultFilter);
@@ -81,8 +78,8 @@ APIClient::Query VerifyLogsSectionModel::query() const
 
 void VerifyLogsSectionModel::search()
 {
-    if (m_page != 1) {
-        m_page = 1;
+    if (m_paging->page() != 1) {
+        m_paging->setPage(1);
         Q_EMIT filtersChanged();
     }
     bumpLocalTick();
@@ -104,8 +101,7 @@ QCoro::Task<LoadableViewModel::Publish> VerifyLogsSectionModel::fetch()
 void VerifyLogsSectionModel::publish(const QJsonObject &reply)
 {
     m_stats = dictObject(reply, u"stats");
-    m_total = ::dictInt(reply, u"total");
-    m_paging->setTotal(m_total);
+    m_paging->setTotal(::dictInt(reply, u"total"));
     m_logs->setRows(dictObjectList(reply, u"items"));
     Q_EMIT replyChanged();
 }

@@ -44,9 +44,9 @@ public:
     void setTimeRange(const QString &value);
     [[nodiscard]] QString keyword() const { return m_keyword; }
     void setKeyword(const QString &text);
-    [[nodiscard]] qint64 page() const { return m_page; }
+    [[nodiscard]] qint64 page() const { return m_paging->page(); }
     void setPage(qint64 page);
-    [[nodiscard]] qint64 total() const { return m_total; }
+    [[nodiscard]] qint64 total() const { return m_paging->total(); }
     [[nodiscard]] qint64 statTotal() const { return ::dictInt(m_stats, u"total"); }
     [[nodiscard]] qint64 statSuccess() const { return ::dictInt(m_stats, u"success"); }
     [[nodiscard]] qint64 statFailed() const { return ::dictInt(m_stats, u"failed"); }
@@ -81,7 +81,5 @@ private:
     QString m_resultFilter;
     QString m_timeRange = QStringLiteral("today");
     QString m_keyword;
-    qint64 m_page = 1;
-    qint64 m_total = 0;
     QJsonObject m_stats;
 };
