@@ -58,6 +58,21 @@ bool WriteGate::running(const QString &key) const
     return it != m_board->entries.cend() && it->live;
 }
 
+QSet<qint64> WriteGate::runningRows(QStringView action) const
+{
+    QSet<qint64> rows;
+    for (auto it = m_board->entries.cbegin(); it != m_board->entries.cend(); ++it) {
+        const QString &key = it.key();
+        if (!it->live || key.size() <= action.size() || !key.startsWith(action) || key[action.size()] != u':')
+            continue;
+        bool ok = false;
+        const qint64 row = QStringView(key).mid(action.size() + 1).toLongLong(&ok);
+        if (ok)
+            rows.insert(row);
+    }
+    return rows;
+}
+
 bool WriteGate::anyRunning() const
 {
     for (const write_gate_detail::Board::Entry &entry : std::as_const(m_board->entries)) {

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -91,6 +92,8 @@ public:
     /// Whether a claim of key lives (its control shows its busy state).
     [[nodiscard]] bool running(const QString &key) const;
     [[nodiscard]] bool runningRow(QStringView action, qint64 row) const { return running(rowKey(action, row)); }
+    /// The rows whose write of that kind (a rowKey) runs.
+    [[nodiscard]] QSet<qint64> runningRows(QStringView action) const;
     /// Whether any claim lives.
     [[nodiscard]] bool anyRunning() const;
     /// The row of the newest row claim that still runs; none when none does.

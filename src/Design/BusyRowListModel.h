@@ -21,11 +21,9 @@ public:
 
     /// The row with this id is busy (none: no row is); only the rows whose state changed are reported.
     void setBusyID(std::optional<qint64> id);
-    [[nodiscard]] bool isBusy(qint64 id) const { return m_busyID && *m_busyID == id; }
+    [[nodiscard]] bool isBusy(qint64 id) const { return isMarked(m_busyRole, id); }
 
 protected:
-    [[nodiscard]] virtual qint64 idAt(int row) const = 0;
-
     /// replaceRows with the rows matched by their ids.
     template<typename List> void replaceRows(List &rows, List next, bool keepPlace = true)
     {
@@ -34,5 +32,5 @@ protected:
     }
 
 private:
-    std::optional<qint64> m_busyID;
+    int m_busyRole;
 };

@@ -1,5 +1,7 @@
 #include "RowListModel.h"
 
+#include <utility>
+
 int RowListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(size()); }
 
 QVariant RowListModel::value(int row, const QByteArray &role) const
@@ -20,8 +22,21 @@ void RowListModel::stateChanged()
         Q_EMIT dataChanged(index(0), index(rowCount() - 1), m_stateRoles);
 }
 
-void RowListModel::rowStateChanged(int row)
+bool RowListModel::isMarked(int role, qint64 id) const
 {
-    if (!m_stateRoles.isEmpty())
-        Q_EMIT dataChanged(index(row), index(row), m_stateRoles);
+    const auto found = m_marks.constFind(role);
+    return found != m_marks.cend() && found->contains(id);
+}
+
+void RowListModel::setMarked(int role, QSet<qint64> ids)
+{
+    QSet<qint64> &marks = m_marks[role];
+    if (marks == ids)
+        return;
+    const QSet<qint64> before = std::exchange(marks, std::move(ids));
+    for (int row = 0; row < rowCount(); ++row) {
+        const qint64 id = idAt(row);
+        if (id != 0 && before.contains(id) != marks.contains(id))
+            Q_EMIT dataChanged(index(row), index(row), {role});
+    }
 }

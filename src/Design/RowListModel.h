@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,9 +14,9 @@
 
 /**
  * The base of every list on screen: its count (countChanged when the number of rows changes), the reload that
- * keeps the view's place, and the state roles. A state role reads what the rows' data do not hold (a row
- * selected, busy, being edited); the base signals those roles over every row after each replaceRows (equal
- * rows included: the state may have moved with the reply) and whenever the owner calls stateChanged().
+ * keeps the view's place, and the state roles. A state role tells what the rows' data do not hold (a row
+ * selected, busy, being edited): the base keeps it as the ids it marks, signals the rows whose mark moves,
+ * and signals the state roles over every row after each replaceRows (equal rows included).
  */
 class RowListModel : public QAbstractListModel
 {
@@ -32,8 +33,14 @@ public:
     /// A role's value by name, as QML reads it (for tests and the owner's own texts); invalid outside the list.
     [[nodiscard]] QVariant value(int row, const QByteArray &role) const;
 
-    /// The state the state roles read moved: they are signalled over every row.
+    /// The ids a state role holds for.
+    [[nodiscard]] QSet<qint64> marked(int role) const { return m_marks.value(role); }
+    [[nodiscard]] bool isMarked(int role, qint64 id) const;
+    /// Marks these ids, and no others, for a state role: the rows whose mark moved are signalled.
+    void setMarked(int role, QSet<qint64> ids);
+    /// The state roles are signalled over every row.
     void stateChanged();
+    [[nodiscard]] int count() const { return rowCount(); }
 
 Q_SIGNALS:
     void countChanged();
@@ -42,10 +49,15 @@ protected:
     /// The number of rows shown.
     [[nodiscard]] virtual qsizetype size() const = 0;
 
-    /// The roles that read a state outside the rows' data.
+    /// The roles that tell a state outside the rows' data.
     void setStateRoles(QList<int> roles) { m_stateRoles = std::move(roles); }
-    /// The state of one row moved (the others' did not): its state roles are signalled.
-    void rowStateChanged(int row);
+    [[nodiscard]] bool isStateRole(int role) const { return m_stateRoles.contains(role); }
+    /// The id a row is matched and marked by; 0 for a row without one.
+    [[nodiscard]] virtual qint64 idAt(int row) const
+    {
+        Q_UNUSED(row)
+        return 0;
+    }
 
     /**
      * Replaces `rows` with `next`: keeping the view's place (rows matched by `keyOf`, see updateRows) or, for a
@@ -158,4 +170,5 @@ protected:
 
 private:
     QList<int> m_stateRoles;
+    QHash<int, QSet<qint64>> m_marks;
 };

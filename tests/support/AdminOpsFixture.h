@@ -3,7 +3,7 @@
 #include "APIClient.h"
 #include "CookieStore.h"
 #include "Notifications.h"
-#include "OpsRowModel.h"
+#include "RowListModel.h"
 #include "Pasteboard.h"
 #include "TlsTestServer.h"
 #include "ToastCenter.h"
@@ -87,7 +87,7 @@ public:
     template<typename Section> std::unique_ptr<Section> started()
     {
         auto s = std::make_unique<Section>();
-        for (OpsRowModel *rows : s->template findChildren<OpsRowModel *>(Qt::FindDirectChildrenOnly))
+        for (RowListModel *rows : s->template findChildren<RowListModel *>(Qt::FindDirectChildrenOnly))
             new QAbstractItemModelTester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest, rows);
         s->start();
         return s;

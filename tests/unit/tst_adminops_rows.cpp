@@ -128,7 +128,7 @@ private Q_SLOTS:
         }
         std::unique_ptr<OpsSection> s = c.start(*f);
         QTRY_VERIFY(!s->isLoading());
-        auto *rows = s->property(c.list).value<OpsRowModel *>();
+        auto *rows = s->property(c.list).value<RowListModel *>();
         QVERIFY(rows && rows->count() > 0);
         ShownRows shown(rows);
 

@@ -43,7 +43,7 @@ private Q_SLOTS:
         QCOMPARE(s->statSuccess(), 20);
         QCOMPARE(s->statFailed(), 11);
         QCOMPARE(s->total(), 31);
-        OpsRowModel *rows = s->logs();
+        RowListModel *rows = s->logs();
         QCOMPARE(rows->count(), 2);
         QCOMPARE(rows->value(0, "passed").toBool(), true);
         QCOMPARE(rows->value(0, "keyLine").toString(), QStringLiteral("卡:VT1A****9XQZ · IP:1.2.3.4"));
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(s->headerTitle(), QStringLiteral("子账号列表 (0)"));
         QTRY_VERIFY(!s->isLoading());
         QCOMPARE(s->headerTitle(), QStringLiteral("子账号列表 (3)"));
-        OpsRowModel *rows = s->items();
+        RowListModel *rows = s->items();
         QCOMPARE(rows->value(0, "title").toString(), QStringLiteral("agent_a (#4)"));
         QCOMPARE(rows->value(1, "title").toString(), QStringLiteral("agent_b (#5)"));
         for (int row : {0, 1}) {

@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(benches.at(0).toMap().value("caption").toString(), QStringLiteral("今日 · 2笔"));
         QCOMPARE(benches.at(1).toMap().value("amount").toString(), QStringLiteral("¥0.00"));
         QCOMPARE(benches.at(2).toMap().value("caption").toString(), QStringLiteral("今年 · 0笔"));
-        OpsRowModel *rows = s->orders();
+        RowListModel *rows = s->orders();
         QCOMPARE(rows->value(0, "meta").toString(), QStringLiteral("vendor · 月卡 · 支付宝 · —"));
         QCOMPARE(rows->value(1, "meta").toString(), QStringLiteral("#31 · 季卡 · 微信 · —"));
         QCOMPARE(rows->value(0, "statusKind").toString(), QStringLiteral("paid"));
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(f->sent(kUsers).first().query(), QByteArray());
         QCOMPARE(s->headerTitle(), QStringLiteral("租户管理 (75)"));
         QCOMPARE(s->tenants()->count(), 60);
-        OpsRowModel *rows = s->tenants();
+        RowListModel *rows = s->tenants();
         QCOMPARE(rows->value(0, "pillText").toString(), QStringLiteral("已封禁"));
         QCOMPARE(rows->value(1, "pillText").toString(), QStringLiteral("已到期"));
         QCOMPARE(rows->value(3, "pillText").toString(), QStringLiteral("订阅有效"));

@@ -3,7 +3,8 @@
 #include "CardListModel.h"
 #include "CardsViewModel.h"
 #include "InstanceListModel.h"
-#include "OpsRowModel.h"
+#include "OpsRecords.h"
+#include "RecordListModel.h"
 #include "SecurityLists.h"
 #include "tst_cards_data.h"
 
@@ -146,18 +147,17 @@ Subject instances()
 
 Subject opsRows()
 {
-    auto *model = new OpsRowModel(
-        {{"rowId", [](const QJsonObject &row) { return row.value(u"id").toVariant(); }},
-         {"version", [](const QJsonObject &row) { return row.value(u"version").toVariant(); }}});
-    const QHash<int, QByteArray> names = model->roleNames();
-    return {std::unique_ptr<RowListModel>(model),
-            [model](const QList<Entry> &entries) {
-                QList<QJsonObject> rows;
-                for (const Entry &e : entries)
-                    rows.append(QJsonObject{{"id", e.key}, {"version", e.version}});
-                model->setRows(rows);
-            },
-            names.key("rowId"), names.key("version"), [](int v) { return QVariant(qint64(v)); }};
+    auto *model = new RecordListModel<OpsBlacklistEntry>;
+    return {
+        std::unique_ptr<RowListModel>(model),
+        [model](const QList<Entry> &entries) {
+            QList<QJsonObject> rows;
+            for (const Entry &e : entries)
+                rows.append(QJsonObject{{"id", e.key}, {"device_fp", QString::number(e.key)}, {"reason", e.version}});
+            model->setRows(opsRecords<OpsBlacklistEntry>(rows));
+        },
+        OpsBlacklistEntry::FingerprintRole, OpsBlacklistEntry::ReasonLineRole,
+        [](int v) { return QVariant(QStringLiteral("原因：%1").arg(v)); }};
 }
 
 /// A step of a list's life: the rows a reply gives, and whether the rows that stay keep their place (no reset).

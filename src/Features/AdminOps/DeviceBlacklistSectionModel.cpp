@@ -6,13 +6,7 @@ const QString kPath = QStringLiteral("/api/desktop/device-blacklist");
 
 DeviceBlacklistSectionModel::DeviceBlacklistSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_items = showRows({
-        {"fingerprint", [](const QJsonObject &o) { return QVariant(dictStr(o, u"device_fp")); }},
-        {"reasonLine", [](const QJsonObject &o) { return QVariant(QStringLiteral("原因：") + dictStr(o, u"reason")); }},
-        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-        OpsRowModel::Role::fromState("removing",
-                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"remove", o)); }),
-    });
+    m_items = showRows<OpsBlacklistEntry>({{OpsBlacklistEntry::RemovingRole, QStringLiteral("remove")}});
 }
 
 void DeviceBlacklistSectionModel::setFpInput(const QString &text)
@@ -60,7 +54,7 @@ QCoro::Task<> DeviceBlacklistSectionModel::sendAdd([[maybe_unused]] WriteClaim c
 
 void DeviceBlacklistSectionModel::remove(int row)
 {
-    const auto id = m_items->idAt(row);
+    const auto id = m_items->idOf(row);
     if (!id)
         return;
     if (WriteClaim claim = claimWrite(rowKey(u"remove", *id)))
@@ -80,13 +74,16 @@ QCoro::Task<> DeviceBlacklistSectionModel::sendRemove([[maybe_unused]] WriteClai
 
 QCoro::Task<LoadableViewModel::Publish> DeviceBlacklistSectionModel::fetch()
 {
-    QList<QJsonObject> rows = co_await client().getJSONDictionaryArray(kPath);
+    QList<OpsBlacklistEntry> rows = opsRecords<OpsBlacklistEntry>(co_await client().getJSONDictionaryArray(kPath));
     co_return [this, rows = std::move(rows)]() mutable { setItems(std::move(rows)); };
 }
 
-void DeviceBlacklistSectionModel::publish(const QJsonObject &reply) { setItems(dictObjectList(reply, u"items")); }
+void DeviceBlacklistSectionModel::publish(const QJsonObject &reply)
+{
+    setItems(opsRecords<OpsBlacklistEntry>(dictObjectList(reply, u"items")));
+}
 
-void DeviceBlacklistSectionModel::setItems(QList<QJsonObject> rows)
+void DeviceBlacklistSectionModel::setItems(QList<OpsBlacklistEntry> rows)
 {
     m_items->setRows(std::move(rows));
     Q_EMIT headerTitleChanged();

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "OpsJson.h"
-#include "OpsRowModel.h"
+#include "OpsRecords.h"
+#include "RecordListModel.h"
 #include "OpsSection.h"
 
 /// The service-wide blacklist of device fingerprints: an add form and a remove button per entry.
@@ -11,7 +12,7 @@ class DeviceBlacklistSectionModel : public OpsSection
     QML_ELEMENT
     /// Roles: fingerprint, reasonLine, hasId (an entry without one cannot be removed), removing (its removal is
     /// under way).
-    Q_PROPERTY(OpsRowModel *items READ items CONSTANT)
+    Q_PROPERTY(RowListModel *items READ items CONSTANT)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY headerTitleChanged)
     Q_PROPERTY(QString fpInput READ fpInput WRITE setFpInput NOTIFY inputsChanged)
     Q_PROPERTY(QString reasonInput READ reasonInput WRITE setReasonInput NOTIFY inputsChanged)
@@ -21,7 +22,7 @@ class DeviceBlacklistSectionModel : public OpsSection
 public:
     explicit DeviceBlacklistSectionModel(QObject *parent = nullptr);
 
-    [[nodiscard]] OpsRowModel *items() const { return m_items; }
+    [[nodiscard]] RowListModel *items() const { return m_items; }
     [[nodiscard]] QString headerTitle() const
     {
         return QStringLiteral("全局设备指纹黑名单 (%1)").arg(m_items->count());
@@ -44,11 +45,11 @@ protected:
     void publish(const QJsonObject &reply) override;
 
 private:
-    void setItems(QList<QJsonObject> rows);
+    void setItems(QList<OpsBlacklistEntry> rows);
     QCoro::Task<> sendAdd(WriteClaim claim, QJsonObject body);
     QCoro::Task<> sendRemove(WriteClaim claim, qint64 id);
 
-    OpsRowModel *m_items = nullptr;
+    RecordListModel<OpsBlacklistEntry> *m_items = nullptr;
     QString m_fp;
     QString m_reason;
 };

@@ -60,12 +60,6 @@ bool dictBool(const QJsonObject &object, QStringView key)
     }
 }
 
-std::optional<qint64> opsRowId(const QJsonObject &row)
-{
-    const qint64 id = dictInt(row, u"id");
-    return id != 0 ? std::optional<qint64>(id) : std::nullopt;
-}
-
 QJsonObject dictObject(const QJsonObject &object, QStringView key)
 {
     const QJsonValue value = object.value(key);

@@ -32,10 +32,6 @@ class ToastCenter;
 /// The value under key when it is a list of objects only, else an empty list.
 [[nodiscard]] QList<QJsonObject> dictObjectList(const QJsonObject &object, QStringView key);
 
-/// A row's "id" through dictInt. 0 is also what a missing or unreadable id reads as, so it counts as no id:
-/// such a row offers no write, and nothing is ever sent to id 0.
-[[nodiscard]] std::optional<qint64> opsRowId(const QJsonObject &row);
-
 /// A reply that must be one JSON object: the object, or APIError::decoding("响应非 JSON 对象").
 [[nodiscard]] QJsonObject opsObjectReply(const QByteArray &body);
 

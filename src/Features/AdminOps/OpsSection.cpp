@@ -90,17 +90,14 @@ void OpsSection::startLoad()
     load();
 }
 
-OpsRowModel *OpsSection::showRows(QList<OpsRowModel::Role> roles)
+void OpsSection::followWrites(RowListModel *rows, const QList<std::pair<int, QString>> &writes)
 {
-    auto *rows = new OpsRowModel(std::move(roles), this);
-    connect(this, &OpsSection::writesChanged, rows, &RowListModel::stateChanged);
-    return rows;
-}
-
-bool OpsSection::rowWriting(QStringView action, const QJsonObject &row) const
-{
-    const auto id = opsRowId(row);
-    return id && writing(rowKey(action, *id));
+    if (writes.isEmpty())
+        return;
+    connect(&m_gate, &WriteGate::changed, rows, [this, rows, writes] {
+        for (const auto &[role, action] : writes)
+            rows->setMarked(role, m_gate.runningRows(action));
+    });
 }
 
 OpsSection::WriteContext OpsSection::writeContext() const { return WriteContext(lifetime()); }

@@ -2,7 +2,7 @@
 
 #include "APIClient.h"
 #include "LoadableViewModel.h"
-#include "OpsRowModel.h"
+#include "RecordListModel.h"
 #include "ToastCenter.h"
 #include "WriteGate.h"
 
@@ -104,11 +104,18 @@ protected:
     [[nodiscard]] bool writing(const QString &key) const { return m_gate.running(key); }
     /// The key of one kind of write on one row (one of each at a time per row).
     [[nodiscard]] static QString rowKey(QStringView action, qint64 id) { return WriteGate::rowKey(action, id); }
-    /// Whether that write runs for this row (a row without an id has none).
-    [[nodiscard]] bool rowWriting(QStringView action, const QJsonObject &row) const;
 
-    /// A list of the section, owned by it; the state roles follow the section's writes by themselves.
-    [[nodiscard]] OpsRowModel *showRows(QList<OpsRowModel::Role> roles);
+    /**
+     * A list of the section, owned by it. Each (state role, write kind) of `writes` marks the rows whose write of
+     * that kind (its rowKey) runs, by itself.
+     */
+    template<typename Record>
+    [[nodiscard]] RecordListModel<Record> *showRows(const QList<std::pair<int, QString>> &writes = {})
+    {
+        auto *rows = new RecordListModel<Record>(this);
+        followWrites(rows, writes);
+        return rows;
+    }
 
     /// Publishes a reply the way fetch() does after reading it (the renderer's present()).
     virtual void publish(const QJsonObject &reply) = 0;
@@ -132,6 +139,7 @@ protected:
 
 private:
     void startLoad();
+    void followWrites(RowListModel *rows, const QList<std::pair<int, QString>> &writes);
 
     int m_reloadTick = 0;
     int m_localTick = 0;

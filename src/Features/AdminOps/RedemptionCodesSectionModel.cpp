@@ -29,13 +29,7 @@ QStringList generatedCodes(const QByteArray &body)
 
 RedemptionCodesSectionModel::RedemptionCodesSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_codes = showRows({
-        {"code", [](const QJsonObject &o) { return QVariant(dictStr(o, u"code")); }},
-        {"used", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"used"); }},
-        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-        OpsRowModel::Role::fromState("deleting",
-                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }),
-    });
+    m_codes = showRows<OpsRedemptionCode>({{OpsRedemptionCode::DeletingRole, QStringLiteral("delete")}});
 }
 
 void RedemptionCodesSectionModel::setStatusFilter(const QString &value)
@@ -114,13 +108,13 @@ QCoro::Task<> RedemptionCodesSectionModel::sendGenerate([[maybe_unused]] WriteCl
 
 void RedemptionCodesSectionModel::copy(int row)
 {
-    Pasteboard::copyText(dictStr(m_codes->at(row), u"code"));
+    Pasteboard::copyText(m_codes->at(row).code);
     showSuccess(QStringLiteral("已复制兑换码"));
 }
 
 void RedemptionCodesSectionModel::remove(int row)
 {
-    const auto id = m_codes->idAt(row);
+    const auto id = m_codes->idOf(row);
     if (!id)
         return;
     if (WriteClaim claim = claimWrite(rowKey(u"delete", *id)))
@@ -149,5 +143,5 @@ QCoro::Task<LoadableViewModel::Publish> RedemptionCodesSectionModel::fetch()
 
 void RedemptionCodesSectionModel::publish(const QJsonObject &reply)
 {
-    m_codes->setRows(dictObjectList(reply, u"items"));
+    m_codes->setRows(opsRecords<OpsRedemptionCode>(dictObjectList(reply, u"items")));
 }

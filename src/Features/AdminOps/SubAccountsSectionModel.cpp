@@ -28,36 +28,9 @@ SubAccountsSectionModel::SubAccountsSectionModel(QObject *parent)
     , m_selectedPerms{QStringLiteral("card_create"), QStringLiteral("card_view_all"),
                       QStringLiteral("verification_logs_view")}
 {
-    m_items = showRows({
-        {"title",
-         [](const QJsonObject &o) {
-             return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id")));
-         }},
-        {"username", [](const QJsonObject &o) { return QVariant(dictStr(o, u"username")); }},
-        {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
-        {"statusText",
-         [](const QJsonObject &o) {
-             return QVariant(dictBool(o, u"is_active") ? QStringLiteral("正常") : QStringLiteral("已禁用"));
-         }},
-        {"toggleLabel",
-         [](const QJsonObject &o) {
-             return QVariant(dictBool(o, u"is_active") ? QStringLiteral("停用") : QStringLiteral("启用"));
-         }},
-        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-        OpsRowModel::Role::fromState("switching",
-                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"switch", o)); }),
-        OpsRowModel::Role::fromState("deleting",
-                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"delete", o)); }),
-    });
-    m_instances = showRows({
-        {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
-        OpsRowModel::Role::fromState("selected",
-                                     [this](const QJsonObject &o) {
-                                         const auto id = opsRowId(o);
-                                         return QVariant(id && m_selectedSids.contains(*id));
-                                     }),
-        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-    });
+    m_items = showRows<OpsSubAccount>({{OpsSubAccount::SwitchingRole, QStringLiteral("switch")},
+                                       {OpsSubAccount::DeletingRole, QStringLiteral("delete")}});
+    m_instances = showRows<OpsGrantableInstance>();
 }
 
 SubAccountsSectionModel::~SubAccountsSectionModel() = default;
@@ -114,7 +87,8 @@ QString SubAccountsSectionModel::confirmDeleteMessage() const
 
 QStringList SubAccountsSectionModel::permissionList() const
 {
-    QList<qint64> sids(m_selectedSids.begin(), m_selectedSids.end());
+    const QSet<qint64> selected = selectedSids();
+    QList<qint64> sids(selected.begin(), selected.end());
     std::sort(sids.begin(), sids.end());
     QStringList list;
     for (qint64 id : sids)
@@ -134,12 +108,13 @@ void SubAccountsSectionModel::toggleCreate()
 void SubAccountsSectionModel::toggleInstance(int row)
 {
     // An instance without an id would be granted as "software_0".
-    const auto id = m_instances->idAt(row);
+    const auto id = m_instances->idOf(row);
     if (!id)
         return;
-    if (!m_selectedSids.remove(*id))
-        m_selectedSids.insert(*id);
-    m_instances->stateChanged();
+    QSet<qint64> sids = selectedSids();
+    if (!sids.remove(*id))
+        sids.insert(*id);
+    m_instances->setMarked(OpsGrantableInstance::SelectedRole, std::move(sids));
 }
 
 void SubAccountsSectionModel::togglePermission(const QString &key)
@@ -169,7 +144,7 @@ void SubAccountsSectionModel::create()
     if (!mayWrite(key))
         return;
     if (m_username.isEmpty() || m_email.isEmpty() || m_password.isEmpty() || m_code.isEmpty()
-        || m_selectedSids.isEmpty()) {
+        || selectedSids().isEmpty()) {
         showError(QStringLiteral("请完整填写并至少选择一个授权实例"));
         return;
     }
@@ -183,20 +158,20 @@ void SubAccountsSectionModel::create()
 
 void SubAccountsSectionModel::toggleActive(int row)
 {
-    const auto id = m_items->idAt(row);
+    const auto id = m_items->idOf(row);
     if (!id)
         return;
     if (WriteClaim claim = claimWrite(rowKey(u"switch", *id)))
-        runToggle(std::move(claim), *id, !dictBool(m_items->at(row), u"is_active"));
+        runToggle(std::move(claim), *id, !m_items->at(row).isActive);
 }
 
 void SubAccountsSectionModel::askDelete(int row)
 {
-    const auto id = m_items->idAt(row);
+    const auto id = m_items->idOf(row);
     if (!id || !mayWrite(rowKey(u"delete", *id)))
         return;
     // The name stays after the alert closed, so its text holds while it fades out.
-    m_confirmDeleteName = dictStr(m_items->at(row), u"username");
+    m_confirmDeleteName = m_items->at(row).username;
     if (m_pendingDelete.ask(*id))
         Q_EMIT confirmDeleteChanged();
 }
@@ -226,34 +201,31 @@ QCoro::Task<LoadableViewModel::Publish> SubAccountsSectionModel::fetch()
     QList<QJsonObject> rows = co_await std::move(accounts);
     // The sub-accounts show even when the instance read then fails.
     if (current)
-        setItems(std::move(rows));
-    QList<QJsonObject> instances = co_await std::move(software);
+        setItems(opsRecords<OpsSubAccount>(rows));
+    QList<OpsGrantableInstance> instances = opsRecords<OpsGrantableInstance>(co_await std::move(software));
     co_return [this, instances = std::move(instances)]() mutable { setInstances(std::move(instances)); };
 }
 
 void SubAccountsSectionModel::publish(const QJsonObject &reply)
 {
-    setItems(dictObjectList(reply, u"items"));
-    setInstances(dictObjectList(reply, u"software"));
+    setItems(opsRecords<OpsSubAccount>(dictObjectList(reply, u"items")));
+    setInstances(opsRecords<OpsGrantableInstance>(dictObjectList(reply, u"software")));
 }
 
-void SubAccountsSectionModel::setItems(QList<QJsonObject> rows)
+void SubAccountsSectionModel::setItems(QList<OpsSubAccount> rows)
 {
     m_items->setRows(std::move(rows));
     Q_EMIT headerTitleChanged();
 }
 
-void SubAccountsSectionModel::setInstances(QList<QJsonObject> rows)
+void SubAccountsSectionModel::setInstances(QList<OpsGrantableInstance> rows)
 {
     // Only an empty selection is filled: a choice the user made, or one that survived a creation, stays.
     // The first instance that has an id: one without would be granted as "software_0".
-    if (m_selectedSids.isEmpty()) {
-        for (const QJsonObject &o : rows) {
-            if (const auto id = opsRowId(o)) {
-                m_selectedSids.insert(*id);
-                break;
-            }
-        }
+    if (selectedSids().isEmpty()) {
+        const auto first = std::find_if(rows.cbegin(), rows.cend(), [](const auto &i) { return i.id != 0; });
+        if (first != rows.cend())
+            m_instances->setMarked(OpsGrantableInstance::SelectedRole, {first->id});
     }
     m_instances->setRows(std::move(rows));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "OpsRowModel.h"
+#include "OpsRecords.h"
+#include "RecordListModel.h"
 #include "OpsSection.h"
 #include "PendingConfirmation.h"
 
@@ -17,9 +18,9 @@ class SubAccountsSectionModel : public OpsSection
     QML_ELEMENT
     /// Roles: title "<username> (#<id>)", username, active, statusText, toggleLabel, hasId (a row without one
     /// offers no write), switching, deleting (that write is under way).
-    Q_PROPERTY(OpsRowModel *items READ items CONSTANT)
+    Q_PROPERTY(RowListModel *items READ items CONSTANT)
     /// Roles: name, selected, hasId (an instance without one cannot be granted).
-    Q_PROPERTY(OpsRowModel *instances READ instances CONSTANT)
+    Q_PROPERTY(RowListModel *instances READ instances CONSTANT)
     /// {key, label, active} for each permission, in order.
     Q_PROPERTY(QVariantList permissions READ permissions NOTIFY selectedPermsChanged)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY headerTitleChanged)
@@ -41,8 +42,8 @@ public:
     explicit SubAccountsSectionModel(QObject *parent = nullptr);
     ~SubAccountsSectionModel() override;
 
-    [[nodiscard]] OpsRowModel *items() const { return m_items; }
-    [[nodiscard]] OpsRowModel *instances() const { return m_instances; }
+    [[nodiscard]] RowListModel *items() const { return m_items; }
+    [[nodiscard]] RowListModel *instances() const { return m_instances; }
     [[nodiscard]] QVariantList permissions() const;
     [[nodiscard]] QString headerTitle() const;
     [[nodiscard]] bool showCreate() const { return m_showCreate; }
@@ -54,7 +55,7 @@ public:
     void setPassword(const QString &text);
     [[nodiscard]] QString code() const { return m_code; }
     void setCode(const QString &text);
-    [[nodiscard]] const QSet<qint64> &selectedSids() const { return m_selectedSids; }
+    [[nodiscard]] QSet<qint64> selectedSids() const { return m_instances->marked(OpsGrantableInstance::SelectedRole); }
     [[nodiscard]] const QSet<QString> &selectedPerms() const { return m_selectedPerms; }
     [[nodiscard]] bool confirmingDelete() const { return m_pendingDelete.isPending(); }
     [[nodiscard]] QString confirmDeleteMessage() const;
@@ -87,21 +88,20 @@ protected:
     void publish(const QJsonObject &reply) override;
 
 private:
-    void setItems(QList<QJsonObject> rows);
-    void setInstances(QList<QJsonObject> rows);
+    void setItems(QList<OpsSubAccount> rows);
+    void setInstances(QList<OpsGrantableInstance> rows);
     QCoro::Task<> runSendCode(WriteClaim claim, QString email);
     QCoro::Task<> runCreate(WriteClaim claim, QJsonObject body);
     QCoro::Task<> runToggle(WriteClaim claim, qint64 id, bool active);
     QCoro::Task<> runDelete(WriteClaim claim, qint64 id);
 
-    OpsRowModel *m_items = nullptr;
-    OpsRowModel *m_instances = nullptr;
+    RecordListModel<OpsSubAccount> *m_items = nullptr;
+    RecordListModel<OpsGrantableInstance> *m_instances = nullptr;
     bool m_showCreate = false;
     QString m_username;
     QString m_email;
     QString m_password;
     QString m_code;
-    QSet<qint64> m_selectedSids;
     QSet<QString> m_selectedPerms;
     PendingConfirmation<qint64> m_pendingDelete;
     QString m_confirmDeleteName;

@@ -12,39 +12,11 @@ const QString kDot = QStringLiteral(" · ");
 
 QString orDefault(const QString &text, const QString &fallback) { return text.isEmpty() ? fallback : text; }
 
-QString statusKind(const QJsonObject &o)
-{
-    const QString status = dictStr(o, u"status");
-    return status == u"paid" || status == u"pending" ? status : QString();
-}
-
-/// The owner, the plan, the channel and the time, in this order.
-QStringList metaParts(const QJsonObject &o)
-{
-    QString owner = dictStr(o, u"owner_username");
-    if (owner.isEmpty())
-        owner = u'#' + QString::number(dictInt(o, u"owner_id"));
-    QString when = dictStr(o, u"paid_at");
-    if (when.isEmpty())
-        when = dictStr(o, u"created_at");
-    return {owner, dictStr(o, u"plan_label"), dictStr(o, u"provider_label"), DateFormatterHelper::dateTime(when)};
-}
 } // namespace
 
 SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_orders = showRows({
-        OpsRowModel::Role::fromState(
-            "selected", [this](const QJsonObject &o) { return QVariant(m_selected.contains(dictInt(o, u"id"))); }),
-        {"orderNo", [](const QJsonObject &o) { return QVariant(dictStr(o, u"order_no_display")); }},
-        {"amount", [](const QJsonObject &o) { return QVariant(dictStr(o, u"amount_display")); }},
-        {"paid", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status") == u"paid"); }},
-        {"meta", [](const QJsonObject &o) { return QVariant(metaParts(o).join(kDot)); }},
-        {"metaParts", [](const QJsonObject &o) { return QVariant(metaParts(o)); }},
-        {"statusLabel", [](const QJsonObject &o) { return QVariant(dictStr(o, u"status_label")); }},
-        {"statusKind", [](const QJsonObject &o) { return QVariant(statusKind(o)); }},
-        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-    });
+    m_orders = showRows<OpsOrder>();
     m_paging = new OpsPaging(PageSize, this);
     connect(m_paging, &OpsPaging::pageRequested, this, &SubscriptionOrdersSectionModel::setPage);
     connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this,
@@ -170,7 +142,7 @@ QString SubscriptionOrdersSectionModel::confirmTitle() const
 
 QString SubscriptionOrdersSectionModel::confirmMessage() const
 {
-    const QString n = QString::number(m_selected.size());
+    const QString n = QString::number(selectionCount());
     return confirmDestructive() ? QStringLiteral("确定删除所选 ") + n
                                       + QStringLiteral(" 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）")
                                 : QStringLiteral("确定将所选 ") + n + QStringLiteral(" 笔待支付订单标记为已过期吗？");
@@ -234,10 +206,10 @@ void SubscriptionOrdersSectionModel::reset()
 void SubscriptionOrdersSectionModel::toggleSelected(int row)
 {
     // An order without an id cannot be named in a command's "pks".
-    const auto id = m_orders->idAt(row);
+    const auto id = m_orders->idOf(row);
     if (!id)
         return;
-    QSet<qint64> ids = m_selected;
+    QSet<qint64> ids = selectedIds();
     if (!ids.remove(*id))
         ids.insert(*id);
     setSelection(std::move(ids));
@@ -246,9 +218,9 @@ void SubscriptionOrdersSectionModel::toggleSelected(int row)
 QSet<qint64> SubscriptionOrdersSectionModel::selectableIds() const
 {
     QSet<qint64> ids;
-    for (const QJsonObject &o : m_orders->rows()) {
-        if (const auto id = opsRowId(o))
-            ids.insert(*id);
+    for (const OpsOrder &o : m_orders->rows()) {
+        if (o.id != 0)
+            ids.insert(o.id);
     }
     return ids;
 }
@@ -259,10 +231,9 @@ void SubscriptionOrdersSectionModel::clearSelection() { setSelection({}); }
 
 void SubscriptionOrdersSectionModel::setSelection(QSet<qint64> ids)
 {
-    if (ids == m_selected)
+    if (ids == selectedIds())
         return;
-    m_selected = std::move(ids);
-    m_orders->stateChanged();
+    m_orders->setMarked(OpsOrder::SelectedRole, std::move(ids));
     Q_EMIT selectionChanged();
     Q_EMIT pendingChanged(); // the alert's count
 }
@@ -291,7 +262,7 @@ void SubscriptionOrdersSectionModel::confirmPending()
 
 void SubscriptionOrdersSectionModel::copyTradeNo(int row)
 {
-    Pasteboard::copyText(dictStr(m_orders->at(row), u"out_trade_no"));
+    Pasteboard::copyText(m_orders->at(row).outTradeNo);
     showSuccess(QStringLiteral("已复制订单号"));
 }
 
@@ -302,7 +273,7 @@ void SubscriptionOrdersSectionModel::runOrderCmd(const QString &action)
     if (!claim)
         return;
     QJsonArray pks;
-    for (qint64 id : m_selected)
+    for (qint64 id : selectedIds())
         pks.append(id);
     sendCommand(std::move(claim), QJsonObject{{QStringLiteral("action"), action}, {QStringLiteral("pks"), pks}});
 }
@@ -333,8 +304,8 @@ void SubscriptionOrdersSectionModel::publish(const QJsonObject &reply)
 {
     m_summary = dictObject(reply, u"summary");
     m_paging->setTotal(dictInt(reply, u"total"));
-    m_selected.clear();
-    m_orders->setRows(dictObjectList(reply, u"items"));
+    m_orders->setMarked(OpsOrder::SelectedRole, {});
+    m_orders->setRows(opsRecords<OpsOrder>(dictObjectList(reply, u"items")));
     Q_EMIT replyChanged();
     Q_EMIT selectionChanged();
 }

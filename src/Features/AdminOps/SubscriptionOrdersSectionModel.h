@@ -1,7 +1,8 @@
 #pragma once
 
 #include "OpsJson.h"
-#include "OpsRowModel.h"
+#include "OpsRecords.h"
+#include "RecordListModel.h"
 #include "OpsSection.h"
 #include "PendingConfirmation.h"
 
@@ -17,7 +18,7 @@ class SubscriptionOrdersSectionModel : public OpsSection
     QML_ELEMENT
     /// Roles: selected, orderNo, amount, paid, meta (the line under the number), metaParts (its pieces), statusLabel, statusKind ("paid", "pending" or ""), hasId
     /// (an order without one cannot be selected, so no command names it).
-    Q_PROPERTY(OpsRowModel *orders READ orders CONSTANT)
+    Q_PROPERTY(RowListModel *orders READ orders CONSTANT)
     Q_PROPERTY(QString statusFilter READ statusFilter WRITE setStatusFilter NOTIFY filtersChanged)
     Q_PROPERTY(QString dateRange READ dateRange WRITE setDateRange NOTIFY filtersChanged)
     Q_PROPERTY(QString providerFilter READ providerFilter WRITE setProviderFilter NOTIFY filtersChanged)
@@ -53,7 +54,7 @@ public:
 
     explicit SubscriptionOrdersSectionModel(QObject *parent = nullptr);
 
-    [[nodiscard]] OpsRowModel *orders() const { return m_orders; }
+    [[nodiscard]] RowListModel *orders() const { return m_orders; }
     [[nodiscard]] QString statusFilter() const { return m_status; }
     /// A filter chip: its value and page 1.
     void setStatusFilter(const QString &value);
@@ -79,12 +80,12 @@ public:
     [[nodiscard]] QString summaryPill() const;
     [[nodiscard]] QVariantList statusChips() const;
     [[nodiscard]] QVariantList benchmarks() const;
-    [[nodiscard]] const QSet<qint64> &selectedIds() const { return m_selected; }
-    [[nodiscard]] int selectionCount() const { return int(m_selected.size()); }
+    [[nodiscard]] QSet<qint64> selectedIds() const { return m_orders->marked(OpsOrder::SelectedRole); }
+    [[nodiscard]] int selectionCount() const { return int(selectedIds().size()); }
     /// "已选 <n> 笔"
-    [[nodiscard]] QString selectionText() const { return QStringLiteral("已选 %1 笔").arg(m_selected.size()); }
+    [[nodiscard]] QString selectionText() const { return QStringLiteral("已选 %1 笔").arg(selectionCount()); }
     /// Every order that can be selected is.
-    [[nodiscard]] bool allSelected() const { return m_selected == selectableIds(); }
+    [[nodiscard]] bool allSelected() const { return selectedIds() == selectableIds(); }
     [[nodiscard]] bool confirming() const { return m_pending.isPending(); }
     [[nodiscard]] QString confirmTitle() const;
     [[nodiscard]] QString confirmMessage() const;
@@ -134,7 +135,7 @@ private:
     [[nodiscard]] QSet<qint64> selectableIds() const;
     QCoro::Task<> sendCommand(WriteClaim claim, QJsonObject body);
 
-    OpsRowModel *m_orders = nullptr;
+    RecordListModel<OpsOrder> *m_orders = nullptr;
     OpsPaging *m_paging = nullptr;
     QString m_status;
     QString m_dateRange;
@@ -142,7 +143,6 @@ private:
     bool m_showMore = false;
     QString m_q;
     QJsonObject m_summary;
-    QSet<qint64> m_selected;
     PendingConfirmation<QString> m_pending;
     // The alert's texts follow the last action asked for, so they stay as they were while it fades out.
     QString m_shownPending;

@@ -16,10 +16,7 @@ bool codePointLess(const QString &a, const QString &b)
 
 SystemMonitorSectionModel::SystemMonitorSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_tables = showRows({
-        {"name", [](const QJsonObject &o) { return QVariant(dictStr(o, u"name")); }},
-        {"size", [](const QJsonObject &o) { return QVariant(dictStr(o, u"size")); }},
-    });
+    m_tables = showRows<OpsTableSize>();
 }
 
 QString SystemMonitorSectionModel::ramDetail() const
@@ -44,10 +41,10 @@ void SystemMonitorSectionModel::publish(const QJsonObject &reply)
     const QJsonObject stats = dictObject(reply, u"db_stats");
     QStringList names = stats.keys();
     std::sort(names.begin(), names.end(), codePointLess);
-    QList<QJsonObject> rows;
+    QList<OpsTableSize> rows;
     rows.reserve(names.size());
     for (const QString &name : names)
-        rows.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("size"), dictStr(stats, name)}});
+        rows.append({0, name, dictStr(stats, name)});
     m_tables->setRows(std::move(rows));
     Q_EMIT dataChanged();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "OpsJson.h"
-#include "OpsRowModel.h"
+#include "OpsRecords.h"
+#include "RecordListModel.h"
 #include "OpsSection.h"
 
 /// The service host's resources and the sizes of its database tables, as the back end reports them.
@@ -19,7 +20,7 @@ class SystemMonitorSectionModel : public OpsSection
     /// Whether the reply's "db_stats" is an object (an empty one too).
     Q_PROPERTY(bool hasTables READ hasTables NOTIFY dataChanged)
     /// One row per table, by code point of its name. Roles: name, size.
-    Q_PROPERTY(OpsRowModel *tables READ tables CONSTANT)
+    Q_PROPERTY(RowListModel *tables READ tables CONSTANT)
 
 public:
     explicit SystemMonitorSectionModel(QObject *parent = nullptr);
@@ -31,7 +32,7 @@ public:
     [[nodiscard]] QString disk() const { return dictStr(m_data, u"disk_percent") + u'%'; }
     [[nodiscard]] QString diskDetail() const;
     [[nodiscard]] bool hasTables() const { return m_data.value(QStringLiteral("db_stats")).isObject(); }
-    [[nodiscard]] OpsRowModel *tables() const { return m_tables; }
+    [[nodiscard]] RowListModel *tables() const { return m_tables; }
 
 Q_SIGNALS:
     void dataChanged();
@@ -43,6 +44,6 @@ protected:
     [[nodiscard]] QString composeKey() const override { return QString::number(reloadTick()); }
 
 private:
-    OpsRowModel *m_tables = nullptr;
+    RecordListModel<OpsTableSize> *m_tables = nullptr;
     QJsonObject m_data;
 };

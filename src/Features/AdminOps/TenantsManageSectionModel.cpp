@@ -12,22 +12,6 @@ QString tenantPath(qint64 id, const QString &tail = QString())
     return kUsersPath + u'/' + QString::number(id) + tail;
 }
 
-QString detailLine(const QJsonObject &o)
-{
-    QString software = dictStr(o, u"software_limit");
-    QString cards = dictStr(o, u"daily_card_limit");
-    return QStringLiteral("实例: %1/%2 · 日发卡: %3 · 剩余: %4天")
-        .arg(QString::number(dictInt(o, u"software_count")), software.isEmpty() ? QStringLiteral("5") : software,
-             cards.isEmpty() ? QStringLiteral("100") : cards, QString::number(dictInt(o, u"sub_days_left")));
-}
-
-QString pillKind(const QJsonObject &o)
-{
-    if (!dictBool(o, u"is_active"))
-        return QStringLiteral("banned");
-    return dictBool(o, u"sub_active") ? QStringLiteral("active") : QStringLiteral("expired");
-}
-
 int characterCount(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -52,36 +36,10 @@ std::optional<qint64> quotaValue(const QString &text)
 
 TenantsManageSectionModel::TenantsManageSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_tenants = showRows({
-        {"title",
-         [](const QJsonObject &o) {
-             return QVariant(dictStr(o, u"username") + QStringLiteral(" (#%1)").arg(dictInt(o, u"id")));
-         }},
-        {"detail", [](const QJsonObject &o) { return QVariant(detailLine(o)); }},
-        {"pillText",
-         [](const QJsonObject &o) {
-             const QString kind = pillKind(o);
-             return QVariant(kind == u"banned"   ? QStringLiteral("已封禁")
-                             : kind == u"active" ? QStringLiteral("订阅有效")
-                                                 : QStringLiteral("已到期"));
-         }},
-        {"pillKind", [](const QJsonObject &o) { return QVariant(pillKind(o)); }},
-        {"active", [](const QJsonObject &o) { return QVariant(dictBool(o, u"is_active")); }},
-        OpsRowModel::Role::fromState("editing",
-                                     [this](const QJsonObject &o) {
-                                         const auto id = opsRowId(o);
-                                         return QVariant(id && m_editingUid == id);
-                                     }),
-        {"hasId", [](const QJsonObject &o) { return QVariant(opsRowId(o).has_value()); }},
-        OpsRowModel::Role::fromState("adjusting",
-                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"adjust", o)); }),
-        OpsRowModel::Role::fromState("banning",
-                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"ban", o)); }),
-        OpsRowModel::Role::fromState("savingQuotas",
-                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"quotas", o)); }),
-        OpsRowModel::Role::fromState("resetting",
-                                     [this](const QJsonObject &o) { return QVariant(rowWriting(u"reset", o)); }),
-    });
+    m_tenants = showRows<OpsTenant>({{OpsTenant::AdjustingRole, QStringLiteral("adjust")},
+                                     {OpsTenant::BanningRole, QStringLiteral("ban")},
+                                     {OpsTenant::SavingQuotasRole, QStringLiteral("quotas")},
+                                     {OpsTenant::ResettingRole, QStringLiteral("reset")}});
 }
 
 void TenantsManageSectionModel::setSearch(const QString &text)
@@ -130,44 +88,43 @@ QString TenantsManageSectionModel::confirmResetMessage() const
     return QStringLiteral("确定重置租户「%1」的登录密码吗？该租户的所有在线会话将被强制下线。").arg(m_confirmResetName);
 }
 
-QList<QJsonObject> TenantsManageSectionModel::filtered() const
+std::optional<qint64> TenantsManageSectionModel::editingUid() const
+{
+    const QSet<qint64> editing = m_tenants->marked(OpsTenant::EditingRole);
+    return editing.isEmpty() ? std::nullopt : std::optional<qint64>(*editing.cbegin());
+}
+
+QList<OpsTenant> TenantsManageSectionModel::filtered() const
 {
     const QString needle = trimmedBlanks(m_search).toLower();
     if (needle.isEmpty())
         return m_users;
-    QList<QJsonObject> matches;
-    for (const QJsonObject &o : m_users) {
-        if (dictStr(o, u"username").toLower().contains(needle) || QString::number(dictInt(o, u"id")) == needle)
-            matches.append(o);
+    QList<OpsTenant> matches;
+    for (const OpsTenant &t : m_users) {
+        if (t.username.toLower().contains(needle) || QString::number(t.id) == needle)
+            matches.append(t);
     }
     return matches;
 }
 
 void TenantsManageSectionModel::refilter() { m_tenants->setRows(filtered().mid(0, MaxCards)); }
 
-void TenantsManageSectionModel::setUsers(QList<QJsonObject> users)
+void TenantsManageSectionModel::setUsers(QList<OpsTenant> users)
 {
     m_users = std::move(users);
     refilter();
     Q_EMIT usersChanged();
 }
 
-std::optional<QJsonObject> TenantsManageSectionModel::tenantAt(int row) const
-{
-    if (row < 0 || row >= m_tenants->count())
-        return std::nullopt;
-    return m_tenants->at(row);
-}
-
 void TenantsManageSectionModel::adjustBy(int row, int days)
 {
-    if (const auto id = m_tenants->idAt(row))
+    if (const auto id = m_tenants->idOf(row))
         adjustDays(*id, days);
 }
 
 void TenantsManageSectionModel::adjustCustom(int row)
 {
-    const auto id = m_tenants->idAt(row);
+    const auto id = m_tenants->idOf(row);
     if (!id)
         return;
     // The gate first: a second tap just after the first says nothing.
@@ -202,11 +159,11 @@ QCoro::Task<> TenantsManageSectionModel::sendAdjust([[maybe_unused]] WriteClaim 
 
 void TenantsManageSectionModel::toggleBan(int row)
 {
-    const auto id = m_tenants->idAt(row);
+    const auto id = m_tenants->idOf(row);
     if (!id)
         return;
     if (WriteClaim claim = claimWrite(rowKey(u"ban", *id)))
-        sendBan(std::move(claim), *id, dictBool(m_tenants->at(row), u"is_active"));
+        sendBan(std::move(claim), *id, m_tenants->at(row).isActive);
 }
 
 QCoro::Task<> TenantsManageSectionModel::sendBan([[maybe_unused]] WriteClaim claim, qint64 id, bool wasActive)
@@ -223,25 +180,24 @@ QCoro::Task<> TenantsManageSectionModel::sendBan([[maybe_unused]] WriteClaim cla
 void TenantsManageSectionModel::toggleSettings(int row)
 {
     // The panel holds writes only: a tenant without an id has none to offer.
-    const auto t = tenantAt(row);
-    const auto id = m_tenants->idAt(row);
-    if (!t || !id)
+    const auto id = m_tenants->idOf(row);
+    if (!id)
         return;
-    if (m_editingUid == id) {
-        m_editingUid.reset();
-    } else {
-        m_editingUid = *id;
-        m_swLimit = dictStr(*t, u"software_limit");
-        m_cardLimit = dictStr(*t, u"daily_card_limit");
-        m_newPw.clear();
-        Q_EMIT inputsChanged();
+    if (editingUid() == id) {
+        m_tenants->setMarked(OpsTenant::EditingRole, {});
+        return;
     }
-    m_tenants->stateChanged();
+    const OpsTenant t = m_tenants->at(row);
+    m_swLimit = t.softwareLimit;
+    m_cardLimit = t.dailyCardLimit;
+    m_newPw.clear();
+    Q_EMIT inputsChanged();
+    m_tenants->setMarked(OpsTenant::EditingRole, {*id});
 }
 
 void TenantsManageSectionModel::saveQuotas(int row)
 {
-    const auto id = m_tenants->idAt(row);
+    const auto id = m_tenants->idOf(row);
     if (!id)
         return;
     // The gate first: a second tap just after the first says nothing.
@@ -271,16 +227,15 @@ QCoro::Task<> TenantsManageSectionModel::sendQuotas([[maybe_unused]] WriteClaim 
 
 void TenantsManageSectionModel::askReset(int row)
 {
-    const auto t = tenantAt(row);
-    const auto id = m_tenants->idAt(row);
+    const auto id = m_tenants->idOf(row);
     // Silent while the reset runs or has just ended: it emptied the field this would complain about.
-    if (!t || !id || !mayWrite(rowKey(u"reset", *id)))
+    if (!id || !mayWrite(rowKey(u"reset", *id)))
         return;
     if (characterCount(m_newPw) < 8) {
         showError(QStringLiteral("新密码至少 8 位"));
         return;
     }
-    m_confirmResetName = dictStr(*t, u"username");
+    m_confirmResetName = m_tenants->at(row).username;
     if (m_pendingReset.ask({*id, m_newPw}))
         Q_EMIT confirmResetChanged();
 }
@@ -315,8 +270,11 @@ QCoro::Task<> TenantsManageSectionModel::sendReset([[maybe_unused]] WriteClaim c
 
 QCoro::Task<LoadableViewModel::Publish> TenantsManageSectionModel::fetch()
 {
-    QList<QJsonObject> users = co_await client().getJSONDictionaryArray(kUsersPath);
+    QList<OpsTenant> users = opsRecords<OpsTenant>(co_await client().getJSONDictionaryArray(kUsersPath));
     co_return [this, users = std::move(users)]() mutable { setUsers(std::move(users)); };
 }
 
-void TenantsManageSectionModel::publish(const QJsonObject &reply) { setUsers(dictObjectList(reply, u"items")); }
+void TenantsManageSectionModel::publish(const QJsonObject &reply)
+{
+    setUsers(opsRecords<OpsTenant>(dictObjectList(reply, u"items")));
+}

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "OpsJson.h"
-#include "OpsRowModel.h"
+#include "OpsRecords.h"
+#include "RecordListModel.h"
 #include "OpsSection.h"
 #include "PendingConfirmation.h"
 
@@ -17,7 +18,7 @@ class TenantsManageSectionModel : public OpsSection
     QML_ELEMENT
     /// The first 60 matches. Roles: title, detail, pillText, pillKind ("banned", "active", "expired"),
     /// active, editing, hasId (a tenant without one offers no write), adjusting, banning, savingQuotas, resetting (that write is under way).
-    Q_PROPERTY(OpsRowModel *tenants READ tenants CONSTANT)
+    Q_PROPERTY(RowListModel *tenants READ tenants CONSTANT)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY usersChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(QString customDaysInput READ customDaysInput WRITE setCustomDaysInput NOTIFY inputsChanged)
@@ -32,8 +33,8 @@ public:
 
     explicit TenantsManageSectionModel(QObject *parent = nullptr);
 
-    [[nodiscard]] OpsRowModel *tenants() const { return m_tenants; }
-    [[nodiscard]] const QList<QJsonObject> &users() const { return m_users; }
+    [[nodiscard]] RowListModel *tenants() const { return m_tenants; }
+    [[nodiscard]] const QList<OpsTenant> &users() const { return m_users; }
     [[nodiscard]] QString headerTitle() const { return QStringLiteral("租户管理 (%1)").arg(m_users.size()); }
     [[nodiscard]] QString search() const { return m_search; }
     void setSearch(const QString &text);
@@ -45,12 +46,12 @@ public:
     void setCardLimitInput(const QString &text);
     [[nodiscard]] QString newPwInput() const { return m_newPw; }
     void setNewPwInput(const QString &text);
-    [[nodiscard]] std::optional<qint64> editingUid() const { return m_editingUid; }
+    [[nodiscard]] std::optional<qint64> editingUid() const;
     [[nodiscard]] bool confirmingReset() const { return m_pendingReset.isPending(); }
     [[nodiscard]] QString confirmResetMessage() const;
 
     /// The tenants that match the search, in list order (all of them).
-    [[nodiscard]] QList<QJsonObject> filtered() const;
+    [[nodiscard]] QList<OpsTenant> filtered() const;
 
     /// "+30天" and "+90天" (row of the drawn cards).
     Q_INVOKABLE void adjustBy(int row, int days);
@@ -76,18 +77,16 @@ protected:
     void publish(const QJsonObject &reply) override;
 
 private:
-    void setUsers(QList<QJsonObject> users);
+    void setUsers(QList<OpsTenant> users);
     void refilter();
-    [[nodiscard]] std::optional<QJsonObject> tenantAt(int row) const;
     QCoro::Task<> sendAdjust(WriteClaim claim, qint64 id, qint64 days);
     QCoro::Task<> sendBan(WriteClaim claim, qint64 id, bool wasActive);
     QCoro::Task<> sendQuotas(WriteClaim claim, qint64 id, qint64 software, qint64 cards);
     QCoro::Task<> sendReset(WriteClaim claim, qint64 id, QString password);
 
-    OpsRowModel *m_tenants = nullptr;
-    QList<QJsonObject> m_users;
+    RecordListModel<OpsTenant> *m_tenants = nullptr;
+    QList<OpsTenant> m_users;
     QString m_search;
-    std::optional<qint64> m_editingUid;
     QString m_customDays = QStringLiteral("30");
     QString m_swLimit;
     QString m_cardLimit;

@@ -10,20 +10,7 @@ bool passed(const QJsonObject &o) { return dictStr(o, u"result") == u"success"; 
 
 VerifyLogsSectionModel::VerifyLogsSectionModel(QObject *parent) : OpsSection(parent)
 {
-    m_logs = showRows({
-        {"passed", [](const QJsonObject &o) { return QVariant(passed(o)); }},
-        {"outcomeLabel", [](const QJsonObject &o) { return QVariant(dictStr(o, u"outcome_label")); }},
-        {"softwareName", [](const QJsonObject &o) { return QVariant(dictStr(o, u"software_name")); }},
-        {"time",
-         [](const QJsonObject &o) { return QVariant(DateFormatterHelper::dateTime(dictStr(o, u"timestamp"))); }},
-        {"reason", [](const QJsonObject &o) { return QVariant(dictStr(o, u"reason_display")); }},
-        {"keyLine",
-         [](const QJsonObject &o) {
-             return QVariant(QStringLiteral("卡:") + dictStr(o, u"card_key_masked") + QStringLiteral(" · IP:")
-                             + dictStr(o, u"ip"));
-         }},
-        {"ip", [](const QJsonObject &o) { return QVariant(dictStr(o, u"ip")); }},
-    });
+    m_logs = showRows<OpsVerifyLog>();
     m_paging = new OpsPaging(PageSize, this);
     connect(m_paging, &OpsPaging::pageRequested, this, &VerifyLogsSectionModel::setPage);
 }
@@ -87,7 +74,7 @@ void VerifyLogsSectionModel::search()
 
 void VerifyLogsSectionModel::copyIp(int row)
 {
-    Pasteboard::copyText(m_logs->value(row, "ip").toString());
+    Pasteboard::copyText(m_logs->at(row).ip);
     showSuccess(QStringLiteral("已复制 IP"));
 }
 
@@ -102,6 +89,6 @@ void VerifyLogsSectionModel::publish(const QJsonObject &reply)
 {
     m_stats = dictObject(reply, u"stats");
     m_paging->setTotal(::dictInt(reply, u"total"));
-    m_logs->setRows(dictObjectList(reply, u"items"));
+    m_logs->setRows(opsRecords<OpsVerifyLog>(dictObjectList(reply, u"items")));
     Q_EMIT replyChanged();
 }

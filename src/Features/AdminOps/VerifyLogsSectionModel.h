@@ -1,7 +1,8 @@
 #pragma once
 
 #include "OpsJson.h"
-#include "OpsRowModel.h"
+#include "OpsRecords.h"
+#include "RecordListModel.h"
 #include "OpsSection.h"
 
 /// The verification-log section: three counters, outcome and time-window chips, a keyword search and the
@@ -11,7 +12,7 @@ class VerifyLogsSectionModel : public OpsSection
     Q_OBJECT
     QML_ELEMENT
     /// Roles: passed, outcomeLabel, softwareName, time, reason, keyLine, ip.
-    Q_PROPERTY(OpsRowModel *logs READ logs CONSTANT)
+    Q_PROPERTY(RowListModel *logs READ logs CONSTANT)
     /// "", "success" or "failed".
     Q_PROPERTY(QString resultFilter READ resultFilter WRITE setResultFilter NOTIFY filtersChanged)
     /// "today", "1h" or "24h".
@@ -35,7 +36,7 @@ public:
 
     explicit VerifyLogsSectionModel(QObject *parent = nullptr);
 
-    [[nodiscard]] OpsRowModel *logs() const { return m_logs; }
+    [[nodiscard]] RowListModel *logs() const { return m_logs; }
     [[nodiscard]] QString resultFilter() const { return m_resultFilter; }
     /// Sets the outcome filter and returns to page 1.
     void setResultFilter(const QString &value);
@@ -76,7 +77,7 @@ protected:
 private:
     void setFilter(QString &filter, const QString &value);
 
-    OpsRowModel *m_logs = nullptr;
+    RecordListModel<OpsVerifyLog> *m_logs = nullptr;
     OpsPaging *m_paging = nullptr;
     QString m_resultFilter;
     QString m_timeRange = QStringLiteral("today");
