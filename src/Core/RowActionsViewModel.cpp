@@ -10,10 +10,9 @@ RowActionsViewModel::RowActionsViewModel(QObject *parent) : LoadableViewModel(pa
 
 RowActionsViewModel::~RowActionsViewModel()
 {
-    // The lifetime ends first: the cancellation resumes the waiting load at once, and it must find the
+    // Before the base's members go: the cancellation resumes the waiting load at once, and it must find the
     // screen gone (the subclass's members are already).
     endLifetime();
-    m_loads.cancel();
 }
 
 void RowActionsViewModel::showRowsIn(BusyRowListModel *rows)

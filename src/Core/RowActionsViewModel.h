@@ -3,7 +3,6 @@
 #include "APIClient.h"
 #include "ActionToast.h"
 #include "LoadableViewModel.h"
-#include "RequestScope.h"
 #include "ToastCenter.h"
 #include "WriteGate.h"
 
@@ -48,12 +47,10 @@ protected:
     /// Empty when the list on screen has no row.
     [[nodiscard]] bool hasContent() const override;
 
-    /// Reads the screen's list; the read is cancelled when the screen goes.
-    template<typename T> QCoro::Task<QList<T>> readList(const QString &path)
+    /// Reads the screen's list in fetch(): the read belongs to the running load and ends with it.
+    template<typename T> [[nodiscard]] QCoro::Task<QList<T>> readList(const QString &path) const
     {
-        // The client's calls are eager: the request joins the scope here, while the Use lives.
-        const RequestScope::Use use(m_loads);
-        return APIClient::shared()->getJSONArray<T>(path);
+        return loadRequests().getJSONArray<T>(path);
     }
 
     /**
@@ -98,5 +95,4 @@ private:
     WriteGate m_gate{lifetime()};
     std::optional<qint64> m_busyID;
     BusyRowListModel *m_shownRows = nullptr;
-    RequestScope m_loads;
 };
