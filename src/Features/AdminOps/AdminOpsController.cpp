@@ -3,6 +3,7 @@
 #include "APIClient.h"
 #include "OpsJson.h"
 #include "Outcome.h"
+#include "ScopedClient.h"
 
 namespace {
 
@@ -97,8 +98,7 @@ QCoro::Task<> AdminOpsController::checkRole()
         APIClient *api = APIClient::shared();
         if (!api)
             throw APIError::transport(QStringLiteral("未连接服务器"));
-        const RequestScope::Use use(m_scope);
-        return objectOf(api->getData(QStringLiteral("/api/desktop/me")));
+        return objectOf(ScopedClient(api, m_scope).getData(QStringLiteral("/api/desktop/me")));
     });
     if (!alive)
         co_return;
