@@ -43,7 +43,7 @@ QCoro::Task<> DeviceBlacklistSectionModel::sendAdd([[maybe_unused]] WriteClaim c
     const WriteContext ctx = writeContext();
     if (!co_await ctx.send(Method::Post, kPath, std::move(body)))
         co_return;
-    ctx.success(QStringLiteral("已加入全局设备黑名单"));
+    toastSuccess(QStringLiteral("已加入全局设备黑名单"));
     if (!ctx.alive())
         co_return;
     m_fp.clear();
@@ -67,14 +67,15 @@ QCoro::Task<> DeviceBlacklistSectionModel::sendRemove([[maybe_unused]] WriteClai
     QString path = kPath + u'/' + QString::number(id);
     if (!co_await ctx.remove(std::move(path)))
         co_return;
-    ctx.success(QStringLiteral("已解除封禁"));
+    toastSuccess(QStringLiteral("已解除封禁"));
     if (ctx.alive())
         bumpLocalTick();
 }
 
 QCoro::Task<LoadableViewModel::Publish> DeviceBlacklistSectionModel::fetch()
 {
-    QList<OpsBlacklistEntry> rows = opsRecords<OpsBlacklistEntry>(co_await client().getJSONDictionaryArray(kPath));
+    QList<OpsBlacklistEntry> rows = opsRecords<OpsBlacklistEntry>(
+        co_await loadRequests().getJSONDictionaryArray(kPath));
     co_return [this, rows = std::move(rows)]() mutable { setItems(std::move(rows)); };
 }
 

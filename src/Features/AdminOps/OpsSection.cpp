@@ -102,13 +102,11 @@ void OpsSection::followWrites(RowListModel *rows, const QList<std::pair<int, QSt
 
 OpsSection::WriteContext OpsSection::writeContext() const { return WriteContext(lifetime()); }
 
-void OpsSection::showSuccess(const QString &text) const { ToastCenter::shared()->show(text, ToastStyle::Success); }
-
 void OpsSection::showError(const QString &text) const { ToastCenter::shared()->show(text, ToastStyle::Error); }
 
-QCoro::Task<QJsonObject> OpsSection::readObject(QString path, APIClient::Query query)
+QCoro::Task<QJsonObject> OpsSection::readObject(ScopedClient api, QString path, ScopedClient::Query query)
 {
-    const QByteArray body = co_await client().getData(std::move(path), std::move(query));
+    const QByteArray body = co_await api.getData(std::move(path), std::move(query));
     co_return opsObjectReply(body);
 }
 
@@ -135,9 +133,4 @@ QCoro::Task<bool> OpsSection::WriteContext::remove(QString path) const
         co_return false;
     }
     co_return true;
-}
-
-void OpsSection::WriteContext::success(const QString &text) const
-{
-    ToastCenter::shared()->show(text, ToastStyle::Success);
 }

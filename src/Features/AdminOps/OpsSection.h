@@ -1,6 +1,7 @@
 #pragma once
 
 #include "APIClient.h"
+#include "ActionToast.h"
 #include "LoadableViewModel.h"
 #include "RecordListModel.h"
 #include "ToastCenter.h"
@@ -29,8 +30,8 @@
  * isLoading to the load that replaced it). Failures go through handleOpsError as toasts, never to
  * errorMessage; after a failure the last data stay.
  *
- * A subclass implements fetch(), which starts its requests before its first co_await (so they belong to
- * the load and are aborted with it) and gives the step that publishes the reply; a fetch that publishes
+ * A subclass implements fetch(), which sends its requests through loadRequests() (so they belong to the load
+ * and are aborted with it) and gives the step that publishes the reply; a fetch that publishes
  * part of a load early does so only while currentLoad() lives. Writes run through a WriteContext: they
  * outlive the section, and their toast still shows. Its lists come from showRows(), so that a write
  * beginning or ending shows on their rows.
@@ -85,7 +86,6 @@ protected:
         QCoro::Task<std::optional<QByteArray>> send(Method method, QString path, QJsonObject body) const;
         /// Sends a DELETE once; whether it succeeded (a failure is reported).
         QCoro::Task<bool> remove(QString path) const;
-        void success(const QString &text) const;
         [[nodiscard]] bool alive() const { return m_alive.alive(); }
 
     private:
@@ -129,13 +129,12 @@ protected:
     /// After a successful change: the section's own counter moves, which reloads it.
     void bumpLocalTick();
     [[nodiscard]] WriteContext writeContext() const;
-    void showSuccess(const QString &text) const;
     void showError(const QString &text) const;
 
-    /// The shared client.
+    /// The shared client, for the writes (they belong to no load).
     [[nodiscard]] static APIClient &client() { return *APIClient::shared(); }
-    /// GET of a reply that must be one JSON object.
-    static QCoro::Task<QJsonObject> readObject(QString path, APIClient::Query query = {});
+    /// GET through `api` of a reply that must be one JSON object.
+    static QCoro::Task<QJsonObject> readObject(ScopedClient api, QString path, ScopedClient::Query query = {});
 
 private:
     void startLoad();

@@ -1,7 +1,6 @@
 #include "RedemptionCodesSectionModel.h"
 
 #include "Lenient.h"
-#include "Pasteboard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,8 +97,7 @@ QCoro::Task<> RedemptionCodesSectionModel::sendGenerate([[maybe_unused]] WriteCl
     if (reply) {
         const QStringList codes = generatedCodes(*reply);
         if (!codes.isEmpty()) {
-            Pasteboard::copyText(codes.join(u'\n'));
-            ctx.success(QStringLiteral("已生成 %1 个兑换码并复制").arg(codes.size()));
+            copyWithToast(codes.join(u'\n'), QStringLiteral("已生成 %1 个兑换码并复制").arg(codes.size()));
         }
     }
     if (reply && ctx.alive())
@@ -108,8 +106,7 @@ QCoro::Task<> RedemptionCodesSectionModel::sendGenerate([[maybe_unused]] WriteCl
 
 void RedemptionCodesSectionModel::copy(int row)
 {
-    Pasteboard::copyText(m_codes->at(row).code);
-    showSuccess(QStringLiteral("已复制兑换码"));
+    copyWithToast(m_codes->at(row).code, QStringLiteral("已复制兑换码"));
 }
 
 void RedemptionCodesSectionModel::remove(int row)
@@ -127,17 +124,17 @@ QCoro::Task<> RedemptionCodesSectionModel::sendRemove([[maybe_unused]] WriteClai
     QString path = QStringLiteral("/api/desktop/redemption/") + QString::number(id);
     if (!co_await ctx.remove(std::move(path)))
         co_return;
-    ctx.success(QStringLiteral("已删除兑换码"));
+    toastSuccess(QStringLiteral("已删除兑换码"));
     if (ctx.alive())
         bumpLocalTick();
 }
 
 QCoro::Task<LoadableViewModel::Publish> RedemptionCodesSectionModel::fetch()
 {
-    APIClient::Query query{{QStringLiteral("page_size"), QStringLiteral("50")}};
+    ScopedClient::Query query{{QStringLiteral("page_size"), QStringLiteral("50")}};
     if (!m_status.isEmpty())
         query.insert(QStringLiteral("status"), m_status);
-    const QJsonObject reply = co_await readObject(kListPath, std::move(query));
+    const QJsonObject reply = co_await readObject(loadRequests(), kListPath, std::move(query));
     co_return [this, reply] { publish(reply); };
 }
 

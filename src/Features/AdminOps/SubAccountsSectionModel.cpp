@@ -195,7 +195,7 @@ void SubAccountsSectionModel::confirmDelete()
 QCoro::Task<LoadableViewModel::Publish> SubAccountsSectionModel::fetch()
 {
     const LifetimeToken current = currentLoad();
-    APIClient &api = client();
+    const ScopedClient api = loadRequests();
     QCoro::Task<QList<QJsonObject>> accounts = api.getJSONDictionaryArray(kPath);
     QCoro::Task<QList<QJsonObject>> software = api.getJSONDictionaryArray(kSoftwarePath);
     QList<QJsonObject> rows = co_await std::move(accounts);
@@ -237,7 +237,7 @@ QCoro::Task<> SubAccountsSectionModel::runSendCode([[maybe_unused]] WriteClaim c
     QString path = QStringLiteral("/auth/custom/send-code");
     const auto reply = co_await ctx.send(Method::Post, std::move(path), std::move(body));
     if (reply)
-        ctx.success(QStringLiteral("验证码已发送至邮箱"));
+        toastSuccess(QStringLiteral("验证码已发送至邮箱"));
 }
 
 QCoro::Task<> SubAccountsSectionModel::runCreate([[maybe_unused]] WriteClaim claim, QJsonObject body)
@@ -246,7 +246,7 @@ QCoro::Task<> SubAccountsSectionModel::runCreate([[maybe_unused]] WriteClaim cla
     const auto reply = co_await ctx.send(Method::Post, kPath, std::move(body));
     if (!reply)
         co_return;
-    ctx.success(QStringLiteral("子账号创建成功"));
+    toastSuccess(QStringLiteral("子账号创建成功"));
     if (!ctx.alive())
         co_return;
     m_showCreate = false;
@@ -266,7 +266,7 @@ QCoro::Task<> SubAccountsSectionModel::runToggle([[maybe_unused]] WriteClaim cla
     const auto reply = co_await ctx.send(Method::Put, kPath + u'/' + QString::number(id), std::move(body));
     if (!reply)
         co_return;
-    ctx.success(QStringLiteral("状态已更新"));
+    toastSuccess(QStringLiteral("状态已更新"));
     if (ctx.alive())
         bumpLocalTick();
 }
@@ -276,7 +276,7 @@ QCoro::Task<> SubAccountsSectionModel::runDelete([[maybe_unused]] WriteClaim cla
     const WriteContext ctx = writeContext();
     if (!co_await ctx.remove(kPath + u'/' + QString::number(id)))
         co_return;
-    ctx.success(QStringLiteral("子账号已删除"));
+    toastSuccess(QStringLiteral("子账号已删除"));
     if (ctx.alive())
         bumpLocalTick();
 }

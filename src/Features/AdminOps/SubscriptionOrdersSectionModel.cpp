@@ -1,7 +1,6 @@
 #include "SubscriptionOrdersSectionModel.h"
 
 #include "Formatters.h"
-#include "Pasteboard.h"
 
 #include <QJsonArray>
 
@@ -262,8 +261,7 @@ void SubscriptionOrdersSectionModel::confirmPending()
 
 void SubscriptionOrdersSectionModel::copyTradeNo(int row)
 {
-    Pasteboard::copyText(m_orders->at(row).outTradeNo);
-    showSuccess(QStringLiteral("已复制订单号"));
+    copyWithToast(m_orders->at(row).outTradeNo, QStringLiteral("已复制订单号"));
 }
 
 void SubscriptionOrdersSectionModel::runOrderCmd(const QString &action)
@@ -286,7 +284,7 @@ QCoro::Task<> SubscriptionOrdersSectionModel::sendCommand([[maybe_unused]] Write
         co_return;
     try {
         const QJsonObject answer = opsObjectReply(*reply);
-        ctx.success(orDefault(dictStr(answer, u"msg"), QStringLiteral("操作成功")));
+        toastSuccess(orDefault(dictStr(answer, u"msg"), QStringLiteral("操作成功")));
     } catch (const APIError &) {
         // A reply that is not an object still counts as done, without a toast.
     }
@@ -296,7 +294,7 @@ QCoro::Task<> SubscriptionOrdersSectionModel::sendCommand([[maybe_unused]] Write
 
 QCoro::Task<LoadableViewModel::Publish> SubscriptionOrdersSectionModel::fetch()
 {
-    const QJsonObject reply = co_await readObject(kListPath, query());
+    const QJsonObject reply = co_await readObject(loadRequests(), kListPath, query());
     co_return [this, reply] { publish(reply); };
 }
 

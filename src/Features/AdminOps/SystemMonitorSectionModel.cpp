@@ -31,7 +31,7 @@ QString SystemMonitorSectionModel::diskDetail() const
 
 QCoro::Task<LoadableViewModel::Publish> SystemMonitorSectionModel::fetch()
 {
-    const QJsonObject reply = co_await readObject(kPath);
+    const QJsonObject reply = co_await readObject(loadRequests(), kPath);
     co_return [this, reply] { publish(reply); };
 }
 

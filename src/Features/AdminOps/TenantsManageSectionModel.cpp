@@ -152,7 +152,7 @@ QCoro::Task<> TenantsManageSectionModel::sendAdjust([[maybe_unused]] WriteClaim 
     QString path = tenantPath(id, QStringLiteral("/adjust-sub-days"));
     const auto reply = co_await ctx.send(Method::Post, std::move(path), std::move(body));
     if (reply)
-        ctx.success(QStringLiteral("订阅时长已调整"));
+        toastSuccess(QStringLiteral("订阅时长已调整"));
     if (reply && ctx.alive())
         bumpLocalTick();
 }
@@ -172,7 +172,7 @@ QCoro::Task<> TenantsManageSectionModel::sendBan([[maybe_unused]] WriteClaim cla
     QJsonObject body{{QStringLiteral("is_active"), !wasActive}};
     if (!co_await ctx.send(Method::Patch, tenantPath(id), std::move(body)))
         co_return;
-    ctx.success(wasActive ? QStringLiteral("已封禁租户") : QStringLiteral("已解封租户"));
+    toastSuccess(wasActive ? QStringLiteral("已封禁租户") : QStringLiteral("已解封租户"));
     if (ctx.alive())
         bumpLocalTick();
 }
@@ -220,7 +220,7 @@ QCoro::Task<> TenantsManageSectionModel::sendQuotas([[maybe_unused]] WriteClaim 
     QJsonObject body{{QStringLiteral("software_limit"), software}, {QStringLiteral("daily_card_limit"), cards}};
     if (!co_await ctx.send(Method::Patch, tenantPath(id), std::move(body)))
         co_return;
-    ctx.success(QStringLiteral("配额已保存"));
+    toastSuccess(QStringLiteral("配额已保存"));
     if (ctx.alive())
         bumpLocalTick();
 }
@@ -263,14 +263,14 @@ QCoro::Task<> TenantsManageSectionModel::sendReset([[maybe_unused]] WriteClaim c
     QString path = tenantPath(id, QStringLiteral("/reset-password"));
     if (!co_await ctx.send(Method::Post, std::move(path), std::move(body)))
         co_return;
-    ctx.success(QStringLiteral("密码已重置并强制下线"));
+    toastSuccess(QStringLiteral("密码已重置并强制下线"));
     if (ctx.alive())
         setNewPwInput(QString());
 }
 
 QCoro::Task<LoadableViewModel::Publish> TenantsManageSectionModel::fetch()
 {
-    QList<OpsTenant> users = opsRecords<OpsTenant>(co_await client().getJSONDictionaryArray(kUsersPath));
+    QList<OpsTenant> users = opsRecords<OpsTenant>(co_await loadRequests().getJSONDictionaryArray(kUsersPath));
     co_return [this, users = std::move(users)]() mutable { setUsers(std::move(users)); };
 }
 

@@ -2,7 +2,6 @@
 
 #include "Formatters.h"
 #include "OpsJson.h"
-#include "Pasteboard.h"
 
 namespace {
 bool passed(const QJsonObject &o) { return dictStr(o, u"result") == u"success"; }
@@ -72,16 +71,12 @@ void VerifyLogsSectionModel::search()
     bumpLocalTick();
 }
 
-void VerifyLogsSectionModel::copyIp(int row)
-{
-    Pasteboard::copyText(m_logs->at(row).ip);
-    showSuccess(QStringLiteral("已复制 IP"));
-}
+void VerifyLogsSectionModel::copyIp(int row) { copyWithToast(m_logs->at(row).ip, QStringLiteral("已复制 IP")); }
 
 QCoro::Task<LoadableViewModel::Publish> VerifyLogsSectionModel::fetch()
 {
     QString path = QStringLiteral("/api/desktop/verification-logs");
-    const QJsonObject reply = co_await readObject(std::move(path), query());
+    const QJsonObject reply = co_await readObject(loadRequests(), std::move(path), query());
     co_return [this, reply] { publish(reply); };
 }
 
