@@ -3,6 +3,7 @@
 #include "APIClient.h"
 #include "AnnouncementsViewModel.h"
 #include "Lenient.h"
+#include "ScopedClient.h"
 
 AnnouncementEditorModel::AnnouncementEditorModel(QObject *parent) : EditorFormModel(parent)
 {
@@ -134,8 +135,8 @@ QCoro::Task<> AnnouncementEditorModel::loadInstancesTask()
 {
     const LifetimeToken alive = lifetime();
     const Outcome<InstanceLookupResponse> response = co_await settle([this] {
-        const RequestScope::Use use(m_lookup);
-        return APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
+        return ScopedClient(APIClient::shared(), m_lookup)
+            .getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
     });
     if (!alive)
         co_return;

@@ -55,7 +55,8 @@ AnnouncementDraft AnnouncementsViewModel::newDraft()
 
 QCoro::Task<LoadableViewModel::Publish> AnnouncementsViewModel::fetch()
 {
-    QCoro::Task<QList<Announcement>> request = readList<Announcement>(QStringLiteral("/admin/api/announcements"));
+    QCoro::Task<QList<Announcement>> request = loadRequests().getJSONArray<Announcement>(
+        QStringLiteral("/admin/api/announcements"));
     QList<Announcement> list = co_await std::move(request);
     co_return [this, list = std::move(list)] {
         m_announcements = list;

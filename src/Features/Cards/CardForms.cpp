@@ -5,6 +5,7 @@
 #include "APIError.h"
 #include "AppError.h"
 #include "Lenient.h"
+#include "ScopedClient.h"
 
 namespace CardDuration {
 
@@ -173,8 +174,8 @@ QCoro::Task<> CardSheetForm::loadInstancesTask()
     if (m_lookupsRunning++ == 0 && m_lookupFailed)
         Q_EMIT instancesFailedChanged();
     const Outcome<InstanceLookupResponse> response = co_await settle([this] {
-        const RequestScope::Use use(m_lookup);
-        return APIClient::shared()->getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
+        return ScopedClient(APIClient::shared(), m_lookup)
+            .getJSON<InstanceLookupResponse>(QStringLiteral("/admin/card/instances"));
     });
     // A reset in between started the form, and its count of lookups, afresh.
     if (!alive || opening != m_epoch)

@@ -51,7 +51,7 @@ void InstancesViewModel::setSearchText(const QString &text)
 
 QCoro::Task<LoadableViewModel::Publish> InstancesViewModel::fetch()
 {
-    QCoro::Task<QList<Instance>> request = readList<Instance>(ListPath);
+    QCoro::Task<QList<Instance>> request = loadRequests().getJSONArray<Instance>(ListPath);
     QList<Instance> list = co_await std::move(request);
     co_return [this, list = std::move(list)] {
         m_instances = list;
