@@ -44,12 +44,9 @@ Item {
     MainShellController {
         id: controller
         onTabBecameCurrent: (tab) => {
-            const item = shell.tabItem(tab)
-            const page = item as ShellTab
+            const page = shell.tabItem(tab) as ShellTab
             if (page)
                 page.tabBecameCurrent()
-            else if (item && typeof item.tabBecameCurrent === "function")
-                item.tabBecameCurrent() // the card tab, until its screen is a ShellTab
         }
         onTabLeft: (tab) => {
             const page = shell.tabItem(tab) as ShellTab

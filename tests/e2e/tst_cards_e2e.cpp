@@ -35,7 +35,7 @@ class TestCardsE2E : public QObject
     QQuickItem *find(const QString &name) const { return quickfind::item(m_window, name, true); }
     QQuickItem *cardsView() const { return quickfind::item(m_window, QStringLiteral("cardsView")); }
     CardsViewModel *model() const { return cardsView()->property("model").value<CardsViewModel *>(); }
-    CardsScreenState *screen() const { return cardsView()->property("screenState").value<CardsScreenState *>(); }
+    CardsScreenState *screen() const { return cardsView()->property("screen").value<CardsScreenState *>(); }
     QString subtitle() const
     {
         return quickfind::item(cardsView(), QStringLiteral("scaffoldSubtitle"))->property("text").toString();

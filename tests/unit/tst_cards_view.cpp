@@ -71,7 +71,7 @@ class TestCardsView : public screenharness::ScreenTest
 
     QQuickItem *view() const { return quickfind::item(window(), QStringLiteral("cardsView")); }
     CardsViewModel *model() const { return view()->property("model").value<CardsViewModel *>(); }
-    CardsScreenState *screen() const { return view()->property("screenState").value<CardsScreenState *>(); }
+    CardsScreenState *screen() const { return view()->property("screen").value<CardsScreenState *>(); }
     QObject *sheet(const char *name) const { return view()->findChild<QObject *>(QString::fromLatin1(name)); }
     QQuickItem *sheetItem(const char *name) const { return sheet(name)->property("contentItem").value<QQuickItem *>(); }
     QQuickItem *inSheet(const char *sheetName, const QString &name) const

@@ -93,7 +93,7 @@ private Q_SLOTS:
     }
 
     // The QML shell builds a tab's screen on its first show only, keeps it, tells it when it is selected and
-    // left, and switches when it asks (the cards stand-in is a plain screen, which is only told).
+    // left, and switches when it asks.
     void shellBuildsTabsOnFirstShow()
     {
         Fixture f;
@@ -109,8 +109,8 @@ private Q_SLOTS:
                 Component { id: fakeDashboard; ShellTab { objectName: "fakeDashboard"; property int told: 0
                                                           property int leftCount: 0
                                                           onTabBecameCurrent: told++; onTabLeft: leftCount++ } }
-                Component { id: fakeCards; Item { objectName: "fakeCards"
-                                                  property int told: 0; function tabBecameCurrent() { told++ } } }
+                Component { id: fakeCards; ShellTab { objectName: "fakeCards"; property int told: 0
+                                                      onTabBecameCurrent: told++ } }
             })",
                           QUrl());
         QScopedPointer<QObject> shell(component.create());

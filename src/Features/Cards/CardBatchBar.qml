@@ -9,7 +9,7 @@ Rectangle {
     id: bar
 
     property CardsViewModel model
-    property CardsScreenState screenState
+    property CardsScreenState screen
 
     // The bar's commands in order, with their icons.
     readonly property var commands: [
@@ -99,7 +99,7 @@ Rectangle {
                             radius: height / 2
                             color: Palette.withOpacity(action.tint, 0.14)
                         }
-                        onClicked: bar.screenState.batchCommand(modelData.command)
+                        onClicked: bar.screen.batchCommand(modelData.command)
                     }
                 }
             }

@@ -5,26 +5,20 @@ import QtQuick.Layouts
 
 // The card tab: the status chips, search and select mode over the card list, the batch bar of select
 // mode, and the six sheets. Its state and rules live in CardsViewModel and CardsScreenState.
-Item {
+ShellTab {
     id: root
     objectName: "cardsView"
 
-    property var goToTab: null
     readonly property alias model: viewModel
-    readonly property alias screenState: screen
+    /// Which sheet is up, select mode, the staged command; what each tap and sheet action does.
+    readonly property CardsScreenState screen: CardsScreenState { model: viewModel }
 
     readonly property var statuses: [CardStatus.All, CardStatus.Unused, CardStatus.Used, CardStatus.Expired, CardStatus.Banned]
 
     CardsViewModel { id: viewModel }
-    CardsScreenState {
-        id: screen
-        model: viewModel
-    }
 
-    /// The shell calls this each time the tab is selected: the first load, or again while none succeeded.
-    function tabBecameCurrent() {
-        viewModel.loadIfNeeded()
-    }
+    // The first load, or again while none succeeded.
+    onTabBecameCurrent: viewModel.loadIfNeeded()
 
     function subtitle() {
         if (viewModel.isSelecting)
@@ -109,7 +103,7 @@ Item {
                         radius: 12
                         color: viewModel.isSelecting ? Palette.accent : Palette.surface
                     }
-                    onClicked: screen.toggleSelectMode()
+                    onClicked: root.screen.toggleSelectMode()
                 }
                 AbstractButton {
                     objectName: "addButton"
@@ -128,7 +122,7 @@ Item {
                         radius: 12
                         color: Palette.accent
                     }
-                    onClicked: screen.openActions()
+                    onClicked: root.screen.openActions()
                 }
             }
 
@@ -143,7 +137,7 @@ Item {
                 emptyTitle: viewModel.cardCount === 0 ? "还没有卡密" : "没有匹配的卡密"
                 emptyMessage: viewModel.cardCount === 0 ? "生成第一批卡密开始分发授权" : null
                 emptyActionTitle: viewModel.cardCount === 0 ? "生成卡密" : null
-                emptyAction: viewModel.cardCount === 0 ? function() { screen.openGenerate() } : null
+                emptyAction: viewModel.cardCount === 0 ? function() { root.screen.openGenerate() } : null
 
                 ListView {
                     id: list
@@ -165,9 +159,9 @@ Item {
                         width: ListView.view.width - 40
                         x: 20
                         selecting: viewModel.isSelecting
-                        onTapped: screen.rowTapped(card)
-                        onLongPressed: screen.rowLongPressed(card)
-                        onCopyRequested: screen.copyKey(key)
+                        onTapped: root.screen.rowTapped(card)
+                        onLongPressed: root.screen.rowLongPressed(card)
+                        onCopyRequested: root.screen.copyKey(key)
                     }
                 }
                 PullToRefresh {
@@ -188,7 +182,7 @@ Item {
         anchors.rightMargin: 16
         anchors.bottomMargin: 92
         model: viewModel
-        screenState: screen
+        screen: root.screen
         visible: opacity > 0
         opacity: viewModel.isSelecting ? 1 : 0
         // Slides from and to the bottom edge as it fades.
@@ -202,85 +196,85 @@ Item {
     // The six sheets, each built the first time it is asked for, bound to its state and writing it back when it
     // goes away.
     LazySheet {
-        wanted: screen.showGenerate
+        wanted: root.screen.showGenerate
         sourceComponent: CardGenerateView {
             objectName: "generateSheet"
-            presented: screen.showGenerate
+            presented: root.screen.showGenerate
             model: viewModel
-            onClosed: screen.showGenerate = false
+            onClosed: root.screen.showGenerate = false
         }
     }
     LazySheet {
-        wanted: screen.showActions
+        wanted: root.screen.showActions
         sourceComponent: CardActionsPanel {
             objectName: "actionsPanel"
-            presented: screen.showActions
+            presented: root.screen.showActions
             visibleCount: viewModel.filteredCount
             totalCount: viewModel.cardCount
-            onGenerate: screen.panelGenerate()
-            onImportCards: screen.panelImport()
-            onCopyList: screen.panelCopy()
-            onClosed: screen.showActions = false
+            onGenerate: root.screen.panelGenerate()
+            onImportCards: root.screen.panelImport()
+            onCopyList: root.screen.panelCopy()
+            onClosed: root.screen.showActions = false
         }
     }
     LazySheet {
-        wanted: screen.actionTarget !== undefined && screen.actionTarget !== null
+        wanted: root.screen.actionTarget !== undefined && root.screen.actionTarget !== null
         sourceComponent: CardQuickActionsSheet {
             objectName: "quickActionsSheet"
-            screen: root.screenState
+            screen: root.screen
         }
     }
     LazySheet {
-        wanted: screen.showImport
+        wanted: root.screen.showImport
         sourceComponent: CardImportView {
             objectName: "importSheet"
-            presented: screen.showImport
+            presented: root.screen.showImport
             model: viewModel
-            onClosed: screen.showImport = false
+            onClosed: root.screen.showImport = false
         }
     }
     LazySheet {
-        wanted: screen.detailCard !== undefined && screen.detailCard !== null
+        wanted: root.screen.detailCard !== undefined && root.screen.detailCard !== null
         sourceComponent: CardDetailView {
             objectName: "detailSheet"
-            presented: screen.detailCard !== undefined && screen.detailCard !== null
-            target: screen.detailCard
+            presented: root.screen.detailCard !== undefined && root.screen.detailCard !== null
+            target: root.screen.detailCard
             loadedAt: viewModel.loadedAt
-            onCommand: (command) => screen.detailCommand(command)
-            onClosed: screen.clearDetailCard()
+            onCommand: (command) => root.screen.detailCommand(command)
+            onClosed: root.screen.clearDetailCard()
         }
     }
     LazySheet {
-        wanted: screen.hasPendingCommand
+        wanted: root.screen.hasPendingCommand
         sourceComponent: ConfirmSheet {
             id: confirmSheet
             objectName: "commandConfirm"
             // What the sheet shows stays put while it slides away after the command was taken or dropped.
             property int shownCommand: CardCommand.Activate
             property string shownMessage
-            presented: screen.hasPendingCommand
+            presented: root.screen.hasPendingCommand
             icon: CardPresentation.commandIcon(shownCommand)
             tint: Palette[CardPresentation.commandTint(shownCommand)]
             title: CardPresentation.commandTitle(shownCommand)
             message: shownMessage
             destructive: CardPresentation.commandDestructive(shownCommand)
             inputPlaceholder: CardPresentation.commandPlaceholder(shownCommand)
-            inputText: screen.commandValue
+            inputText: root.screen.commandValue
             confirmTitle: "确认执行"
-            onInputEdited: (text) => screen.commandValue = text
-            onConfirm: screen.confirmPendingCommand()
-            onClosed: screen.dismissPendingCommand()
+            onInputEdited: (text) => root.screen.commandValue = text
+            onConfirm: root.screen.confirmPendingCommand()
+            onClosed: root.screen.dismissPendingCommand()
 
             function showPending() {
-                if (!screen.hasPendingCommand)
+                if (!root.screen.hasPendingCommand)
                     return
-                shownCommand = screen.pendingCommand
-                shownMessage = screen.commandAlertMessage
+                shownCommand = root.screen.pendingCommand
+                shownMessage = root.screen.commandAlertMessage
             }
             Component.onCompleted: showPending()
 
             Connections {
-                target: screen
+                target: root.screen
                 function onPendingCommandChanged() { confirmSheet.showPending() }
             }
         }

@@ -1,3 +1,3 @@
 CardsGalleryScreen {
-    setUp: function(view) { view.screenState.openActions() }
+    setUp: function(view) { view.screen.openActions() }
 }

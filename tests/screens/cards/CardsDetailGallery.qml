@@ -1,3 +1,3 @@
 CardsGalleryScreen {
-    setUp: function(view) { view.screenState.rowTapped(view.model.list.data(view.model.list.index(5, 0), 257)) }
+    setUp: function(view) { view.screen.rowTapped(view.model.list.data(view.model.list.index(5, 0), 257)) }
 }

@@ -1,3 +1,3 @@
 CardsGalleryScreen {
-    setUp: function(view) { screenFixtures.useBackEnd("refusing"); view.screenState.openGenerate() }
+    setUp: function(view) { screenFixtures.useBackEnd("refusing"); view.screen.openGenerate() }
 }

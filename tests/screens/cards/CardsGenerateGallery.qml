@@ -1,3 +1,3 @@
 CardsGalleryScreen {
-    setUp: function(view) { screenFixtures.useBackEnd("silent"); view.screenState.openGenerate() }
+    setUp: function(view) { screenFixtures.useBackEnd("silent"); view.screen.openGenerate() }
 }

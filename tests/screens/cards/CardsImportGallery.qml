@@ -1,3 +1,3 @@
 CardsGalleryScreen {
-    setUp: function(view) { screenFixtures.useBackEnd("refusing"); view.screenState.showImport = true }
+    setUp: function(view) { screenFixtures.useBackEnd("refusing"); view.screen.showImport = true }
 }

@@ -1,3 +1,3 @@
 CardsGalleryScreen {
-    setUp: function(view) { view.screenState.rowLongPressed(view.model.list.data(view.model.list.index(3, 0), 257)) }
+    setUp: function(view) { view.screen.rowLongPressed(view.model.list.data(view.model.list.index(3, 0), 257)) }
 }
