@@ -6,13 +6,13 @@
 #include "APIError.h"
 #include "AppError.h"
 #include "HTMLScraper.h"
+#include "Lenient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -20,20 +20,7 @@ const QString kCommandPath = QStringLiteral("/admin/card/command");
 const QString kBatchPath = QStringLiteral("/admin/card/batch_create");
 const QString kImportPath = QStringLiteral("/admin/card/import");
 
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
 } // namespace
-
-QString CardsViewModel::trimmedSpaces(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
 
 CardsViewModel::Working::Working(CardsViewModel *model) : m_model(model), m_alive(model->lifetime())
 {
@@ -159,16 +146,8 @@ std::optional<qint64> CardsViewModel::affectedCount(const QByteArray &body)
     if (!data.isObject())
         return std::nullopt;
     const QJsonValue count = data.toObject().value(u"affected_count");
-    if (!count.isDouble())
-        return std::nullopt;
     // A whole number only: 2.5 or 1e300 is no count.
-    const QVariant v = count.toVariant();
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-        return v.toLongLong();
-    const double d = count.toDouble();
-    if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18)
-        return qint64(d);
-    return std::nullopt;
+    return wholeNumber(count);
 }
 
 QCoro::Task<QString> CardsViewModel::runCommand(CardCommand::Value command, QStringList keys,
@@ -244,7 +223,7 @@ QStringList CardsViewModel::splitKeys(const QString &text)
     for (qsizetype i = 0; i <= n; ++i) {
         if (i < n && text[i] != u'\n' && text[i] != u'\r')
             continue;
-        const QString key = trimmedSpaces(QStringView(text).mid(start, i - start));
+        const QString key = trimmedBlanks(QStringView(text).mid(start, i - start));
         if (!key.isEmpty())
             keys.append(key);
         if (i + 1 < n && text[i] == u'\r' && text[i + 1] == u'\n')

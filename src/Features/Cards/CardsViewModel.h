@@ -121,8 +121,6 @@ public:
     [[nodiscard]] static QString batchToken(const QString &location);
     /// The keys of a batch_keys reply: one a line, blanks around them trimmed, empty lines dropped.
     [[nodiscard]] static QStringList splitKeys(const QString &text);
-    /// Trims Unicode space separators and tabs at both ends; line breaks stay.
-    [[nodiscard]] static QString trimmedSpaces(QStringView text);
     /// The affected count at "data" → "affected_count", when it is a whole number.
     [[nodiscard]] static std::optional<qint64> affectedCount(const QByteArray &body);
 

@@ -5,6 +5,8 @@
 #include "APIClient.h"
 #include "CardExportReader.h"
 #include "CardPresentation.h"
+#include "Lenient.h"
+#include "ScopedClient.h"
 #include "ThreadTask.h"
 
 #include <QThreadPool>
@@ -220,7 +222,7 @@ void CardsViewModel::rebuildFiltered()
 
 void CardsViewModel::computeFiltered()
 {
-    const QString query = trimmedSpaces(m_searchText).toLower();
+    const QString query = trimmedBlanks(m_searchText).toLower();
     m_filtered.clear();
     const qsizetype n = m_cards.size();
     if (m_status == CardStatus::All && query.isEmpty()) {
