@@ -2,7 +2,7 @@
 
 #include "APIClient.h"
 #include "AppError.h"
-#include "Pasteboard.h"
+#include "ActionToast.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -145,8 +145,7 @@ void AnnouncementsViewModel::copyAllTitles()
     titles.reserve(m_announcements.size());
     for (const Announcement &a : std::as_const(m_announcements))
         titles.append(a.title);
-    Pasteboard::copyText(titles.join(u'\n'));
-    ToastCenter::shared()->show(QStringLiteral("已复制 %1 条标题").arg(titles.size()), ToastStyle::Success);
+    copyWithToast(titles.join(u'\n'), QStringLiteral("已复制 %1 条标题").arg(titles.size()));
 }
 
 void AnnouncementsViewModel::openEditor(const Announcement &announcement) { openEditorTask(announcement); }

@@ -1,8 +1,8 @@
 #include "CardsScreenState.h"
 
+#include "ActionToast.h"
 #include "CardPresentation.h"
 #include "CardsViewModel.h"
-#include "Pasteboard.h"
 #include "ToastCenter.h"
 
 CardsScreenState::CardsScreenState(QObject *parent) : QObject(parent) {}
@@ -125,11 +125,7 @@ void CardsScreenState::rowLongPressed(const Card &card)
     setActionTarget(card);
 }
 
-void CardsScreenState::copyKey(const QString &key)
-{
-    Pasteboard::copyText(key);
-    toastText(QStringLiteral("卡密已复制"), ToastStyle::Success);
-}
+void CardsScreenState::copyKey(const QString &key) { copyWithToast(key, QStringLiteral("卡密已复制")); }
 
 void CardsScreenState::batchCommand(int command)
 {
@@ -245,6 +241,5 @@ void CardsScreenState::copyVisibleList()
         toastText(QStringLiteral("当前列表为空"), ToastStyle::Info);
         return;
     }
-    Pasteboard::copyText(keys.join(QLatin1Char('\n')));
-    toastText(QStringLiteral("已复制 %1 条卡密").arg(keys.size()), ToastStyle::Success);
+    copyWithToast(keys.join(QLatin1Char('\n')), QStringLiteral("已复制 %1 条卡密").arg(keys.size()));
 }
