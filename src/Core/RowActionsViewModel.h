@@ -47,12 +47,6 @@ protected:
     /// Empty when the list on screen has no row.
     [[nodiscard]] bool hasContent() const override;
 
-    /// Reads the screen's list in fetch(): the read belongs to the running load and ends with it.
-    template<typename T> [[nodiscard]] QCoro::Task<QList<T>> readList(const QString &path) const
-    {
-        return loadRequests().getJSONArray<T>(path);
-    }
-
     /**
      * Runs the row's write of that action: the row is busy until the write failed or the list reloaded after
      * it. While that write runs, and just after it ended, the same action on the row sends nothing and gives a

@@ -81,6 +81,12 @@ public:
         const RequestScope::Use use(m_scope);
         return m_client->getJSONArray<T>(std::move(path), std::move(query));
     }
+    /// A body read as it arrives into the reader makeReader gives (see APIClient::getStreamed).
+    template<typename MakeReader> auto getStreamed(QString path, MakeReader makeReader) const
+    {
+        const RequestScope::Use use(m_scope);
+        return m_client->getStreamed(std::move(path), std::move(makeReader));
+    }
     QCoro::Task<QList<QJsonObject>> getJSONDictionaryArray(QString path, Query query = {}) const
     {
         const RequestScope::Use use(m_scope);

@@ -337,12 +337,9 @@ QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
 {
     const LifetimeToken current = currentLoad();
     const ScopedClient api = loadRequests();
-    // The export is read as it arrives, a slice at a time on the pool, and never held whole. The client's calls
-    // are eager: the read joins the load's scope while the Use lives.
-    QCoro::Task<CardStore> listTask = [&api] {
-        const RequestScope::Use use(api.scope());
-        return api.client()->getStreamed(kExportPath, [] { return std::make_shared<CardExportReader>(kExportPath); });
-    }();
+    // The export is read as it arrives, a slice at a time on the pool, and never held whole.
+    QCoro::Task<CardStore> listTask = api.getStreamed(kExportPath,
+                                                      [] { return std::make_shared<CardExportReader>(kExportPath); });
     QCoro::Task<CardStatusCounts> countsTask = api.getJSON<CardStatusCounts>(kCountsPath);
     auto both = api.all(std::move(listTask), std::move(countsTask));
     std::tuple<CardStore, CardStatusCounts> result = co_await std::move(both);
