@@ -1,5 +1,7 @@
-// The card list of the card tab: loading the export, preparing it off the main thread, the status filter and the
-// search over every card.
+// The card tab's parts that only a list of a million cards needs: the export read as it arrives into a packed
+// store (CardStore, CardExportReader), the sort and the packed search text made on the pool (prepare), the status
+// filter and the search run over those packed arrays, and the rows replaced by id in one walk. What any list with
+// row actions has (selection, commands, the sheets' requests) is in CardsViewModel.cpp, as in the instances tab.
 #include "CardsViewModel.h"
 
 #include "APIClient.h"
