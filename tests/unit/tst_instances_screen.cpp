@@ -580,6 +580,10 @@ private Q_SLOTS:
         QVERIFY(f->settle());
         QCOMPARE(f->count("POST", TogglePath), 1);
         QTRY_VERIFY(f->toasts.contains(QStringLiteral("1:已开启维护模式")));
+        // The reload after it shows on the card itself: the new state, and the row no longer busy.
+        QTRY_COMPARE(inCard(QStringLiteral("Borvi"), "maintenanceAction")->property("title").toString(),
+                     QStringLiteral("恢复"));
+        QTRY_VERIFY(!inCard(QStringLiteral("Borvi"), "busySpinner")->isVisible());
 
         // Delete confirm.
         quickfind::click(inCard(QStringLiteral("Borvi"), "deleteAction"));
