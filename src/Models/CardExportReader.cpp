@@ -123,7 +123,7 @@ private:
 /// What became of one slice.
 struct Outcome {
     enum Kind { Pending, Cards, BadUtf8, BadJson, BadCard } kind = Pending;
-    std::shared_ptr<const CardStore::Chunk> chunk;
+    std::shared_ptr<CardStore::Chunk> chunk;
     QJsonParseError parseError{};
     QString cardError;
 };
@@ -203,6 +203,7 @@ bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 
 struct CardExportReader::State {
     QString path;
+    Prepare prepare;
 
     // The feeding thread's own.
     enum class Mode { Opening, First, Slices, Tail, Whole } mode = Mode::Opening;
@@ -236,6 +237,8 @@ struct CardExportReader::State {
                 parser = Spares::instance().parser();
             Outcome o = decode(*parser, *job.buffer, job.offset);
             Spares::instance().giveBack(std::move(job.buffer));
+            if (o.chunk && state->prepare)
+                state->prepare(*o.chunk);
             lock.lock();
             state->outcomes[job.index] = std::move(o);
             --state->running;
@@ -338,9 +341,10 @@ struct CardExportReader::State {
     }
 };
 
-CardExportReader::CardExportReader(QString path) : m_state(std::make_shared<State>())
+CardExportReader::CardExportReader(QString path, Prepare prepare) : m_state(std::make_shared<State>())
 {
     m_state->path = std::move(path);
+    m_state->prepare = std::move(prepare);
 }
 
 CardExportReader::~CardExportReader() { cancel(); }
@@ -359,7 +363,7 @@ CardStore CardExportReader::finish()
         throw APIError::cancelled();
     if (s.mode != State::Mode::Slices && s.mode != State::Mode::Tail) {
         // Not a list of objects (or not yet one when the body ended): the client's decode, as it stands.
-        return CardStore::fromCards(APIClient::decodeJSONArrayBody<Card>(s.path, std::move(s.whole)));
+        return CardStore::fromCards(APIClient::decodeJSONArrayBody<Card>(s.path, std::move(s.whole)), s.prepare);
     }
     s.submit(m_state, true);
     State::work(m_state, false);

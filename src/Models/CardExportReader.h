@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 /// The card export read as it arrives: feed() takes the bytes of a 2xx body as they come, cuts them into slices
@@ -13,8 +14,11 @@
 class CardExportReader
 {
 public:
-    /// `path` is for error texts.
-    explicit CardExportReader(QString path);
+    /// Runs on each chunk of cards, on the thread that decoded it, before the chunk is frozen into the store.
+    using Prepare = std::function<void(CardStore::Chunk &)>;
+
+    /// `path` is for error texts; `prepare`, if given, sees every card of a store finish() gives exactly once.
+    explicit CardExportReader(QString path, Prepare prepare = {});
     ~CardExportReader();
     CardExportReader(const CardExportReader &) = delete;
     CardExportReader &operator=(const CardExportReader &) = delete;

@@ -131,7 +131,7 @@ void CardStore::sortNewestFirst()
     m_data = std::move(data);
 }
 
-CardStore CardStore::fromCards(const QList<Card> &cards)
+CardStore CardStore::fromCards(const QList<Card> &cards, const std::function<void(Chunk &)> &prepare)
 {
     std::vector<std::shared_ptr<const Chunk>> chunks;
     for (qsizetype from = 0; from < cards.size(); from += qsizetype(kCardsPerChunk)) {
@@ -148,6 +148,8 @@ CardStore CardStore::fromCards(const QList<Card> &cards)
                 r.texts[f] = chunk->add(c.*kTextMember[f]);
             chunk->records.push_back(r);
         }
+        if (prepare)
+            prepare(*chunk);
         chunks.push_back(std::move(chunk));
     }
     return fromChunks(std::move(chunks));

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,7 +73,9 @@ public:
     /// By id, newest first; cards of one id keep their order. A strictly ascending list is reversed in one pass.
     void sortNewestFirst();
 
-    [[nodiscard]] static CardStore fromCards(const QList<Card> &cards);
+    /// `prepare`, if given, runs on each chunk before it is frozen.
+    [[nodiscard]] static CardStore fromCards(const QList<Card> &cards,
+                                             const std::function<void(Chunk &)> &prepare = {});
     /// The store of the chunks' cards in order.
     [[nodiscard]] static CardStore fromChunks(std::vector<std::shared_ptr<const Chunk>> chunks);
 

@@ -8,8 +8,9 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
-
+#include <mutex>
 #include <optional>
 #include <variant>
 
@@ -96,6 +97,8 @@ private slots:
     void feedsGiveWhatTheWholeBodyGives_data();
     void feedsGiveWhatTheWholeBodyGives();
     void endsMidBodyWithSlicesOnThePool();
+    void preparesEveryCardOnce_data();
+    void preparesEveryCardOnce();
     void storeKeepsEveryText();
     void sortsNewestFirstKeepingTies();
 };
@@ -176,6 +179,37 @@ void TestCardStore::endsMidBodyWithSlicesOnThePool()
     }
     QVERIFY(fed(body, 65536) == wholeBody(body));
     QThreadPool::globalInstance()->waitForDone();
+}
+
+void TestCardStore::preparesEveryCardOnce_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    // The fast pass and the tail; a slice the fast pass refuses; a body that is not a bare list of objects.
+    QTest::newRow("several slices") << exportOf(12000);
+    QTest::newRow("one slice") << exportOf(3);
+    QTest::newRow("a refused slice") << withFault(12000, 9000, R"({"id":9000,"unbind_count":2.5},)");
+    QTest::newRow("a refused tail") << withFault(12000, 11999, R"({"id":11999,"unbind_count":2.5})");
+    QTest::newRow("wrapped in an object") << R"({"items":)" + exportOf(70000) + "}";
+}
+
+void TestCardStore::preparesEveryCardOnce()
+{
+    QFETCH(QByteArray, body);
+    std::mutex mutex;
+    QList<qint64> prepared;
+    CardExportReader reader(kPath, [&](CardStore::Chunk &chunk) {
+        const std::lock_guard lock(mutex);
+        for (const CardStore::Record &r : chunk.records)
+            prepared.append(r.id);
+    });
+    for (qsizetype at = 0; at < body.size(); at += 65536)
+        reader.feed(QByteArrayView(body).sliced(at, qMin<qsizetype>(65536, body.size() - at)));
+    const CardStore store = reader.finish();
+    QList<qint64> stored;
+    for (qsizetype i = 0; i < store.size(); ++i)
+        stored.append(store.id(i));
+    std::sort(prepared.begin(), prepared.end());
+    QCOMPARE(prepared, stored); // the bodies list their cards by ascending id
 }
 
 void TestCardStore::storeKeepsEveryText()
