@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
 
@@ -21,4 +22,13 @@
 [[nodiscard]] inline QString decodeUtf8OrEmpty(const QByteArray &bytes)
 {
     return decodeUtf8Strict(bytes).value_or(QString());
+}
+
+/// Valid UTF-8 as exactly the text it carries: QString::fromUtf8 drops a leading U+FEFF, which a card key can hold.
+[[nodiscard]] inline QString utf8AsSent(QByteArrayView bytes)
+{
+    if (bytes.size() < 3 || bytes[0] != '\xef' || bytes[1] != '\xbb' || bytes[2] != '\xbf')
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
 }

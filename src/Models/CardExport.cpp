@@ -23,6 +23,7 @@
 #include "CardModels.h"
 #include "Lenient.h"
 #include "ThreadTask.h"
+#include "Utf8.h"
 
 #include <QJsonValue>
 
@@ -141,6 +142,12 @@ bool hasControl(const char *p, size_t length)
     return false;
 }
 
+/// Whether the bytes open with the UTF-8 of U+FEFF.
+bool opensWithMark(const char *p, size_t length)
+{
+    return length >= 3 && p[0] == '\xef' && p[1] == '\xbb' && p[2] == '\xbf';
+}
+
 /// Whether a text's bytes between its quotes hold no unescaped quote and do not escape the closing one. The
 /// token simdjson gives runs to the next structural character, so `"a"b"` comes as one token.
 bool endsAtItsQuote(const char *p, size_t length)
@@ -186,7 +193,7 @@ QString unescaped(const char *p, const char *end)
         const char *backslash = static_cast<const char *>(std::memchr(p, '\\', size_t(end - p)));
         if (!backslash)
             break;
-        out.append(QString::fromUtf8(run, backslash - run));
+        out.append(utf8AsSent(QByteArrayView(run, backslash - run)));
         p = backslash + 1;
         if (p >= end)
             throw GiveUp{};
@@ -223,7 +230,7 @@ QString unescaped(const char *p, const char *end)
         }
         run = p;
     }
-    out.append(QString::fromUtf8(run, end - run));
+    out.append(utf8AsSent(QByteArrayView(run, end - run)));
     out.squeeze();
     return out;
 }
@@ -384,7 +391,7 @@ private:
             if (!close)
                 throw GiveUp{};
             const size_t length = size_t(close - name);
-            if (!out && (std::memchr(name, '\\', length) || hasControl(name, length)))
+            if (!out && (std::memchr(name, '\\', length) || hasControl(name, length) || opensWithMark(name, length)))
                 throw GiveUp{};
             const Field f = fieldNamed(name, length);
             const Scalar value = scalar(field.value(), !out);
@@ -419,7 +426,7 @@ private:
     {
         if (s.escaped)
             return unescaped(s.text, s.text + s.length);
-        return QString::fromUtf8(s.text, qsizetype(s.length));
+        return QString::fromUtf8(s.text, qsizetype(s.length)); // as Qt's parser reads a text without escapes
     }
 
     /// lenientInt of the value.
@@ -579,7 +586,10 @@ Field knownName(const char *name)
         break;
     default: break;
     }
-    // Stage 1 closed the name's text; its end is the first quote not escaped, and an escape gives up.
+    // Stage 1 closed the name's text; its end is the first quote not escaped, and an escape gives up, as does a
+    // mark that opens it (Qt's parser drops it, and the name may then be a known one).
+    if (opensWithMark(name, 3))
+        throw GiveUp{};
     const char *p = name;
     while (*p != '"') {
         const auto c = static_cast<unsigned char>(*p);
@@ -776,8 +786,12 @@ private:
     {
         const bool plain = isPlainText(field);
         if (!s.escaped) {
-            if (plain)
-                return m_out.add(s.text, s.length); // valid UTF-8 (checked), so exactly the text's bytes
+            if (plain) {
+                // Valid UTF-8 (checked), so the text's bytes, but for the one mark that opens it: Qt's parser
+                // reads a text without escapes as QString::fromUtf8 does, which drops it.
+                const size_t mark = opensWithMark(s.text, s.length) ? 3 : 0;
+                return m_out.add(s.text + mark, s.length - mark);
+            }
             if (s.ascii) {
                 const char *begin = s.text;
                 const char *end = s.text + s.length;

@@ -1,5 +1,7 @@
 #include "CardStore.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -77,7 +79,7 @@ QString CardStore::text(qsizetype i, Text field) const
         return chunk.odd[ref.offset];
     if (ref.length == 0)
         return {};
-    return QString::fromUtf8(chunk.bytes.data() + ref.offset, qsizetype(ref.length));
+    return utf8AsSent(QByteArrayView(chunk.bytes.data() + ref.offset, qsizetype(ref.length)));
 }
 
 Card CardStore::card(qsizetype i) const

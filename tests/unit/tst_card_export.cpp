@@ -98,6 +98,10 @@ void TestCardExport::readsWhatTheGeneralPathReads_data()
     QTest::newRow("unicode escapes") << list({card(R"("software":"\u6f14\u793A \ud83d\ude00 \u0000 \u00e9")")});
     QTest::newRow("raw UTF-8 of every length") << list({card("\"remarks\":\"é 演 😀 \xef\xbf\xbd\"")});
     QTest::newRow("noncharacters") << list({card("\"remarks\":\"\xef\xbf\xbe\xef\xbf\xbf\\ufdd0\xf4\x8f\xbf\xbf\"")});
+    QTest::newRow("marks and noncharacters at the start and after escapes, raw and escaped")
+        << list({card("\"hwid\":\"\\ufeffH\",\"remarks\":\"\\u4e2d\xef\xbb\xbf\",\"software\":\"\xef\xbb\xbf\\n\xef\xbf\xbe\""),
+                 R"({"id":"\ufeff7","key":"\ufeffK1","status":"\uffff","remarks":"\ufeffR","first_ip":"\ufdd0"})",
+                 "{\"id\":\"\xef\xbb\xbf" "8\",\"key\":\"\xef\xbb\xbfK1\",\"remarks\":\"\\t\xef\xbb\xbf \",\"hwid\":\"\xef\xbf\xbf\"}"});
     QTest::newRow("placeholders cleaned, key and status kept")
         << list({R"({"id":1,"key":" none ","status":"NULL","hwid":"none","first_ip":" Nil ","software":"-",)"
                  R"("remarks":"  渠道  ","expire_date":"\n2027\t","banned_at":"\u3000x\u3000"})"});
@@ -174,6 +178,7 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
     QTest::newRow("a nested list") << list({card(R"("extra":[1])")});
     QTest::newRow("a member given twice") << list({card(R"("key":"other")")});
     QTest::newRow("an escaped member name") << QByteArray(R"([{"k\u0065y":"x"}])");
+    QTest::newRow("a member name opened by a mark") << QByteArray("[{\"\xef\xbb\xbfkey\":\"x\",\"id\":1}]");
     QTest::newRow("a lone high surrogate") << list({card(R"("remarks":"\ud800x")")});
     QTest::newRow("a lone low surrogate") << list({card(R"("remarks":"\udc00")")});
     QTest::newRow("a surrogate pair cut short") << list({card(R"("remarks":"\ud83d\u0041")")});

@@ -5,6 +5,8 @@
 #include "CardExportReader.h"
 #include "CardStore.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -99,6 +101,8 @@ private slots:
     void endsMidBodyWithSlicesOnThePool();
     void preparesEveryCardOnce_data();
     void preparesEveryCardOnce();
+    void keepsTextsAsSent_data();
+    void keepsTextsAsSent();
     void storeKeepsEveryText();
     void sortsNewestFirstKeepingTies();
 };
@@ -210,6 +214,55 @@ void TestCardStore::preparesEveryCardOnce()
         stored.append(store.id(i));
     std::sort(prepared.begin(), prepared.end());
     QCOMPARE(prepared, stored); // the bodies list their cards by ascending id
+}
+
+void TestCardStore::keepsTextsAsSent_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("remarks");
+    const QString mark(QChar(0xfeff));
+    // clang-format off
+    QTest::newRow("escaped marks at the start") << QByteArray(R"([{"id":1,"key":"\ufeffK1","remarks":"\ufeffR"}])")
+                                                << mark + "K1" << mark + "R";
+    // Qt's parser reads a text without escapes as QString::fromUtf8 does, dropping one raw mark that opens it; one
+    // in a text with escapes, or escaped, it keeps.
+    QTest::newRow("raw marks opening texts without escapes")
+        << QByteArray("[{\"id\":1,\"key\":\"\xef\xbb\xbf\xef\xbb\xbfK1\",\"remarks\":\"\xef\xbb\xbfR\"}]") << mark + "K1"
+        << QStringLiteral("R");
+    QTest::newRow("a raw mark opening a text with escapes")
+        << QByteArray("[{\"id\":1,\"key\":\"\xef\xbb\xbfK\\n\",\"remarks\":\"\xef\xbb\xbf\\u0041\"}]") << mark + "K\n"
+        << mark + "A";
+    QTest::newRow("a raw mark after an escape")
+        << QByteArray("[{\"id\":1,\"key\":\"\\u4e2d\xef\xbb\xbf\",\"remarks\":\"\\u4e2d\xef\xbb\xbf\"}]")
+        << QStringLiteral("中") + mark << QStringLiteral("中") + mark;
+    QTest::newRow("two marks, raw and escaped") << QByteArray("[{\"id\":1,\"key\":\"\xef\xbb\xbf\\ufeffK\",\"remarks\":\"\\ufeff\xef\xbb\xbf\"}]")
+                                                << mark + mark + "K" << mark + mark;
+    QTest::newRow("other noncharacters") << QByteArray("[{\"id\":1,\"key\":\"\xef\xbf\xbe\\uffff\",\"remarks\":\"\\ufdd0\xef\xbf\xbfx\"}]")
+                                         << QString(QChar(0xfffe)) + QChar(0xffff) << QString(QChar(0xfdd0)) + QChar(0xffff) + "x";
+    // clang-format on
+}
+
+// A key is how every command finds its card: the reader, the store and the general path keep each text as sent.
+void TestCardStore::keepsTextsAsSent()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, key);
+    QFETCH(QString, remarks);
+    const Card general = Card::fromJson(QJsonDocument::fromJson(body).array().first());
+    QCOMPARE(general.key, key);
+    QCOMPARE(general.remarks, remarks);
+    const CardStore held = CardStore::fromCards({general});
+    QCOMPARE(held.text(0, CardStore::Key), key);
+    QCOMPARE(held.text(0, CardStore::Remarks), remarks);
+    for (const qsizetype piece : {qsizetype(0), qsizetype(1)}) {
+        const Outcome got = fed(body, piece);
+        QVERIFY2(std::holds_alternative<QList<Card>>(got), qPrintable(show(got)));
+        const QList<Card> cards = std::get<QList<Card>>(got);
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.first().key, key);
+        QCOMPARE(cards.first().remarks, remarks);
+    }
 }
 
 void TestCardStore::storeKeepsEveryText()
