@@ -8,17 +8,17 @@ Announcement Announcement::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "Announcement");
     Announcement a;
-    a.id = lenientInt(o, u"id");
-    a.title = lenientString(o, u"title");
-    a.isActive = lenientBool(o, u"is_active");
-    a.softwareName = lenientString(o, u"software_name");
+    a.id = intFromRealText(o, u"id");
+    a.title = scalarText(o, u"title");
+    a.isActive = boolFromYesOrY(o, u"is_active");
+    a.softwareName = scalarText(o, u"software_name");
     // Only a whole number or a text of digits links an instance; no trimming, no reals.
     const QJsonValue sid = o.value(u"software_id");
     if (sid.isString())
         a.softwareID = parseIntegerText(sid.toString());
     else
         a.softwareID = wholeNumber(sid);
-    a.content = lenientString(o, u"content");
+    a.content = scalarText(o, u"content");
     return a;
 }
 

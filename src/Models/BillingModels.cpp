@@ -60,11 +60,11 @@ SubscriptionStatus SubscriptionStatus::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "SubscriptionStatus");
     SubscriptionStatus s;
-    s.active = lenientBool(o, u"active");
-    s.onTrial = lenientBool(o, u"on_trial");
-    s.plan = lenientString(o, u"plan");
-    s.expiresAt = lenientString(o, u"expires_at");
-    s.daysLeft = lenientInt(o, u"days_left");
+    s.active = boolFromYesOrY(o, u"active");
+    s.onTrial = boolFromYesOrY(o, u"on_trial");
+    s.plan = scalarText(o, u"plan");
+    s.expiresAt = scalarText(o, u"expires_at");
+    s.daysLeft = intFromRealText(o, u"days_left");
     return s;
 }
 
@@ -72,11 +72,11 @@ BillingPlan BillingPlan::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "BillingPlan");
     BillingPlan p;
-    p.plan = lenientString(o, u"plan");
-    p.label = lenientString(o, u"label");
-    p.priceFen = lenientInt(o, u"price_fen");
-    p.days = lenientInt(o, u"days");
-    p.tag = lenientString(o, u"tag");
+    p.plan = scalarText(o, u"plan");
+    p.label = scalarText(o, u"label");
+    p.priceFen = intFromRealText(o, u"price_fen");
+    p.days = intFromRealText(o, u"days");
+    p.tag = scalarText(o, u"tag");
     return p;
 }
 
@@ -89,10 +89,10 @@ ShopInfo ShopInfo::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "ShopInfo");
     ShopInfo s;
-    s.enabled = lenientBool(o, u"enabled");
-    s.url = lenientString(o, u"url");
-    s.label = lenientString(o, u"label");
-    s.note = lenientString(o, u"note");
+    s.enabled = boolFromYesOrY(o, u"enabled");
+    s.url = scalarText(o, u"url");
+    s.label = scalarText(o, u"label");
+    s.note = scalarText(o, u"note");
     return s;
 }
 
@@ -148,15 +148,15 @@ BillingCatalog BillingCatalog::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "BillingCatalog");
     BillingCatalog c;
-    c.plans = wholeListOrEmpty<BillingPlan>(o.value(u"plans"));
-    c.wechatConfigured = lenientBool(o, u"wechat_configured");
-    c.alipayConfigured = lenientBool(o, u"alipay_configured");
-    c.xunhuConfigured = lenientBool(o, u"xunhupay_configured");
-    c.opcpayConfigured = lenientBool(o, u"opcpay_configured");
+    c.plans = readRecords<BillingPlan>(objectListOrEmpty(o, u"plans"));
+    c.wechatConfigured = boolFromYesOrY(o, u"wechat_configured");
+    c.alipayConfigured = boolFromYesOrY(o, u"alipay_configured");
+    c.xunhuConfigured = boolFromYesOrY(o, u"xunhupay_configured");
+    c.opcpayConfigured = boolFromYesOrY(o, u"opcpay_configured");
     const QJsonValue renewable = o.value(u"opcpay_renewable");
     if (renewable.isBool())
         c.opcpayRenewable = renewable.toBool();
-    c.defaultProvider = lenientString(o, u"default_provider");
+    c.defaultProvider = scalarText(o, u"default_provider");
     const QJsonValue shop = o.value(u"shop");
     c.shop = shop.isObject() ? ShopInfo::fromJson(shop) : ShopInfo::empty();
     return c;
@@ -185,12 +185,12 @@ BillingOrder BillingOrder::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "BillingOrder");
     BillingOrder b;
-    b.outTradeNo = lenientString(o, u"out_trade_no");
-    b.plan = lenientString(o, u"plan");
-    b.amountFen = lenientInt(o, u"amount_fen");
-    b.status = lenientString(o, u"status");
-    b.createdAt = lenientString(o, u"created_at");
-    b.paidAt = lenientString(o, u"paid_at");
+    b.outTradeNo = scalarText(o, u"out_trade_no");
+    b.plan = scalarText(o, u"plan");
+    b.amountFen = intFromRealText(o, u"amount_fen");
+    b.status = scalarText(o, u"status");
+    b.createdAt = scalarText(o, u"created_at");
+    b.paidAt = scalarText(o, u"paid_at");
     return b;
 }
 
@@ -204,5 +204,5 @@ QVariantList OrdersEnvelope::ordersForQml() const { return toVariantList(orders)
 OrdersEnvelope OrdersEnvelope::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "OrdersEnvelope");
-    return OrdersEnvelope{wholeListOrEmpty<BillingOrder>(o.value(u"orders"))};
+    return OrdersEnvelope{readRecords<BillingOrder>(objectListOrEmpty(o, u"orders"))};
 }

@@ -87,7 +87,7 @@ Field fieldNamed(const char *n, size_t length)
     }
 }
 
-/// The texts read as they stand (lenientString); the other text fields are cleaned.
+/// The texts read as they stand (scalarText); the other text fields are cleaned.
 constexpr bool isPlainText(int field) { return field == Key || field == Status; }
 
 constexpr bool isNumber(int field) { return field == Id || field == DurationValue || field == UnbindCount; }
@@ -429,7 +429,7 @@ private:
         return QString::fromUtf8(s.text, qsizetype(s.length)); // as Qt's parser reads a text without escapes
     }
 
-    /// lenientInt of the value.
+    /// intFromRealText of the value.
     static qint64 integerOf(const Scalar &s)
     {
         switch (s.kind) {
@@ -442,20 +442,20 @@ private:
                 if (const std::optional<qint64> whole = parseIntegerText(std::string_view(s.text, s.length)))
                     return *whole;
             }
-            return lenientInt(QJsonValue(decodeText(s)));
+            return intFromRealText(QJsonValue(decodeText(s)));
         }
         case Scalar::Null: break;
         }
         return 0;
     }
 
-    /// lenientString of the value, cleaned for the fields that read it cleaned; equal bytes share one text.
+    /// scalarText of the value, cleaned for the fields that read it cleaned; equal bytes share one text.
     QString textOf(Field field, const Scalar &s)
     {
         switch (s.kind) {
         case Scalar::Null: return {};
         case Scalar::Integer: return QString::number(s.number); // digits need no cleaning
-        case Scalar::Boolean: return lenientString(QJsonValue(s.number != 0));
+        case Scalar::Boolean: return scalarText(QJsonValue(s.number != 0));
         case Scalar::Text: break;
         }
         if (s.length == 0)
@@ -747,8 +747,8 @@ private:
                 if (const std::optional<qint64> whole = parseIntegerText(std::string_view(s.text, s.length)))
                     return *whole;
             }
-            return lenientInt(QJsonValue(s.escaped ? unescaped(s.text, s.text + s.length)
-                                                   : QString::fromUtf8(s.text, qsizetype(s.length))));
+            return intFromRealText(QJsonValue(s.escaped ? unescaped(s.text, s.text + s.length)
+                                                        : QString::fromUtf8(s.text, qsizetype(s.length))));
         }
         case Scalar::Null: break;
         }
@@ -766,7 +766,7 @@ private:
             Q_UNUSED(ec);
             return m_out.add(digits, size_t(end - digits));
         }
-        case Scalar::Boolean: return m_out.add(lenientString(QJsonValue(s.number != 0)));
+        case Scalar::Boolean: return m_out.add(scalarText(QJsonValue(s.number != 0)));
         case Scalar::Text: break;
         }
         if (s.length == 0)

@@ -127,19 +127,19 @@ Card Card::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "Card");
     Card c;
-    c.id = lenientInt(o, u"id");
-    c.key = lenientString(o, u"key");
-    c.status = lenientString(o, u"status");
-    c.durationUnit = cleanedString(o, u"duration_unit");
-    c.durationValue = lenientInt(o, u"duration_value");
-    c.unbindCount = lenientInt(o, u"unbind_count");
-    c.hwid = cleanedString(o, u"hwid");
-    c.expireDate = cleanedString(o, u"expire_date");
-    c.firstIP = cleanedString(o, u"first_ip");
-    c.softwareName = cleanedString(o, u"software");
-    c.lastSeenAt = cleanedString(o, u"last_seen_at");
-    c.remarks = cleanedString(o, u"remarks");
-    c.bannedAt = cleanedString(o, u"banned_at");
+    c.id = intFromRealText(o, u"id");
+    c.key = scalarText(o, u"key");
+    c.status = scalarText(o, u"status");
+    c.durationUnit = cleanedText(o, u"duration_unit");
+    c.durationValue = intFromRealText(o, u"duration_value");
+    c.unbindCount = intFromRealText(o, u"unbind_count");
+    c.hwid = cleanedText(o, u"hwid");
+    c.expireDate = cleanedText(o, u"expire_date");
+    c.firstIP = cleanedText(o, u"first_ip");
+    c.softwareName = cleanedText(o, u"software");
+    c.lastSeenAt = cleanedText(o, u"last_seen_at");
+    c.remarks = cleanedText(o, u"remarks");
+    c.bannedAt = cleanedText(o, u"banned_at");
     return c;
 }
 
@@ -167,10 +167,10 @@ CardStatusCounts CardStatusCounts::fromJson(const QJsonValue &value)
     const QJsonValue nested = top.value(u"counts");
     const QJsonObject o = nested.isObject() ? nested.toObject() : top;
     CardStatusCounts c;
-    c.unused = lenientInt(o, u"unused");
-    c.used = lenientInt(o, u"used");
-    c.expired = lenientInt(o, u"expired");
-    c.banned = lenientInt(o, u"banned");
-    c.all = lenientInt(o, u"all");
+    c.unused = intFromRealText(o, u"unused");
+    c.used = intFromRealText(o, u"used");
+    c.expired = intFromRealText(o, u"expired");
+    c.banned = intFromRealText(o, u"banned");
+    c.all = intFromRealText(o, u"all");
     return c;
 }

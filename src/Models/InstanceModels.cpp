@@ -18,17 +18,17 @@ Instance Instance::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "Instance");
     Instance i;
-    i.id = lenientInt(o, u"id");
-    i.name = lenientString(o, u"name");
-    i.instanceID = cleanedString(o, u"instance_id");
-    i.version = cleanedString(o, u"version");
-    i.accessCount = lenientInt(o, u"access_count");
-    i.strategy = cleanedString(o, u"strategy");
-    i.maintenanceMode = lenientBool(o, u"maintenance_mode");
-    i.secretKey = cleanedString(o, u"secret_key");
-    i.encryptEnabled = lenientBool(o, u"encrypt_enabled");
-    i.updateContent = lenientString(o, u"update_content");
-    i.maintenanceMessage = lenientString(o, u"maintenance_message");
+    i.id = intFromRealText(o, u"id");
+    i.name = scalarText(o, u"name");
+    i.instanceID = cleanedText(o, u"instance_id");
+    i.version = cleanedText(o, u"version");
+    i.accessCount = intFromRealText(o, u"access_count");
+    i.strategy = cleanedText(o, u"strategy");
+    i.maintenanceMode = boolFromYesOrY(o, u"maintenance_mode");
+    i.secretKey = cleanedText(o, u"secret_key");
+    i.encryptEnabled = boolFromYesOrY(o, u"encrypt_enabled");
+    i.updateContent = scalarText(o, u"update_content");
+    i.maintenanceMessage = scalarText(o, u"maintenance_message");
     return i;
 }
 
@@ -65,13 +65,13 @@ InstanceLookupResponse InstanceLookupResponse::fromJson(const QJsonValue &value)
                 throw DecodingError("InstanceLookupResponse", QStringLiteral("items"), DecodingError::Expected::Object,
                                     element, true);
             const QJsonObject item = element.toObject();
-            response.items.append(InstanceRef{lenientInt(item, u"id"), lenientString(item, u"name")});
+            response.items.append(InstanceRef{intFromRealText(item, u"id"), scalarText(item, u"name")});
         }
     }
     if (response.items.isEmpty()) {
         // No list (missing, null or empty): a reply that names a single instance itself; one without an id
         // offers nothing to pick.
-        InstanceRef self{lenientInt(o, u"id"), lenientString(o, u"name")};
+        InstanceRef self{intFromRealText(o, u"id"), scalarText(o, u"name")};
         if (self.id != 0)
             response.items.append(self);
     }

@@ -2,11 +2,15 @@
 
 #include "APIError.h"
 
+#include <QJsonDocument>
 #include <QVariant>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <limits>
 #include <locale.h>
 
 namespace {
@@ -102,7 +106,7 @@ std::optional<qint64> parseIntegerText(std::string_view bytes)
     return signedDigits(bytes.data(), qsizetype(bytes.size()));
 }
 
-QString lenientString(const QJsonValue &value)
+QString scalarText(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::String: return value.toString();
@@ -115,7 +119,16 @@ QString lenientString(const QJsonValue &value)
     }
 }
 
-qint64 lenientInt(const QJsonValue &value)
+QString textOrJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default: return scalarText(value);
+    }
+}
+
+qint64 intFromRealText(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Double:
@@ -135,14 +148,37 @@ qint64 lenientInt(const QJsonValue &value)
     }
 }
 
-bool lenientBool(const QJsonValue &value)
+qint64 intFromTrimmedDigits(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Double: {
+        if (const auto whole = wholeNumber(value))
+            return *whole;
+        const double d = value.toDouble();
+        if (const auto cut = truncatedReal(d))
+            return *cut;
+        if (std::isnan(d))
+            return 0;
+        return d > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
+    case QJsonValue::Bool: return value.toBool() ? 1 : 0;
+    case QJsonValue::String: return parseIntegerText(trimmedBlanks(value.toString())).value_or(0);
+    default: return 0;
+    }
+}
+
+namespace {
+bool isWord(const QString &lower, std::initializer_list<QStringView> words)
+{
+    return std::find(words.begin(), words.end(), QStringView(lower)) != words.end();
+}
+} // namespace
+
+bool boolFromYesOrY(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Bool: return value.toBool();
-    case QJsonValue::String: {
-        const QString lower = value.toString().toLower();
-        return lower == u"true" || lower == u"y" || lower == u"1" || lower == u"yes";
-    }
+    case QJsonValue::String: return isWord(value.toString().toLower(), {u"true", u"y", u"1", u"yes"});
     case QJsonValue::Double:
         if (const auto whole = wholeNumber(value))
             return *whole != 0;
@@ -151,11 +187,58 @@ bool lenientBool(const QJsonValue &value)
     }
 }
 
-QString lenientString(const QJsonObject &object, QStringView key) { return lenientString(object.value(key)); }
+bool boolFromYesOrOn(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return value.toBool();
+    case QJsonValue::Double: return std::trunc(value.toDouble()) != 0.0;
+    case QJsonValue::String: return isWord(trimmedBlanks(value.toString()).toLower(), {u"true", u"1", u"yes", u"on"});
+    default: return false;
+    }
+}
 
-qint64 lenientInt(const QJsonObject &object, QStringView key) { return lenientInt(object.value(key)); }
+QString scalarText(const QJsonObject &object, QStringView key) { return scalarText(object.value(key)); }
 
-bool lenientBool(const QJsonObject &object, QStringView key) { return lenientBool(object.value(key)); }
+QString textOrJson(const QJsonObject &object, QStringView key) { return textOrJson(object.value(key)); }
+
+qint64 intFromRealText(const QJsonObject &object, QStringView key) { return intFromRealText(object.value(key)); }
+
+qint64 intFromTrimmedDigits(const QJsonObject &object, QStringView key)
+{
+    return intFromTrimmedDigits(object.value(key));
+}
+
+bool boolFromYesOrY(const QJsonObject &object, QStringView key) { return boolFromYesOrY(object.value(key)); }
+
+bool boolFromYesOrOn(const QJsonObject &object, QStringView key) { return boolFromYesOrOn(object.value(key)); }
+
+QJsonObject objectOrEmpty(const QJsonObject &object, QStringView key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isObject() ? value.toObject() : QJsonObject();
+}
+
+QList<QJsonObject> objectListOrEmpty(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return {};
+    const QJsonArray array = value.toArray();
+    QList<QJsonObject> list;
+    list.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            return {};
+        list.append(element.toObject());
+    }
+    return list;
+}
+
+QList<QJsonObject> objectListOrEmpty(const QJsonObject &object, QStringView key)
+{
+    return objectListOrEmpty(object.value(key));
+}
+
+QString orDefault(const QString &text, const QString &fallback) { return text.isEmpty() ? fallback : text; }
 
 QString sanitizedOptionalText(const QString &text)
 {
@@ -166,9 +249,9 @@ QString sanitizedOptionalText(const QString &text)
     return trimmed;
 }
 
-QString cleanedString(const QJsonObject &object, QStringView key)
+QString cleanedText(const QJsonObject &object, QStringView key)
 {
-    return sanitizedOptionalText(lenientString(object, key));
+    return sanitizedOptionalText(scalarText(object, key));
 }
 
 QString trimmedBlanks(QStringView text)

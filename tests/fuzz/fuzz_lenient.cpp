@@ -1,5 +1,5 @@
-// The tolerant readers of Lenient.h and the operations center's dictionary readers, on every value of a
-// JSON text (bare values allowed), and the text readers on the input as text.
+// The tolerant readers of Lenient.h in both dialects, on every value of a JSON text (bare values allowed), the
+// text readers on the input as text, and the operations center's one-object reply rule on the input.
 #include "FuzzSupport.h"
 
 #include "APIError.h"
@@ -32,18 +32,24 @@ void readText(const QString &text)
 
     if (const auto integer = parseIntegerText(text)) {
         FUZZ_CHECK(QString::number(*integer) == canonicalInteger(text));
-        FUZZ_CHECK(lenientInt(QJsonValue(text)) == *integer);
+        FUZZ_CHECK(intFromRealText(QJsonValue(text)) == *integer);
+        FUZZ_CHECK(intFromTrimmedDigits(QJsonValue(text)) == *integer);
     }
 }
 
 void readValue(const QJsonValue &value)
 {
-    const QString text = lenientString(value);
-    const qint64 integer = lenientInt(value);
-    (void)lenientBool(value);
+    const QString text = scalarText(value);
+    const qint64 integer = intFromRealText(value);
+    (void)boolFromYesOrY(value);
+    (void)boolFromYesOrOn(value);
+    // The dialects part only on lists and objects for text, and agree on every whole number.
+    if (!value.isArray() && !value.isObject())
+        FUZZ_CHECK(textOrJson(value) == text);
     if (const auto whole = wholeNumber(value)) {
-        FUZZ_CHECK(integer == *whole);
+        FUZZ_CHECK(integer == *whole && intFromTrimmedDigits(value) == *whole);
         FUZZ_CHECK(text == QString::number(*whole));
+        FUZZ_CHECK(boolFromYesOrY(value) == (*whole != 0) && boolFromYesOrOn(value) == (*whole != 0));
     }
     if (value.isString())
         readText(value.toString());
@@ -58,21 +64,23 @@ void readObject(const QJsonObject &object)
     }
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
-        FUZZ_CHECK(lenientString(object, key) == lenientString(it.value()));
-        FUZZ_CHECK(lenientInt(object, key) == lenientInt(it.value()));
-        FUZZ_CHECK(lenientBool(object, key) == lenientBool(it.value()));
-        (void)cleanedString(object, key);
-        (void)dictStr(object, key);
-        (void)dictInt(object, key);
-        (void)dictBool(object, key);
-        (void)dictObject(object, key);
-        (void)dictObjectList(object, key);
+        FUZZ_CHECK(scalarText(object, key) == scalarText(it.value()));
+        FUZZ_CHECK(intFromRealText(object, key) == intFromRealText(it.value()));
+        FUZZ_CHECK(boolFromYesOrY(object, key) == boolFromYesOrY(it.value()));
+        FUZZ_CHECK(textOrJson(object, key) == textOrJson(it.value()));
+        FUZZ_CHECK(intFromTrimmedDigits(object, key) == intFromTrimmedDigits(it.value()));
+        FUZZ_CHECK(boolFromYesOrOn(object, key) == boolFromYesOrOn(it.value()));
+        FUZZ_CHECK(objectListOrEmpty(object, key) == objectListOrEmpty(it.value()));
+        (void)cleanedText(object, key);
+        (void)objectOrEmpty(object, key);
     }
     // A key that is not there reads as the empty value everywhere.
     const QString absent = QStringLiteral("\u0001absent");
     if (!object.contains(absent)) {
-        FUZZ_CHECK(lenientString(object, absent).isEmpty() && lenientInt(object, absent) == 0);
-        FUZZ_CHECK(dictStr(object, absent).isEmpty() && dictInt(object, absent) == 0 && !dictBool(object, absent));
+        FUZZ_CHECK(scalarText(object, absent).isEmpty() && intFromRealText(object, absent) == 0);
+        FUZZ_CHECK(!boolFromYesOrY(object, absent));
+        FUZZ_CHECK(textOrJson(object, absent).isEmpty() && intFromTrimmedDigits(object, absent) == 0);
+        FUZZ_CHECK(!boolFromYesOrOn(object, absent) && objectListOrEmpty(object, absent).isEmpty());
     }
 }
 

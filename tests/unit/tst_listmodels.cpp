@@ -154,7 +154,7 @@ Subject opsRows()
             QList<QJsonObject> rows;
             for (const Entry &e : entries)
                 rows.append(QJsonObject{{"id", e.key}, {"device_fp", QString::number(e.key)}, {"reason", e.version}});
-            model->setRows(opsRecords<OpsBlacklistEntry>(rows));
+            model->setRows(readRecords<OpsBlacklistEntry>(rows));
         },
         OpsBlacklistEntry::FingerprintRole, OpsBlacklistEntry::ReasonLineRole,
         [](int v) { return QVariant(QStringLiteral("原因：%1").arg(v)); }};

@@ -1,6 +1,7 @@
 #include "AdminOpsController.h"
 
 #include "APIClient.h"
+#include "Lenient.h"
 #include "OpsJson.h"
 #include "Outcome.h"
 #include "ScopedClient.h"
@@ -103,7 +104,7 @@ QCoro::Task<> AdminOpsController::checkRole()
     if (!alive)
         co_return;
     m_roleCheckRunning = false;
-    if (!profile.error && dictStr(*profile.value, u"role") == u"superadmin") {
+    if (!profile.error && textOrJson(*profile.value, u"role") == u"superadmin") {
         setSuperadmin(true);
         // Also over a chip the user tapped meanwhile: the dashboard asked for this section.
         if (const auto tab = requested(); tab && AdminOpsTab::superadminOnly(*tab))

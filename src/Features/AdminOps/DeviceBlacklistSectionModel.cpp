@@ -1,5 +1,7 @@
 #include "DeviceBlacklistSectionModel.h"
 
+#include "Lenient.h"
+
 namespace {
 const QString kPath = QStringLiteral("/api/desktop/device-blacklist");
 }
@@ -74,14 +76,14 @@ QCoro::Task<> DeviceBlacklistSectionModel::sendRemove([[maybe_unused]] WriteClai
 
 QCoro::Task<LoadableViewModel::Publish> DeviceBlacklistSectionModel::fetch()
 {
-    QList<OpsBlacklistEntry> rows = opsRecords<OpsBlacklistEntry>(
+    QList<OpsBlacklistEntry> rows = readRecords<OpsBlacklistEntry>(
         co_await loadRequests().getJSONDictionaryArray(kPath));
     co_return [this, rows = std::move(rows)]() mutable { setItems(std::move(rows)); };
 }
 
 void DeviceBlacklistSectionModel::publish(const QJsonObject &reply)
 {
-    setItems(opsRecords<OpsBlacklistEntry>(dictObjectList(reply, u"items")));
+    setItems(readRecords<OpsBlacklistEntry>(objectListOrEmpty(reply, u"items")));
 }
 
 void DeviceBlacklistSectionModel::setItems(QList<OpsBlacklistEntry> rows)

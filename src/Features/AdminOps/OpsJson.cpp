@@ -3,84 +3,12 @@
 #include "APIClient.h"
 #include "APIError.h"
 #include "AppError.h"
-#include "Lenient.h"
 #include "Logging.h"
 #include "Notifications.h"
 #include "ToastCenter.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-
-#include <cmath>
-#include <limits>
-
-QString dictStr(const QJsonObject &object, QStringView key)
-{
-    const QJsonValue value = object.value(key);
-    switch (value.type()) {
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default: return lenientString(value);
-    }
-}
-
-qint64 dictInt(const QJsonObject &object, QStringView key)
-{
-    const QJsonValue value = object.value(key);
-    switch (value.type()) {
-    case QJsonValue::Double: {
-        if (const auto whole = wholeNumber(value))
-            return *whole;
-        const double d = std::trunc(value.toDouble());
-        if (std::isnan(d))
-            return 0;
-        if (d >= 9223372036854775808.0)
-            return std::numeric_limits<qint64>::max();
-        if (d <= -9223372036854775808.0)
-            return std::numeric_limits<qint64>::min();
-        return static_cast<qint64>(d);
-    }
-    case QJsonValue::Bool: return value.toBool() ? 1 : 0;
-    case QJsonValue::String: return parseIntegerText(trimmedBlanks(value.toString())).value_or(0);
-    default: return 0;
-    }
-}
-
-bool dictBool(const QJsonObject &object, QStringView key)
-{
-    const QJsonValue value = object.value(key);
-    switch (value.type()) {
-    case QJsonValue::Bool: return value.toBool();
-    case QJsonValue::Double: return std::trunc(value.toDouble()) != 0.0;
-    case QJsonValue::String: {
-        const QString word = trimmedBlanks(value.toString()).toLower();
-        return word == u"true" || word == u"1" || word == u"yes" || word == u"on";
-    }
-    default: return false;
-    }
-}
-
-QJsonObject dictObject(const QJsonObject &object, QStringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isObject() ? value.toObject() : QJsonObject();
-}
-
-QList<QJsonObject> dictObjectList(const QJsonObject &object, QStringView key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isArray())
-        return {};
-    const QJsonArray array = value.toArray();
-    QList<QJsonObject> list;
-    list.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return {};
-        list.append(element.toObject());
-    }
-    return list;
-}
 
 QJsonObject opsObjectReply(const QByteArray &body)
 {

@@ -1,36 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringView>
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
-#include <optional>
 
 class ToastCenter;
-
-// The readers of one key of an untyped JSON object that every operations-center section uses: a missing,
-// null or mistyped value never fails a load.
-
-/// Text as it stands; a whole number in digits, another number in its shortest decimal form; a boolean as
-/// "True"/"False"; a list or object as compact JSON; missing or null as "".
-[[nodiscard]] QString dictStr(const QJsonObject &object, QStringView key);
-/// A whole number; a real cut toward zero and held to the 64-bit range; a boolean as 1/0; a text that,
-/// framed by blanks, is an optional sign and ASCII digits; anything else 0.
-[[nodiscard]] qint64 dictInt(const QJsonObject &object, QStringView key);
-/// A boolean; a number whose whole part is not 0; a text that, framed by blanks and in any case, is
-/// "true", "1", "yes" or "on"; anything else false.
-[[nodiscard]] bool dictBool(const QJsonObject &object, QStringView key);
-
-/// The value under key when it is an object, else an empty object.
-[[nodiscard]] QJsonObject dictObject(const QJsonObject &object, QStringView key);
-/// The value under key when it is a list of objects only, else an empty list.
-[[nodiscard]] QList<QJsonObject> dictObjectList(const QJsonObject &object, QStringView key);
 
 /// A reply that must be one JSON object: the object, or APIError::decoding("响应非 JSON 对象").
 [[nodiscard]] QJsonObject opsObjectReply(const QByteArray &body);

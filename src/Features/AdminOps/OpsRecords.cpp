@@ -1,18 +1,16 @@
 #include "OpsRecords.h"
 
 #include "Formatters.h"
-#include "OpsJson.h"
+#include "Lenient.h"
 
 namespace {
-QString orDefault(const QString &text, const QString &fallback) { return text.isEmpty() ? fallback : text; }
-
 /// "<name> (#<id>)"
 QString titleOf(const QString &name, qint64 id) { return name + QStringLiteral(" (#%1)").arg(id); }
 } // namespace
 
 OpsSubAccount OpsSubAccount::fromJson(const QJsonObject &o)
 {
-    return {dictInt(o, u"id"), dictStr(o, u"username"), dictBool(o, u"is_active")};
+    return {intFromTrimmedDigits(o, u"id"), textOrJson(o, u"username"), boolFromYesOrOn(o, u"is_active")};
 }
 
 QHash<int, QByteArray> OpsSubAccount::roleNames()
@@ -37,7 +35,7 @@ QVariant OpsSubAccount::data(int role) const
 
 OpsGrantableInstance OpsGrantableInstance::fromJson(const QJsonObject &o)
 {
-    return {dictInt(o, u"id"), dictStr(o, u"name")};
+    return {intFromTrimmedDigits(o, u"id"), textOrJson(o, u"name")};
 }
 
 QHash<int, QByteArray> OpsGrantableInstance::roleNames()
@@ -57,14 +55,14 @@ QVariant OpsGrantableInstance::data(int role) const
 OpsVerifyLog OpsVerifyLog::fromJson(const QJsonObject &o)
 {
     OpsVerifyLog log;
-    log.id = dictInt(o, u"id");
-    log.result = dictStr(o, u"result");
-    log.outcomeLabel = dictStr(o, u"outcome_label");
-    log.softwareName = dictStr(o, u"software_name");
-    log.timestamp = dictStr(o, u"timestamp");
-    log.reason = dictStr(o, u"reason_display");
-    log.cardKeyMasked = dictStr(o, u"card_key_masked");
-    log.ip = dictStr(o, u"ip");
+    log.id = intFromTrimmedDigits(o, u"id");
+    log.result = textOrJson(o, u"result");
+    log.outcomeLabel = textOrJson(o, u"outcome_label");
+    log.softwareName = textOrJson(o, u"software_name");
+    log.timestamp = textOrJson(o, u"timestamp");
+    log.reason = textOrJson(o, u"reason_display");
+    log.cardKeyMasked = textOrJson(o, u"card_key_masked");
+    log.ip = textOrJson(o, u"ip");
     return log;
 }
 
@@ -96,18 +94,18 @@ QVariant OpsVerifyLog::data(int role) const
 OpsOrder OpsOrder::fromJson(const QJsonObject &o)
 {
     OpsOrder order;
-    order.id = dictInt(o, u"id");
-    order.orderNo = dictStr(o, u"order_no_display");
-    order.outTradeNo = dictStr(o, u"out_trade_no");
-    order.amount = dictStr(o, u"amount_display");
-    order.status = dictStr(o, u"status");
-    order.statusLabel = dictStr(o, u"status_label");
-    order.ownerUsername = dictStr(o, u"owner_username");
-    order.ownerId = dictInt(o, u"owner_id");
-    order.planLabel = dictStr(o, u"plan_label");
-    order.providerLabel = dictStr(o, u"provider_label");
-    order.paidAt = dictStr(o, u"paid_at");
-    order.createdAt = dictStr(o, u"created_at");
+    order.id = intFromTrimmedDigits(o, u"id");
+    order.orderNo = textOrJson(o, u"order_no_display");
+    order.outTradeNo = textOrJson(o, u"out_trade_no");
+    order.amount = textOrJson(o, u"amount_display");
+    order.status = textOrJson(o, u"status");
+    order.statusLabel = textOrJson(o, u"status_label");
+    order.ownerUsername = textOrJson(o, u"owner_username");
+    order.ownerId = intFromTrimmedDigits(o, u"owner_id");
+    order.planLabel = textOrJson(o, u"plan_label");
+    order.providerLabel = textOrJson(o, u"provider_label");
+    order.paidAt = textOrJson(o, u"paid_at");
+    order.createdAt = textOrJson(o, u"created_at");
     return order;
 }
 
@@ -148,14 +146,14 @@ QVariant OpsOrder::data(int role) const
 OpsTenant OpsTenant::fromJson(const QJsonObject &o)
 {
     OpsTenant tenant;
-    tenant.id = dictInt(o, u"id");
-    tenant.username = dictStr(o, u"username");
-    tenant.isActive = dictBool(o, u"is_active");
-    tenant.subActive = dictBool(o, u"sub_active");
-    tenant.softwareLimit = dictStr(o, u"software_limit");
-    tenant.dailyCardLimit = dictStr(o, u"daily_card_limit");
-    tenant.softwareCount = dictInt(o, u"software_count");
-    tenant.subDaysLeft = dictInt(o, u"sub_days_left");
+    tenant.id = intFromTrimmedDigits(o, u"id");
+    tenant.username = textOrJson(o, u"username");
+    tenant.isActive = boolFromYesOrOn(o, u"is_active");
+    tenant.subActive = boolFromYesOrOn(o, u"sub_active");
+    tenant.softwareLimit = textOrJson(o, u"software_limit");
+    tenant.dailyCardLimit = textOrJson(o, u"daily_card_limit");
+    tenant.softwareCount = intFromTrimmedDigits(o, u"software_count");
+    tenant.subDaysLeft = intFromTrimmedDigits(o, u"sub_days_left");
     return tenant;
 }
 
@@ -199,7 +197,7 @@ QVariant OpsTenant::data(int role) const
 
 OpsRedemptionCode OpsRedemptionCode::fromJson(const QJsonObject &o)
 {
-    return {dictInt(o, u"id"), dictStr(o, u"code"), dictStr(o, u"status")};
+    return {intFromTrimmedDigits(o, u"id"), textOrJson(o, u"code"), textOrJson(o, u"status")};
 }
 
 QHash<int, QByteArray> OpsRedemptionCode::roleNames()
@@ -219,7 +217,7 @@ QVariant OpsRedemptionCode::data(int role) const
 
 OpsBlacklistEntry OpsBlacklistEntry::fromJson(const QJsonObject &o)
 {
-    return {dictInt(o, u"id"), dictStr(o, u"device_fp"), dictStr(o, u"reason")};
+    return {intFromTrimmedDigits(o, u"id"), textOrJson(o, u"device_fp"), textOrJson(o, u"reason")};
 }
 
 QHash<int, QByteArray> OpsBlacklistEntry::roleNames()

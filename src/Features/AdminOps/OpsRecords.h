@@ -198,13 +198,3 @@ struct OpsTableSize {
     [[nodiscard]] QVariant data(int role) const;
     friend bool operator==(const OpsTableSize &, const OpsTableSize &) = default;
 };
-
-/// Each object of a list read into a record.
-template<typename Record> [[nodiscard]] QList<Record> opsRecords(const QList<QJsonObject> &objects)
-{
-    QList<Record> records;
-    records.reserve(objects.size());
-    for (const QJsonObject &o : objects)
-        records.append(Record::fromJson(o));
-    return records;
-}

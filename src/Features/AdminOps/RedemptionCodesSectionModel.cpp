@@ -140,5 +140,5 @@ QCoro::Task<LoadableViewModel::Publish> RedemptionCodesSectionModel::fetch()
 
 void RedemptionCodesSectionModel::publish(const QJsonObject &reply)
 {
-    m_codes->setRows(opsRecords<OpsRedemptionCode>(dictObjectList(reply, u"items")));
+    m_codes->setRows(readRecords<OpsRedemptionCode>(objectListOrEmpty(reply, u"items")));
 }

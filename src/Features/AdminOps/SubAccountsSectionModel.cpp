@@ -1,6 +1,6 @@
 #include "SubAccountsSectionModel.h"
 
-#include "OpsJson.h"
+#include "Lenient.h"
 
 #include <algorithm>
 
@@ -201,15 +201,15 @@ QCoro::Task<LoadableViewModel::Publish> SubAccountsSectionModel::fetch()
     QList<QJsonObject> rows = co_await std::move(accounts);
     // The sub-accounts show even when the instance read then fails.
     if (current)
-        setItems(opsRecords<OpsSubAccount>(rows));
-    QList<OpsGrantableInstance> instances = opsRecords<OpsGrantableInstance>(co_await std::move(software));
+        setItems(readRecords<OpsSubAccount>(rows));
+    QList<OpsGrantableInstance> instances = readRecords<OpsGrantableInstance>(co_await std::move(software));
     co_return [this, instances = std::move(instances)]() mutable { setInstances(std::move(instances)); };
 }
 
 void SubAccountsSectionModel::publish(const QJsonObject &reply)
 {
-    setItems(opsRecords<OpsSubAccount>(dictObjectList(reply, u"items")));
-    setInstances(opsRecords<OpsGrantableInstance>(dictObjectList(reply, u"software")));
+    setItems(readRecords<OpsSubAccount>(objectListOrEmpty(reply, u"items")));
+    setInstances(readRecords<OpsGrantableInstance>(objectListOrEmpty(reply, u"software")));
 }
 
 void SubAccountsSectionModel::setItems(QList<OpsSubAccount> rows)

@@ -8,9 +8,6 @@ namespace {
 const QString kListPath = QStringLiteral("/api/desktop/orders/list");
 const QString kCommandPath = QStringLiteral("/api/desktop/orders/command");
 const QString kDot = QStringLiteral(" · ");
-
-QString orDefault(const QString &text, const QString &fallback) { return text.isEmpty() ? fallback : text; }
-
 } // namespace
 
 SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent) : OpsSection(parent)
@@ -89,18 +86,20 @@ QString SubscriptionOrdersSectionModel::filterChipLabel() const
 
 QString SubscriptionOrdersSectionModel::scopeLabel() const
 {
-    return orDefault(dictStr(m_summary, u"scope_label"), QStringLiteral("当前筛选实收"));
+    return orDefault(textOrJson(m_summary, u"scope_label"), QStringLiteral("当前筛选实收"));
 }
 
 QString SubscriptionOrdersSectionModel::paidAmount() const
 {
-    return orDefault(dictStr(dictObject(m_summary, u"amounts_yuan"), u"paid"), QStringLiteral("0.00"));
+    return orDefault(textOrJson(objectOrEmpty(m_summary, u"amounts_yuan"), u"paid"), QStringLiteral("0.00"));
 }
 
 QString SubscriptionOrdersSectionModel::summaryPill() const
 {
     const QJsonObject c = counts();
-    return QStringLiteral("已付 %1 · 待付 %2").arg(dictInt(c, u"paid")).arg(dictInt(c, u"pending"));
+    return QStringLiteral("已付 %1 · 待付 %2")
+        .arg(intFromTrimmedDigits(c, u"paid"))
+        .arg(intFromTrimmedDigits(c, u"pending"));
 }
 
 QVariantList SubscriptionOrdersSectionModel::statusChips() const
@@ -108,7 +107,7 @@ QVariantList SubscriptionOrdersSectionModel::statusChips() const
     const QJsonObject c = counts();
     const auto chip = [&](const char16_t *label, const char16_t *key, const QString &value) {
         return QVariantMap{
-            {QStringLiteral("label"), QString::fromUtf16(label) + u' ' + QString::number(dictInt(c, key))},
+            {QStringLiteral("label"), QString::fromUtf16(label) + u' ' + QString::number(intFromTrimmedDigits(c, key))},
             {QStringLiteral("value"), value}};
     };
     return {chip(u"全部", u"all", QString()), chip(u"已付", u"paid", QStringLiteral("paid")),
@@ -117,17 +116,18 @@ QVariantList SubscriptionOrdersSectionModel::statusChips() const
 
 QVariantList SubscriptionOrdersSectionModel::benchmarks() const
 {
-    const QJsonObject all = dictObject(m_summary, u"benchmarks");
+    const QJsonObject all = objectOrEmpty(m_summary, u"benchmarks");
     QVariantList list;
     for (const auto &[key, title] :
          {std::pair{u"today", u"今日"}, std::pair{u"month", u"本月"}, std::pair{u"year", u"今年"}}) {
-        const QJsonObject bench = dictObject(all, key);
+        const QJsonObject bench = objectOrEmpty(all, key);
         const QString k = QString::fromUtf16(key);
         list.append(QVariantMap{
             {QStringLiteral("key"), k},
-            {QStringLiteral("caption"),
-             QString::fromUtf16(title) + kDot + QString::number(dictInt(bench, u"count")) + QStringLiteral("笔")},
-            {QStringLiteral("amount"), u'¥' + orDefault(dictStr(bench, u"amount_yuan"), QStringLiteral("0.00"))},
+            {QStringLiteral("caption"), QString::fromUtf16(title) + kDot
+                                            + QString::number(intFromTrimmedDigits(bench, u"count"))
+                                            + QStringLiteral("笔")},
+            {QStringLiteral("amount"), u'¥' + orDefault(textOrJson(bench, u"amount_yuan"), QStringLiteral("0.00"))},
             {QStringLiteral("active"), m_dateRange == k && m_status == u"paid"},
         });
     }
@@ -284,7 +284,7 @@ QCoro::Task<> SubscriptionOrdersSectionModel::sendCommand([[maybe_unused]] Write
         co_return;
     try {
         const QJsonObject answer = opsObjectReply(*reply);
-        toastSuccess(orDefault(dictStr(answer, u"msg"), QStringLiteral("操作成功")));
+        toastSuccess(orDefault(textOrJson(answer, u"msg"), QStringLiteral("操作成功")));
     } catch (const APIError &) {
         // A reply that is not an object still counts as done, without a toast.
     }
@@ -300,10 +300,10 @@ QCoro::Task<LoadableViewModel::Publish> SubscriptionOrdersSectionModel::fetch()
 
 void SubscriptionOrdersSectionModel::publish(const QJsonObject &reply)
 {
-    m_summary = dictObject(reply, u"summary");
-    m_paging->setTotal(dictInt(reply, u"total"));
+    m_summary = objectOrEmpty(reply, u"summary");
+    m_paging->setTotal(intFromTrimmedDigits(reply, u"total"));
     m_orders->setMarked(OpsOrder::SelectedRole, {});
-    m_orders->setRows(opsRecords<OpsOrder>(dictObjectList(reply, u"items")));
+    m_orders->setRows(readRecords<OpsOrder>(objectListOrEmpty(reply, u"items")));
     Q_EMIT replyChanged();
     Q_EMIT selectionChanged();
 }

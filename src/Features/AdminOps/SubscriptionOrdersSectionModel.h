@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lenient.h"
 #include "OpsJson.h"
 #include "OpsRecords.h"
 #include "RecordListModel.h"
@@ -131,7 +132,7 @@ private:
     void setSelection(QSet<qint64> ids);
     void askPending(const QString &action);
     void filtersMoved();
-    [[nodiscard]] QJsonObject counts() const { return dictObject(m_summary, u"counts"); }
+    [[nodiscard]] QJsonObject counts() const { return objectOrEmpty(m_summary, u"counts"); }
     [[nodiscard]] QSet<qint64> selectableIds() const;
     QCoro::Task<> sendCommand(WriteClaim claim, QJsonObject body);
 

@@ -21,12 +21,14 @@ SystemMonitorSectionModel::SystemMonitorSectionModel(QObject *parent) : OpsSecti
 
 QString SystemMonitorSectionModel::ramDetail() const
 {
-    return QStringLiteral("%1/%2 MB").arg(dictInt(m_data, u"ram_used_mb")).arg(dictInt(m_data, u"ram_total_mb"));
+    return QStringLiteral("%1/%2 MB")
+        .arg(intFromTrimmedDigits(m_data, u"ram_used_mb"))
+        .arg(intFromTrimmedDigits(m_data, u"ram_total_mb"));
 }
 
 QString SystemMonitorSectionModel::diskDetail() const
 {
-    return dictStr(m_data, u"disk_used_gb") + u'/' + dictStr(m_data, u"disk_total_gb") + QStringLiteral(" GB");
+    return textOrJson(m_data, u"disk_used_gb") + u'/' + textOrJson(m_data, u"disk_total_gb") + QStringLiteral(" GB");
 }
 
 QCoro::Task<LoadableViewModel::Publish> SystemMonitorSectionModel::fetch()
@@ -38,13 +40,13 @@ QCoro::Task<LoadableViewModel::Publish> SystemMonitorSectionModel::fetch()
 void SystemMonitorSectionModel::publish(const QJsonObject &reply)
 {
     m_data = reply;
-    const QJsonObject stats = dictObject(reply, u"db_stats");
+    const QJsonObject stats = objectOrEmpty(reply, u"db_stats");
     QStringList names = stats.keys();
     std::sort(names.begin(), names.end(), codePointLess);
     QList<OpsTableSize> rows;
     rows.reserve(names.size());
     for (const QString &name : names)
-        rows.append({0, name, dictStr(stats, name)});
+        rows.append({0, name, textOrJson(stats, name)});
     m_tables->setRows(std::move(rows));
     Q_EMIT dataChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lenient.h"
 #include "OpsJson.h"
 #include "OpsRecords.h"
 #include "RecordListModel.h"
@@ -25,11 +26,11 @@ class SystemMonitorSectionModel : public OpsSection
 public:
     explicit SystemMonitorSectionModel(QObject *parent = nullptr);
 
-    [[nodiscard]] QString uptime() const { return QStringLiteral("运行时长：") + dictStr(m_data, u"uptime_str"); }
-    [[nodiscard]] QString cpu() const { return dictStr(m_data, u"cpu_percent") + u'%'; }
-    [[nodiscard]] QString ram() const { return dictStr(m_data, u"ram_percent") + u'%'; }
+    [[nodiscard]] QString uptime() const { return QStringLiteral("运行时长：") + textOrJson(m_data, u"uptime_str"); }
+    [[nodiscard]] QString cpu() const { return textOrJson(m_data, u"cpu_percent") + u'%'; }
+    [[nodiscard]] QString ram() const { return textOrJson(m_data, u"ram_percent") + u'%'; }
     [[nodiscard]] QString ramDetail() const;
-    [[nodiscard]] QString disk() const { return dictStr(m_data, u"disk_percent") + u'%'; }
+    [[nodiscard]] QString disk() const { return textOrJson(m_data, u"disk_percent") + u'%'; }
     [[nodiscard]] QString diskDetail() const;
     [[nodiscard]] bool hasTables() const { return m_data.value(QStringLiteral("db_stats")).isObject(); }
     [[nodiscard]] RowListModel *tables() const { return m_tables; }

@@ -270,11 +270,11 @@ QCoro::Task<> TenantsManageSectionModel::sendReset([[maybe_unused]] WriteClaim c
 
 QCoro::Task<LoadableViewModel::Publish> TenantsManageSectionModel::fetch()
 {
-    QList<OpsTenant> users = opsRecords<OpsTenant>(co_await loadRequests().getJSONDictionaryArray(kUsersPath));
+    QList<OpsTenant> users = readRecords<OpsTenant>(co_await loadRequests().getJSONDictionaryArray(kUsersPath));
     co_return [this, users = std::move(users)]() mutable { setUsers(std::move(users)); };
 }
 
 void TenantsManageSectionModel::publish(const QJsonObject &reply)
 {
-    setUsers(opsRecords<OpsTenant>(dictObjectList(reply, u"items")));
+    setUsers(readRecords<OpsTenant>(objectListOrEmpty(reply, u"items")));
 }

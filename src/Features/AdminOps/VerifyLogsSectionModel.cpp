@@ -1,10 +1,11 @@
 #include "VerifyLogsSectionModel.h"
 
 #include "Formatters.h"
+#include "Lenient.h"
 #include "OpsJson.h"
 
 namespace {
-bool passed(const QJsonObject &o) { return dictStr(o, u"result") == u"success"; }
+bool passed(const QJsonObject &o) { return textOrJson(o, u"result") == u"success"; }
 } // namespace
 
 VerifyLogsSectionModel::VerifyLogsSectionModel(QObject *parent) : OpsSection(parent)
@@ -82,8 +83,8 @@ QCoro::Task<LoadableViewModel::Publish> VerifyLogsSectionModel::fetch()
 
 void VerifyLogsSectionModel::publish(const QJsonObject &reply)
 {
-    m_stats = dictObject(reply, u"stats");
-    m_paging->setTotal(::dictInt(reply, u"total"));
-    m_logs->setRows(opsRecords<OpsVerifyLog>(dictObjectList(reply, u"items")));
+    m_stats = objectOrEmpty(reply, u"stats");
+    m_paging->setTotal(intFromTrimmedDigits(reply, u"total"));
+    m_logs->setRows(readRecords<OpsVerifyLog>(objectListOrEmpty(reply, u"items")));
     Q_EMIT replyChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lenient.h"
 #include "OpsJson.h"
 #include "OpsRecords.h"
 #include "RecordListModel.h"
@@ -48,9 +49,9 @@ public:
     [[nodiscard]] qint64 page() const { return m_paging->page(); }
     void setPage(qint64 page);
     [[nodiscard]] qint64 total() const { return m_paging->total(); }
-    [[nodiscard]] qint64 statTotal() const { return ::dictInt(m_stats, u"total"); }
-    [[nodiscard]] qint64 statSuccess() const { return ::dictInt(m_stats, u"success"); }
-    [[nodiscard]] qint64 statFailed() const { return ::dictInt(m_stats, u"failed"); }
+    [[nodiscard]] qint64 statTotal() const { return intFromTrimmedDigits(m_stats, u"total"); }
+    [[nodiscard]] qint64 statSuccess() const { return intFromTrimmedDigits(m_stats, u"success"); }
+    [[nodiscard]] qint64 statFailed() const { return intFromTrimmedDigits(m_stats, u"failed"); }
     [[nodiscard]] QString statTotalText() const { return QString::number(statTotal()); }
     [[nodiscard]] QString statSuccessText() const { return QString::number(statSuccess()); }
     [[nodiscard]] QString statFailedText() const { return QString::number(statFailed()); }

@@ -26,7 +26,7 @@ QString leadingGraphemes(const QString &text, int count)
 SecurityReasonStat SecurityReasonStat::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "SecurityReasonStat");
-    return SecurityReasonStat{lenientString(o, u"reason_code"), lenientString(o, u"label"), lenientInt(o, u"count")};
+    return SecurityReasonStat{scalarText(o, u"reason_code"), scalarText(o, u"label"), intFromRealText(o, u"count")};
 }
 
 QString SecurityIncidentItem::severityLabel() const
@@ -81,17 +81,17 @@ SecurityIncidentItem SecurityIncidentItem::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "SecurityIncidentItem");
     SecurityIncidentItem i;
-    i.id = lenientInt(o, u"id");
-    i.timestamp = lenientString(o, u"timestamp");
-    i.reasonCode = lenientString(o, u"reason_code");
-    i.reasonLabel = lenientString(o, u"reason_label");
-    i.severity = lenientString(o, u"severity");
-    i.actionLabel = lenientString(o, u"action_label");
-    i.ip = lenientString(o, u"ip");
-    i.hwid = lenientString(o, u"hwid");
-    i.cardKeyMasked = lenientString(o, u"card_key_masked");
-    i.softwareName = lenientString(o, u"software_name");
-    i.detail = lenientString(o, u"detail");
+    i.id = intFromRealText(o, u"id");
+    i.timestamp = scalarText(o, u"timestamp");
+    i.reasonCode = scalarText(o, u"reason_code");
+    i.reasonLabel = scalarText(o, u"reason_label");
+    i.severity = scalarText(o, u"severity");
+    i.actionLabel = scalarText(o, u"action_label");
+    i.ip = scalarText(o, u"ip");
+    i.hwid = scalarText(o, u"hwid");
+    i.cardKeyMasked = scalarText(o, u"card_key_masked");
+    i.softwareName = scalarText(o, u"software_name");
+    i.detail = scalarText(o, u"detail");
     return i;
 }
 
@@ -105,15 +105,15 @@ SecuritySnapshot SecuritySnapshot::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "SecuritySnapshot");
     SecuritySnapshot s;
-    s.bannedIPs = lenientInt(o, u"banned_ips");
-    s.bannedHWIDs = lenientInt(o, u"banned_hwids");
-    s.bannedCards = lenientInt(o, u"banned_cards");
-    s.incidentsWindow = lenientInt(o, u"incidents_window");
-    s.incidentsCritical = lenientInt(o, u"incidents_critical");
-    s.incidents7d = lenientInt(o, u"incidents_7d");
-    s.windowHours = lenientInt(o, u"window_hours");
-    s.topReasons = wholeListOrEmpty<SecurityReasonStat>(o.value(u"top_reasons"));
-    s.recent = wholeListOrEmpty<SecurityIncidentItem>(o.value(u"recent"));
+    s.bannedIPs = intFromRealText(o, u"banned_ips");
+    s.bannedHWIDs = intFromRealText(o, u"banned_hwids");
+    s.bannedCards = intFromRealText(o, u"banned_cards");
+    s.incidentsWindow = intFromRealText(o, u"incidents_window");
+    s.incidentsCritical = intFromRealText(o, u"incidents_critical");
+    s.incidents7d = intFromRealText(o, u"incidents_7d");
+    s.windowHours = intFromRealText(o, u"window_hours");
+    s.topReasons = readRecords<SecurityReasonStat>(objectListOrEmpty(o, u"top_reasons"));
+    s.recent = readRecords<SecurityIncidentItem>(objectListOrEmpty(o, u"recent"));
     return s;
 }
 
@@ -121,10 +121,10 @@ SecurityPage SecurityPage::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = requireObject(value, "SecurityPage");
     SecurityPage p;
-    p.total = lenientInt(o, u"total");
-    p.page = lenientInt(o, u"page");
-    p.size = lenientInt(o, u"size");
-    p.items = wholeListOrEmpty<SecurityIncidentItem>(o.value(u"items"));
+    p.total = intFromRealText(o, u"total");
+    p.page = intFromRealText(o, u"page");
+    p.size = intFromRealText(o, u"size");
+    p.items = readRecords<SecurityIncidentItem>(objectListOrEmpty(o, u"items"));
     return p;
 }
 
