@@ -83,7 +83,7 @@ void APIClient::checkReply(const RawReply &reply)
 
 // ---- reads
 
-QCoro::Task<RawReply> APIClient::readIn(Scope scope, QString path, Query query, std::shared_ptr<BodySink> sink)
+QCoro::Task<RawReply> APIClient::readIn(RequestScope scope, QString path, Query query, std::shared_ptr<BodySink> sink)
 {
     const QNetworkRequest request = m_transport.makeRequest(m_transport.url(path, query));
     RawReply reply = co_await m_transport.perform(request, "GET", {}, true, scope, std::move(sink));
@@ -91,7 +91,7 @@ QCoro::Task<RawReply> APIClient::readIn(Scope scope, QString path, Query query, 
     co_return reply;
 }
 
-QCoro::Task<> APIClient::streamIn(Scope scope, QString path, std::shared_ptr<BodySink> sink)
+QCoro::Task<> APIClient::streamIn(RequestScope scope, QString path, std::shared_ptr<BodySink> sink)
 {
     const RawReply reply = co_await readIn(std::move(scope), path, {}, std::move(sink));
     if (!isSuccessStatus(reply.status))
@@ -100,10 +100,10 @@ QCoro::Task<> APIClient::streamIn(Scope scope, QString path, std::shared_ptr<Bod
 
 QCoro::Task<QString> APIClient::getText(QString path, Query query)
 {
-    return getTextIn(RequestScope::current(), std::move(path), std::move(query));
+    return getTextIn(RequestScope(), std::move(path), std::move(query));
 }
 
-QCoro::Task<QString> APIClient::getTextIn(Scope scope, QString path, Query query)
+QCoro::Task<QString> APIClient::getTextIn(RequestScope scope, QString path, Query query)
 {
     const RawReply reply = co_await readIn(std::move(scope), std::move(path), std::move(query));
     const QString text = decodeUtf8OrEmpty(reply.body);
@@ -114,10 +114,10 @@ QCoro::Task<QString> APIClient::getTextIn(Scope scope, QString path, Query query
 
 QCoro::Task<QByteArray> APIClient::getData(QString path, Query query)
 {
-    return getDataIn(RequestScope::current(), std::move(path), std::move(query));
+    return getDataIn(RequestScope(), std::move(path), std::move(query));
 }
 
-QCoro::Task<QByteArray> APIClient::getDataIn(Scope scope, QString path, Query query)
+QCoro::Task<QByteArray> APIClient::getDataIn(RequestScope scope, QString path, Query query)
 {
     const RawReply reply = co_await readIn(std::move(scope), path, std::move(query));
     if (!isSuccessStatus(reply.status))
@@ -127,9 +127,13 @@ QCoro::Task<QByteArray> APIClient::getDataIn(Scope scope, QString path, Query qu
 
 QCoro::Task<QList<QJsonObject>> APIClient::getJSONDictionaryArray(QString path, Query query)
 {
-    const Scope scope = RequestScope::current();
+    return getJSONDictionaryArrayIn(RequestScope(), std::move(path), std::move(query));
+}
+
+QCoro::Task<QList<QJsonObject>> APIClient::getJSONDictionaryArrayIn(RequestScope scope, QString path, Query query)
+{
     const LifetimeToken alive = m_lifetime.token();
-    QByteArray body = co_await getData(path, std::move(query));
+    QByteArray body = co_await getDataIn(scope, path, std::move(query));
     const qsizetype size = body.size();
     auto decode = [body = std::move(body), path]() -> QList<QJsonObject> {
         const QString notAList = QStringLiteral("响应非 JSON 数组");
@@ -217,10 +221,10 @@ QCoro::Task<QByteArray> APIClient::patchJSON(QString path, QJsonObject body)
 
 QCoro::Task<QByteArray> APIClient::sendJSON(QByteArray method, QString path, QJsonObject body)
 {
-    return sendJSONIn(RequestScope::current(), std::move(method), std::move(path), std::move(body));
+    return sendJSONIn(RequestScope(), std::move(method), std::move(path), std::move(body));
 }
 
-QCoro::Task<QByteArray> APIClient::sendJSONIn(Scope scope, QByteArray method, QString path, QJsonObject body)
+QCoro::Task<QByteArray> APIClient::sendJSONIn(RequestScope scope, QByteArray method, QString path, QJsonObject body)
 {
     const LifetimeToken alive = m_lifetime.token();
     QNetworkRequest request = m_transport.makeRequest(m_transport.url(path));
@@ -244,7 +248,12 @@ QCoro::Task<QByteArray> APIClient::sendJSONIn(Scope scope, QByteArray method, QS
 
 QCoro::Task<APIClient::FormResponse> APIClient::postForm(QString path, Fields fields, bool checkAuth)
 {
-    const Scope scope = RequestScope::current();
+    return postFormIn(RequestScope(), std::move(path), std::move(fields), checkAuth);
+}
+
+QCoro::Task<APIClient::FormResponse> APIClient::postFormIn(RequestScope scope, QString path, Fields fields,
+                                                           bool checkAuth)
+{
     QNetworkRequest request = m_transport.makeRequest(m_transport.url(path));
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
     request.setRawHeader("Origin", m_settings.baseText().toUtf8());
@@ -259,7 +268,12 @@ QCoro::Task<APIClient::FormResponse> APIClient::postForm(QString path, Fields fi
 
 QCoro::Task<APIClient::FormResponse> APIClient::postMultipart(QString path, Fields fields, QList<MultipartFile> files)
 {
-    const Scope scope = RequestScope::current();
+    return postMultipartIn(RequestScope(), std::move(path), std::move(fields), std::move(files));
+}
+
+QCoro::Task<APIClient::FormResponse> APIClient::postMultipartIn(RequestScope scope, QString path, Fields fields,
+                                                                QList<MultipartFile> files)
+{
     const api_encoding::Multipart multipart = api_encoding::multipart(fields, files);
 
     QNetworkRequest request = m_transport.makeRequest(m_transport.url(path));
@@ -272,9 +286,10 @@ QCoro::Task<APIClient::FormResponse> APIClient::postMultipart(QString path, Fiel
     co_return FormResponse{reply.status, reply.location, decodeUtf8OrEmpty(reply.body)};
 }
 
-QCoro::Task<QString> APIClient::deleteRequest(QString path)
+QCoro::Task<QString> APIClient::deleteRequest(QString path) { return deleteRequestIn(RequestScope(), std::move(path)); }
+
+QCoro::Task<QString> APIClient::deleteRequestIn(RequestScope scope, QString path)
 {
-    const Scope scope = RequestScope::current();
     const LifetimeToken alive = m_lifetime.token();
     QNetworkRequest request = m_transport.makeRequest(m_transport.url(path));
     request.setRawHeader("X-Requested-With", "XMLHttpRequest");
@@ -294,11 +309,11 @@ QCoro::Task<QString> APIClient::deleteRequest(QString path)
 
 // ---- CSRF token and cookie session
 
-QCoro::Task<QString> APIClient::csrfToken() { return csrfTokenIn(RequestScope::current()); }
+QCoro::Task<QString> APIClient::csrfToken() { return csrfTokenIn(RequestScope()); }
 
-QCoro::Task<QString> APIClient::csrfTokenIn(Scope scope)
+QCoro::Task<QString> APIClient::csrfTokenIn(RequestScope scope)
 {
-    return m_session.token(std::move(scope), [this](Scope pageScope, QString path) {
+    return m_session.token(std::move(scope), [this](RequestScope pageScope, QString path) {
         return getTextIn(std::move(pageScope), std::move(path), {});
     });
 }

@@ -90,13 +90,20 @@ public:
     [[nodiscard]] QNetworkAccessManager *network() const { return m_transport.network(); }
     [[nodiscard]] CookieStore *cookieStore() const { return m_transport.cookieStore(); }
 
-    // Reads: retried once at once after a transfer failure.
+    // Reads: retried once at once after a transfer failure. The calls here belong to no scope: only the
+    // client's end cancels them. A ScopedClient makes the same calls under a scope it is given.
     QCoro::Task<QString> getText(QString path, Query query = {});
     QCoro::Task<QByteArray> getData(QString path, Query query = {});
     /// One record: T::fromJson(const QJsonValue &) decodes it and throws DecodingError.
-    template<typename T> QCoro::Task<T> getJSON(QString path, Query query = {});
+    template<typename T> QCoro::Task<T> getJSON(QString path, Query query = {})
+    {
+        return getJSONIn<T>(RequestScope(), std::move(path), std::move(query));
+    }
     /// A list of records, also found under "items", "data", "rows" or "list".
-    template<typename T> QCoro::Task<QList<T>> getJSONArray(QString path, Query query = {});
+    template<typename T> QCoro::Task<QList<T>> getJSONArray(QString path, Query query = {})
+    {
+        return getJSONArrayIn<T>(RequestScope(), std::move(path), std::move(query));
+    }
     /// What getJSONArray makes of a 2xx body; throws as it does. A record with a reader of its own for the
     /// whole list (T::decodeExport) is read that way first.
     template<typename T> [[nodiscard]] static QList<T> decodeJSONArrayBody(const QString &path, QByteArray body);
@@ -108,9 +115,12 @@ public:
      * cancel() ends one that is left. Any other reply is read whole and fails as getData's does.
      */
     template<typename MakeReader>
-    auto getStreamed(QString path, MakeReader makeReader) -> QCoro::Task<decltype(makeReader()->finish())>;
+    auto getStreamed(QString path, MakeReader makeReader) -> QCoro::Task<decltype(makeReader()->finish())>
+    {
+        return getStreamedIn(RequestScope(), std::move(path), std::move(makeReader));
+    }
 
-    // Writes: sent exactly once. Every call made inside a RequestScope::Use belongs to that scope.
+    // Writes: sent exactly once.
     /// A JSON write with the given method ("POST", "PUT" or "PATCH").
     QCoro::Task<QByteArray> sendJSON(QByteArray method, QString path, QJsonObject body);
     QCoro::Task<QByteArray> postJSON(QString path, QJsonObject body);
@@ -156,12 +166,23 @@ public:
     [[nodiscard]] const ReplyLimits &replyLimits() const { return m_transport.replyLimits(); }
 
 private:
-    using Scope = request_scope_detail::StatePtr;
-    // The calls with the scope they were made in, which they keep across their own co_awaits.
-    QCoro::Task<QString> getTextIn(Scope scope, QString path, Query query);
-    QCoro::Task<QByteArray> getDataIn(Scope scope, QString path, Query query);
-    QCoro::Task<QByteArray> sendJSONIn(Scope scope, QByteArray method, QString path, QJsonObject body);
-    QCoro::Task<QString> csrfTokenIn(Scope scope);
+    // The calls above, each under the scope it is given, which it keeps across its own co_awaits. ScopedClient
+    // is how the rest of the program names a scope.
+    friend class ScopedClient;
+    QCoro::Task<QString> getTextIn(RequestScope scope, QString path, Query query);
+    QCoro::Task<QByteArray> getDataIn(RequestScope scope, QString path, Query query);
+    template<typename T> QCoro::Task<T> getJSONIn(RequestScope scope, QString path, Query query);
+    template<typename T> QCoro::Task<QList<T>> getJSONArrayIn(RequestScope scope, QString path, Query query);
+    QCoro::Task<QList<QJsonObject>> getJSONDictionaryArrayIn(RequestScope scope, QString path, Query query);
+    template<typename MakeReader>
+    auto getStreamedIn(RequestScope scope, QString path, MakeReader makeReader)
+        -> QCoro::Task<decltype(makeReader()->finish())>;
+    QCoro::Task<QByteArray> sendJSONIn(RequestScope scope, QByteArray method, QString path, QJsonObject body);
+    QCoro::Task<FormResponse> postFormIn(RequestScope scope, QString path, Fields fields, bool checkAuth);
+    QCoro::Task<FormResponse> postMultipartIn(RequestScope scope, QString path, Fields fields,
+                                              QList<MultipartFile> files);
+    QCoro::Task<QString> deleteRequestIn(RequestScope scope, QString path);
+    QCoro::Task<QString> csrfTokenIn(RequestScope scope);
     /// Throws notAuthenticated for a 401 or a redirect to a sign-in page.
     static void checkAuthentication(int status, const std::optional<QString> &location);
     /// A reply's status test for a 3xx that is no lost sign-in: the client never follows it, and says so.
@@ -169,15 +190,15 @@ private:
     /// checkAuthentication, then refuseRedirect: what every read and every JSON write checks first.
     static void checkReply(const RawReply &reply);
     /// A GET that passed checkReply; its status is the caller's to read. With a sink, a 2xx body goes to it.
-    QCoro::Task<RawReply> readIn(Scope scope, QString path, Query query, std::shared_ptr<BodySink> sink = {});
+    QCoro::Task<RawReply> readIn(RequestScope scope, QString path, Query query, std::shared_ptr<BodySink> sink = {});
     /// A streamed GET whose 2xx body went to the sink; any other status throws as getData's does.
-    QCoro::Task<> streamIn(Scope scope, QString path, std::shared_ptr<BodySink> sink);
+    QCoro::Task<> streamIn(RequestScope scope, QString path, std::shared_ptr<BodySink> sink);
     /// Above this size a reply is decoded on a pool thread, so that the main thread stays free.
     static constexpr qsizetype OffThreadDecodeBytes = 64 * 1024;
     /// Runs a JSON read's decode: at once for a small body, on a pool thread for a large one. Ends as cancelled
     /// when the client or the scope went away meanwhile; the decode's own exception is rethrown here.
     template<typename Fn>
-    static QCoro::Task<std::invoke_result_t<Fn &>> decodeReply(LifetimeToken alive, Scope scope, qsizetype size,
+    static QCoro::Task<std::invoke_result_t<Fn &>> decodeReply(LifetimeToken alive, RequestScope scope, qsizetype size,
                                                                Fn decode);
     /// Parses a JSON read's body; throws server() for a page and decoding() for bad JSON.
     [[nodiscard]] static QJsonValue parseJSONBody(const QString &path, const QByteArray &body);
@@ -204,7 +225,7 @@ private:
 };
 
 template<typename Fn>
-QCoro::Task<std::invoke_result_t<Fn &>> APIClient::decodeReply(LifetimeToken alive, Scope scope, qsizetype size,
+QCoro::Task<std::invoke_result_t<Fn &>> APIClient::decodeReply(LifetimeToken alive, RequestScope scope, qsizetype size,
                                                                Fn decode)
 {
     if (size < OffThreadDecodeBytes)
@@ -216,11 +237,10 @@ QCoro::Task<std::invoke_result_t<Fn &>> APIClient::decodeReply(LifetimeToken ali
     co_return result;
 }
 
-template<typename T> QCoro::Task<T> APIClient::getJSON(QString path, Query query)
+template<typename T> QCoro::Task<T> APIClient::getJSONIn(RequestScope scope, QString path, Query query)
 {
-    const Scope scope = RequestScope::current();
     const LifetimeToken alive = m_lifetime.token();
-    QByteArray body = co_await getData(path, std::move(query));
+    QByteArray body = co_await getDataIn(scope, path, std::move(query));
     const qsizetype size = body.size();
     auto decode = [path, body = std::move(body)]() -> T {
         const QJsonValue root = parseJSONBody(path, body);
@@ -235,11 +255,10 @@ template<typename T> QCoro::Task<T> APIClient::getJSON(QString path, Query query
     co_return co_await std::move(decoding);
 }
 
-template<typename T> QCoro::Task<QList<T>> APIClient::getJSONArray(QString path, Query query)
+template<typename T> QCoro::Task<QList<T>> APIClient::getJSONArrayIn(RequestScope scope, QString path, Query query)
 {
-    const Scope scope = RequestScope::current();
     const LifetimeToken alive = m_lifetime.token();
-    QByteArray body = co_await getData(path, std::move(query));
+    QByteArray body = co_await getDataIn(scope, path, std::move(query));
     const qsizetype size = body.size();
     // The bytes go into the decoder, which frees them as soon as the list is built.
     auto decode = [path, body = std::move(body)]() mutable { return decodeJSONArrayBody<T>(path, std::move(body)); };
@@ -248,11 +267,11 @@ template<typename T> QCoro::Task<QList<T>> APIClient::getJSONArray(QString path,
 }
 
 template<typename MakeReader>
-auto APIClient::getStreamed(QString path, MakeReader makeReader) -> QCoro::Task<decltype(makeReader()->finish())>
+auto APIClient::getStreamedIn(RequestScope scope, QString path, MakeReader makeReader)
+    -> QCoro::Task<decltype(makeReader()->finish())>
 {
     using Reader = typename decltype(makeReader())::element_type;
     using Result = decltype(makeReader()->finish());
-    const Scope scope = RequestScope::current();
     const LifetimeToken alive = m_lifetime.token();
     // The reader of the present attempt: cancelled when the read ends without handing it to finish().
     struct Feeding {

@@ -84,7 +84,7 @@ APISession::APISession(CookieStore *cookies, QUrl root, LifetimeToken owner)
     , m_owner(std::move(owner))
 {}
 
-QCoro::Task<QString> APISession::token(Scope scope, PageReader readPage)
+QCoro::Task<QString> APISession::token(RequestScope scope, PageReader readPage)
 {
     // QCoro moves from a co_returned lvalue: hand back copies, never the member itself.
     if (m_token)

@@ -38,9 +38,8 @@ struct CookieSnapshot {
 class APISession
 {
 public:
-    using Scope = request_scope_detail::StatePtr;
     /// Reads one administration page as text under the scope; throws as the client's reads do.
-    using PageReader = std::function<QCoro::Task<QString>(Scope scope, QString path)>;
+    using PageReader = std::function<QCoro::Task<QString>(RequestScope scope, QString path)>;
 
     /// root is the base URL itself (path "/"): the cookies the jar would send there are the service's.
     APISession(CookieStore *cookies, QUrl root, LifetimeToken owner);
@@ -48,7 +47,7 @@ public:
     /// The token: the one kept, else the "csrf_token" cookie, else the meta tag of the first administration
     /// page that has one; a value that may not go into a header counts as none. A lost sign-in and a
     /// cancellation end the lookup; any other failed page is passed over.
-    QCoro::Task<QString> token(Scope scope, PageReader readPage);
+    QCoro::Task<QString> token(RequestScope scope, PageReader readPage);
     /// The next write looks the token up again.
     void invalidateToken() { m_token.reset(); }
 

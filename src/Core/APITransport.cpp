@@ -162,9 +162,9 @@ PreparedTls &preparedTls()
 
 } // namespace
 
-void ensureLive(const LifetimeToken &alive, const request_scope_detail::StatePtr &scope)
+void ensureLive(const LifetimeToken &alive, const RequestScope &scope)
 {
-    if (!alive || (scope && scope->cancelled))
+    if (!alive || scope.isCancelled())
         throw APIError::cancelled();
 }
 
@@ -314,7 +314,7 @@ QNetworkRequest APITransport::makeRequest(const QUrl &url) const
 // ---- the pipeline
 
 QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray method, QByteArray body, bool retryable,
-                                            Scope scope, std::shared_ptr<BodySink> sink)
+                                            RequestScope scope, std::shared_ptr<BodySink> sink)
 {
     const LifetimeToken alive = m_ownerAlive;
     // The path as the callers name it (the base URL's own path taken off): the limits are keyed by it.
@@ -414,13 +414,11 @@ QCoro::Task<RawReply> APITransport::perform(QNetworkRequest request, QByteArray 
         });
 
         QPointer<QNetworkReply> guard(reply);
-        if (scope)
-            scope->replies.emplace_back(reply);
+        scope.track(reply);
         co_await reply;
         if (!guard)
             throw APIError::cancelled();
-        if (scope)
-            std::erase_if(scope->replies, [reply](const QPointer<QNetworkReply> &r) { return !r || r == reply; });
+        scope.untrack(reply);
         if (!alive)
             throw APIError::cancelled(); // the reply goes with the client's network manager
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply,

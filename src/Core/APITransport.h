@@ -53,7 +53,7 @@ struct BodySink {
 [[nodiscard]] inline bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
 
 /// A call ends early when its client went away or its scope was cancelled while it waited.
-void ensureLive(const LifetimeToken &alive, const request_scope_detail::StatePtr &scope);
+void ensureLive(const LifetimeToken &alive, const RequestScope &scope);
 
 /**
  * The client's wire: its one QNetworkAccessManager (no redirects followed, its cookie jar), the TLS trust,
@@ -65,7 +65,6 @@ class APITransport
 {
 public:
     using Query = QMap<QString, QString>;
-    using Scope = request_scope_detail::StatePtr;
 
     /// The manager is a child of owner; owner ends the token first thing in its destructor.
     APITransport(const Settings &settings, QObject *owner, LifetimeToken ownerAlive);
@@ -87,10 +86,11 @@ public:
     /// A request with the headers, cache rule, time-out and TLS trust every request carries.
     [[nodiscard]] QNetworkRequest makeRequest(const QUrl &url) const;
 
-    /// Sends, tells the reply observer, and resends a retryable request once after a transfer failure. With a
-    /// sink a 2xx body goes to it as it arrives (under the same limit) and the reply's body stays empty.
+    /// Sends under the scope, tells the reply observer, and resends a retryable request once after a transfer
+    /// failure. With a sink a 2xx body goes to it as it arrives (under the same limit) and the reply's body
+    /// stays empty.
     QCoro::Task<RawReply> perform(QNetworkRequest request, QByteArray method, QByteArray body, bool retryable,
-                                  Scope scope, std::shared_ptr<BodySink> sink = {});
+                                  RequestScope scope, std::shared_ptr<BodySink> sink = {});
     /// Called after every reply that came (the client notes the cookies it set).
     void setReplyObserver(std::function<void()> observer) { m_replyObserver = std::move(observer); }
     /// Every call still waiting resumes now and ends as cancelled.

@@ -132,7 +132,7 @@ void LoadableViewModel::endCurrentLoad()
 
 void LoadableViewModel::beginRun()
 {
-    // The model's scope stays: the requests of the screens that still use it live as long as the model.
+    // The model's scope stays: what the last run left in flight under it still ends with the model.
     m_load->end();
     m_load = std::make_unique<LifetimeGuard>();
     m_run = m_scope.child();
@@ -157,12 +157,6 @@ void LoadableViewModel::abandonLoad()
     contentMayHaveChanged();
 }
 
-QCoro::Task<LoadableViewModel::Publish> LoadableViewModel::fetchInScope()
-{
-    const RequestScope::Use use(m_scope);
-    return fetch();
-}
-
 QCoro::Task<> LoadableViewModel::supersede()
 {
     const LifetimeToken alive = lifetime();
@@ -174,7 +168,7 @@ QCoro::Task<> LoadableViewModel::supersede()
         Q_EMIT isLoadingChanged();
         contentMayHaveChanged();
     }
-    QCoro::Task<Outcome<Publish>> fetching = settle([this] { return fetchInScope(); });
+    QCoro::Task<Outcome<Publish>> fetching = settle([this] { return fetch(); });
     Outcome<Publish> outcome = co_await std::move(fetching);
     // Superseded, abandoned or gone: the load that replaced it owns the screen.
     if (!current)
@@ -197,7 +191,7 @@ QCoro::Task<> LoadableViewModel::drive()
         beginRun();
         qCDebug(lcLoad) << metaObject()->className() << "load started";
         const LifetimeToken current = currentLoad();
-        QCoro::Task<Outcome<Publish>> fetching = settle([this] { return fetchInScope(); });
+        QCoro::Task<Outcome<Publish>> fetching = settle([this] { return fetch(); });
         Outcome<Publish> outcome = co_await std::move(fetching);
         ++board->finished;
         if (!alive) {

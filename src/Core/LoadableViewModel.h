@@ -16,8 +16,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <tuple>
 #include <vector>
 
 namespace loadable_detail {
@@ -58,9 +56,10 @@ struct RunAwaiter {
  *   screen never keeps a list older than the change it just made;
  * - LoadMode::Supersede (the operations-center sections): load() and reload() cancel the running load's
  *   requests and start anew.
- * fetch() sends its requests through loadRequests(), the client bound to that one load: they are cancelled
- * when the load is superseded or abandoned and when the model is destroyed, and the awaiting coroutines
- * resume with the cancellation. A cancelled, superseded or abandoned load ends silently: it writes no data,
+ * fetch() sends its requests through loadRequests(), the client bound to that one load, which carries the
+ * load's scope with it (a request sent after a co_await belongs to the load too): they are cancelled when the
+ * load is superseded or abandoned and when the model is destroyed, and the awaiting coroutines resume with
+ * the cancellation. A cancelled, superseded or abandoned load ends silently: it writes no data,
  * reports no error and leaves isLoading to its successor.
  * On success the base clears errorMessage and sets hasLoadedOnce, then runs the publish step; on failure
  * the data stay as they were and the error goes to handle() (or to the failure reporter a subclass set);
@@ -197,19 +196,9 @@ protected:
     /// For a subclass destructor that does work (aborting requests, say): call it first.
     void endLifetime();
 
-    /**
-     * Awaits tasks that were started together, in the order given, and gives all their results; when any
-     * failed, waits until every one has ended and throws the first failure in that order. The older form of
-     * ScopedClient::all(), which also ends the others at the first failure.
-     */
-    template<typename... T> static QCoro::Task<std::tuple<T...>> awaitAll(QCoro::Task<T>... tasks);
-
 private:
     QCoro::Task<> drive();
     QCoro::Task<> supersede();
-    /// Runs fetch() with the requests it makes before its first co_await under the model's scope, for the
-    /// screens that still send them straight through the client.
-    QCoro::Task<Publish> fetchInScope();
     /// The end of one load, success or failure: assigns, publishes, notifies, reports. False when the
     /// model went away on the way.
     bool finish(Publish publish, std::exception_ptr error, bool more, const LifetimeToken &alive);
@@ -221,7 +210,9 @@ private:
     LifetimeGuard m_lifetime;
     LoadMode m_mode;
     std::shared_ptr<loadable_detail::LoadBoard> m_board;
-    /// The requests of the running (or last) load. A joining model keeps one for its whole life.
+    /// The parent of every load's scope, cancelled when the model goes: a request a load started and left
+    /// running ends then too. A joining model keeps one for its whole life; a superseding one replaces it with
+    /// each load, cancelling the old.
     RequestScope m_scope;
     /// The requests loadRequests() sends: one scope for each load, under m_scope.
     RequestScope m_run = m_scope.child();
@@ -232,8 +223,3 @@ private:
     bool m_hasLoadedOnce = false;
     ContentState m_shownState = Content;
 };
-
-template<typename... T> QCoro::Task<std::tuple<T...>> LoadableViewModel::awaitAll(QCoro::Task<T>... tasks)
-{
-    return scoped_client_detail::gather<T...>(std::nullopt, std::move(tasks)...);
-}

@@ -1,12 +1,20 @@
 #include "RequestScope.h"
 
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <algorithm>
+#include <vector>
 
-namespace {
-thread_local request_scope_detail::StatePtr t_current;
-}
+struct RequestScope::State {
+    bool cancelled = false;
+    std::vector<QPointer<QNetworkReply>> replies; ///< in flight under the scope
+    std::vector<std::weak_ptr<State>> children;
+};
+
+RequestScope::RequestScope() : m_state(std::make_shared<State>()) {}
+
+bool RequestScope::isCancelled() const { return m_state->cancelled; }
 
 void RequestScope::cancel() const
 {
@@ -14,8 +22,8 @@ void RequestScope::cancel() const
     // abort() resumes the waiting call at once, which removes its reply from the list: work on a copy.
     const std::vector<QPointer<QNetworkReply>> replies = std::move(m_state->replies);
     m_state->replies.clear();
-    const std::vector<std::weak_ptr<request_scope_detail::State>> inner = std::move(m_state->inner);
-    m_state->inner.clear();
+    const std::vector<std::weak_ptr<State>> children = std::move(m_state->children);
+    m_state->children.clear();
     for (const QPointer<QNetworkReply> &reply : replies) {
         if (!reply || !reply->isRunning())
             continue;
@@ -25,41 +33,28 @@ void RequestScope::cancel() const
         // Its call has resumed and let go of it, so it can go now, and the queued report with it.
         delete reply.data();
     }
-    for (const std::weak_ptr<request_scope_detail::State> &scope : inner) {
-        if (request_scope_detail::StatePtr state = scope.lock())
+    for (const std::weak_ptr<State> &child : children) {
+        if (std::shared_ptr<State> state = child.lock())
             RequestScope(std::move(state)).cancel();
     }
 }
 
-namespace {
-/// Makes `state` end with `outer`; the scopes that have gone meanwhile are let go.
-void join(request_scope_detail::State &outer, const request_scope_detail::StatePtr &state)
-{
-    std::vector<std::weak_ptr<request_scope_detail::State>> &inner = outer.inner;
-    std::erase_if(inner, [](const std::weak_ptr<request_scope_detail::State> &s) { return s.expired(); });
-    const bool known = std::any_of(inner.begin(), inner.end(), [&](const auto &s) { return s.lock() == state; });
-    if (!known)
-        inner.push_back(state);
-}
-} // namespace
-
 RequestScope RequestScope::child() const
 {
     RequestScope scope;
-    if (m_state->cancelled)
+    if (m_state->cancelled) {
         scope.m_state->cancelled = true;
-    else
-        join(*m_state, scope.m_state);
+        return scope;
+    }
+    // The children that have gone meanwhile are let go.
+    std::erase_if(m_state->children, [](const std::weak_ptr<State> &s) { return s.expired(); });
+    m_state->children.push_back(scope.m_state);
     return scope;
 }
 
-RequestScope::Use::Use(request_scope_detail::StatePtr state)
+void RequestScope::track(QNetworkReply *reply) const { m_state->replies.emplace_back(reply); }
+
+void RequestScope::untrack(QNetworkReply *reply) const
 {
-    if (t_current && state && t_current != state)
-        join(*t_current, state);
-    m_previous = std::exchange(t_current, std::move(state));
+    std::erase_if(m_state->replies, [reply](const QPointer<QNetworkReply> &r) { return !r || r == reply; });
 }
-
-RequestScope::Use::~Use() { t_current = std::move(m_previous); }
-
-request_scope_detail::StatePtr RequestScope::current() { return t_current; }

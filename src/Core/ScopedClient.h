@@ -7,23 +7,21 @@
 #include <QCoroTask>
 
 #include <exception>
-#include <optional>
 #include <tuple>
 #include <utility>
 
 namespace scoped_client_detail {
 /// Awaits the task; its failure, when it is the first, cancels the scope.
-template<typename T>
-QCoro::Task<Outcome<T>> settleIn(QCoro::Task<T> task, std::optional<RequestScope> scope, bool &failed)
+template<typename T> QCoro::Task<Outcome<T>> settleIn(QCoro::Task<T> task, RequestScope scope, bool &failed)
 {
     Outcome<T> outcome = co_await settle(std::move(task));
-    if (outcome.error && !std::exchange(failed, true) && scope)
-        scope->cancel();
+    if (outcome.error && !std::exchange(failed, true))
+        scope.cancel();
     co_return outcome;
 }
 
 /// Awaits the tasks in the order given; throws the first failure once every one has ended.
-template<typename... T> QCoro::Task<std::tuple<T...>> gather(std::optional<RequestScope> scope, QCoro::Task<T>... tasks)
+template<typename... T> QCoro::Task<std::tuple<T...>> gather(RequestScope scope, QCoro::Task<T>... tasks)
 {
     bool failed = false;
     // Braced initialisation evaluates left to right: the tasks are awaited in the order given.
@@ -63,54 +61,57 @@ public:
 
     QCoro::Task<QString> getText(QString path, Query query = {}) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->getText(std::move(path), std::move(query));
+        return m_client->getTextIn(m_scope, std::move(path), std::move(query));
     }
     QCoro::Task<QByteArray> getData(QString path, Query query = {}) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->getData(std::move(path), std::move(query));
+        return m_client->getDataIn(m_scope, std::move(path), std::move(query));
     }
     template<typename T> QCoro::Task<T> getJSON(QString path, Query query = {}) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->getJSON<T>(std::move(path), std::move(query));
+        return m_client->getJSONIn<T>(m_scope, std::move(path), std::move(query));
     }
     template<typename T> QCoro::Task<QList<T>> getJSONArray(QString path, Query query = {}) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->getJSONArray<T>(std::move(path), std::move(query));
+        return m_client->getJSONArrayIn<T>(m_scope, std::move(path), std::move(query));
     }
     /// A body read as it arrives into the reader makeReader gives (see APIClient::getStreamed).
     template<typename MakeReader> auto getStreamed(QString path, MakeReader makeReader) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->getStreamed(std::move(path), std::move(makeReader));
+        return m_client->getStreamedIn(m_scope, std::move(path), std::move(makeReader));
     }
     QCoro::Task<QList<QJsonObject>> getJSONDictionaryArray(QString path, Query query = {}) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->getJSONDictionaryArray(std::move(path), std::move(query));
+        return m_client->getJSONDictionaryArrayIn(m_scope, std::move(path), std::move(query));
     }
     QCoro::Task<QByteArray> sendJSON(QByteArray method, QString path, QJsonObject body) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->sendJSON(std::move(method), std::move(path), std::move(body));
+        return m_client->sendJSONIn(m_scope, std::move(method), std::move(path), std::move(body));
     }
     QCoro::Task<QByteArray> postJSON(QString path, QJsonObject body) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->postJSON(std::move(path), std::move(body));
+        return sendJSON(QByteArrayLiteral("POST"), std::move(path), std::move(body));
+    }
+    QCoro::Task<QByteArray> putJSON(QString path, QJsonObject body) const
+    {
+        return sendJSON(QByteArrayLiteral("PUT"), std::move(path), std::move(body));
+    }
+    QCoro::Task<QByteArray> patchJSON(QString path, QJsonObject body) const
+    {
+        return sendJSON(QByteArrayLiteral("PATCH"), std::move(path), std::move(body));
     }
     QCoro::Task<APIClient::FormResponse> postForm(QString path, Fields fields, bool checkAuth = true) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->postForm(std::move(path), std::move(fields), checkAuth);
+        return m_client->postFormIn(m_scope, std::move(path), std::move(fields), checkAuth);
+    }
+    QCoro::Task<APIClient::FormResponse> postMultipart(QString path, Fields fields,
+                                                       QList<MultipartFile> files = {}) const
+    {
+        return m_client->postMultipartIn(m_scope, std::move(path), std::move(fields), std::move(files));
     }
     QCoro::Task<QString> deleteRequest(QString path) const
     {
-        const RequestScope::Use use(m_scope);
-        return m_client->deleteRequest(std::move(path));
+        return m_client->deleteRequestIn(m_scope, std::move(path));
     }
 
     /**

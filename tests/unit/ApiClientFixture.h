@@ -3,6 +3,7 @@
 // The scripted TLS server, a client of it and the operations the client tests run through it.
 
 #include "APIClient.h"
+#include "ScopedClient.h"
 #include "RunTask.h"
 #include "TlsTestServer.h"
 
@@ -40,29 +41,28 @@ const QString OpPath = QStringLiteral("/admin/op");
 const QJsonObject OpBody{{QStringLiteral("a"), 1}};
 const APIClient::Fields OpFields{{QStringLiteral("a"), QStringLiteral("b")}};
 
-using Operation = std::function<QCoro::Task<>(APIClient &)>;
-
-/// Every operation of the client, reduced to "send it and ignore the result".
-Operation operation(const QString &name)
+/// Every operation of a client, reduced to "send it and ignore the result": the client's own calls, which belong
+/// to no scope, or a `const ScopedClient`'s, the same calls under its scope.
+template<typename Client = APIClient> std::function<QCoro::Task<>(Client &)> operation(const QString &name)
 {
     if (name == QLatin1String("getText"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.getText(OpPath); };
+        return [](Client &c) -> QCoro::Task<> { co_await c.getText(OpPath); };
     if (name == QLatin1String("getData"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.getData(OpPath); };
+        return [](Client &c) -> QCoro::Task<> { co_await c.getData(OpPath); };
     if (name == QLatin1String("postJSON"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.postJSON(OpPath, OpBody); };
+        return [](Client &c) -> QCoro::Task<> { co_await c.postJSON(OpPath, OpBody); };
     if (name == QLatin1String("putJSON"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.putJSON(OpPath, OpBody); };
+        return [](Client &c) -> QCoro::Task<> { co_await c.putJSON(OpPath, OpBody); };
     if (name == QLatin1String("patchJSON"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.patchJSON(OpPath, OpBody); };
+        return [](Client &c) -> QCoro::Task<> { co_await c.patchJSON(OpPath, OpBody); };
     if (name == QLatin1String("postForm"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.postForm(OpPath, OpFields); };
+        return [](Client &c) -> QCoro::Task<> { co_await c.postForm(OpPath, OpFields); };
     if (name == QLatin1String("postFormNoAuth"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.postForm(OpPath, OpFields, false); };
+        return [](Client &c) -> QCoro::Task<> { co_await c.postForm(OpPath, OpFields, false); };
     if (name == QLatin1String("postMultipart"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.postMultipart(OpPath, OpFields); };
+        return [](Client &c) -> QCoro::Task<> { co_await c.postMultipart(OpPath, OpFields); };
     if (name == QLatin1String("delete"))
-        return [](APIClient &c) -> QCoro::Task<> { co_await c.deleteRequest(OpPath); };
+        return [](Client &c) -> QCoro::Task<> { co_await c.deleteRequest(OpPath); };
     qFatal("unknown operation");
 }
 

@@ -283,11 +283,9 @@ private Q_SLOTS:
         QFETCH(QString, op);
         giveToken();
         server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
-        RequestScope scope;
-        QCoro::Task<> call = [&] {
-            RequestScope::Use use(scope);
-            return operation(op)(*client);
-        }();
+        const RequestScope scope;
+        const ScopedClient scoped(client.get(), scope);
+        QCoro::Task<> call = operation<const ScopedClient>(op)(scoped);
         QVERIFY(server->waitForRequests(1));
         QTimer::singleShot(0, [scope] { scope.cancel(); });
         const auto error = runTaskError<APIError>(std::move(call), 2000);
@@ -317,7 +315,8 @@ private Q_SLOTS:
         if (!dropped)
             server->close();
 
-        RequestScope scope;
+        const RequestScope scope;
+        const ScopedClient scoped(client.get(), scope);
         auto outcomes = std::make_shared<QStringList>();
         const auto call = [](QCoro::Task<APIClient::FormResponse> request, RequestScope scope,
                              std::shared_ptr<QStringList> outcomes) -> QCoro::Task<> {
@@ -331,11 +330,8 @@ private Q_SLOTS:
             }
         };
         constexpr int Count = 4;
-        {
-            RequestScope::Use use(scope);
-            for (int i = 0; i < Count; ++i)
-                call(client->postForm(OpPath, OpFields), scope, outcomes);
-        }
+        for (int i = 0; i < Count; ++i)
+            call(scoped.postForm(OpPath, OpFields), scope, outcomes);
         if (dropped) {
             QVERIFY(server->waitForRequests(Count));
             server->closeConnections();
@@ -356,13 +352,11 @@ private Q_SLOTS:
     {
         giveToken();
         server->setHandler([](const RecordedRequest &) { return Reply::json("{}"); });
-        RequestScope scope;
+        const RequestScope scope;
         scope.cancel();
+        const ScopedClient scoped(client.get(), scope);
         for (const QString &op : AllOperations) {
-            QCoro::Task<> call = [&] {
-                RequestScope::Use use(scope);
-                return operation(op)(*client);
-            }();
+            QCoro::Task<> call = operation<const ScopedClient>(op)(scoped);
             const auto error = runTaskError<APIError>(std::move(call), 2000);
             QVERIFY2(error && error->isCancelled(), qPrintable(op));
         }
@@ -373,11 +367,8 @@ private Q_SLOTS:
     {
         // No token cookie: the write first reads a page for it, and the page hangs.
         server->setHandler([](const RecordedRequest &) { return Reply::hang(); });
-        RequestScope scope;
-        QCoro::Task<QByteArray> call = [&] {
-            RequestScope::Use use(scope);
-            return client->postJSON(OpPath, OpBody);
-        }();
+        const RequestScope scope;
+        QCoro::Task<QByteArray> call = ScopedClient(client.get(), scope).postJSON(OpPath, OpBody);
         QVERIFY(server->waitForRequests(1));
         QCOMPARE(server->lastRequest().method, QByteArray("GET"));
         QTimer::singleShot(0, [scope] { scope.cancel(); });
@@ -391,17 +382,11 @@ private Q_SLOTS:
         server->setHandler([](const RecordedRequest &r) {
             return r.path() == "/slow" ? Reply::text("slow").after(150) : Reply::hang();
         });
-        RequestScope cancelled;
-        RequestScope kept;
-        QCoro::Task<QString> hung = [&] {
-            RequestScope::Use use(cancelled);
-            return client->getText(QStringLiteral("/hang"));
-        }();
-        QCoro::Task<QString> slow = [&] {
-            RequestScope::Use use(kept);
-            return client->getText(QStringLiteral("/slow"));
-        }();
-        // Outside any Use: belongs to no scope.
+        const RequestScope cancelled;
+        const RequestScope kept;
+        QCoro::Task<QString> hung = ScopedClient(client.get(), cancelled).getText(QStringLiteral("/hang"));
+        QCoro::Task<QString> slow = ScopedClient(client.get(), kept).getText(QStringLiteral("/slow"));
+        // The client's own call: belongs to no scope.
         QCoro::Task<QString> free = client->getText(QStringLiteral("/slow"));
         QVERIFY(server->waitForRequests(3));
         cancelled.cancel();

@@ -2,6 +2,7 @@
 #include "CardModels.h"
 #include "DashboardModels.h"
 #include "RunTask.h"
+#include "ScopedClient.h"
 #include "StallMeter.h"
 #include "TlsTestServer.h"
 
@@ -357,11 +358,9 @@ private Q_SLOTS:
         Probe::gate = &gate;
         Probe::decoding = false;
         server->enqueue(Reply::stream(1 * MiB, R"([{"text":")", R"("}])"));
-        RequestScope scope;
-        QCoro::Task<QList<Probe>> call = [&] {
-            RequestScope::Use use(scope);
-            return client->getJSONArray<Probe>(QStringLiteral("/admin/probe"));
-        }();
+        const RequestScope scope;
+        QCoro::Task<QList<Probe>> call =
+            ScopedClient(client.get(), scope).getJSONArray<Probe>(QStringLiteral("/admin/probe"));
         QTRY_VERIFY(Probe::decoding.load());
         if (destroyClient)
             client.reset();

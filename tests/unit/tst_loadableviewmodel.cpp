@@ -10,6 +10,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(LoadableViewModel::LoadMode)
+Q_DECLARE_METATYPE(Reply)
 
 namespace {
 
@@ -28,16 +29,12 @@ int publishesAfterDeath = 0;
 
 } // namespace
 
-/// A screen model with two required requests, "/a" and "/b", published together.
+/// A screen model with two required requests, "/a" and "/b", started together and published together.
 class ProbeModel : public LoadableViewModel
 {
     Q_OBJECT
 public:
-    explicit ProbeModel(APIClient *client, LoadMode mode = LoadMode::Join)
-        : LoadableViewModel(nullptr, mode)
-        , m_client(client)
-        , m_ownScope(mode == LoadMode::Join)
-    {}
+    explicit ProbeModel(LoadMode mode = LoadMode::Join) : LoadableViewModel(nullptr, mode) {}
     ~ProbeModel() override { m_destroyed = true; }
 
     /// What hasContent() says once loaded.
@@ -54,8 +51,8 @@ public:
     QString a;
     QString b;
     int publishes = 0;
-    /// The loads' requests belong to it, so a test can cancel them.
-    RequestScope scope;
+    /// Cancels the running load's requests from outside, the load itself left current.
+    void cancelRequests() const { loadRequests().scope().cancel(); }
     /// Every property as seen at each NOTIFY.
     QStringList seen;
 
@@ -86,15 +83,10 @@ protected:
 
     QCoro::Task<Publish> fetch() override
     {
-        auto requests = [this] {
-            // A joining probe's requests belong to its own scope (a test cancels it); a superseding one's to the load's.
-            std::optional<RequestScope::Use> use;
-            if (m_ownScope)
-                use.emplace(scope);
-            return awaitAll(m_client->getJSON<Named>(QStringLiteral("/a")),
-                            m_client->getJSON<Named>(QStringLiteral("/b")));
-        }();
-        auto [firstReply, secondReply] = co_await std::move(requests);
+        const ScopedClient api = loadRequests();
+        QCoro::Task<Named> first = api.getJSON<Named>(QStringLiteral("/a"));
+        QCoro::Task<Named> second = api.getJSON<Named>(QStringLiteral("/b"));
+        auto [firstReply, secondReply] = co_await api.all(std::move(first), std::move(second));
         co_return [this, first = std::move(firstReply), second = std::move(secondReply)] {
             if (m_destroyed)
                 ++publishesAfterDeath;
@@ -106,8 +98,6 @@ protected:
     }
 
 private:
-    APIClient *m_client;
-    bool m_ownScope = true;
     bool m_destroyed = false;
 };
 
@@ -183,6 +173,7 @@ private Q_SLOTS:
             return reply.after(m_delayMs + (first ? m_firstExtraMs : 0));
         });
         m_client = std::make_unique<APIClient>(testSettings(*m_server));
+        APIClient::setShared(m_client.get());
     }
 
     void cleanup()
@@ -193,7 +184,7 @@ private Q_SLOTS:
 
     void successPublishesEverythingBeforeNotifying()
     {
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         model.watch();
         runTask(model.load());
         QCOMPARE(model.state(), QStringLiteral("a1|b1|0||1"));
@@ -206,7 +197,7 @@ private Q_SLOTS:
 
     void failureKeepsTheLastData()
     {
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
         m_failures.insert("/b", Reply::json("{\"msg\":\"\"}", 500));
         runTask(model.load());
@@ -230,19 +221,32 @@ private Q_SLOTS:
         QCOMPARE(refreshFailed.first().first().toString(), QStringLiteral("坏了"));
     }
 
-    void firstFailureInOrderIsReportedAfterBothEnded()
+    void firstFailureInOrderIsReported_data()
     {
-        ProbeModel model(m_client.get());
+        QTest::addColumn<Reply>("second");
+        // clang-format off
+        QTest::newRow("the second fails before the first") << Reply::json("{\"msg\":\"second\"}", 500);
+        // The first failure ends the request still running, whose cancellation is not what is reported.
+        QTest::newRow("the second never answers") << Reply::hang();
+        // clang-format on
+    }
+
+    void firstFailureInOrderIsReported()
+    {
+        QFETCH(Reply, second);
+        ProbeModel model;
+        QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
         m_failures.insert("/a", Reply::json("{\"msg\":\"first\"}", 500).after(300));
-        m_failures.insert("/b", Reply::json("{\"msg\":\"second\"}", 500));
-        runTask(model.load());
-        QCOMPARE(model.errorMessage(), QStringLiteral("first"));
+        m_failures.insert("/b", second);
+        runTask(model.load(), 3000);
+        QCOMPARE(model.state(), QStringLiteral("||0|first|0"));
         QCOMPARE(model.publishes, 0);
+        QCOMPARE(refreshFailed.size(), 0);
     }
 
     void loadWhileLoadingReturnsAtOnce()
     {
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         m_delayMs = 300;
         auto running = model.load();
         QVERIFY(model.isLoading());
@@ -258,7 +262,7 @@ private Q_SLOTS:
 
     void reloadAfterAChangeIsNotDropped()
     {
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         model.watch();
         QSignalSpy loading(&model, &LoadableViewModel::isLoadingChanged);
         m_delayMs = 300;
@@ -285,7 +289,7 @@ private Q_SLOTS:
 
     void reloadWhenIdleRunsOneLoad()
     {
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         runTask(model.reload());
         QCOMPARE(model.publishes, 1);
         QCOMPARE(requestsFor("/a"), 1);
@@ -293,7 +297,7 @@ private Q_SLOTS:
 
     void reloadRequestedDuringTheFollowUpGetsAnotherOne()
     {
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         m_delayMs = 200;
         auto running = model.load();
         QVERIFY(m_server->waitForRequests(2));
@@ -311,7 +315,7 @@ private Q_SLOTS:
 
     void lostSignInIsPostedOnceAndShowsNothing()
     {
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         runTask(model.load());
         QSignalSpy expired(&Notifications::instance(), &Notifications::sessionExpired);
         QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
@@ -345,7 +349,7 @@ private Q_SLOTS:
     void cancelledLoadChangesNothing()
     {
         QFETCH(bool, loadedBefore);
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         if (loadedBefore)
             runTask(model.load());
         const QString before = model.state();
@@ -356,7 +360,7 @@ private Q_SLOTS:
         m_delayMs = 300;
         auto running = model.load();
         QVERIFY(m_server->waitForRequests(loadedBefore ? 4 : 2));
-        model.scope.cancel();
+        model.cancelRequests();
         runTask(std::move(running), 2000);
         QCOMPARE(model.state(), before);
         QCOMPARE(errors.size(), 0);
@@ -398,7 +402,7 @@ private Q_SLOTS:
         QFETCH(bool, content);
         QFETCH(int, expected);
 
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         model.content = content;
         QStringList atNotify;
         connect(&model, &LoadableViewModel::contentStateChanged, &model,
@@ -426,7 +430,7 @@ private Q_SLOTS:
 
     void contentMayHaveChangedTellsAChangeOnce()
     {
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         runTask(model.load());
         QSignalSpy changed(&model, &LoadableViewModel::contentStateChanged);
         model.content = false; // a search left nothing to show
@@ -454,7 +458,7 @@ private Q_SLOTS:
         QFETCH(QString, before);
         QFETCH(bool, starts);
 
-        ProbeModel model(m_client.get());
+        ProbeModel model;
         std::optional<QCoro::Task<>> running;
         if (before.startsWith(u"loaded"))
             runTask(model.load());
@@ -507,7 +511,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(QStringList, reported);
 
-        ProbeModel model(m_client.get(), LoadableViewModel::LoadMode::Supersede);
+        ProbeModel model(LoadableViewModel::LoadMode::Supersede);
         model.reportFailures();
         QSignalSpy loading(&model, &LoadableViewModel::isLoadingChanged);
         QSignalSpy refreshFailed(&Notifications::instance(), &Notifications::refreshFailed);
@@ -546,7 +550,7 @@ private Q_SLOTS:
     {
         publishesAfterDeath = 0;
         m_delayMs = 200;
-        auto *model = new ProbeModel(m_client.get(), LoadableViewModel::LoadMode::Supersede);
+        auto *model = new ProbeModel(LoadableViewModel::LoadMode::Supersede);
         model->reportFailures();
         auto running = model->load();
         QVERIFY(m_server->waitForRequests(2));
@@ -574,7 +578,6 @@ private Q_SLOTS:
         QFETCH(LoadableViewModel::LoadMode, mode);
         QFETCH(QString, end);
         publishesAfterDeath = 0;
-        APIClient::setShared(m_client.get());
         m_firstFailures.insert("/b", Reply::hang());
         auto model = std::make_unique<ChainModel>(mode);
         QSignalSpy errors(model.get(), &LoadableViewModel::errorMessageChanged);
@@ -609,7 +612,7 @@ private Q_SLOTS:
     {
         publishesAfterDeath = 0;
         m_delayMs = 200;
-        auto *model = new ProbeModel(m_client.get());
+        auto *model = new ProbeModel();
         const LifetimeToken alive = model->lifetime();
         auto running = model->load();
         QVERIFY(m_server->waitForRequests(2));
