@@ -10,6 +10,7 @@
 #include "../tests/support/RunTask.h"
 
 #include "APIClient.h"
+#include "CardExportReader.h"
 #include "CardModels.h"
 #include "CardsViewModel.h"
 
@@ -67,12 +68,21 @@ const QByteArray &body()
     return bytes;
 }
 
-/// What the client does with the reply, then the model's publication.
-void decodeAndPublish(CardsViewModel &model, QByteArray bytes)
+/// The export read whole by the card tab's reader, as a list.
+QList<Card> decodeExport(const QByteArray &bytes)
 {
-    model.publishCards(
-        APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), std::move(bytes)),
-        CardStatusCounts{});
+    const CardStore store = CardExportReader::read(QStringLiteral("/admin/card/export/json"), bytes);
+    QList<Card> cards;
+    cards.reserve(store.size());
+    for (qsizetype i = 0; i < store.size(); ++i)
+        cards.append(store.card(i));
+    return cards;
+}
+
+/// What the client does with the reply, then the model's publication.
+void decodeAndPublish(CardsViewModel &model, const QByteArray &bytes)
+{
+    model.publishCards(decodeExport(bytes), CardStatusCounts{});
 }
 
 /// The baseline of one keystroke: the four fields a search reads, of the same cards, compared without case.
@@ -177,8 +187,11 @@ bool printNetworkMemory(int count)
 void printRatios(int count)
 {
     const QByteArray bytes = cardExport(count);
+    CardExportReader reader(QStringLiteral("/admin/card/export/json"));
+    reader.feed(bytes);
+    (void)reader.finish();
     std::printf("\n%d cards, %.1f MiB; the export is read %s\n", count, double(bytes.size()) / 1048576,
-                Card::decodeExport(bytes) ? "straight from its bytes" : "as a document");
+                reader.refusedSlices() == 0 ? "straight from its bytes" : "partly as a document");
     // A first load fills an empty list; a reload replaces a shown one, keyed by id. Each run of one is followed by
     // a run of the others, so a slow moment of the machine weighs on all alike.
     CardsViewModel model;
@@ -246,8 +259,7 @@ BENCHMARK(BM_DecodeSortPublish)->Unit(benchmark::kMillisecond);
 void BM_DecodeExport(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), body()));
+        benchmark::DoNotOptimize(decodeExport(body()));
     state.SetBytesProcessed(state.iterations() * body().size());
 }
 BENCHMARK(BM_DecodeExport)->Unit(benchmark::kMillisecond);

@@ -38,15 +38,6 @@ struct LoginResult {
     std::optional<QString> message; ///< none on success; the extracted message otherwise (may be "")
 };
 
-/// A record whose whole list can be read straight from a reply's bytes; none means "decode it the general way".
-template<typename T>
-concept DecodesWholeArray = requires(QByteArrayView body)
-{
-    {
-        T::decodeExport(body)
-        } -> std::same_as<std::optional<QList<T>>>;
-};
-
 /// The one client of the back end: its typed reads and writes, over APITransport (the wire), api_encoding (how
 /// requests are written) and APISession (the cookies and the CSRF token). Lives on the main thread; coroutines
 /// interleave only at co_await.
@@ -104,8 +95,7 @@ public:
     {
         return getJSONArrayIn<T>(RequestScope(), std::move(path), std::move(query));
     }
-    /// What getJSONArray makes of a 2xx body; throws as it does. A record with a reader of its own for the
-    /// whole list (T::decodeExport) is read that way first.
+    /// What getJSONArray makes of a 2xx body; throws as it does.
     template<typename T> [[nodiscard]] static QList<T> decodeJSONArrayBody(const QString &path, QByteArray body);
     QCoro::Task<QList<QJsonObject>> getJSONDictionaryArray(QString path, Query query = {});
     /**
@@ -313,12 +303,6 @@ auto APIClient::getStreamedIn(RequestScope scope, QString path, MakeReader makeR
 
 template<typename T> QList<T> APIClient::decodeJSONArrayBody(const QString &path, QByteArray body)
 {
-    if constexpr (DecodesWholeArray<T>) {
-        // A list the reader takes is valid UTF-8 that starts with "[", so it looks like JSON; the reader checks
-        // that itself, and a body it leaves is checked and decoded below.
-        if (std::optional<QList<T>> list = T::decodeExport(body))
-            return std::move(*list);
-    }
     const QJsonValue root = parseJSONBody(path, body);
     body = QByteArray();
     // The failure reported is that of the whole body, not of the nested lists tried after it.

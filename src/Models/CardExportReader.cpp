@@ -158,23 +158,8 @@ Outcome decodeGenerally(const Buffer &buffer, qint64 offset)
     }
     auto chunk = std::make_shared<CardStore::Chunk>();
     try {
-        for (const QJsonValue &element : doc.array()) {
-            const Card c = Card::fromJson(element);
-            CardStore::Record &r = chunk->records.emplace_back();
-            r.id = c.id;
-            r.durationValue = c.durationValue;
-            r.unbindCount = c.unbindCount;
-            r.texts[CardStore::Key] = chunk->add(c.key);
-            r.texts[CardStore::Status] = chunk->add(c.status);
-            r.texts[CardStore::DurationUnit] = chunk->add(c.durationUnit);
-            r.texts[CardStore::Hwid] = chunk->add(c.hwid);
-            r.texts[CardStore::ExpireDate] = chunk->add(c.expireDate);
-            r.texts[CardStore::FirstIP] = chunk->add(c.firstIP);
-            r.texts[CardStore::Software] = chunk->add(c.softwareName);
-            r.texts[CardStore::LastSeenAt] = chunk->add(c.lastSeenAt);
-            r.texts[CardStore::Remarks] = chunk->add(c.remarks);
-            r.texts[CardStore::BannedAt] = chunk->add(c.bannedAt);
-        }
+        for (const QJsonValue &element : doc.array())
+            chunk->append(Card::fromJson(element));
     } catch (const DecodingError &e) {
         o.kind = Outcome::BadCard;
         o.cardError = e.description();
@@ -185,15 +170,17 @@ Outcome decodeGenerally(const Buffer &buffer, qint64 offset)
     return o;
 }
 
-Outcome decode(od::parser &parser, const Buffer &buffer, qint64 offset)
+Outcome decode(od::parser &parser, const Buffer &buffer, qint64 offset, bool &refused)
 {
     auto chunk = std::make_shared<CardStore::Chunk>();
+    refused = false;
     if (cardexport::readSlice(parser, buffer.data(), buffer.size(), buffer.room(), *chunk)) {
         Outcome o;
         o.kind = Outcome::Cards;
         o.chunk = std::move(chunk);
         return o;
     }
+    refused = true;
     return decodeGenerally(buffer, offset);
 }
 
@@ -220,6 +207,7 @@ struct CardExportReader::State {
     std::deque<Job> queue;
     std::deque<Outcome> outcomes;
     int running = 0; ///< slices being decoded
+    int refused = 0; ///< slices the fast pass left to the general decode
     int helpers = 0; ///< pool threads taking slices
     bool cancelled = false;
 
@@ -235,12 +223,14 @@ struct CardExportReader::State {
             lock.unlock();
             if (!parser)
                 parser = Spares::instance().parser();
-            Outcome o = decode(*parser, *job.buffer, job.offset);
+            bool refused = false;
+            Outcome o = decode(*parser, *job.buffer, job.offset, refused);
             Spares::instance().giveBack(std::move(job.buffer));
             if (o.chunk && state->prepare)
                 state->prepare(*o.chunk);
             lock.lock();
             state->outcomes[job.index] = std::move(o);
+            state->refused += int(refused);
             --state->running;
         }
         if (helper)
@@ -416,6 +406,19 @@ void CardExportReader::cancel()
     for (Job &job : dropped)
         Spares::instance().giveBack(std::move(job.buffer));
     Spares::instance().giveBack(std::move(m_state->current));
+}
+
+CardStore CardExportReader::read(const QString &path, QByteArrayView body, Prepare prepare)
+{
+    CardExportReader reader(path, std::move(prepare));
+    reader.feed(body);
+    return reader.finish();
+}
+
+int CardExportReader::refusedSlices() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->refused;
 }
 
 #define CARD_READER_KERNEL(kernel) CARD_READER_KERNEL2(kernel)

@@ -30,6 +30,12 @@ public:
     /// Stops pending slice work; the reader may be destroyed after it, even while slices are on the pool.
     void cancel();
 
+    /// A whole body at once: fed, then finished.
+    [[nodiscard]] static CardStore read(const QString &path, QByteArrayView body, Prepare prepare = {});
+    /// The slices the fast pass refused and the general decode read instead (or found the error in) so far, for
+    /// the tests and the benchmarks.
+    [[nodiscard]] int refusedSlices() const;
+
     /// The simdjson kernels the reader runs: its walk's (fixed when built) and its indexing pass's (chosen at run
     /// time), for the benchmarks.
     [[nodiscard]] static QByteArray kernels();

@@ -81,13 +81,6 @@ public:
     [[nodiscard]] QString durationLabel() const;
 
     [[nodiscard]] static Card fromJson(const QJsonValue &value);
-    /// The export's list read straight from the reply's bytes, as fromJson reads each element; none when the
-    /// body is not in the plain shape the back end writes, and the caller decodes it the general way.
-    [[nodiscard]] static std::optional<QList<Card>> decodeExport(QByteArrayView body);
-    /// The same for a reply the caller owns: the reader's padding goes into the reply's own room (grown in place
-    /// when short) instead of into a copy of it, and a reply it reads is used up (left empty: its memory goes back
-    /// as the cards are built); one it gives up on is left as it came.
-    [[nodiscard]] static std::optional<QList<Card>> decodeExport(QByteArray &body);
     friend bool operator==(const Card &, const Card &) = default;
 };
 [[nodiscard]] size_t qHash(const Card &card, size_t seed = 0) noexcept;

@@ -24,11 +24,6 @@ bool hasLoneSurrogate(QStringView text)
     return false;
 }
 
-QString Card::*const kTextMember[CardStore::TextCount] = {
-    &Card::key,     &Card::status,       &Card::durationUnit, &Card::hwid,    &Card::expireDate,
-    &Card::firstIP, &Card::softwareName, &Card::lastSeenAt,   &Card::remarks, &Card::bannedAt,
-};
-
 constexpr size_t kCardsPerChunk = 65536;
 
 } // namespace
@@ -50,6 +45,18 @@ CardStore::TextRef CardStore::Chunk::add(const QString &text)
     }
     const QByteArray utf8 = text.toUtf8();
     return add(utf8.constData(), size_t(utf8.size()));
+}
+
+void CardStore::Chunk::append(const Card &card)
+{
+    Record r;
+    for (const Field &f : kFields) {
+        if (f.kind == Field::Number)
+            r.*f.number = card.*f.cardNumber;
+        else
+            r.texts[f.text] = add(card.*f.cardText);
+    }
+    records.push_back(r);
 }
 
 CardStore::CardStore() : m_data(std::make_shared<Data>()) {}
@@ -86,11 +93,12 @@ Card CardStore::card(qsizetype i) const
 {
     const Record &r = record(i);
     Card c;
-    c.id = r.id;
-    c.durationValue = r.durationValue;
-    c.unbindCount = r.unbindCount;
-    for (int f = 0; f < TextCount; ++f)
-        c.*kTextMember[f] = text(i, Text(f));
+    for (const Field &f : kFields) {
+        if (f.kind == Field::Number)
+            c.*f.cardNumber = r.*f.number;
+        else
+            c.*f.cardText = text(i, f.text);
+    }
     return c;
 }
 
@@ -140,16 +148,8 @@ CardStore CardStore::fromCards(const QList<Card> &cards, const std::function<voi
         const qsizetype to = std::min(cards.size(), from + qsizetype(kCardsPerChunk));
         auto chunk = std::make_shared<Chunk>();
         chunk->records.reserve(size_t(to - from));
-        for (qsizetype k = from; k < to; ++k) {
-            const Card &c = cards[k];
-            Record r;
-            r.id = c.id;
-            r.durationValue = c.durationValue;
-            r.unbindCount = c.unbindCount;
-            for (int f = 0; f < TextCount; ++f)
-                r.texts[f] = chunk->add(c.*kTextMember[f]);
-            chunk->records.push_back(r);
-        }
+        for (qsizetype k = from; k < to; ++k)
+            chunk->append(cards[k]);
         if (prepare)
             prepare(*chunk);
         chunks.push_back(std::move(chunk));

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,20 @@ public:
         qint64 unbindCount = 0;
         TextRef texts[TextCount];
     };
+    /// One field of a card: the export's name for it and how it is read (intFromRealText; scalarText as sent;
+    /// cleanedText), with where it goes in a Record and in a Card.
+    struct Field {
+        enum Kind : quint8 { Number, Plain, Cleaned };
+        std::string_view name;
+        Kind kind;
+        Text text;              ///< a text's place in Record::texts
+        qint64 Record::*number; ///< a number's place in a Record
+        QString Card::*cardText;
+        qint64 Card::*cardNumber;
+    };
+    static const Field kFields[];
+    static constexpr int kFieldCount = 13;
+
     /// The cards of one slice of the list and the bytes of their texts (a text shared by several cards is held
     /// once).
     struct Chunk {
@@ -52,6 +67,8 @@ public:
         TextRef add(const char *utf8, size_t length);
         /// Appends a QString's text.
         TextRef add(const QString &text);
+        /// Appends a card made elsewhere.
+        void append(const Card &card);
     };
 
     CardStore();
@@ -99,4 +116,21 @@ private:
         const Row &row = m_data->rows[size_t(i)];
         return m_data->chunks[row.chunk]->records[row.index];
     }
+};
+
+/// In the order of Card's members.
+inline constexpr CardStore::Field CardStore::kFields[kFieldCount] = {
+    {"id", Field::Number, TextCount, &Record::id, nullptr, &Card::id},
+    {"key", Field::Plain, Key, nullptr, &Card::key, nullptr},
+    {"status", Field::Plain, Status, nullptr, &Card::status, nullptr},
+    {"duration_unit", Field::Cleaned, DurationUnit, nullptr, &Card::durationUnit, nullptr},
+    {"duration_value", Field::Number, TextCount, &Record::durationValue, nullptr, &Card::durationValue},
+    {"unbind_count", Field::Number, TextCount, &Record::unbindCount, nullptr, &Card::unbindCount},
+    {"hwid", Field::Cleaned, Hwid, nullptr, &Card::hwid, nullptr},
+    {"expire_date", Field::Cleaned, ExpireDate, nullptr, &Card::expireDate, nullptr},
+    {"first_ip", Field::Cleaned, FirstIP, nullptr, &Card::firstIP, nullptr},
+    {"software", Field::Cleaned, Software, nullptr, &Card::softwareName, nullptr},
+    {"last_seen_at", Field::Cleaned, LastSeenAt, nullptr, &Card::lastSeenAt, nullptr},
+    {"remarks", Field::Cleaned, Remarks, nullptr, &Card::remarks, nullptr},
+    {"banned_at", Field::Cleaned, BannedAt, nullptr, &Card::bannedAt, nullptr},
 };

@@ -1,8 +1,7 @@
-// The card export's own reader against the general path: a body it takes must decode to exactly the cards
-// QJsonDocument and Card::fromJson give; whatever it takes or leaves, the client's list decoding gives the general
-// path's cards or fails as it does, and never throws anything but its errors. The reader fed as the body arrives
-// (cut into slices after every card here) gives what the client's decode of the whole body gives, wherever the
-// pieces it is fed end.
+// The card export's reader against the general path: a bare list whose slices the fast pass all takes must decode
+// to exactly the cards QJsonDocument and Card::fromJson give; whatever it takes or leaves, the reader gives what
+// the client's list decoding (the general path) gives, cards or error, and never throws anything but its errors,
+// wherever the pieces it is fed end (it cuts slices after every card here).
 #include "FuzzSupport.h"
 
 #include "APIClient.h"
@@ -12,8 +11,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <cstring>
 
 namespace {
 
@@ -89,19 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
     const std::optional<QList<Card>> general = generalDecode(body);
-
-    // The reader over a view (padded in a copy) and over a reply it owns (padded in place) agree; an owned reply
-    // it reads is used up, one it leaves is left as it came.
-    const std::optional<QList<Card>> fast = Card::decodeExport(QByteArrayView(body));
-    QByteArray owned(body.size(), Qt::Uninitialized);
-    if (size)
-        std::memcpy(owned.data(), data, size);
-    FUZZ_CHECK(Card::decodeExport(owned) == fast);
-    FUZZ_CHECK(fast ? owned.isEmpty() : owned == body);
-    if (fast) {
-        FUZZ_CHECK(general.has_value());
-        FUZZ_CHECK(*fast == *general);
-    }
 
     // What the card tab runs: the general path's cards for a bare list, its failure where it fails.
     const Outcome client = whole(body);

@@ -1,6 +1,9 @@
-// The card export read straight from its bytes must give exactly what the general path (QJsonDocument, then
-// Card::fromJson for each element) gives, and must leave every other shape to the general path.
+// The card export read whole by its reader must give exactly what the general path (QJsonDocument, then
+// Card::fromJson for each element) gives: the plain shape through the fast pass, every other shape through the
+// general decode, with the client's errors.
 #include "APIClient.h"
+#include "APIError.h"
+#include "CardExportReader.h"
 #include "CardModels.h"
 #include "Utf8.h"
 
@@ -28,6 +31,46 @@ std::optional<QList<Card>> generalDecode(const QByteArray &body)
         return std::nullopt;
     }
     return cards;
+}
+
+const QString kPath = QStringLiteral("/admin/card/export/json");
+
+/// What the reader makes of a whole body: the cards or the error's kind and text, and how many slices the fast
+/// pass refused.
+struct Read {
+    std::optional<QList<Card>> cards;
+    QPair<int, QString> error;
+    int refused = 0;
+};
+
+Read readWhole(const QByteArray &body)
+{
+    Read r;
+    CardExportReader reader(kPath);
+    reader.feed(body);
+    try {
+        const CardStore store = reader.finish();
+        QList<Card> cards;
+        for (qsizetype i = 0; i < store.size(); ++i)
+            cards.append(store.card(i));
+        r.cards = cards;
+    } catch (const APIError &e) {
+        r.error = {int(e.kind()), e.payload()};
+    }
+    r.refused = reader.refusedSlices();
+    return r;
+}
+
+/// The client's decode of the whole body, in the same terms.
+Read client(const QByteArray &body)
+{
+    Read r;
+    try {
+        r.cards = APIClient::decodeJSONArrayBody<Card>(kPath, body);
+    } catch (const APIError &e) {
+        r.error = {int(e.kind()), e.payload()};
+    }
+    return r;
 }
 
 QByteArray card(const QByteArray &members)
@@ -78,7 +121,7 @@ private slots:
     void leavesOtherShapesToTheGeneralPath();
     void repeatedValuesStayPerField();
     void mutatedExportsNeverDisagree();
-    void clientFallsBackWithTheGeneralPathsErrors();
+    void readerFallsBackWithTheGeneralPathsErrors();
     void looksLikeJSONAsTheStrictDecoderReadsTheBody();
 };
 
@@ -143,25 +186,16 @@ void TestCardExport::readsWhatTheGeneralPathReads()
     QFETCH(QByteArray, body);
     const std::optional<QList<Card>> general = generalDecode(body);
     QVERIFY2(general, "the fixture must be a valid export");
-    const std::optional<QList<Card>> fast = Card::decodeExport(QByteArrayView(body));
-    QVERIFY2(fast, "the plain shape must be read straight from the bytes");
+    const Read fast = readWhole(body);
+    QVERIFY2(fast.cards, qPrintable(fast.error.second));
+    QCOMPARE(fast.refused, 0); // the plain shape goes through the fast pass
     QStringList got, want;
-    for (const Card &c : *fast)
+    for (const Card &c : *fast.cards)
         got << describe(c);
     for (const Card &c : *general)
         want << describe(c);
     QCOMPARE(got, want);
-    QCOMPARE(*fast, *general);
-
-    // A reply the caller owns is read in its own room and used up (its pages go back as the cards are built); a
-    // copy shared with it keeps its own bytes.
-    QByteArray owned(body.size(), Qt::Uninitialized);
-    std::copy(body.begin(), body.end(), owned.begin());
-    const QByteArray shared = owned;
-    QCOMPARE(Card::decodeExport(owned), fast);
-    QVERIFY(owned.isEmpty());
-    QCOMPARE(shared, body);
-    QCOMPARE(APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"), shared), *general);
+    QCOMPARE(*fast.cards, *general);
 }
 
 void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
@@ -222,7 +256,8 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
     QTest::newRow("two cards without a comma between them") << QByteArray(R"([{"id":1} {"id":2}])");
     // clang-format on
 
-    // A large export is checked slice by slice: a fault in any slice, the first or a later one, leaves it all.
+    // A large export is read slice by slice: a fault in any slice, the first or a later one, sends that slice to
+    // the general decode, which finds the error or gives its cards.
     QTest::newRow("a fraction in the first slice of several") << severalSlices(R"("unbind_count":0.5)", 3);
     QTest::newRow("a raw control character in a middle slice") << severalSlices("\"remarks\":\"a\tb\"", 6000);
     QTest::newRow("a member given twice in the last slice") << severalSlices(R"("id":7)", 11999);
@@ -239,22 +274,16 @@ void TestCardExport::leavesOtherShapesToTheGeneralPath_data()
 void TestCardExport::leavesOtherShapesToTheGeneralPath()
 {
     QFETCH(QByteArray, body);
-    QCOMPARE(Card::decodeExport(body), std::nullopt);
-    // A reply of its own that the reader gives up on is left as it came: no page of it was handed back.
-    QByteArray owned(body.constData(), body.size());
-    QCOMPARE(Card::decodeExport(owned), std::nullopt);
-    QVERIFY(owned == body);
-    // The client then gives what the general path gives, or fails.
+    // The reader gives what the client's decode of the whole body gives: the general path's cards, or its error.
+    const Read got = readWhole(body);
+    const Read want = client(body);
+    QCOMPARE(got.cards, want.cards);
+    QCOMPARE(got.error, want.error);
     const std::optional<QList<Card>> general = generalDecode(body);
-    try {
-        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(QStringLiteral("/admin/card/export/json"),
-                                                                         body);
-        QVERIFY2(general || body.startsWith('{'), "a body the general path refuses must fail");
-        if (general)
-            QCOMPARE(decoded, *general);
-    } catch (const APIError &) {
+    if (got.cards && !body.startsWith('{'))
+        QCOMPARE(*got.cards, *general);
+    if (!got.cards)
         QVERIFY2(!general, "a body the general path reads must decode");
-    }
 }
 
 // Equal bytes are shared within a field; the same bytes under another field are read by that field's rule, and
@@ -267,7 +296,9 @@ void TestCardExport::repeatedValuesStayPerField()
                      + QByteArray::number(i % 11) + R"(","remarks":" none ","status":"used"})";
     }
     const QByteArray body = list(cards);
-    const std::optional<QList<Card>> fast = Card::decodeExport(QByteArrayView(body));
+    const Read read = readWhole(body);
+    QCOMPARE(read.refused, 0);
+    const std::optional<QList<Card>> fast = read.cards;
     QVERIFY(fast);
     QCOMPARE(*fast, *generalDecode(body));
     QCOMPARE(fast->at(29).key, QStringLiteral("none"));
@@ -275,7 +306,7 @@ void TestCardExport::repeatedValuesStayPerField()
     QCOMPARE(fast->at(29).softwareName, QStringLiteral("S7"));
 }
 
-// Bytes changed at random in a valid export: whatever the reader takes, the general path takes too, alike.
+// Bytes changed at random in a valid export: the reader gives what the client's decode gives, cards or error.
 void TestCardExport::mutatedExportsNeverDisagree()
 {
     const QByteArray seed = list({R"({"id":1,"key":"K\u00e9-1","status":"used","remarks":"演 \"x\"","x":true})",
@@ -300,38 +331,38 @@ void TestCardExport::mutatedExportsNeverDisagree()
                     body.remove(at, 1);
             }
         }
-        const std::optional<QList<Card>> fast = Card::decodeExport(QByteArrayView(body));
-        if (!fast)
-            continue;
-        ++taken;
-        const std::optional<QList<Card>> general = generalDecode(body);
-        QVERIFY2(general, body.constData());
-        QVERIFY2(*fast == *general, body.constData());
+        const Read fast = readWhole(body);
+        const Read want = client(body);
+        QVERIFY2(fast.cards == want.cards && fast.error == want.error, body.constData());
+        if (fast.cards && fast.refused == 0)
+            ++taken;
     }
-    QVERIFY(taken > 100); // the mutations must reach the reader, not only its refusals
+    QVERIFY(taken > 100); // the mutations must reach the fast pass, not only its refusals
 }
 
-// A body the fast reader leaves alone still gets the general path's records or its error texts.
-void TestCardExport::clientFallsBackWithTheGeneralPathsErrors()
+// A body the fast pass leaves alone still gets the general path's records or its error texts.
+void TestCardExport::readerFallsBackWithTheGeneralPathsErrors()
 {
-    const QString path = QStringLiteral("/admin/card/export/json");
-    const QList<Card> nested = APIClient::decodeJSONArrayBody<Card>(
-        path, R"({"items":[{"id":3,"key":"k","duration_value":1.0}]})");
+    const QString path = kPath;
+    const CardStore nestedStore = CardExportReader::read(path,
+                                                         R"({"items":[{"id":3,"key":"k","duration_value":1.0}]})");
+    QCOMPARE(nestedStore.size(), 1);
+    const QList<Card> nested{nestedStore.card(0)};
     QCOMPARE(nested.size(), 1);
     QCOMPARE(nested.first().id, 3);
     QCOMPARE(nested.first().durationValue, 1);
 
-    const QList<Card> fraction = APIClient::decodeJSONArrayBody<Card>(path, list({card(R"("unbind_count":2.7)")}));
-    QCOMPARE(fraction.first().unbindCount, 2);
+    const CardStore fraction = CardExportReader::read(path, list({card(R"("unbind_count":2.7)")}));
+    QCOMPARE(fraction.card(0).unbindCount, 2);
 
     try {
-        (void)APIClient::decodeJSONArrayBody<Card>(path, "[1]");
+        (void)CardExportReader::read(path, "[1]");
         QFAIL("a list of numbers must not decode");
     } catch (const APIError &e) {
         QCOMPARE(e.kind(), APIError::Kind::Decoding);
     }
     try {
-        (void)APIClient::decodeJSONArrayBody<Card>(path, "<html></html>");
+        (void)CardExportReader::read(path, "<html></html>");
         QFAIL("a page must not decode");
     } catch (const APIError &e) {
         QCOMPARE(e.kind(), APIError::Kind::Server);
