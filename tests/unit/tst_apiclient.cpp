@@ -17,8 +17,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QStringList>("headers"); // "name: value" of every header the operation sends
 
-        const QString ua = QStringLiteral("User-Agent: <ua>");
-        const QString lang = QStringLiteral("Accept-Language: zh-CN,zh-Hans;q=0.9");
+        // What every request carries.
+        const QStringList every{QStringLiteral("User-Agent: <ua>"),
+                                QStringLiteral("Accept-Language: zh-CN,zh-Hans;q=0.9")};
         const QString o = QStringLiteral("Origin: <origin>");
         const QString r = QStringLiteral("Referer: <origin>/admin/op");
         const QString xrw = QStringLiteral("X-Requested-With: XMLHttpRequest");
@@ -27,18 +28,18 @@ private Q_SLOTS:
         const QString jsonLength = QStringLiteral("Content-Length: 7"); // {"a":1}
         // No Cache-Control or Pragma on a read, no Content-Length on a deletion: neither has a body.
         // clang-format off
-        QTest::newRow("getText") << "getText" << QByteArray("GET") << QStringList{ua, lang};
-        QTest::newRow("getData") << "getData" << QByteArray("GET") << QStringList{ua, lang};
-        QTest::newRow("postJSON") << "postJSON" << QByteArray("POST") << QStringList{ua, lang, json, jsonLength, xrw, o, tok};
-        QTest::newRow("putJSON") << "putJSON" << QByteArray("PUT") << QStringList{ua, lang, json, jsonLength, xrw, o, tok};
-        QTest::newRow("patchJSON") << "patchJSON" << QByteArray("PATCH") << QStringList{ua, lang, json, jsonLength, xrw, o, tok};
+        QTest::newRow("getText") << "getText" << QByteArray("GET") << every;
+        QTest::newRow("getData") << "getData" << QByteArray("GET") << every;
+        QTest::newRow("postJSON") << "postJSON" << QByteArray("POST") << every + QStringList{json, jsonLength, xrw, o, tok};
+        QTest::newRow("putJSON") << "putJSON" << QByteArray("PUT") << every + QStringList{json, jsonLength, xrw, o, tok};
+        QTest::newRow("patchJSON") << "patchJSON" << QByteArray("PATCH") << every + QStringList{json, jsonLength, xrw, o, tok};
         QTest::newRow("postForm") << "postForm" << QByteArray("POST")
-                                  << QStringList{ua, lang, QStringLiteral("Content-Type: application/x-www-form-urlencoded; charset=UTF-8"),
-                                                 QStringLiteral("Content-Length: 3"), o, r};
+                                  << every + QStringList{QStringLiteral("Content-Type: application/x-www-form-urlencoded; charset=UTF-8"),
+                                                         QStringLiteral("Content-Length: 3"), o, r};
         QTest::newRow("postMultipart") << "postMultipart" << QByteArray("POST")
-                                       << QStringList{ua, lang, QStringLiteral("Content-Type: multipart/form-data; boundary=<boundary>"),
-                                                      QStringLiteral("Content-Length: 161"), o, r};
-        QTest::newRow("delete") << "delete" << QByteArray("DELETE") << QStringList{ua, lang, xrw, tok};
+                                       << every + QStringList{QStringLiteral("Content-Type: multipart/form-data; boundary=<boundary>"),
+                                                              QStringLiteral("Content-Length: 161"), o, r};
+        QTest::newRow("delete") << "delete" << QByteArray("DELETE") << every + QStringList{xrw, tok};
         // clang-format on
     }
 
