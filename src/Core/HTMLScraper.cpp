@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include <optional>
-#include <utility>
 
-// The page readers below scan the text once, left to right, and never look back: a failed reply can be
-// megabytes of broken markup, and a regular expression with lazy runs backtracks over it for each "<".
+// The page readers below scan the text a fixed number of times, left to right, and never look back: a failed
+// reply can be megabytes of broken markup, and a regular expression with lazy runs backtracks over it for
+// each "<".
 
 namespace {
 
@@ -50,94 +50,79 @@ private:
     qsizetype m_found = NotFound;
 };
 
-/// Styles, scripts, comments and tags, each replaced by one blank. A block or comment that is never closed
-/// counts only as the tag that opens it, and a "<" with no ">" after it is text: a message cut short, or one
-/// that says "a <b", keeps its words.
-QString blankMarkup(QStringView html)
+/// Every block that opens with `open` and closes with the first `close` after it, replaced by one blank,
+/// left to right. A block that is never closed is left as it is, and so is everything after it: no later
+/// opening can close either.
+QString blankBlocks(QStringView text, QStringView open, QStringView close)
 {
     QString out;
-    out.reserve(html.size());
-    ForwardFinder openings(html, u"<");
-    ForwardFinder tagEnds(html, u">");
-    ForwardFinder styleEnds(html, u"</style>");
-    ForwardFinder scriptEnds(html, u"</script>");
-    ForwardFinder commentEnds(html, u"-->");
-    // The first position after a block that closes at `close` with a closing text of `length`.
-    const auto after = [](qsizetype close, qsizetype length) { return close == NotFound ? NotFound : close + length; };
+    out.reserve(text.size());
     qsizetype i = 0;
-    while (i < html.size()) {
-        const qsizetype open = openings.from(i);
-        if (open == NotFound) {
-            out.append(html.mid(i));
+    for (;;) {
+        const qsizetype start = text.indexOf(open, i);
+        const qsizetype end = start == NotFound ? NotFound : text.indexOf(close, start + open.size());
+        if (end == NotFound) {
+            out.append(text.mid(i));
+            return out;
+        }
+        out.append(text.mid(i, start - i));
+        out.append(u' ');
+        i = end + close.size();
+    }
+}
+
+/// Every tag ("<", at least one character, then the first ">") replaced by one blank. A "<" that no ">"
+/// follows is text, as in "a < b", and so is "<>".
+QString blankTags(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    ForwardFinder tagEnds(text, u">");
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(u'<', i);
+        const qsizetype end = open == NotFound ? NotFound : tagEnds.from(open + 2);
+        if (end == NotFound) {
+            out.append(text.mid(i));
             break;
         }
-        out.append(html.mid(i, open - i));
-        const QStringView rest = html.mid(open);
-        qsizetype end = NotFound; // the first position after the markup
-        if (rest.startsWith(u"<style"))
-            end = after(styleEnds.from(open + 6), 8);
-        else if (rest.startsWith(u"<script"))
-            end = after(scriptEnds.from(open + 7), 9);
-        else if (rest.startsWith(u"<!--"))
-            end = after(commentEnds.from(open + 4), 3);
-        if (end == NotFound && rest.size() > 1 && rest[1] != u'>')
-            end = after(tagEnds.from(open + 1), 1);
-        if (end == NotFound) {
-            out.append(u'<'); // a "<" that begins no markup, as in "a < b"
+        if (text[open + 1] == u'>') {
+            out.append(text.mid(i, open + 1 - i)); // "<>": no tag here
             i = open + 1;
-        } else {
-            out.append(u' ');
-            i = end;
+            continue;
         }
+        out.append(text.mid(i, open - i));
+        out.append(u' ');
+        i = end + 1;
     }
     return out;
 }
 
-/// The character a reference at `at` stands for and the reference's length; none when no reference starts
-/// there. Named ones are the common few; numeric ones ("&#20013;", "&#x4E2D;") any character but NUL and
-/// the surrogates.
-std::optional<std::pair<QString, qsizetype>> referenceAt(QStringView text, qsizetype at)
+/// Styles, then scripts, then comments, then tags, each replaced by one blank: each step over the whole
+/// text the step before left, so that a stray "<" before a block never hides the block's end.
+QString blankMarkup(QStringView html)
 {
-    static const std::pair<QLatin1String, QLatin1String> named[] = {
-        {QLatin1String("&nbsp;"), QLatin1String(" ")},  {QLatin1String("&amp;"), QLatin1String("&")},
-        {QLatin1String("&lt;"), QLatin1String("<")},    {QLatin1String("&gt;"), QLatin1String(">")},
-        {QLatin1String("&quot;"), QLatin1String("\"")}, {QLatin1String("&apos;"), QLatin1String("'")},
-    };
-    const QStringView rest = text.mid(at);
-    for (const auto &[reference, character] : named) {
-        if (rest.startsWith(reference))
-            return std::pair{QString(character), reference.size()};
-    }
-    if (!rest.startsWith(u"&#"))
-        return std::nullopt;
-    qsizetype j = 2;
-    const bool hex = j < rest.size() && (rest[j] == u'x' || rest[j] == u'X');
-    if (hex)
-        ++j;
-    const qsizetype digitsStart = j;
-    const auto isDigit = [hex](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= u'0' && u <= u'9') || (hex && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')));
-    };
-    while (j < rest.size() && j - digitsStart < 8 && isDigit(rest[j]))
-        ++j;
-    bool ok = false;
-    const uint code = rest.mid(digitsStart, j - digitsStart).toUInt(&ok, hex ? 16 : 10);
-    if (!ok || j == digitsStart || j >= rest.size() || rest[j] != u';' || code == 0 || code > 0x10FFFF
-        || QChar::isSurrogate(code))
-        return std::nullopt;
-    const char32_t c = code;
-    return std::pair{QString::fromUcs4(&c, 1), j + 1};
+    const QString styles = blankBlocks(html, u"<style", u"</style>");
+    const QString scripts = blankBlocks(styles, u"<script", u"</script>");
+    const QString comments = blankBlocks(scripts, u"<!--", u"-->");
+    return blankTags(comments);
 }
 
-/// Every reference as its character, read once, but for one rule kept from the pages' first readers: "&amp;"
-/// followed by "lt;", "gt;", "quot;", "#39;" or "apos;" gives that character ("&amp;lt;" is "<"). Nothing
-/// else is read twice: "&amp;#60;" stays "&#60;", "&amp;amp;" is "&amp;".
+/// The six references a page uses, read the way replacing each in turn over the whole text reads them:
+/// "&nbsp;", then "&amp;", then "&lt;", "&gt;", "&quot;" and "&#39;". So "&amp;" followed by "lt;", "gt;",
+/// "quot;" or "#39;" gives that character ("&amp;lt;" is "<"), while "&amp;nbsp;" is "&nbsp;" and "&amp;amp;"
+/// is "&amp;". Any other reference, numeric ones too, stays as written.
 QString decodeReferences(QStringView text)
 {
-    static const std::pair<QLatin1String, QChar> afterAmp[] = {
-        {QLatin1String("lt;"), u'<'},   {QLatin1String("gt;"), u'>'},    {QLatin1String("quot;"), u'"'},
-        {QLatin1String("#39;"), u'\''}, {QLatin1String("apos;"), u'\''},
+    struct Reference {
+        QLatin1String name; // without its "&"
+        QChar character;
+    };
+    static const Reference afterAmp[] = {
+        {QLatin1String("lt;"), u'<'},
+        {QLatin1String("gt;"), u'>'},
+        {QLatin1String("quot;"), u'"'},
+        {QLatin1String("#39;"), u'\''},
     };
     QString out;
     out.reserve(text.size());
@@ -149,21 +134,29 @@ QString decodeReferences(QStringView text)
             break;
         }
         out.append(text.mid(i, amp - i));
-        if (const auto reference = referenceAt(text, amp)) {
-            i = amp + reference->second;
-            const auto again = reference->second == 5 && text.mid(amp).startsWith(u"&amp;") ? std::find_if(
-                                   std::begin(afterAmp), std::end(afterAmp),
-                                   [&](const auto &entry) { return text.mid(i).startsWith(entry.first); })
-                                                                                            : std::end(afterAmp);
-            if (again != std::end(afterAmp)) {
-                out.append(again->second);
-                i += again->first.size();
+        const QStringView rest = text.mid(amp + 1);
+        const auto named = [&](QStringView from) {
+            return std::find_if(std::begin(afterAmp), std::end(afterAmp),
+                                [&](const Reference &r) { return from.startsWith(r.name); });
+        };
+        i = amp + 1;
+        if (rest.startsWith(u"nbsp;")) {
+            out.append(u' ');
+            i += 5;
+        } else if (rest.startsWith(u"amp;")) {
+            i += 4;
+            const auto again = named(text.mid(i));
+            if (again == std::end(afterAmp)) {
+                out.append(u'&');
             } else {
-                out.append(reference->first);
+                out.append(again->character);
+                i += again->name.size();
             }
+        } else if (const auto reference = named(rest); reference != std::end(afterAmp)) {
+            out.append(reference->character);
+            i += reference->name.size();
         } else {
             out.append(u'&');
-            i = amp + 1;
         }
     }
     return out;

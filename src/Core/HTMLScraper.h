@@ -17,8 +17,9 @@ namespace HTMLScraper {
 /// The first capture group of the first match of a compiled pattern, or none.
 [[nodiscard]] std::optional<QString> firstMatch(const QRegularExpression &re, const QString &text);
 
-/// Visible text: styles, scripts, comments and tags blanked (a "<" that no ">" follows stays as text), the
-/// common and the numeric entities decoded once each, white space collapsed, control characters dropped.
+/// Visible text: styles, then scripts, then comments, then tags blanked, each over the whole text (a "<" that
+/// no ">" follows stays as text); "&nbsp;", "&amp;", "&lt;", "&gt;", "&quot;" and "&#39;" decoded, no other
+/// reference; white space collapsed, control characters dropped.
 [[nodiscard]] QString stripTags(const QString &html);
 
 /// The content of the first meta tag that names `name` (lower-case ASCII) before a quoted, non-empty

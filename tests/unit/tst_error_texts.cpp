@@ -193,8 +193,8 @@ private Q_SLOTS:
                            "<body><div><br><img src=\"x.png\"></div><!-- empty --></body></html>",
                            503)
             << QStringLiteral("请求失败 (HTTP 503)");
-        QTest::newRow("entities, named and numeric")
-            << Reply::html("<h1>&#25968;&#x636E;&nbsp;&lt;库&gt; &amp;&#8230;</h1>", 500) << QStringLiteral("数据 <库> &…");
+        QTest::newRow("entities: the named ones, no numeric")
+            << Reply::html("<h1>&#25968;据&nbsp;&lt;库&gt; &amp;&#39;&#8230;</h1>", 500) << QStringLiteral("&#25968;据 <库> &'&#8230;");
         QTest::newRow("an error page's heading, unchanged")
             << Reply::html("<html><head><title>502</title></head><body><center><h1>502 Bad Gateway</h1></center>"
                            "<hr><center>nginx</center></body></html>",

@@ -1,4 +1,5 @@
 #include "HTMLScraper.h"
+#include "HtmlSteps.h"
 
 #include <QtTest>
 
@@ -46,9 +47,14 @@ private Q_SLOTS:
                "<body><!-- hidden <b>x</b> --><p>卡密</p><p>已启用</p></body></html>"
             << "卡密 已启用";
         QTest::newRow("entities") << "a&nbsp;b &lt;c&gt; &quot;d&quot; &#39;e&#39; f&amp;g" << "a b <c> \"d\" 'e' f&g";
-        QTest::newRow("each entity read once") << "&amp;#60; &amp;amp; &#38;lt; &amp;nbsp;" << "&#60; &amp; &lt; &nbsp;";
+        QTest::newRow("each entity read once") << "&amp;#60; &amp;amp; &#38;lt; &amp;nbsp;" << "&#60; &amp; &#38;lt; &nbsp;";
         QTest::newRow("&amp; then a named one") << "&amp;lt;b&amp;gt; &amp;quot;x&amp;#39;" << "<b> \"x'";
-        QTest::newRow("decoded markup stays text") << "&lt;b&gt;x&#60;/b&#x3E;" << "<b>x</b>";
+        QTest::newRow("decoded markup stays text") << "&lt;b&gt;x&lt;/b&gt;" << "<b>x</b>";
+        QTest::newRow("other references stay") << "a &#60; b &#x3E; c &apos;d&apos; &copy;" << "a &#60; b &#x3E; c &apos;d&apos; &copy;";
+        QTest::newRow("stray < before a style") << "a <b <style>x</style> c" << "a <b c";
+        QTest::newRow("stray < before a script") << "a <b <script>x</script> c" << "a <b c";
+        QTest::newRow("stray < before a comment") << "a <b <!-- x --> c" << "a <b c";
+        QTest::newRow("styles go before scripts") << "<script>s = '<style>'</script>x</style> y" << "s = ' y";
         QTest::newRow("references that are none stay") << "a & b &amp c &#; &#xZ; &#0;" << "a & b &amp c &#; &#xZ; &#0;";
         QTest::newRow("unclosed tag keeps the rest") << "a <b text" << "a <b text";
         QTest::newRow("unclosed tag after a closed one") << "<p>a</p><div class=\"x" << "a <div class=\"x";
@@ -71,6 +77,32 @@ private Q_SLOTS:
         QFETCH(QString, html);
         QFETCH(QString, text);
         QCOMPARE(HTMLScraper::stripTags(html), text);
+    }
+
+    // Each step over the whole text the step before left, in order, against the steps done by regular
+    // expressions; texts where reading once left to right goes wrong.
+    void stripTagsTakesTheStepsInOrder_data()
+    {
+        QTest::addColumn<QString>("html");
+        // clang-format off
+        QTest::newRow("stray < before each block") << "a <b <style>x</style> <c <script>y</script> <d <!--z--> e";
+        QTest::newRow("a block inside a tag") << "<p title=\"<style>\">x</style>y";
+        QTest::newRow("a comment inside a script") << "<script><!-- a </script> b --> c";
+        QTest::newRow("a script inside a comment") << "<!-- <script> -->x</script>y";
+        QTest::newRow("a style inside a comment") << "<!-- <style> --> x </style> y <style>z";
+        QTest::newRow("unclosed block, then closed ones") << "<style>a <script>b</script> c";
+        QTest::newRow("tags across a removed block") << "<p <style>></style> q>r";
+        QTest::newRow("references made by &amp;") << "&amp;amp;lt; &amp;&lt; &&amp;gt; &amp;nbsp; &nbsp;amp;";
+        QTest::newRow("references split by a tag") << "&l<b>t; &<!-- -->amp;";
+        QTest::newRow("<> and lone <") << "<<>> < <a<b>> <";
+        QTest::newRow("control characters and odd blanks") << "a\x01 \x02b\u2028c\u00a0d\u0085e\x0b\x1ff";
+        // clang-format on
+    }
+
+    void stripTagsTakesTheStepsInOrder()
+    {
+        QFETCH(QString, html);
+        QCOMPARE(HTMLScraper::stripTags(html), visibleTextBySteps(html));
     }
 
     void plainMessage_data()
