@@ -96,6 +96,26 @@ Card newCard(const QString &key, const Instance &inst, const Duration &d, const 
     return c;
 }
 
+/// A sub-account may run a command only with the permission of its kind: deleting, banning and
+/// lifting a ban, or editing and unbinding.
+void requireCommandPermission(const Ctx &c, const QString &action)
+{
+    if (c.user->role != Role::SubAccount)
+        return;
+    const bool deletes = action == QLatin1String("delete");
+    const bool bans = action == QLatin1String("activate") || action == QLatin1String("deactivate")
+                      || action == QLatin1String("ban_first_ip");
+    const QString permission = deletes ? QStringLiteral("card_delete")
+                               : bans  ? QStringLiteral("card_ban")
+                                       : QStringLiteral("card_edit");
+    if (!c.user->permissions.contains(permission)) {
+        const QString what = deletes ? QStringLiteral("删除卡密")
+                             : bans  ? QStringLiteral("封禁或解封卡密")
+                                     : QStringLiteral("编辑卡密");
+        throw RequestError{403, QStringLiteral("没有%1的权限").arg(what)};
+    }
+}
+
 HttpResponse command(Ctx &c)
 {
     const QString action = jsonString(c.json, QStringLiteral("action"), QStringLiteral("action"));
@@ -107,6 +127,7 @@ HttpResponse command(Ctx &c)
                                      QStringLiteral("set_unbind_limit"), QStringLiteral("set_unbind_count")};
     if (!actions.contains(action))
         throw RequestError{400, QStringLiteral("未知操作：") + action};
+    requireCommandPermission(c, action);
     if (keyList.isEmpty())
         throw RequestError{400, QStringLiteral("请先选择卡密")};
     const bool needsValue = action.startsWith(QLatin1String("set_"));

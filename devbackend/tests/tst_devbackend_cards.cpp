@@ -178,6 +178,67 @@ private slots:
         QCOMPARE(affected(command(QStringLiteral("delete"), {a})), 0);
     }
 
+    // Each command as a sub-account would send it, with the permission it needs.
+    static void subAccountCommandRows()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("permission");
+        // clang-format off
+        QTest::newRow("delete") << "delete" << QJsonValue(QJsonValue::Undefined) << "card_delete";
+        QTest::newRow("deactivate") << "deactivate" << QJsonValue(QJsonValue::Undefined) << "card_ban";
+        QTest::newRow("activate") << "activate" << QJsonValue(QJsonValue::Undefined) << "card_ban";
+        QTest::newRow("ban first IP") << "ban_first_ip" << QJsonValue(QJsonValue::Undefined) << "card_ban";
+        QTest::newRow("reset HWID") << "reset_hwid" << QJsonValue(QJsonValue::Undefined) << "card_edit";
+        QTest::newRow("remarks") << "set_remarks" << QJsonValue(QStringLiteral("子账号")) << "card_edit";
+        QTest::newRow("unbind limit") << "set_unbind_limit" << QJsonValue(QStringLiteral("9")) << "card_edit";
+        QTest::newRow("unbind count") << "set_unbind_count" << QJsonValue(QStringLiteral("0")) << "card_edit";
+        // clang-format on
+    }
+
+    void subAccountWithoutThePermissionIsRefused_data() { subAccountCommandRows(); }
+
+    // The demo sub-account may create and view cards, nothing more.
+    void subAccountWithoutThePermissionIsRefused()
+    {
+        QFETCH(QString, action);
+        QFETCH(QJsonValue, value);
+        Client *sub = m_fx.signIn(accounts::sub);
+        QVERIFY(sub);
+        const QJsonObject card = firstWithStatus(action == QLatin1String("activate") ? QStringLiteral("banned")
+                                                                                     : QStringLiteral("used"));
+        const QString key = card.value(QStringLiteral("key")).toString();
+        QJsonObject body{{QStringLiteral("action"), action}, {QStringLiteral("keys"), QJsonArray{key}}};
+        if (!value.isUndefined())
+            body.insert(QStringLiteral("value"), value);
+        const int bansBefore = m_c->get(QStringLiteral("/admin/ban_center/data?hours=24")).body.size();
+        const Reply r = sub->postJson(QStringLiteral("/admin/card/command"), body);
+        QCOMPARE(r.status, 403);
+        QVERIFY(r.msg().startsWith(QStringLiteral("没有")));
+        QCOMPARE(cardByKey(key), card);
+        QCOMPARE(m_c->get(QStringLiteral("/admin/ban_center/data?hours=24")).body.size(), bansBefore);
+    }
+
+    void subAccountWithThePermissionRunsTheCommand_data() { subAccountCommandRows(); }
+
+    void subAccountWithThePermissionRunsTheCommand()
+    {
+        QFETCH(QString, action);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, permission);
+        Fixture granted({QStringLiteral("--sub-permissions"), QStringLiteral("card_view_all,") + permission});
+        Client *sub = nullptr;
+        QVERIFY(granted.startSignedIn({{&sub, accounts::sub}}));
+        const QJsonArray list = sub->get(QStringLiteral("/admin/card/export/json")).jsonArray();
+        QVERIFY(!list.isEmpty());
+        QJsonObject body{{QStringLiteral("action"), action},
+                         {QStringLiteral("keys"), QJsonArray{list.at(0).toObject().value(QStringLiteral("key"))}}};
+        if (!value.isUndefined())
+            body.insert(QStringLiteral("value"), value);
+        const Reply r = sub->postJson(QStringLiteral("/admin/card/command"), body);
+        QCOMPARE(r.status, 200);
+    }
+
     void badCommandsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("contentType");
