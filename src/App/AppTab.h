@@ -7,7 +7,7 @@
 
 #include <optional>
 
-/// The five tabs of the shell, in their order. The raw values are the names the rest of the app uses; the
+/// The tabs of the shell, in their order. The raw values are the names the rest of the app uses; the
 /// shell (MainShell.qml) gives each its screen by value.
 namespace AppTab {
 Q_NAMESPACE
@@ -19,7 +19,7 @@ Q_ENUM_NS(Value)
 /// Every tab in display order.
 [[nodiscard]] const QList<Value> &allCases();
 [[nodiscard]] QString rawValue(Value tab);
-/// Exactly the five raw values, case-sensitive; none for any other text.
+/// Exactly the raw values of the tabs, case-sensitive; none for any other text.
 [[nodiscard]] std::optional<Value> fromRaw(const QString &raw);
 [[nodiscard]] QString title(Value tab);
 [[nodiscard]] QString symbol(Value tab);

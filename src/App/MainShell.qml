@@ -2,7 +2,7 @@ import Vantrel
 import QtQuick
 import QtQuick.Layouts
 
-// The signed-in shell: five tabs in a fixed order, each built the first time it is shown and told every
+// The signed-in shell: the tabs in the table's order, each built the first time it is shown and told every
 // time it becomes current or is left (StackLayout has no such signal). A tab's screen is a ShellTab, which
 // says what the shell tells it and what it may ask. A lost sign-in is handled by the controller, which lives
 // exactly as long as this shell.
@@ -35,10 +35,15 @@ Item {
         return pageOverrides[entry.raw] ?? tabScreens[entry.tab]
     }
 
-    /// The loaded screen of a tab, or null before its first show.
+    /// The loaded screen of a tab, or null before its first show: found by the tab's value, whatever the
+    /// position of its row.
     function tabItem(tab) {
-        const loader = pages.itemAt(tab) as Loader
-        return loader ? loader.item : null
+        for (let i = 0; i < pages.count; ++i) {
+            const loader = pages.itemAt(i) as Loader
+            if (loader && loader.modelData.tab === tab)
+                return loader.item
+        }
+        return null
     }
 
     MainShellController {

@@ -18,12 +18,12 @@ MainShellController::MainShellController(QObject *parent) : QObject(parent), m_s
 
 MainShellController::~MainShellController() = default;
 
-int MainShellController::currentIndex() const { return int(AppTab::allCases().indexOf(m_current)); }
+int MainShellController::currentIndex() const { return int(m_order.indexOf(m_current)); }
 
 QVariantList MainShellController::tabs() const
 {
     QVariantList list;
-    for (AppTab::Value tab : AppTab::allCases()) {
+    for (AppTab::Value tab : m_order) {
         list.append(QVariantMap{{QStringLiteral("tab"), int(tab)},
                                 {QStringLiteral("raw"), AppTab::rawValue(tab)},
                                 {QStringLiteral("title"), AppTab::title(tab)},
@@ -34,7 +34,7 @@ QVariantList MainShellController::tabs() const
 
 void MainShellController::goToTab(AppTab::Value tab)
 {
-    if (!AppTab::allCases().contains(tab) || tab == m_current)
+    if (!m_order.contains(tab) || tab == m_current)
         return;
     const AppTab::Value left = std::exchange(m_current, tab);
     const int index = currentIndex();

@@ -37,6 +37,10 @@ public:
     [[nodiscard]] QList<int> shownTabs() const { return m_shown; }
     [[nodiscard]] QVariantList tabs() const;
 
+    /// Shows the tabs in another order than the table's, before start(): a shell whose order is not the
+    /// enumeration's must still tell each screen by its tab's value.
+    void setOrder(const QList<AppTab::Value> &order) { m_order = order; }
+
     /// Selects a tab at once; the action the dashboard receives.
     Q_INVOKABLE void goToTab(AppTab::Value tab);
     /// The shell is on screen: the first tab counts as shown and is told it became current.
@@ -59,6 +63,7 @@ private:
 
     /// The session this shell shows: the shared one when the shell was made.
     QPointer<SessionStore> m_session;
+    QList<AppTab::Value> m_order = AppTab::allCases();
     AppTab::Value m_current = AppTab::Dashboard;
     QList<int> m_shown;
     bool m_started = false;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 
 /**
@@ -16,14 +18,15 @@
  */
 namespace CaseTable {
 
-/// The row of a case; the first row for a value outside the table.
+/// The row of a case. A value outside the table is a case without its row, a fault of the program: it
+/// throws rather than pass off another case's row as its own.
 template<typename Row, std::size_t N> [[nodiscard]] const Row &row(const Row (&rows)[N], decltype(Row::tab) tab)
 {
     for (const Row &r : rows) {
         if (r.tab == tab)
             return r;
     }
-    return rows[0];
+    throw std::out_of_range("CaseTable: no row for case " + std::to_string(int(tab)));
 }
 
 /// Every case in display order.

@@ -1,8 +1,11 @@
 #include "AppTab.h"
 
+#include <QMetaEnum>
 #include <QtTest>
 
-/// The tab names the rest of the app passes around: exactly five, in order, case-sensitive.
+#include <stdexcept>
+
+/// The tab names the rest of the app passes around: one row per tab, in order, case-sensitive.
 class TestAppTab : public QObject
 {
     Q_OBJECT
@@ -18,6 +21,22 @@ private Q_SLOTS:
             QCOMPARE(AppTab::rawValue(tab), raws.at(i));
             QCOMPARE(AppTab::fromRaw(raws.at(i)), std::optional<AppTab::Value>(tab));
         }
+    }
+
+    // A tab added to the enumeration without its row would be shown as another tab.
+    void everyCaseHasItsOwnRow()
+    {
+        const QMetaEnum cases = QMetaEnum::fromType<AppTab::Value>();
+        QCOMPARE(AppTab::allCases().size(), cases.keyCount());
+        QSet<QString> raws;
+        for (int i = 0; i < cases.keyCount(); ++i) {
+            const auto tab = AppTab::Value(cases.value(i));
+            QVERIFY2(AppTab::allCases().contains(tab), cases.key(i));
+            raws.insert(AppTab::rawValue(tab));
+        }
+        QCOMPARE(raws.size(), cases.keyCount());
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)AppTab::title(AppTab::Value(cases.keyCount())));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)AppTab::rawValue(AppTab::Value(-1)));
     }
 
     void otherTextsAreNone_data()

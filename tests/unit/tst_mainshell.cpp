@@ -145,6 +145,49 @@ private Q_SLOTS:
         QCOMPARE(dashboard->property("leftCount").toInt(), 2);
     }
 
+    // A shell whose order is not the enumeration's tells the screen of each tab, not the one at the
+    // tab's value as a position.
+    void shellFindsScreensByTheTabsValue()
+    {
+        Fixture f;
+        QQmlEngine engine;
+        VantrelAdminApp::setUpEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import Vantrel
+            MainShell {
+                width: 390; height: 844
+                pageOverrides: ({ dashboard: fake, cards: fake, instances: fake })
+                Component { id: fake; ShellTab { property int told: 0; property int leftCount: 0
+                                                 onTabBecameCurrent: told++; onTabLeft: leftCount++ } }
+            })",
+                          QUrl());
+        QScopedPointer<QObject> shell(component.beginCreate(engine.rootContext()));
+        QVERIFY2(shell, qPrintable(component.errorString()));
+        auto *controller = shell->property("controller").value<MainShellController *>();
+        QVERIFY(controller);
+        controller->setOrder({AppTab::Cards, AppTab::Instances, AppTab::Dashboard, AppTab::Security, AppTab::Billing});
+        component.completeCreate();
+        auto *root = qobject_cast<QQuickItem *>(shell.data());
+        const auto screen = [root](const char *raw) {
+            const QQuickItem *loader = quickfind::item(root, QStringLiteral("tab-") + QLatin1String(raw));
+            return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+        };
+
+        QVERIFY(screen("dashboard"));
+        QCOMPARE(screen("dashboard")->property("told").toInt(), 1);
+        controller->goToTab(AppTab::Cards);
+        QVERIFY(screen("cards"));
+        QCOMPARE(screen("cards")->property("told").toInt(), 1);
+        QCOMPARE(screen("dashboard")->property("leftCount").toInt(), 1);
+        controller->goToTab(AppTab::Instances);
+        QCOMPARE(screen("cards")->property("leftCount").toInt(), 1);
+        QCOMPARE(screen("instances")->property("told").toInt(), 1);
+        QCOMPARE(screen("dashboard")->property("told").toInt(), 1);
+        QVERIFY(screen("instances")->isVisible());
+    }
+
     // Every tab of the table has a screen in the shell, found by the tab's value, that compiles.
     void everyTabHasAScreen()
     {
