@@ -47,7 +47,49 @@ Popup {
 
     onPresentedChanged: presented ? open() : close()
     Component.onCompleted: if (presented) open()
-    onAboutToShow: dragOffset = 0
+    onAboutToShow: {
+        dragOffset = 0
+        const current = window ? window.activeFocusItem : null
+        focusBehind = current && current !== window.contentItem && !inOverlay(current) ? current : null
+        holdsKeys = true
+    }
+    onAboutToHide: holdsKeys = false
+    onClosed: {
+        const back = focusBehind
+        focusBehind = null
+        // Unless another popup took the keys meanwhile.
+        const current = window ? window.activeFocusItem : null
+        if (back && !(current && inOverlay(current)))
+            back.forceActiveFocus(Qt.PopupFocusReason)
+    }
+
+    // Keys go to the open sheet and to nothing behind it: the popup takes the focus as it opens, the sheet
+    // takes it back from anything behind that asks for it later (a screen built under the sheet), and hands
+    // it to the last of them when it closes. Other popups (an alert, a sheet over this one) keep what they take.
+    property Item focusBehind: null
+    property bool holdsKeys: false
+    // By the overlay: the sheet's own items leave the window while it is closed.
+    readonly property var window: parent ? parent.Window.window : null
+
+    function inOverlay(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === Overlay.overlay)
+                return true
+        }
+        return false
+    }
+
+    Connections {
+        target: sheet.window
+        enabled: sheet.holdsKeys
+        function onActiveFocusItemChanged() {
+            const current = sheet.window.activeFocusItem
+            if (!current || current === sheet.window.contentItem || sheet.inOverlay(current))
+                return
+            sheet.focusBehind = current
+            sheet.contentItem.forceActiveFocus(Qt.PopupFocusReason)
+        }
+    }
 
     enter: Transition {
         NumberAnimation { property: "slide"; from: 0; to: 1; duration: 320; easing.type: Easing.OutCubic }

@@ -45,6 +45,22 @@ TestCase {
         onClosed: testCase.pickerShown = false
     }
 
+    // A field of the screen behind, and a sheet over it that cannot be dismissed (a forced update).
+    property bool lockedShown: false
+    TextInput {
+        id: behind
+        width: 200
+        height: 40
+    }
+    SheetFrame {
+        id: locked
+        presented: testCase.lockedShown
+        interactiveDismiss: false
+        detentHeight: 300
+        onClosed: testCase.lockedShown = false
+        Item {}
+    }
+
     SignalSpy { id: confirmSpy; target: confirm; signalName: "confirm" }
     SignalSpy { id: confirmClosed; target: confirm; signalName: "closed" }
     SignalSpy { id: selectSpy; target: picker; signalName: "select" }
@@ -188,6 +204,45 @@ TestCase {
         tryCompare(confirm, "dragOffset", 0)
         verify(confirm.opened)
         compare(confirmShown, true)
+    }
+
+    // Keys go to an open sheet and never to a field behind it, also when that field asks for them after
+    // the sheet opened (the sign-in screen built under the update prompt); it has them back when the
+    // sheet closes.
+    function test_sheetTakesTheKeysAndGivesThemBack() {
+        behind.text = ""
+        behind.forceActiveFocus()
+        verify(behind.activeFocus)
+        lockedShown = true
+        tryCompare(locked, "opened", true)
+        verify(!behind.activeFocus)
+        keyClick(Qt.Key_A)
+        compare(behind.text, "")
+
+        behind.forceActiveFocus()
+        verify(!behind.activeFocus)
+        keyClick(Qt.Key_B)
+        compare(behind.text, "")
+
+        lockedShown = false
+        tryCompare(locked, "visible", false)
+        verify(behind.activeFocus)
+        keyClick(Qt.Key_C)
+        compare(behind.text, "c")
+        behind.focus = false
+    }
+
+    // A field inside a sheet keeps the keys it was given.
+    function test_fieldInASheetKeepsTheKeys() {
+        placeholder = "备注"
+        openConfirm()
+        const field = child(confirm, "fieldInput")
+        mouseClick(field)
+        verify(field.activeFocus)
+        behind.forceActiveFocus()
+        verify(!behind.activeFocus)
+        confirmShown = false
+        tryCompare(confirm, "visible", false)
     }
 
     function test_pickerHeight() {
