@@ -29,6 +29,11 @@ FocusScope {
     implicitWidth: 200
     implicitHeight: multiline ? areaFrame.height + 26 : line.implicitHeight
 
+    // A tap in the box's padding, or below the last line of a tall box, still means this field.
+    TapHandler {
+        onTapped: root.input.forceActiveFocus(Qt.MouseFocusReason)
+    }
+
     Rectangle {
         anchors.fill: parent
         radius: 14

@@ -282,6 +282,31 @@ TestCase {
         verify(field.hints & Qt.ImhNoAutoUppercase)
     }
 
+    // A tap anywhere inside a field's box gives it the keys: on its text, below it, in the padding.
+    function test_fieldTakesTheFocusWhereverTapped_data() {
+        const rows = []
+        // The import sheet's keys box is laid out taller than its lines.
+        for (const [kind, axis, props] of [["line", Qt.Horizontal, {}], ["vertical", Qt.Vertical, {}],
+                                           ["tall vertical", Qt.Vertical, { height: 200 }]]) {
+            for (const spot of [{ name: "top left", x: 0.03, y: 0.08 }, { name: "middle", x: 0.5, y: 0.5 },
+                                { name: "low", x: 0.5, y: 0.8 }, { name: "bottom", x: 0.5, y: 0.97 },
+                                { name: "bottom right", x: 0.98, y: 0.97 }])
+                rows.push({ tag: kind + ", " + spot.name, props: Object.assign({ axis: axis }, props), x: spot.x, y: spot.y })
+        }
+        return rows
+    }
+
+    function test_fieldTakesTheFocusWhereverTapped(data) {
+        const field = make(fieldComponent, data.props)
+        const other = make(bareFieldComponent, { y: 400 })
+        other.forceActiveFocus()
+        verify(!field.input.activeFocus)
+        mouseClick(field, field.width * data.x, field.height * data.y)
+        verify(field.input.activeFocus)
+        keyClick(Qt.Key_A)
+        compare(field.input.text, "a")
+    }
+
     function test_verticalFieldGrowsFromThreeToEightLines() {
         const field = make(fieldComponent, { axis: Qt.Vertical })
         const empty = field.height
