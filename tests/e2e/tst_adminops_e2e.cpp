@@ -100,7 +100,7 @@ class TestAdminOpsE2E : public QObject
             return nullptr;
         }
         QQuickItem *view = object->property("view").value<QQuickItem *>();
-        view->setProperty("initialTab", tab);
+        view->setProperty("initialSection", tab);
         view->setProperty("initialSuperadmin", superadmin);
         object->setParent(m_window);
         component.completeCreate();
@@ -125,7 +125,7 @@ class TestAdminOpsE2E : public QObject
     static QStringList chips(QQuickItem *view)
     {
         QStringList raws;
-        for (const QVariant &v : controller(view)->property("availableTabs").toList())
+        for (const QVariant &v : controller(view)->property("chips").toList())
             raws << v.toMap().value(QStringLiteral("raw")).toString();
         return raws;
     }
@@ -166,7 +166,7 @@ class TestAdminOpsE2E : public QObject
             "contentX",
             qBound<qreal>(0, chip->mapToItem(strip, QPointF()).x() + strip->property("contentX").toReal() - 20, room));
         click(view, QStringLiteral("opsTab-") + raw);
-        QTRY_COMPARE(controller(view)->property("activeTab").toString(), raw);
+        QTRY_COMPARE(activeSectionRaw(controller(view)), raw);
         QTRY_VERIFY_WITH_TIMEOUT(loaded(view), 20000);
     }
     /// No request of the client is in flight.
@@ -268,13 +268,13 @@ private Q_SLOTS:
         QTRY_VERIFY(loaded(view));
 
         // A section the account may not use answers 403: its error shows as a toast.
-        QMetaObject::invokeMethod(controller(view), "selectTab", Q_ARG(QString, QStringLiteral("orders")));
+        QMetaObject::invokeMethod(controller(view), "selectSection", Q_ARG(QString, QStringLiteral("orders")));
         waitToast(QStringLiteral("E:需要超级管理员权限"));
 
         // Switching quickly: only the last section's rows stay, and nothing superseded reports.
         const int toastsBefore = m_toasts.size();
-        QMetaObject::invokeMethod(controller(view), "selectTab", Q_ARG(QString, QStringLiteral("verifyLogs")));
-        QMetaObject::invokeMethod(controller(view), "selectTab", Q_ARG(QString, QStringLiteral("subAccounts")));
+        QMetaObject::invokeMethod(controller(view), "selectSection", Q_ARG(QString, QStringLiteral("verifyLogs")));
+        QMetaObject::invokeMethod(controller(view), "selectSection", Q_ARG(QString, QStringLiteral("subAccounts")));
         QTRY_VERIFY(loaded(view));
         QCOMPARE(section(view)->objectName(), QStringLiteral("subAccountsSection"));
         QCOMPARE(rowCount(view, "items"), 3);
@@ -292,7 +292,7 @@ private Q_SLOTS:
         startApp(QStringLiteral("admin"), QStringLiteral("admin123"));
         QQuickItem *view = open(QStringLiteral("tenants"), false);
         QVERIFY(view);
-        QTRY_COMPARE(controller(view)->property("activeTab").toString(), QStringLiteral("tenants"));
+        QTRY_COMPARE(activeSectionRaw(controller(view)), QStringLiteral("tenants"));
         QCOMPARE(chips(view).size(), 7);
         QCOMPARE(quickfind::item(view, QStringLiteral("opsSubtitle"))->property("text").toString(),
                  QStringLiteral("超级管理员运维与配置中心"));
@@ -327,6 +327,10 @@ private Q_SLOTS:
         // Orders: pages of 40, select a page, reconcile it.
         choose(view, QStringLiteral("orders"));
         QCOMPARE(rowCount(view, "orders"), 40);
+        // It opens at its top, the summary's first line on screen.
+        QTRY_VERIFY(quickfind::atRest(m_window));
+        QCOMPARE(section(view)->property("contentY").toReal(),
+                 section(view)->property("originY").toReal() - section(view)->property("topMargin").toReal());
         click(view, QStringLiteral("ordersSelectPage"));
         QTRY_COMPARE(ops(view)->property("selectionCount").toInt(), 40);
         click(view, QStringLiteral("ordersReconcile"));

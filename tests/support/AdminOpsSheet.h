@@ -1,6 +1,11 @@
 #pragma once
 
+#include "AdminOpsSection.h"
+
 #include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariant>
 
 /**
  * The operations center in its full-height sheet, as the dashboard presents it, as QML text: `sheet` adds to
@@ -17,4 +22,10 @@ inline QByteArray adminOpsSheet(const QByteArray &sheet, const QByteArray &view)
     AdminOpsView {
         anchors.fill: parent
 )" + view + "\n    }\n}\n";
+}
+
+/// The raw value of the section a center's controller shows.
+inline QString activeSectionRaw(const QObject *controller)
+{
+    return AdminOpsSection::rawValue(controller->property("activeSection").value<AdminOpsSection::Value>());
 }

@@ -8,7 +8,7 @@ namespace {
 QStringList chipLabels(const AdminOpsController &c)
 {
     QStringList labels;
-    for (const QVariant &v : c.availableTabs())
+    for (const QVariant &v : c.chips())
         labels << v.toMap().value(QStringLiteral("label")).toString();
     return labels;
 }
@@ -23,7 +23,7 @@ class TestAdminOpsCenter : public AdminOpsTest
     std::unique_ptr<AdminOpsController> opened(const QString &tab, bool superadmin)
     {
         auto c = std::make_unique<AdminOpsController>();
-        c->setInitialTab(tab);
+        c->setInitialSection(tab);
         c->setInitialSuperadmin(superadmin);
         c->start();
         return c;
@@ -35,15 +35,15 @@ private Q_SLOTS:
         f->json(kMe, R"({"role":"superadmin","username":"admin"})");
         f->replies[kMe].delayMs = 150;
         auto c = opened(QStringLiteral("orders"), false);
-        QCOMPARE(c->activeTab(), QStringLiteral("subAccounts"));
+        QCOMPARE(AdminOpsSection::rawValue(c->activeSection()), QStringLiteral("subAccounts"));
         QCOMPARE(c->title(), QStringLiteral("子账号"));
         QCOMPARE(c->subtitle(), QStringLiteral("主账号管理与排障中心"));
         QCOMPARE(chipLabels(*c), (QStringList{"子账号", "验证日志"}));
         QVERIFY(c->roleCheckRunning());
         QTRY_VERIFY(!c->roleCheckRunning());
         QVERIFY(c->isSuperadmin());
-        QCOMPARE(c->activeTab(), QStringLiteral("orders"));
-        QCOMPARE(c->activeSection(), AdminOpsTab::Orders);
+        QCOMPARE(AdminOpsSection::rawValue(c->activeSection()), QStringLiteral("orders"));
+        QCOMPARE(c->activeSection(), AdminOpsSection::Orders);
         QCOMPARE(c->subtitle(), QStringLiteral("超级管理员运维与配置中心"));
         QCOMPARE(chipLabels(*c),
                  (QStringList{"子账号", "验证日志", "订阅订单", "租户管理", "兑换码", "系统监控", "设备黑名单"}));
@@ -57,9 +57,9 @@ private Q_SLOTS:
         f->json(kMe, R"({"role":"superadmin"})");
         f->replies[kMe].delayMs = 150;
         auto c = opened(QStringLiteral("tenants"), false);
-        c->selectTab(QStringLiteral("verifyLogs"));
-        QCOMPARE(c->activeTab(), QStringLiteral("verifyLogs"));
-        QTRY_COMPARE(c->activeTab(), QStringLiteral("tenants"));
+        c->selectSection(QStringLiteral("verifyLogs"));
+        QCOMPARE(AdminOpsSection::rawValue(c->activeSection()), QStringLiteral("verifyLogs"));
+        QTRY_COMPARE(AdminOpsSection::rawValue(c->activeSection()), QStringLiteral("tenants"));
     }
 
     void flagNeverFalls_data()
@@ -88,8 +88,9 @@ private Q_SLOTS:
             auto c = opened(QStringLiteral("monitor"), flag);
             QTRY_VERIFY(!c->roleCheckRunning());
             QCOMPARE(c->isSuperadmin(), flag);
-            QCOMPARE(c->activeTab(), flag ? QStringLiteral("monitor") : QStringLiteral("subAccounts"));
-            QCOMPARE(c->availableTabs().size(), flag ? 7 : 2);
+            QCOMPARE(AdminOpsSection::rawValue(c->activeSection()),
+                     flag ? QStringLiteral("monitor") : QStringLiteral("subAccounts"));
+            QCOMPARE(c->chips().size(), flag ? 7 : 2);
             QCOMPARE(f->toasts.join(u'|'), toast);
         }
     }
@@ -98,25 +99,25 @@ private Q_SLOTS:
     {
         f->json(kMe, R"({"role":"superadmin"})");
         auto c = opened(QStringLiteral("Orders"), true);
-        QCOMPARE(c->activeTab(), QStringLiteral("subAccounts"));
+        QCOMPARE(AdminOpsSection::rawValue(c->activeSection()), QStringLiteral("subAccounts"));
         QTRY_VERIFY(!c->roleCheckRunning());
-        QCOMPARE(c->activeTab(), QStringLiteral("subAccounts"));
+        QCOMPARE(AdminOpsSection::rawValue(c->activeSection()), QStringLiteral("subAccounts"));
     }
 
     void reloadAndSwitch()
     {
         f->json(kMe, R"({"role":"vendor"})");
         auto c = opened(QStringLiteral("verifyLogs"), false);
-        QCOMPARE(c->activeTab(), QStringLiteral("verifyLogs"));
+        QCOMPARE(AdminOpsSection::rawValue(c->activeSection()), QStringLiteral("verifyLogs"));
         QSignalSpy ticks(c.get(), &AdminOpsController::reloadTickChanged);
         c->reload();
         c->reload();
         QCOMPARE(c->reloadTick(), 2);
         QCOMPARE(ticks.size(), 2);
         // The switch shows what it is told, whatever the strip offers.
-        c->selectTab(QStringLiteral("monitor"));
+        c->selectSection(QStringLiteral("monitor"));
         QCOMPARE(c->title(), QStringLiteral("系统监控"));
-        c->selectTab(QStringLiteral("nothing"));
+        c->selectSection(QStringLiteral("nothing"));
         QCOMPARE(c->title(), QStringLiteral("系统监控"));
     }
 

@@ -1,5 +1,5 @@
 #include "APIError.h"
-#include "AdminOpsTab.h"
+#include "AdminOpsSection.h"
 #include "Lenient.h"
 #include "OpsJson.h"
 
@@ -82,18 +82,18 @@ private Q_SLOTS:
     {
         QStringList raws;
         QStringList offeredToAll;
-        for (AdminOpsTab::Value tab : AdminOpsTab::allCases()) {
-            raws << AdminOpsTab::rawValue(tab);
-            if (!AdminOpsTab::superadminOnly(tab))
-                offeredToAll << AdminOpsTab::label(tab);
-            QCOMPARE(AdminOpsTab::fromRaw(AdminOpsTab::rawValue(tab)), std::optional(tab));
+        for (AdminOpsSection::Value tab : AdminOpsSection::allCases()) {
+            raws << AdminOpsSection::rawValue(tab);
+            if (!AdminOpsSection::superadminOnly(tab))
+                offeredToAll << AdminOpsSection::label(tab);
+            QCOMPARE(AdminOpsSection::fromRaw(AdminOpsSection::rawValue(tab)), std::optional(tab));
         }
         QCOMPARE(raws, (QStringList{"subAccounts", "verifyLogs", "orders", "tenants", "redemption", "monitor",
                                     "deviceBlacklist"}));
         QCOMPARE(offeredToAll, (QStringList{"子账号", "验证日志"}));
-        QCOMPARE(AdminOpsTab::fromRaw(QStringLiteral("Orders")), std::nullopt);
-        QCOMPARE(AdminOpsTab::fromRaw(QString()), std::nullopt);
-        QCOMPARE(AdminOpsTab::label(AdminOpsTab::DeviceBlacklist), QStringLiteral("设备黑名单"));
+        QCOMPARE(AdminOpsSection::fromRaw(QStringLiteral("Orders")), std::nullopt);
+        QCOMPARE(AdminOpsSection::fromRaw(QString()), std::nullopt);
+        QCOMPARE(AdminOpsSection::label(AdminOpsSection::DeviceBlacklist), QStringLiteral("设备黑名单"));
     }
 };
 

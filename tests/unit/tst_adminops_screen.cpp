@@ -1,4 +1,5 @@
 #include "AdminOpsFixture.h"
+#include "AdminOpsSection.h"
 #include "AdminOpsSheet.h"
 #include "QuickFind.h"
 #include "ScreenHarness.h"
@@ -31,7 +32,7 @@ Window {
     width: 390; height: 844; visible: true
     property alias view: view
     property alias overlay: overlay
-)" + adminOpsSheet({}, "id: view\ninitialTab: \"" + tab.toUtf8() + "\"\ninitialSuperadmin: true")
+)" + adminOpsSheet({}, "id: view\ninitialSection: \"" + tab.toUtf8() + "\"\ninitialSuperadmin: true")
            + R"(
     ToastOverlay { id: overlay; anchors.fill: parent }
 }
@@ -134,7 +135,7 @@ class TestAdminOpsScreen : public QObject
         QVERIFY2(m_window, qPrintable(component.errorString()));
         m_window->property("overlay").value<QObject *>()->setProperty("center", QVariant::fromValue(&f->toast));
         QVERIFY(QTest::qWaitForWindowExposed(window()));
-        QTRY_COMPARE(controller()->property("activeTab").toString(), tab);
+        QTRY_COMPARE(activeSectionRaw(controller()), tab);
         // The first request opens the TLS connection, which takes its time on a busy machine.
         QTRY_VERIFY_WITH_TIMEOUT(loaded(), 20000);
         QTRY_VERIFY(quickfind::atRest(window()));
@@ -837,6 +838,81 @@ private Q_SLOTS:
                 inside(child);
         };
         inside(card);
+    }
+
+    void sectionOpensAtItsTop_data()
+    {
+        QTest::addColumn<QString>("from"); // empty: the center opens on the section
+        QTest::addColumn<QString>("tab");
+        for (AdminOpsSection::Value section : AdminOpsSection::allCases()) {
+            const QString raw = AdminOpsSection::rawValue(section);
+            QTest::addRow("%s", qPrintable(raw)) << QString() << raw;
+            const QString from = section == AdminOpsSection::SubAccounts ? QStringLiteral("verifyLogs")
+                                                                         : QStringLiteral("subAccounts");
+            QTest::addRow("%s by its chip", qPrintable(raw)) << from << raw;
+        }
+    }
+
+    /// However a section comes on screen, the first thing it shows is its top: the margin above its header.
+    void sectionOpensAtItsTop()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, tab);
+        f->json(kMonitor, R"({"cpu_percent":12,"db_stats":{"cards":"1 MB"}})");
+        QJsonObject reply = QJsonDocument::fromJson(orders(40, 163)).object();
+        reply.insert("summary",
+                     QJsonDocument::fromJson(R"({"scope_label":"全部时间实收","counts":{"all":163}})").object());
+        f->json(kOrders, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        for (const QByteArray &read : {kSubs, kLogs, kOrders, kUsers, kCodes, kMonitor, kBlacklist})
+            f->replies[read].delayMs = 300;
+        open(from.isEmpty() ? tab : from);
+        if (!from.isEmpty()) {
+            QMetaObject::invokeMethod(controller(), "selectSection", Q_ARG(QString, tab));
+            QTRY_COMPARE(activeSectionRaw(controller()), tab);
+            QTRY_VERIFY(loaded());
+            QTRY_VERIFY(quickfind::atRest(window()));
+        }
+        QQuickItem *list = section();
+        QVERIFY(list);
+        const qreal top = list->property("originY").toReal() - list->property("topMargin").toReal();
+        QCOMPARE(list->property("contentY").toReal(), top);
+    }
+
+    void chosenChipStaysInView_data()
+    {
+        QTest::addColumn<QString>("tab");
+        // clang-format off
+        QTest::newRow("系统监控") << "monitor";
+        QTest::newRow("设备黑名单") << "deviceBlacklist";
+        // clang-format on
+    }
+
+    /// The strip scrolled to its end and a chip there chosen: the strip stays where it is, the chip in view.
+    void chosenChipStaysInView()
+    {
+        QFETCH(QString, tab);
+        open(QStringLiteral("subAccounts"));
+        QQuickItem *strip = waitOnScreen(QStringLiteral("opsChipStrip"));
+        QVERIFY(strip);
+        const QPointF from = strip->mapToScene(QPointF(strip->width() - 30, strip->height() / 2));
+        quickfind::drag(window(), from, from - QPointF(300, 0), 20);
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QVERIFY(strip->property("atXEnd").toBool());
+        const qreal end = strip->property("contentX").toReal();
+
+        QQuickItem *chip = quickfind::item(strip, QStringLiteral("opsTab-") + tab);
+        QVERIFY(chip);
+        quickfind::click(chip);
+        QTRY_COMPARE(activeSectionRaw(controller()), tab);
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QTest::qWait(50);
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QCOMPARE(strip->property("contentX").toReal(), end);
+        // The chip now standing there is the chosen one, whole inside the strip.
+        chip = quickfind::item(strip, QStringLiteral("opsTab-") + tab);
+        QVERIFY(chip);
+        const QRectF shown = screenharness::sceneRect(strip);
+        QVERIFY2(shown.contains(screenharness::sceneRect(chip)), qPrintable(tab));
     }
 
     void orderTimeIsShownWhole()

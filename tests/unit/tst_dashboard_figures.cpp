@@ -1,4 +1,4 @@
-#include "AdminOpsTab.h"
+#include "AdminOpsSection.h"
 #include "AppTab.h"
 #include "DashboardFigures.h"
 #include "JsonFixture.h"
@@ -187,8 +187,8 @@ private Q_SLOTS:
     // The section an action opens, by the name of its value; "?" when the center knows no such section.
     static QString sectionName(const QVariant &raw)
     {
-        const std::optional<AdminOpsTab::Value> section = AdminOpsTab::fromRaw(raw.toString());
-        return section ? QString::fromLatin1(QMetaEnum::fromType<AdminOpsTab::Value>().valueToKey(*section))
+        const std::optional<AdminOpsSection::Value> section = AdminOpsSection::fromRaw(raw.toString());
+        return section ? QString::fromLatin1(QMetaEnum::fromType<AdminOpsSection::Value>().valueToKey(*section))
                        : QStringLiteral("?");
     }
 

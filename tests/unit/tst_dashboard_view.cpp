@@ -1,5 +1,5 @@
 #include "APIClient.h"
-#include "AdminOpsTab.h"
+#include "AdminOpsSection.h"
 #include "AppTab.h"
 #include "DashboardActions.h"
 #include "DashboardViewModel.h"
@@ -291,10 +291,10 @@ private Q_SLOTS:
         const auto opsScreen = [this] { return sheetScreen("opsLoader"); };
 
         clickAction(QStringLiteral("验证日志排障"));
-        QCOMPARE(view()->property("activeOpsTab").toString(), AdminOpsTab::rawValue(AdminOpsTab::VerifyLogs));
+        QCOMPARE(view()->property("activeOpsTab").toString(), AdminOpsSection::rawValue(AdminOpsSection::VerifyLogs));
         QTRY_VERIFY(opsScreen());
         QPointer<QQuickItem> first = opsScreen();
-        QCOMPARE(first->property("initialTab").toString(), AdminOpsTab::rawValue(AdminOpsTab::VerifyLogs));
+        QCOMPARE(first->property("initialSection").toString(), AdminOpsSection::rawValue(AdminOpsSection::VerifyLogs));
         QCOMPARE(first->property("initialSuperadmin").toBool(), true);
         // The center's close button.
         QTRY_VERIFY(quickfind::atRest(window()));
@@ -310,7 +310,8 @@ private Q_SLOTS:
         QVERIFY(!find("superadminCard"));
         clickAction(QStringLiteral("子账号管理"));
         QTRY_VERIFY(opsScreen());
-        QCOMPARE(opsScreen()->property("initialTab").toString(), AdminOpsTab::rawValue(AdminOpsTab::SubAccounts));
+        QCOMPARE(opsScreen()->property("initialSection").toString(),
+                 AdminOpsSection::rawValue(AdminOpsSection::SubAccounts));
         QCOMPARE(opsScreen()->property("initialSuperadmin").toBool(), false);
 
         // Dismissed by a tap on the dimmed screen: the state follows.
@@ -325,18 +326,18 @@ private Q_SLOTS:
         showAndLoad();
         if (QTest::currentTestFailed())
             return;
-        const QList<QPair<QString, AdminOpsTab::Value>> rows{{"订阅订单对账", AdminOpsTab::Orders},
-                                                             {"租户管理", AdminOpsTab::Tenants},
-                                                             {"兑换码管理", AdminOpsTab::Redemption},
-                                                             {"系统监控", AdminOpsTab::Monitor},
-                                                             {"全局设备黑名单", AdminOpsTab::DeviceBlacklist}};
+        const QList<QPair<QString, AdminOpsSection::Value>> rows{{"订阅订单对账", AdminOpsSection::Orders},
+                                                                 {"租户管理", AdminOpsSection::Tenants},
+                                                                 {"兑换码管理", AdminOpsSection::Redemption},
+                                                                 {"系统监控", AdminOpsSection::Monitor},
+                                                                 {"全局设备黑名单", AdminOpsSection::DeviceBlacklist}};
         for (const auto &[title, value] : rows) {
-            const QString section = AdminOpsTab::rawValue(value);
+            const QString section = AdminOpsSection::rawValue(value);
             clickAction(title);
             QCOMPARE(view()->property("activeOpsTab").toString(), section);
             QTRY_VERIFY(sheetScreen("opsLoader"));
             QPointer<QQuickItem> screen = sheetScreen("opsLoader");
-            QCOMPARE(screen->property("initialTab").toString(), section);
+            QCOMPARE(screen->property("initialSection").toString(), section);
             QCOMPARE(screen->property("initialSuperadmin").toBool(), true);
             QTRY_VERIFY(quickfind::atRest(window()));
             pressIcon(quickfind::item(screen, QStringLiteral("opsClose"), true));

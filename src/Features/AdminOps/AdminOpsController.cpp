@@ -24,12 +24,12 @@ AdminOpsController::~AdminOpsController()
     m_scope.cancel();
 }
 
-void AdminOpsController::setInitialTab(const QString &raw)
+void AdminOpsController::setInitialSection(const QString &raw)
 {
-    if (m_initialTab == raw)
+    if (m_initialSection == raw)
         return;
-    m_initialTab = raw;
-    Q_EMIT initialTabChanged();
+    m_initialSection = raw;
+    Q_EMIT initialSectionChanged();
 }
 
 void AdminOpsController::setInitialSuperadmin(bool on)
@@ -45,23 +45,23 @@ QString AdminOpsController::subtitle() const
     return m_isSuperadmin ? QStringLiteral("超级管理员运维与配置中心") : QStringLiteral("主账号管理与排障中心");
 }
 
-QList<AdminOpsTab::Value> AdminOpsController::offeredTabs() const
+QList<AdminOpsSection::Value> AdminOpsController::offered() const
 {
-    QList<AdminOpsTab::Value> tabs;
-    for (AdminOpsTab::Value tab : AdminOpsTab::allCases()) {
-        if (m_isSuperadmin || !AdminOpsTab::superadminOnly(tab))
-            tabs.append(tab);
+    QList<AdminOpsSection::Value> sections;
+    for (AdminOpsSection::Value section : AdminOpsSection::allCases()) {
+        if (m_isSuperadmin || !AdminOpsSection::superadminOnly(section))
+            sections.append(section);
     }
-    return tabs;
+    return sections;
 }
 
-QVariantList AdminOpsController::availableTabs() const
+QVariantList AdminOpsController::chips() const
 {
     QVariantList list;
-    for (AdminOpsTab::Value tab : offeredTabs()) {
-        list.append(QVariantMap{{QStringLiteral("raw"), AdminOpsTab::rawValue(tab)},
-                                {QStringLiteral("label"), AdminOpsTab::label(tab)},
-                                {QStringLiteral("active"), tab == m_active}});
+    for (AdminOpsSection::Value section : offered()) {
+        list.append(QVariantMap{{QStringLiteral("raw"), AdminOpsSection::rawValue(section)},
+                                {QStringLiteral("label"), AdminOpsSection::label(section)},
+                                {QStringLiteral("section"), int(section)}});
     }
     return list;
 }
@@ -72,16 +72,16 @@ void AdminOpsController::start()
         return;
     m_started = true;
     setSuperadmin(m_initialSuperadmin);
-    const auto tab = requested();
-    if (tab && (!AdminOpsTab::superadminOnly(*tab) || m_initialSuperadmin))
-        setActive(*tab);
+    const auto section = requested();
+    if (section && (!AdminOpsSection::superadminOnly(*section) || m_initialSuperadmin))
+        setActive(*section);
     checkRole();
 }
 
-void AdminOpsController::selectTab(const QString &raw)
+void AdminOpsController::selectSection(const QString &raw)
 {
-    if (const auto tab = AdminOpsTab::fromRaw(raw))
-        setActive(*tab);
+    if (const auto section = AdminOpsSection::fromRaw(raw))
+        setActive(*section);
 }
 
 void AdminOpsController::reload()
@@ -96,10 +96,7 @@ QCoro::Task<> AdminOpsController::checkRole()
     m_roleCheckRunning = true;
     Q_EMIT roleCheckRunningChanged();
     const Outcome<QJsonObject> profile = co_await settle([this] {
-        APIClient *api = APIClient::shared();
-        if (!api)
-            throw APIError::transport(QStringLiteral("未连接服务器"));
-        return objectOf(ScopedClient(api, m_scope).getData(QStringLiteral("/api/desktop/me")));
+        return objectOf(ScopedClient(APIClient::shared(), m_scope).getData(QStringLiteral("/api/desktop/me")));
     });
     if (!alive)
         co_return;
@@ -107,20 +104,19 @@ QCoro::Task<> AdminOpsController::checkRole()
     if (!profile.error && textOrJson(*profile.value, u"role") == u"superadmin") {
         setSuperadmin(true);
         // Also over a chip the user tapped meanwhile: the dashboard asked for this section.
-        if (const auto tab = requested(); tab && AdminOpsTab::superadminOnly(*tab))
-            setActive(*tab);
+        if (const auto section = requested(); section && AdminOpsSection::superadminOnly(*section))
+            setActive(*section);
     }
     Q_EMIT roleCheckRunningChanged();
     handleOpsError(profile.error);
 }
 
-void AdminOpsController::setActive(AdminOpsTab::Value tab)
+void AdminOpsController::setActive(AdminOpsSection::Value section)
 {
-    if (m_active == tab)
+    if (m_active == section)
         return;
-    m_active = tab;
-    Q_EMIT activeTabChanged();
-    Q_EMIT availableTabsChanged();
+    m_active = section;
+    Q_EMIT activeSectionChanged();
 }
 
 void AdminOpsController::setSuperadmin(bool on)
@@ -129,5 +125,5 @@ void AdminOpsController::setSuperadmin(bool on)
         return;
     m_isSuperadmin = on;
     Q_EMIT isSuperadminChanged();
-    Q_EMIT availableTabsChanged();
+    Q_EMIT offerChanged();
 }

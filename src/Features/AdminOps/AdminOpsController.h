@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdminOpsTab.h"
+#include "AdminOpsSection.h"
 #include "LoadableViewModel.h"
 #include "RequestScope.h"
 #include "ToastCenter.h"
@@ -22,68 +22,69 @@ class AdminOpsController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString initialTab READ initialTab WRITE setInitialTab NOTIFY initialTabChanged)
+    /// The raw value of the section to open first, as the dashboard names it.
+    Q_PROPERTY(QString initialSection READ initialSection WRITE setInitialSection NOTIFY initialSectionChanged)
     Q_PROPERTY(bool initialSuperadmin READ initialSuperadmin WRITE setInitialSuperadmin NOTIFY initialSuperadminChanged)
     Q_PROPERTY(bool isSuperadmin READ isSuperadmin NOTIFY isSuperadminChanged)
-    /// The raw value of the section on screen.
-    Q_PROPERTY(QString activeTab READ activeTab NOTIFY activeTabChanged)
     Q_PROPERTY(int reloadTick READ reloadTick NOTIFY reloadTickChanged)
-    Q_PROPERTY(QString title READ title NOTIFY activeTabChanged)
+    Q_PROPERTY(QString title READ title NOTIFY activeSectionChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY isSuperadminChanged)
-    /// The chips: {raw, label, active} per offered section, in order.
-    Q_PROPERTY(QVariantList availableTabs READ availableTabs NOTIFY availableTabsChanged)
+    /// The chips: {raw, label, section} per offered section, in order. They change only with the offer, so
+    /// choosing a chip leaves the strip as it stands.
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY offerChanged)
     /// The section on screen, by value.
-    Q_PROPERTY(AdminOpsTab::Value activeSection READ activeSection NOTIFY activeTabChanged)
+    Q_PROPERTY(AdminOpsSection::Value activeSection READ activeSection NOTIFY activeSectionChanged)
     Q_PROPERTY(bool roleCheckRunning READ roleCheckRunning NOTIFY roleCheckRunningChanged)
 
 public:
     explicit AdminOpsController(QObject *parent = nullptr);
     ~AdminOpsController() override;
 
-    [[nodiscard]] QString initialTab() const { return m_initialTab; }
-    void setInitialTab(const QString &raw);
+    [[nodiscard]] QString initialSection() const { return m_initialSection; }
+    void setInitialSection(const QString &raw);
     [[nodiscard]] bool initialSuperadmin() const { return m_initialSuperadmin; }
     void setInitialSuperadmin(bool on);
 
     [[nodiscard]] bool isSuperadmin() const { return m_isSuperadmin; }
-    [[nodiscard]] AdminOpsTab::Value active() const { return m_active; }
-    [[nodiscard]] QString activeTab() const { return AdminOpsTab::rawValue(m_active); }
     [[nodiscard]] int reloadTick() const { return m_reloadTick; }
-    [[nodiscard]] QString title() const { return AdminOpsTab::label(m_active); }
+    [[nodiscard]] QString title() const { return AdminOpsSection::label(m_active); }
     [[nodiscard]] QString subtitle() const;
-    [[nodiscard]] QList<AdminOpsTab::Value> offeredTabs() const;
-    [[nodiscard]] QVariantList availableTabs() const;
-    [[nodiscard]] AdminOpsTab::Value activeSection() const { return m_active; }
+    [[nodiscard]] QList<AdminOpsSection::Value> offered() const;
+    [[nodiscard]] QVariantList chips() const;
+    [[nodiscard]] AdminOpsSection::Value activeSection() const { return m_active; }
     [[nodiscard]] bool roleCheckRunning() const { return m_roleCheckRunning; }
 
     /// The center came on screen: settles the first section and runs the role check (once).
     Q_INVOKABLE void start();
-    /// A chip was tapped.
-    Q_INVOKABLE void selectTab(const QString &raw);
+    /// A chip was tapped (by the raw value of its section).
+    Q_INVOKABLE void selectSection(const QString &raw);
     /// The header's reload button.
     Q_INVOKABLE void reload();
 
 Q_SIGNALS:
-    void initialTabChanged();
+    void initialSectionChanged();
     void initialSuperadminChanged();
     void isSuperadminChanged();
-    void activeTabChanged();
+    void activeSectionChanged();
     void reloadTickChanged();
-    void availableTabsChanged();
+    void offerChanged();
     void roleCheckRunningChanged();
 
 private:
     QCoro::Task<> checkRole();
-    void setActive(AdminOpsTab::Value tab);
+    void setActive(AdminOpsSection::Value section);
     void setSuperadmin(bool on);
-    [[nodiscard]] std::optional<AdminOpsTab::Value> requested() const { return AdminOpsTab::fromRaw(m_initialTab); }
+    [[nodiscard]] std::optional<AdminOpsSection::Value> requested() const
+    {
+        return AdminOpsSection::fromRaw(m_initialSection);
+    }
 
     LifetimeGuard m_lifetime;
     RequestScope m_scope;
-    QString m_initialTab;
+    QString m_initialSection;
     bool m_initialSuperadmin = false;
     bool m_isSuperadmin = false;
-    AdminOpsTab::Value m_active = AdminOpsTab::SubAccounts;
+    AdminOpsSection::Value m_active = AdminOpsSection::SubAccounts;
     int m_reloadTick = 0;
     bool m_started = false;
     bool m_roleCheckRunning = false;

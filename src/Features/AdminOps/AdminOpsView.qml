@@ -10,8 +10,8 @@ Item {
     id: root
     objectName: "adminOpsView"
 
-    /// An AdminOpsTab raw value: the section to open first.
-    property string initialTab: "subAccounts"
+    /// An AdminOpsSection raw value: the section to open first.
+    property string initialSection: "subAccounts"
     property bool initialSuperadmin: false
     /// The header's close button was pressed.
     signal closeRequested()
@@ -22,30 +22,20 @@ Item {
 
     AdminOpsController {
         id: controller
-        initialTab: root.initialTab
+        initialSection: root.initialSection
         initialSuperadmin: root.initialSuperadmin
     }
 
-    // Each section comes fresh when its chip is chosen, built with the current reload counter; the old
-    // one (and its load) goes.
-    function openSection() {
-        sectionLoader.sourceComponent = null
-        sectionLoader.sourceComponent = root.sectionType(controller.activeSection)
-    }
-
-    /// The type that shows a section, by its AdminOpsTab value.
-    function sectionType(section: int): Component {
-        switch (section) {
-        case AdminOpsTab.SubAccounts: return subAccountsSection
-        case AdminOpsTab.VerifyLogs: return verifyLogsSection
-        case AdminOpsTab.Orders: return ordersSection
-        case AdminOpsTab.Tenants: return tenantsSection
-        case AdminOpsTab.Redemption: return redemptionSection
-        case AdminOpsTab.Monitor: return monitorSection
-        case AdminOpsTab.DeviceBlacklist: return blacklistSection
-        }
-        return null
-    }
+    /// Each section's component, by the section's value.
+    readonly property var sectionScreens: ({
+        [AdminOpsSection.SubAccounts]: subAccountsSection,
+        [AdminOpsSection.VerifyLogs]: verifyLogsSection,
+        [AdminOpsSection.Orders]: ordersSection,
+        [AdminOpsSection.Tenants]: tenantsSection,
+        [AdminOpsSection.Redemption]: redemptionSection,
+        [AdminOpsSection.Monitor]: monitorSection,
+        [AdminOpsSection.DeviceBlacklist]: blacklistSection
+    })
 
     Component { id: subAccountsSection; SubAccountsSection { reloadTick: controller.reloadTick } }
     Component { id: verifyLogsSection; VerifyLogsSection { reloadTick: controller.reloadTick } }
@@ -55,12 +45,19 @@ Item {
     Component { id: monitorSection; SystemMonitorSection { reloadTick: controller.reloadTick } }
     Component { id: blacklistSection; DeviceBlacklistSection { reloadTick: controller.reloadTick } }
 
-    // Brings the active chip into view (the strip is rebuilt whenever it changes).
+    // Each section comes fresh when its chip is chosen, built with the current reload counter; the old
+    // one (and its load) goes.
+    function openSection() {
+        sectionLoader.sourceComponent = null
+        sectionLoader.sourceComponent = root.sectionScreens[controller.activeSection]
+    }
+
+    // Brings the active chip into view, moving the strip only when the chip is not wholly in it.
     function revealActiveChip() {
         let chip = null
         for (let i = 0; i < chipRow.children.length; ++i) {
             const c = chipRow.children[i]
-            if (c.modelData !== undefined && c.modelData.active)
+            if (c.modelData !== undefined && c.modelData.section === controller.activeSection)
                 chip = c
         }
         if (!chip || chipStrip.width <= 0)
@@ -73,13 +70,13 @@ Item {
 
     Connections {
         target: controller
-        function onActiveTabChanged() {
+        function onActiveSectionChanged() {
             root.openSection()
             revealLater.restart()
         }
     }
 
-    // The strip is laid out anew after the change; reveal the chip once it is.
+    // On the next turn of the event loop: the strip is laid out anew first when the offer grew with the change.
     Timer {
         id: revealLater
         interval: 0
@@ -162,10 +159,11 @@ Item {
                 x: 20
                 spacing: 8
                 Repeater {
-                    model: controller.availableTabs
+                    model: controller.chips
                     AbstractButton {
                         id: chip
                         required property var modelData
+                        readonly property bool active: modelData.section === controller.activeSection
                         objectName: "opsTab-" + modelData.raw
                         leftPadding: 12
                         rightPadding: 12
@@ -175,17 +173,17 @@ Item {
                         contentItem: Text {
                             text: chip.modelData.label
                             textFormat: Text.PlainText
-                            color: chip.modelData.active ? Palette.textPrimary : Palette.textSecondary
+                            color: chip.active ? Palette.textPrimary : Palette.textSecondary
                             font.pixelSize: 12
                             font.weight: Font.Medium
                         }
                         background: Rectangle {
                             radius: 10
-                            color: chip.modelData.active ? Palette.withOpacity(Palette.accent, 0.18) : Palette.surface
+                            color: chip.active ? Palette.withOpacity(Palette.accent, 0.18) : Palette.surface
                             border.width: 1
-                            border.color: chip.modelData.active ? Palette.accent : Palette.stroke
+                            border.color: chip.active ? Palette.accent : Palette.stroke
                         }
-                        onClicked: controller.selectTab(modelData.raw)
+                        onClicked: controller.selectSection(modelData.raw)
                     }
                 }
             }

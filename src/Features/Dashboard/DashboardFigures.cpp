@@ -1,6 +1,6 @@
 #include "DashboardFigures.h"
 
-#include "AdminOpsTab.h"
+#include "AdminOpsSection.h"
 #include "AppTab.h"
 #include "Formatters.h"
 
@@ -42,9 +42,9 @@ QVariantMap action(const char16_t *title, const char *icon, const char *kind, Ap
 }
 
 /// The operations center opened on that section; its raw value is what the center is opened with.
-QVariantMap opsAction(const char16_t *title, const char *icon, AdminOpsTab::Value section)
+QVariantMap opsAction(const char16_t *title, const char *icon, AdminOpsSection::Value section)
 {
-    return action(title, icon, "ops", AppTab::Dashboard, AdminOpsTab::rawValue(section));
+    return action(title, icon, "ops", AppTab::Dashboard, AdminOpsSection::rawValue(section));
 }
 
 } // namespace
@@ -140,19 +140,19 @@ QVariantList DashboardFigures::quickActions()
             action(u"卡密管理", "list.bullet.rectangle", "tab", AppTab::Cards),
             action(u"实例维护", "wrench.and.screwdriver.fill", "tab", AppTab::Instances),
             action(u"发布公告", "megaphone.fill", "announcements"),
-            opsAction(u"子账号管理", "person.2.badge.gearshape.fill", AdminOpsTab::SubAccounts),
-            opsAction(u"验证日志排障", "bolt.horizontal.circle.fill", AdminOpsTab::VerifyLogs),
+            opsAction(u"子账号管理", "person.2.badge.gearshape.fill", AdminOpsSection::SubAccounts),
+            opsAction(u"验证日志排障", "bolt.horizontal.circle.fill", AdminOpsSection::VerifyLogs),
             action(u"安全中心", "shield.lefthalf.filled", "tab", AppTab::Security),
             action(u"续费充值", "creditcard.fill", "tab", AppTab::Billing)};
 }
 
 QVariantList DashboardFigures::superadminActions()
 {
-    return {opsAction(u"订阅订单对账", "doc.text.magnifyingglass", AdminOpsTab::Orders),
-            opsAction(u"租户管理", "person.3.sequence.fill", AdminOpsTab::Tenants),
-            opsAction(u"兑换码管理", "gift.fill", AdminOpsTab::Redemption),
-            opsAction(u"系统监控", "waveform.path.ecg", AdminOpsTab::Monitor),
-            opsAction(u"全局设备黑名单", "hand.raised.slash.fill", AdminOpsTab::DeviceBlacklist)};
+    return {opsAction(u"订阅订单对账", "doc.text.magnifyingglass", AdminOpsSection::Orders),
+            opsAction(u"租户管理", "person.3.sequence.fill", AdminOpsSection::Tenants),
+            opsAction(u"兑换码管理", "gift.fill", AdminOpsSection::Redemption),
+            opsAction(u"系统监控", "waveform.path.ecg", AdminOpsSection::Monitor),
+            opsAction(u"全局设备黑名单", "hand.raised.slash.fill", AdminOpsSection::DeviceBlacklist)};
 }
 
 SubscriptionStatus DashboardFigures::toSubscription(const QVariant &value)

@@ -464,7 +464,7 @@ ShellTab {
             anchors.fill: parent
             active: false
             sourceComponent: AdminOpsView {
-                initialTab: root.opsInitialTab
+                initialSection: root.opsInitialTab
                 initialSuperadmin: root.opsInitialSuperadmin
                 onCloseRequested: root.activeOpsTab = ""
             }

@@ -32,7 +32,7 @@ Item {
         AdminOpsView {
             id: view
             anchors.fill: parent
-            initialTab: gallery.openedFrom.length > 0 ? gallery.openedFrom : gallery.tab
+            initialSection: gallery.openedFrom.length > 0 ? gallery.openedFrom : gallery.tab
             initialSuperadmin: gallery.superadmin
         }
     }
@@ -46,7 +46,7 @@ Item {
         interval: 80
         running: gallery.openedFrom.length > 0
         onTriggered: {
-            view.controller.selectTab(gallery.tab)
+            view.controller.selectSection(gallery.tab)
             showReply.start()
         }
     }

@@ -1,12 +1,12 @@
-#include "AdminOpsTab.h"
+#include "AdminOpsSection.h"
 
 #include "CaseTable.h"
 
-namespace AdminOpsTab {
+namespace AdminOpsSection {
 
 namespace {
 struct Row {
-    Value tab;
+    Value tab; // the name CaseTable reads
     const char16_t *raw;
     const char16_t *label;
     bool superadminOnly;
@@ -24,17 +24,17 @@ constexpr Row rows[] = {
 
 using Sections = CaseTable::Lookups<rows>;
 
-const Row &row(Value tab) { return Sections::row(tab); }
+const Row &row(Value section) { return Sections::row(section); }
 } // namespace
 
 const QList<Value> &allCases() { return Sections::allCases(); }
 
-QString rawValue(Value tab) { return Sections::rawValue(tab); }
+QString rawValue(Value section) { return Sections::rawValue(section); }
 
 std::optional<Value> fromRaw(const QString &raw) { return Sections::fromRaw(raw); }
 
-QString label(Value tab) { return CaseTable::text(row(tab).label); }
+QString label(Value section) { return CaseTable::text(row(section).label); }
 
-bool superadminOnly(Value tab) { return row(tab).superadminOnly; }
+bool superadminOnly(Value section) { return row(section).superadminOnly; }
 
-} // namespace AdminOpsTab
+} // namespace AdminOpsSection
