@@ -2,12 +2,15 @@
 
 #include <utility>
 
-RowScreenState::RowScreenState(QObject *parent) : QObject(parent), m_handOff(new SheetHandOff(this)) {}
+RowScreenState::RowScreenState(QObject *parent)
+    : QObject(parent)
+    , m_handOff(new SheetHandOff(this))
+    , m_deleteConfirmation(new Confirmation(this))
+{}
 
 void RowScreenState::askDeleteRow(QVariant row)
 {
-    if (m_pendingDelete.ask(std::move(row)))
-        Q_EMIT pendingDeleteChanged();
+    m_deleteConfirmation->ask(deletePrompt(), [this, row = std::move(row)] { deleteRow(row); });
 }
 
 void RowScreenState::showActionsFor(QVariant row)
@@ -16,22 +19,7 @@ void RowScreenState::showActionsFor(QVariant row)
     Q_EMIT actionTargetChanged();
 }
 
-void RowScreenState::dismissDelete()
-{
-    if (m_pendingDelete.dismiss())
-        Q_EMIT pendingDeleteChanged();
-}
-
 void RowScreenState::dismissActions() { takeActionTarget(); }
-
-void RowScreenState::confirmDelete()
-{
-    const std::optional<QVariant> target = m_pendingDelete.take();
-    if (!target)
-        return;
-    Q_EMIT pendingDeleteChanged();
-    deleteRow(*target);
-}
 
 QVariant RowScreenState::takeActionTarget()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PendingConfirmation.h"
+#include "Confirmation.h"
 #include "SheetHandOff.h"
 
 #include <QObject>
@@ -20,7 +20,8 @@ class RowScreenState : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("RowScreenState is the base of the list screens' view states")
     Q_PROPERTY(SheetHandOff *handOff READ handOff CONSTANT)
-    Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY pendingDeleteChanged)
+    /// The delete confirmation of a row.
+    Q_PROPERTY(Confirmation *deleteConfirmation READ deleteConfirmation CONSTANT)
     Q_PROPERTY(bool actionsOpen READ actionsOpen NOTIFY actionTargetChanged)
     /// The row of the quick-action sheet, or null.
     Q_PROPERTY(QVariant actionTarget READ actionTarget NOTIFY actionTargetChanged)
@@ -29,24 +30,20 @@ public:
     explicit RowScreenState(QObject *parent = nullptr);
 
     [[nodiscard]] SheetHandOff *handOff() const { return m_handOff; }
-    [[nodiscard]] bool confirmingDelete() const { return m_pendingDelete.isPending(); }
+    [[nodiscard]] Confirmation *deleteConfirmation() const { return m_deleteConfirmation; }
     [[nodiscard]] bool actionsOpen() const { return m_actionTarget.isValid(); }
     [[nodiscard]] QVariant actionTarget() const { return m_actionTarget; }
 
-    // The sheets going away, however they were closed.
-    Q_INVOKABLE void dismissDelete();
+    /// The quick-action sheet going away, however it was closed.
     Q_INVOKABLE void dismissActions();
-    /// The delete confirmation's confirm button: deletes the row and toasts the outcome.
-    Q_INVOKABLE void confirmDelete();
     /// The quick-action sheet closes; the delete confirmation opens once it has gone.
     Q_INVOKABLE void quickDelete();
 
 Q_SIGNALS:
-    void pendingDeleteChanged();
     void actionTargetChanged();
 
 protected:
-    /// The delete confirmation for the row.
+    /// The delete confirmation for the row; its confirm button deletes it.
     void askDeleteRow(QVariant row);
     /// The quick-action sheet for the row.
     void showActionsFor(QVariant row);
@@ -58,11 +55,13 @@ protected:
         const QVariant target = takeActionTarget();
         return target.isValid() ? std::optional<T>(target.value<T>()) : std::nullopt;
     }
-    /// Deletes the confirmed row through the screen's model.
+    /// What the delete confirmation says.
+    [[nodiscard]] virtual Confirmation::Prompt deletePrompt() const = 0;
+    /// Deletes the confirmed row through the screen's model, which toasts the outcome.
     virtual void deleteRow(const QVariant &row) = 0;
 
 private:
     SheetHandOff *m_handOff = nullptr;
-    PendingConfirmation<QVariant> m_pendingDelete;
+    Confirmation *m_deleteConfirmation = nullptr;
     QVariant m_actionTarget;
 };

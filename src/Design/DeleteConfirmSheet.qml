@@ -1,19 +1,21 @@
 import Vantrel
 import QtQuick
 
-// The delete confirmation of a list screen: up while its screen state holds a row to delete; the confirm
-// button deletes that row through the state.
+// The delete confirmation of a list screen: up while its confirmation waits, with that confirmation's texts;
+// the confirm button runs what waits.
 ConfirmSheet {
     id: sheet
 
-    required property RowScreenState screen
+    required property Confirmation confirmation
 
     objectName: "deleteConfirm"
-    presented: screen.confirmingDelete
+    presented: confirmation.pending
     icon: "trash.fill"
     tint: Palette.coral
-    destructive: true
-    confirmTitle: "确认删除"
-    onConfirm: sheet.screen.confirmDelete()
-    onClosed: sheet.screen.dismissDelete()
+    title: confirmation.title
+    message: confirmation.message
+    destructive: confirmation.destructive
+    confirmTitle: confirmation.confirmTitle
+    onConfirm: sheet.confirmation.confirm()
+    onClosed: sheet.confirmation.dismiss()
 }

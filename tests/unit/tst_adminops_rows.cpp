@@ -47,6 +47,11 @@ Action steps(const QList<Action> &actions)
             a(s);
     };
 }
+/// The confirmation's confirm button.
+Action confirm()
+{
+    return [](OpsSection &s) { s.confirmation()->confirm(); };
+}
 /// The center's reload button.
 Action centerReload()
 {
@@ -99,15 +104,15 @@ private Q_SLOTS:
         QTest::newRow("order selection, 对账") << StateCase{orders, "orders", kOrders, "selected", select, true, {}, call("reconcile"), ok, false};
         QTest::newRow("order selection, next page") << StateCase{orders, "orders", kOrders, "selected", select, true, {}, set("page", 2), {}, false};
         QTest::newRow("order selection, 查询") << StateCase{orders, "orders", kOrders, "selected", select, true, {}, call("search"), {}, false};
-        QTest::newRow("order selection, 关单") << StateCase{orders, "orders", kOrders, "selected", select, true, {}, steps({call("askMarkExpired"), call("confirmPending")}), ok, false};
+        QTest::newRow("order selection, 关单") << StateCase{orders, "orders", kOrders, "selected", select, true, {}, steps({call("askMarkExpired"), confirm()}), ok, false};
         QTest::newRow("instance chip, refilled by a reload") << StateCase{subs, "instances", kSoftware, "selected", call("toggleInstance", 0), false, {}, centerReload(), {}, true};
         QTest::newRow("sub-account switching") << StateCase{subs, "items", kSubs, "switching", call("toggleActive", 0), true, "PUT /api/desktop/sub-accounts/12", {}, "S:状态已更新", false};
-        QTest::newRow("sub-account deleting") << StateCase{subs, "items", kSubs, "deleting", steps({call("askDelete", 0), call("confirmDelete")}), true, "DELETE /api/desktop/sub-accounts/12", {}, "S:子账号已删除", false};
+        QTest::newRow("sub-account deleting") << StateCase{subs, "items", kSubs, "deleting", steps({call("askDelete", 0), confirm()}), true, "DELETE /api/desktop/sub-accounts/12", {}, "S:子账号已删除", false};
         QTest::newRow("tenant panel, kept by a reload") << StateCase{tenants, "tenants", kUsers, "editing", openPanel, true, {}, centerReload(), {}, true};
         QTest::newRow("tenant adjusting") << StateCase{tenants, "tenants", kUsers, "adjusting", call("adjustBy", 0, 30), true, "POST /api/desktop/users/1/adjust-sub-days", {}, "S:订阅时长已调整", false};
         QTest::newRow("tenant banning") << StateCase{tenants, "tenants", kUsers, "banning", call("toggleBan", 0), true, "PATCH /api/desktop/users/1", {}, "S:已封禁租户", false};
         QTest::newRow("tenant saving quotas") << StateCase{tenants, "tenants", kUsers, "savingQuotas", steps({openPanel, call("saveQuotas", 0)}), true, "PATCH /api/desktop/users/1", {}, "S:配额已保存", false};
-        QTest::newRow("tenant resetting") << StateCase{tenants, "tenants", kUsers, "resetting", steps({openPanel, set("newPwInput", "n3w-passw0rd"), call("askReset", 0), call("confirmReset")}), true, "POST /api/desktop/users/1/reset-password", centerReload(), "S:密码已重置并强制下线", false};
+        QTest::newRow("tenant resetting") << StateCase{tenants, "tenants", kUsers, "resetting", steps({openPanel, set("newPwInput", "n3w-passw0rd"), call("askReset", 0), confirm()}), true, "POST /api/desktop/users/1/reset-password", centerReload(), "S:密码已重置并强制下线", false};
         QTest::newRow("code deleting") << StateCase{codes, "codes", kCodes, "deleting", call("remove", 0), true, "DELETE /api/desktop/redemption/41", {}, "S:已删除兑换码", false};
         QTest::newRow("blacklist removing") << StateCase{blacklist, "items", kBlacklist, "removing", call("remove", 0), true, "DELETE /api/desktop/device-blacklist/5", {}, "S:已解除封禁", false};
         // clang-format on

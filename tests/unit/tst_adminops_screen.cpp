@@ -335,7 +335,7 @@ private Q_SLOTS:
         QTRY_VERIFY((message = quickfind::item(window(), QStringLiteral("alertMessage"), true)) != nullptr);
         QCOMPARE(message->property("text").toString(), QStringLiteral("确定删除子账号「ops-li」吗？该操作不可撤销。"));
         quickfind::click(alertButton(QStringLiteral("alertCancel")));
-        QTRY_VERIFY(!ops()->property("confirmingDelete").toBool());
+        QTRY_VERIFY(!ops()->property("confirmation").value<QObject *>()->property("pending").toBool());
         QTRY_VERIFY(quickfind::atRest(window()));
         QVERIFY(f->sent(del).isEmpty());
 
@@ -375,7 +375,7 @@ private Q_SLOTS:
         QVERIFY(tap(button));
         QTRY_COMPARE(quickfind::item(window(), QStringLiteral("alertTitle"), true)->property("text").toString(), title);
         quickfind::click(alertButton(QStringLiteral("alertCancel")));
-        QTRY_VERIFY(!ops()->property("confirming").toBool());
+        QTRY_VERIFY(!ops()->property("confirmation").value<QObject *>()->property("pending").toBool());
         QTRY_VERIFY(quickfind::atRest(window()));
         QVERIFY(f->sent(command).isEmpty());
         QCOMPARE(ops()->property("selectionCount").toInt(), 1);
@@ -406,7 +406,7 @@ private Q_SLOTS:
         QTRY_COMPARE(quickfind::item(window(), QStringLiteral("alertMessage"), true)->property("text").toString(),
                      QStringLiteral("确定重置租户「gamer」的登录密码吗？该租户的所有在线会话将被强制下线。"));
         quickfind::click(alertButton(QStringLiteral("alertCancel")));
-        QTRY_VERIFY(!ops()->property("confirmingReset").toBool());
+        QTRY_VERIFY(!ops()->property("confirmation").value<QObject *>()->property("pending").toBool());
         QTRY_VERIFY(quickfind::atRest(window()));
         QVERIFY(f->sent(reset).isEmpty());
         QCOMPARE(ops()->property("newPwInput").toString(), QStringLiteral("短密码12345"));

@@ -302,29 +302,29 @@ private Q_SLOTS:
         QTRY_COMPARE(s->localTick(), 1);
         QVERIFY(f->sent("PUT /api/desktop/sub-accounts/0").isEmpty());
         s->askDelete(1);
-        QVERIFY(!s->confirmingDelete());
+        QVERIFY(!s->confirmation()->pending());
         QTRY_VERIFY(!s->isLoading());
 
         s->askDelete(0);
-        QVERIFY(s->confirmingDelete());
-        QCOMPARE(s->confirmDeleteMessage(), QStringLiteral("确定删除子账号「agent_a」吗？该操作不可撤销。"));
+        QVERIFY(s->confirmation()->pending());
+        QCOMPARE(s->confirmation()->message(), QStringLiteral("确定删除子账号「agent_a」吗？该操作不可撤销。"));
         RequestWatch cancelled(f->client.get(), *f->server);
-        s->cancelDelete();
-        s->confirmDelete();
-        QVERIFY(!s->confirmingDelete());
+        s->confirmation()->dismiss();
+        s->confirmation()->confirm();
+        QVERIFY(!s->confirmation()->pending());
         QVERIFY(cancelled.settled());
         QVERIFY(f->sent("DELETE /api/desktop/sub-accounts/4").isEmpty());
 
         f->replies.insert("DELETE /api/desktop/sub-accounts/4", Reply::text("", 400));
         s->askDelete(0);
-        s->confirmDelete();
+        s->confirmation()->confirm();
         QTRY_COMPARE(f->toasts.size(), 2);
         QCOMPARE(f->toasts.last(), QStringLiteral("E:删除失败"));
         QCOMPARE(s->localTick(), 1);
         f->replies.insert("DELETE /api/desktop/sub-accounts/4", Reply::text("ok"));
         waitOutWriteWindow();
         s->askDelete(0);
-        s->confirmDelete();
+        s->confirmation()->confirm();
         QTRY_COMPARE(f->toasts.size(), 3);
         QCOMPARE(f->toasts.last(), QStringLiteral("S:子账号已删除"));
         QTRY_COMPARE(s->localTick(), 2);

@@ -165,26 +165,31 @@ private Q_SLOTS:
         QVERIFY(s->allSelected());
         QCOMPARE(s->selectionText(), QStringLiteral("已选 1 笔"));
         s->askMarkExpired();
-        QVERIFY(s->confirming());
-        QVERIFY(!s->confirmDestructive());
-        QCOMPARE(s->confirmTitle(), QStringLiteral("确认关闭待支付订单"));
-        QCOMPARE(s->confirmMessage(), QStringLiteral("确定将所选 1 笔待支付订单标记为已过期吗？"));
+        QVERIFY(s->confirmation()->pending());
+        QVERIFY(!s->confirmation()->destructive());
+        QCOMPARE(s->confirmation()->title(), QStringLiteral("确认关闭待支付订单"));
+        QCOMPARE(s->confirmation()->message(), QStringLiteral("确定将所选 1 笔待支付订单标记为已过期吗？"));
+        // While it waits, its count follows the selection that its "确认" would send.
+        s->clearSelection();
+        QCOMPARE(s->confirmation()->message(), QStringLiteral("确定将所选 0 笔待支付订单标记为已过期吗？"));
+        s->selectAll();
+        QCOMPARE(s->confirmation()->message(), QStringLiteral("确定将所选 1 笔待支付订单标记为已过期吗？"));
         RequestWatch cancelled(f->client.get(), *f->server);
-        s->cancelPending();
+        s->confirmation()->dismiss();
         QVERIFY(cancelled.settled());
         QCOMPARE(f->sent(kCommand).size(), 1);
         s->askDeleteUnpaid();
-        QVERIFY(s->confirmDestructive());
-        QCOMPARE(s->confirmMessage(),
+        QVERIFY(s->confirmation()->destructive());
+        QCOMPARE(s->confirmation()->message(),
                  QStringLiteral("确定删除所选 1 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）"));
 
         // A failed command keeps the list and the selection. The closing alert keeps its texts meanwhile.
         f->json(kCommand, R"({"msg":"请先选择订单"})", 400);
         waitOutWriteWindow();
-        s->confirmPending();
-        QVERIFY(!s->confirming());
-        QVERIFY(s->confirmDestructive());
-        QCOMPARE(s->confirmTitle(), QStringLiteral("确认清理未付/过期订单"));
+        s->confirmation()->confirm();
+        QVERIFY(!s->confirmation()->pending());
+        QVERIFY(s->confirmation()->destructive());
+        QCOMPARE(s->confirmation()->title(), QStringLiteral("确认清理未付/过期订单"));
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("E:请先选择订单"));
         QCOMPARE(s->selectionCount(), 1);
         QCOMPARE(f->sent(kOrders).size(), 2);
@@ -335,21 +340,21 @@ private Q_SLOTS:
         s->setNewPwInput(QStringLiteral("密码密码密码密"));
         s->askReset(1);
         QCOMPARE(f->toasts.last(), QStringLiteral("E:新密码至少 8 位"));
-        QVERIFY(!s->confirmingReset());
+        QVERIFY(!s->confirmation()->pending());
         s->setNewPwInput(QStringLiteral("newpass1"));
         s->askReset(1);
-        QVERIFY(s->confirmingReset());
-        QCOMPARE(s->confirmResetMessage(),
+        QVERIFY(s->confirmation()->pending());
+        QCOMPARE(s->confirmation()->message(),
                  QStringLiteral("确定重置租户「b」的登录密码吗？该租户的所有在线会话将被强制下线。"));
-        s->cancelReset();
-        s->confirmReset();
+        s->confirmation()->dismiss();
+        s->confirmation()->confirm();
         QCOMPARE(s->newPwInput(), QStringLiteral("newpass1"));
         QTRY_COMPARE(s->localTick(), 4);
         QTRY_VERIFY(!s->isLoading());
         const int loads = f->sent(kUsers).size();
         RequestWatch reset(f->client.get(), *f->server);
         s->askReset(1);
-        s->confirmReset();
+        s->confirmation()->confirm();
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:密码已重置并强制下线"));
         QCOMPARE(f->sent("POST /api/desktop/users/5/reset-password").size(), 1);
         QCOMPARE(AdminOpsFixture::body(f->sent("POST /api/desktop/users/5/reset-password").first()),

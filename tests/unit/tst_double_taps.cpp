@@ -235,7 +235,7 @@ const std::vector<TapCase> &cases()
              auto *ops = section<SubAccountsSectionModel>(s, f);
              s.refill = [ops] { ops->askDelete(0); };
              s.refill();
-             s.press = [ops] { ops->confirmDelete(); };
+             s.press = [ops] { ops->confirmation()->confirm(); };
          }},
         {"tenant +30 days",
          "POST /api/desktop/users/1/adjust-sub-days",
@@ -281,7 +281,7 @@ const std::vector<TapCase> &cases()
                  ops->askReset(0);
              };
              s.refill();
-             s.press = [ops] { ops->confirmReset(); };
+             s.press = [ops] { ops->confirmation()->confirm(); };
          }},
         {"redemption codes",
          "POST /api/desktop/redemption/generate",
@@ -331,7 +331,7 @@ const std::vector<TapCase> &cases()
                  ops->askMarkExpired();
              };
              s.refill();
-             s.press = [ops] { ops->confirmPending(); };
+             s.press = [ops] { ops->confirmation()->confirm(); };
          }},
     };
     return all;

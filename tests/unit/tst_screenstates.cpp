@@ -49,13 +49,13 @@ private Q_SLOTS:
     void quickActionHandsOffOnceTheSheetHasGone_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("opens");  // the flag of the sheet that follows
+        QTest::addColumn<QString>("opens");  // the flag of the sheet that follows (object.flag: of a part of the state)
         QTest::addColumn<QString>("target"); // the property that names its row
         // clang-format off
         QTest::newRow("instance: edit") << "instances:quickEdit" << "editorOpen" << "editorInstance";
         QTest::newRow("instance: maintenance") << "instances:quickMaintenance" << "maintenanceOpen" << "maintenanceTarget";
-        QTest::newRow("instance: delete") << "instances:quickDelete" << "confirmingDelete" << "";
-        QTest::newRow("announcement: delete") << "announcements:quickDelete" << "confirmingDelete" << "";
+        QTest::newRow("instance: delete") << "instances:quickDelete" << "deleteConfirmation.pending" << "";
+        QTest::newRow("announcement: delete") << "announcements:quickDelete" << "deleteConfirmation.pending" << "";
         // clang-format on
     }
 
@@ -63,6 +63,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(QString, opens);
+        const QStringList path = opens.split(u'.');
         QFETCH(QString, target);
 
         const QStringList parts = action.split(u':');
@@ -88,10 +89,14 @@ private Q_SLOTS:
         QVERIFY(!state->property("actionsOpen").toBool());
         QCOMPARE(idOf(state->property("actionTarget")), -1);
         // A timer due halfway through the hand-off looks at the next sheet: it must still be shut then.
+        const auto isOpen = [&] {
+            const QObject *holder = path.size() > 1 ? state->property(path[0].toLatin1()).value<QObject *>()
+                                                    : state.get();
+            return holder->property(path.last().toLatin1()).toBool();
+        };
         std::optional<bool> openHalfway;
-        QTimer::singleShot(handOff->delay() / 2, Qt::PreciseTimer, state.get(),
-                           [&] { openHalfway = state->property(opens.toLatin1().constData()).toBool(); });
-        QTRY_VERIFY(state->property(opens.toLatin1().constData()).toBool());
+        QTimer::singleShot(handOff->delay() / 2, Qt::PreciseTimer, state.get(), [&] { openHalfway = isOpen(); });
+        QTRY_VERIFY(isOpen());
         QCOMPARE(openHalfway, std::optional(false));
         if (!target.isEmpty())
             QCOMPARE(idOf(state->property(target.toLatin1().constData())), 7);

@@ -2,6 +2,7 @@
 
 #include "APIClient.h"
 #include "ActionToast.h"
+#include "Confirmation.h"
 #include "LoadableViewModel.h"
 #include "RecordListModel.h"
 #include "ToastCenter.h"
@@ -47,6 +48,8 @@ class OpsSection : public LoadableViewModel, public QQmlParserStatus
     Q_PROPERTY(QString reloadKey READ reloadKey NOTIFY reloadKeyChanged)
     /// False keeps the section from loading by itself when it is built (the screen renderer fills it instead).
     Q_PROPERTY(bool autoLoad READ autoLoad WRITE setAutoLoad NOTIFY autoLoadChanged)
+    /// What waits for the user's yes; the section's list shows it as the alert.
+    Q_PROPERTY(Confirmation *confirmation READ confirmation CONSTANT)
 
 public:
     explicit OpsSection(QObject *parent = nullptr);
@@ -58,6 +61,7 @@ public:
     [[nodiscard]] QString reloadKey() const { return composeKey(); }
     [[nodiscard]] bool autoLoad() const { return m_autoLoad; }
     void setAutoLoad(bool on);
+    [[nodiscard]] Confirmation *confirmation() const { return m_confirmation; }
 
     /// The section came on screen: its first load. Later calls do nothing.
     Q_INVOKABLE void start();
@@ -145,5 +149,6 @@ private:
     bool m_autoLoad = true;
     bool m_started = false;
     QString m_key;
+    Confirmation *m_confirmation = new Confirmation(this);
     WriteGate m_gate{lifetime()};
 };

@@ -55,4 +55,8 @@ ListView {
         shown: root.sectionModel ? root.sectionModel.isLoading : true
         text: root.loadingText
     }
+
+    ConfirmationAlert {
+        confirmation: root.sectionModel?.confirmation ?? null
+    }
 }

@@ -20,16 +20,6 @@ OpsSectionList {
 
     model: ops.items
 
-    AlertDialog {
-        objectName: "subAccountDeleteAlert"
-        presented: ops.confirmingDelete
-        title: "确认删除子账号"
-        message: ops.confirmDeleteMessage
-        confirmTitle: "删除"
-        destructive: true
-        onAccepted: ops.confirmDelete()
-        onClosed: ops.cancelDelete()
-    }
 
     header: OpsSectionHeader {
         list: root

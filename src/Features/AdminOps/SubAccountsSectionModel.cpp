@@ -80,11 +80,6 @@ void SubAccountsSectionModel::setCode(const QString &text)
     Q_EMIT formChanged();
 }
 
-QString SubAccountsSectionModel::confirmDeleteMessage() const
-{
-    return QStringLiteral("确定删除子账号「%1」吗？该操作不可撤销。").arg(m_confirmDeleteName);
-}
-
 QStringList SubAccountsSectionModel::permissionList() const
 {
     const QSet<qint64> selected = selectedSids();
@@ -170,26 +165,15 @@ void SubAccountsSectionModel::askDelete(int row)
     const auto id = m_items->idOf(row);
     if (!id || !mayWrite(rowKey(u"delete", *id)))
         return;
-    // The name stays after the alert closed, so its text holds while it fades out.
-    m_confirmDeleteName = m_items->at(row).username;
-    if (m_pendingDelete.ask(*id))
-        Q_EMIT confirmDeleteChanged();
+    const QString message = QStringLiteral("确定删除子账号「%1」吗？该操作不可撤销。").arg(m_items->at(row).username);
+    confirmation()->ask({QStringLiteral("确认删除子账号"), message, QStringLiteral("删除"), true},
+                        [this, id = *id] { deleteAccount(id); });
 }
 
-void SubAccountsSectionModel::cancelDelete()
+void SubAccountsSectionModel::deleteAccount(qint64 id)
 {
-    if (m_pendingDelete.dismiss())
-        Q_EMIT confirmDeleteChanged();
-}
-
-void SubAccountsSectionModel::confirmDelete()
-{
-    const std::optional<qint64> id = m_pendingDelete.take();
-    if (!id)
-        return;
-    Q_EMIT confirmDeleteChanged();
-    if (WriteClaim claim = claimWrite(rowKey(u"delete", *id)))
-        runDelete(std::move(claim), *id);
+    if (WriteClaim claim = claimWrite(rowKey(u"delete", id)))
+        runDelete(std::move(claim), id);
 }
 
 QCoro::Task<LoadableViewModel::Publish> SubAccountsSectionModel::fetch()

@@ -3,7 +3,6 @@
 #include "OpsRecords.h"
 #include "RecordListModel.h"
 #include "OpsSection.h"
-#include "PendingConfirmation.h"
 
 #include <QSet>
 #include <QVariantList>
@@ -29,8 +28,6 @@ class SubAccountsSectionModel : public OpsSection
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY formChanged)
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY formChanged)
-    Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY confirmDeleteChanged)
-    Q_PROPERTY(QString confirmDeleteMessage READ confirmDeleteMessage NOTIFY confirmDeleteChanged)
     /// The e-mail code or the creation is under way: its button waits.
     Q_PROPERTY(bool sendingCode READ sendingCode NOTIFY writesChanged)
     Q_PROPERTY(bool creating READ creating NOTIFY writesChanged)
@@ -57,8 +54,6 @@ public:
     void setCode(const QString &text);
     [[nodiscard]] QSet<qint64> selectedSids() const { return m_instances->marked(OpsGrantableInstance::SelectedRole); }
     [[nodiscard]] const QSet<QString> &selectedPerms() const { return m_selectedPerms; }
-    [[nodiscard]] bool confirmingDelete() const { return m_pendingDelete.isPending(); }
-    [[nodiscard]] QString confirmDeleteMessage() const;
     [[nodiscard]] bool sendingCode() const { return writing(QStringLiteral("code")); }
     [[nodiscard]] bool creating() const { return writing(QStringLiteral("create")); }
 
@@ -71,17 +66,14 @@ public:
     Q_INVOKABLE void sendCode();
     Q_INVOKABLE void create();
     Q_INVOKABLE void toggleActive(int row);
+    /// "删除子账号": the confirmation, whose "删除" deletes it.
     Q_INVOKABLE void askDelete(int row);
-    /// The alert closed without "删除", in any way.
-    Q_INVOKABLE void cancelDelete();
-    Q_INVOKABLE void confirmDelete();
 
 Q_SIGNALS:
     void headerTitleChanged();
     void showCreateChanged();
     void formChanged();
     void selectedPermsChanged();
-    void confirmDeleteChanged();
 
 protected:
     QCoro::Task<Publish> fetch() override;
@@ -90,6 +82,7 @@ protected:
 private:
     void setItems(QList<OpsSubAccount> rows);
     void setInstances(QList<OpsGrantableInstance> rows);
+    void deleteAccount(qint64 id);
     QCoro::Task<> runSendCode(WriteClaim claim, QString email);
     QCoro::Task<> runCreate(WriteClaim claim, QJsonObject body);
     QCoro::Task<> runToggle(WriteClaim claim, qint64 id, bool active);
@@ -103,6 +96,4 @@ private:
     QString m_password;
     QString m_code;
     QSet<QString> m_selectedPerms;
-    PendingConfirmation<qint64> m_pendingDelete;
-    QString m_confirmDeleteName;
 };

@@ -29,16 +29,6 @@ OpsSectionList {
 
     model: ops.orders
 
-    AlertDialog {
-        objectName: "ordersConfirmAlert"
-        presented: ops.confirming
-        title: ops.confirmTitle
-        message: ops.confirmMessage
-        confirmTitle: "确认"
-        destructive: ops.confirmDestructive
-        onAccepted: ops.confirmPending()
-        onClosed: ops.cancelPending()
-    }
 
     // One period benchmark: its count and amount; a tap shows that period's paid orders, or all again.
     component BenchChip: AbstractButton {

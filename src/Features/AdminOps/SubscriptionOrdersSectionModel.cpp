@@ -134,17 +134,17 @@ QVariantList SubscriptionOrdersSectionModel::benchmarks() const
     return list;
 }
 
-QString SubscriptionOrdersSectionModel::confirmTitle() const
-{
-    return confirmDestructive() ? QStringLiteral("确认清理未付/过期订单") : QStringLiteral("确认关闭待支付订单");
-}
-
-QString SubscriptionOrdersSectionModel::confirmMessage() const
+Confirmation::Prompt SubscriptionOrdersSectionModel::commandPrompt(const QString &action) const
 {
     const QString n = QString::number(selectionCount());
-    return confirmDestructive() ? QStringLiteral("确定删除所选 ") + n
-                                      + QStringLiteral(" 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）")
-                                : QStringLiteral("确定将所选 ") + n + QStringLiteral(" 笔待支付订单标记为已过期吗？");
+    if (action == u"delete_unpaid")
+        return {QStringLiteral("确认清理未付/过期订单"),
+                QStringLiteral("确定删除所选 ") + n
+                    + QStringLiteral(" 笔未支付或已过期订单吗？（已支付订单受财务保护不会被删除）"),
+                QStringLiteral("确认"), true};
+    return {QStringLiteral("确认关闭待支付订单"),
+            QStringLiteral("确定将所选 ") + n + QStringLiteral(" 笔待支付订单标记为已过期吗？"), QStringLiteral("确认"),
+            false};
 }
 
 QStringList SubscriptionOrdersSectionModel::keyFilters() const
@@ -234,29 +234,14 @@ void SubscriptionOrdersSectionModel::setSelection(QSet<qint64> ids)
         return;
     m_orders->setMarked(OpsOrder::SelectedRole, std::move(ids));
     Q_EMIT selectionChanged();
-    Q_EMIT pendingChanged(); // the alert's count
+    if (confirmation()->pending())
+        confirmation()->setPrompt(commandPrompt(m_pendingCommand));
 }
 
 void SubscriptionOrdersSectionModel::askPending(const QString &action)
 {
-    m_shownPending = action;
-    if (m_pending.ask(action))
-        Q_EMIT pendingChanged();
-}
-
-void SubscriptionOrdersSectionModel::cancelPending()
-{
-    if (m_pending.dismiss())
-        Q_EMIT pendingChanged();
-}
-
-void SubscriptionOrdersSectionModel::confirmPending()
-{
-    const std::optional<QString> action = m_pending.take();
-    if (!action)
-        return;
-    Q_EMIT pendingChanged();
-    runOrderCmd(*action);
+    m_pendingCommand = action;
+    confirmation()->ask(commandPrompt(action), [this, action] { runOrderCmd(action); });
 }
 
 void SubscriptionOrdersSectionModel::copyTradeNo(int row)

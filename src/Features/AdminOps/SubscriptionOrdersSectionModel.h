@@ -5,7 +5,6 @@
 #include "OpsRecords.h"
 #include "RecordListModel.h"
 #include "OpsSection.h"
-#include "PendingConfirmation.h"
 
 #include <QSet>
 
@@ -45,10 +44,6 @@ class SubscriptionOrdersSectionModel : public OpsSection
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectionChanged)
-    Q_PROPERTY(bool confirming READ confirming NOTIFY pendingChanged)
-    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY pendingChanged)
-    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY pendingChanged)
-    Q_PROPERTY(bool confirmDestructive READ confirmDestructive NOTIFY pendingChanged)
 
 public:
     static constexpr int PageSize = 40;
@@ -87,10 +82,6 @@ public:
     [[nodiscard]] QString selectionText() const { return QStringLiteral("已选 %1 笔").arg(selectionCount()); }
     /// Every order that can be selected is.
     [[nodiscard]] bool allSelected() const { return selectedIds() == selectableIds(); }
-    [[nodiscard]] bool confirming() const { return m_pending.isPending(); }
-    [[nodiscard]] QString confirmTitle() const;
-    [[nodiscard]] QString confirmMessage() const;
-    [[nodiscard]] bool confirmDestructive() const { return m_shownPending == QLatin1String("delete_unpaid"); }
 
     [[nodiscard]] APIClient::Query query() const;
 
@@ -103,11 +94,9 @@ public:
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void reconcileRecent() { runOrderCmd(QStringLiteral("reconcile_recent")); }
     Q_INVOKABLE void reconcile() { runOrderCmd(QStringLiteral("reconcile")); }
+    // "关单" and "清理": the confirmation, whose "确认" sends the command for the selection then.
     Q_INVOKABLE void askMarkExpired() { askPending(QStringLiteral("mark_expired")); }
     Q_INVOKABLE void askDeleteUnpaid() { askPending(QStringLiteral("delete_unpaid")); }
-    Q_INVOKABLE void confirmPending();
-    /// The alert closed without "确认", in any way.
-    Q_INVOKABLE void cancelPending();
     Q_INVOKABLE void copyTradeNo(int row);
     /// Sends a command for the current selection.
     void runOrderCmd(const QString &action);
@@ -120,7 +109,6 @@ Q_SIGNALS:
     void replyChanged();
     void benchmarksChanged();
     void selectionChanged();
-    void pendingChanged();
 
 protected:
     QCoro::Task<Publish> fetch() override;
@@ -131,6 +119,8 @@ private:
     void setFilters(const QString &status, const QString &dateRange, const QString &provider);
     void setSelection(QSet<qint64> ids);
     void askPending(const QString &action);
+    /// The confirmation's texts for a command, with the selection's count now.
+    [[nodiscard]] Confirmation::Prompt commandPrompt(const QString &action) const;
     void filtersMoved();
     [[nodiscard]] QJsonObject counts() const { return objectOrEmpty(m_summary, u"counts"); }
     [[nodiscard]] QSet<qint64> selectableIds() const;
@@ -144,7 +134,6 @@ private:
     bool m_showMore = false;
     QString m_q;
     QJsonObject m_summary;
-    PendingConfirmation<QString> m_pending;
-    // The alert's texts follow the last action asked for, so they stay as they were while it fades out.
-    QString m_shownPending;
+    /// The command the confirmation asks for: its count follows the selection while it waits.
+    QString m_pendingCommand;
 };

@@ -20,16 +20,6 @@ OpsSectionList {
 
     model: ops.tenants
 
-    AlertDialog {
-        objectName: "tenantResetAlert"
-        presented: ops.confirmingReset
-        title: "确认重置租户密码"
-        message: ops.confirmResetMessage
-        confirmTitle: "确认重置"
-        destructive: true
-        onAccepted: ops.confirmReset()
-        onClosed: ops.cancelReset()
-    }
 
     header: OpsSectionHeader {
         list: root

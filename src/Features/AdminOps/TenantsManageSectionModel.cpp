@@ -83,11 +83,6 @@ void TenantsManageSectionModel::setNewPwInput(const QString &text)
     Q_EMIT inputsChanged();
 }
 
-QString TenantsManageSectionModel::confirmResetMessage() const
-{
-    return QStringLiteral("确定重置租户「%1」的登录密码吗？该租户的所有在线会话将被强制下线。").arg(m_confirmResetName);
-}
-
 std::optional<qint64> TenantsManageSectionModel::editingUid() const
 {
     const QSet<qint64> editing = m_tenants->marked(OpsTenant::EditingRole);
@@ -235,25 +230,16 @@ void TenantsManageSectionModel::askReset(int row)
         showError(QStringLiteral("新密码至少 8 位"));
         return;
     }
-    m_confirmResetName = m_tenants->at(row).username;
-    if (m_pendingReset.ask({*id, m_newPw}))
-        Q_EMIT confirmResetChanged();
+    const QString message = QStringLiteral("确定重置租户「%1」的登录密码吗？该租户的所有在线会话将被强制下线。")
+                                .arg(m_tenants->at(row).username);
+    confirmation()->ask({QStringLiteral("确认重置租户密码"), message, QStringLiteral("确认重置"), true},
+                        [this, id = *id, password = m_newPw] { resetPassword(id, password); });
 }
 
-void TenantsManageSectionModel::cancelReset()
+void TenantsManageSectionModel::resetPassword(qint64 id, QString password)
 {
-    if (m_pendingReset.dismiss())
-        Q_EMIT confirmResetChanged();
-}
-
-void TenantsManageSectionModel::confirmReset()
-{
-    std::optional<Reset> reset = m_pendingReset.take();
-    if (!reset)
-        return;
-    Q_EMIT confirmResetChanged();
-    if (WriteClaim claim = claimWrite(rowKey(u"reset", reset->id)))
-        sendReset(std::move(claim), reset->id, std::move(reset->password));
+    if (WriteClaim claim = claimWrite(rowKey(u"reset", id)))
+        sendReset(std::move(claim), id, std::move(password));
 }
 
 QCoro::Task<> TenantsManageSectionModel::sendReset([[maybe_unused]] WriteClaim claim, qint64 id, QString password)

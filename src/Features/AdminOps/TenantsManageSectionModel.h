@@ -4,7 +4,6 @@
 #include "OpsRecords.h"
 #include "RecordListModel.h"
 #include "OpsSection.h"
-#include "PendingConfirmation.h"
 
 #include <QSet>
 
@@ -25,8 +24,6 @@ class TenantsManageSectionModel : public OpsSection
     Q_PROPERTY(QString swLimitInput READ swLimitInput WRITE setSwLimitInput NOTIFY inputsChanged)
     Q_PROPERTY(QString cardLimitInput READ cardLimitInput WRITE setCardLimitInput NOTIFY inputsChanged)
     Q_PROPERTY(QString newPwInput READ newPwInput WRITE setNewPwInput NOTIFY inputsChanged)
-    Q_PROPERTY(bool confirmingReset READ confirmingReset NOTIFY confirmResetChanged)
-    Q_PROPERTY(QString confirmResetMessage READ confirmResetMessage NOTIFY confirmResetChanged)
 
 public:
     static constexpr int MaxCards = 60;
@@ -47,8 +44,6 @@ public:
     [[nodiscard]] QString newPwInput() const { return m_newPw; }
     void setNewPwInput(const QString &text);
     [[nodiscard]] std::optional<qint64> editingUid() const;
-    [[nodiscard]] bool confirmingReset() const { return m_pendingReset.isPending(); }
-    [[nodiscard]] QString confirmResetMessage() const;
 
     /// The tenants that match the search, in list order (all of them).
     [[nodiscard]] QList<OpsTenant> filtered() const;
@@ -59,10 +54,8 @@ public:
     Q_INVOKABLE void toggleBan(int row);
     Q_INVOKABLE void toggleSettings(int row);
     Q_INVOKABLE void saveQuotas(int row);
+    /// "重置密码": the confirmation, whose "确认重置" resets to the password typed now.
     Q_INVOKABLE void askReset(int row);
-    /// The alert closed without "确认重置", in any way.
-    Q_INVOKABLE void cancelReset();
-    Q_INVOKABLE void confirmReset();
     /// Sends a day adjustment; ignored while a write for the same tenant is under way (a second tap).
     void adjustDays(qint64 id, qint64 days);
 
@@ -70,7 +63,6 @@ Q_SIGNALS:
     void usersChanged();
     void searchChanged();
     void inputsChanged();
-    void confirmResetChanged();
 
 protected:
     QCoro::Task<Publish> fetch() override;
@@ -79,6 +71,7 @@ protected:
 private:
     void setUsers(QList<OpsTenant> users);
     void refilter();
+    void resetPassword(qint64 id, QString password);
     QCoro::Task<> sendAdjust(WriteClaim claim, qint64 id, qint64 days);
     QCoro::Task<> sendBan(WriteClaim claim, qint64 id, bool wasActive);
     QCoro::Task<> sendQuotas(WriteClaim claim, qint64 id, qint64 software, qint64 cards);
@@ -91,11 +84,4 @@ private:
     QString m_swLimit;
     QString m_cardLimit;
     QString m_newPw;
-    struct Reset {
-        qint64 id = 0;
-        QString password;
-        friend bool operator==(const Reset &, const Reset &) = default;
-    };
-    PendingConfirmation<Reset> m_pendingReset;
-    QString m_confirmResetName;
 };

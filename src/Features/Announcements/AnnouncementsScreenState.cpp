@@ -46,6 +46,12 @@ void AnnouncementsScreenState::closeEditor()
     Q_EMIT editorChanged();
 }
 
+Confirmation::Prompt AnnouncementsScreenState::deletePrompt() const
+{
+    return {QStringLiteral("删除公告"), QStringLiteral("删除后该公告将不再下发给客户端。"), QStringLiteral("确认删除"),
+            true};
+}
+
 void AnnouncementsScreenState::deleteRow(const QVariant &row)
 {
     if (m_model)

@@ -60,6 +60,7 @@ Q_SIGNALS:
     void editorChanged();
 
 protected:
+    [[nodiscard]] Confirmation::Prompt deletePrompt() const override;
     void deleteRow(const QVariant &row) override;
 
 private:

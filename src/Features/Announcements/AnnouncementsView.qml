@@ -168,9 +168,7 @@ Item {
     }
 
     DeleteConfirmSheet {
-        screen: root.screen
-        title: "删除公告"
-        message: "删除后该公告将不再下发给客户端。"
+        confirmation: root.screen.deleteConfirmation
     }
 
     AnnouncementQuickActionsSheet {

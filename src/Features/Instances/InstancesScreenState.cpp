@@ -63,6 +63,12 @@ void InstancesScreenState::dismissMaintenance()
     Q_EMIT maintenanceTargetChanged();
 }
 
+Confirmation::Prompt InstancesScreenState::deletePrompt() const
+{
+    return {QStringLiteral("删除实例"), QStringLiteral("删除后该实例的卡密将无法继续验证，操作不可恢复。"),
+            QStringLiteral("确认删除"), true};
+}
+
 void InstancesScreenState::deleteRow(const QVariant &row)
 {
     if (m_model)

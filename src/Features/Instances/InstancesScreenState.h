@@ -73,6 +73,7 @@ Q_SIGNALS:
     void maintenanceMessageChanged();
 
 protected:
+    [[nodiscard]] Confirmation::Prompt deletePrompt() const override;
     void deleteRow(const QVariant &row) override;
 
 private:

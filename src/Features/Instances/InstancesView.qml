@@ -162,9 +162,7 @@ ShellTab {
     }
 
     DeleteConfirmSheet {
-        screen: root.screen
-        title: "删除实例"
-        message: "删除后该实例的卡密将无法继续验证，操作不可恢复。"
+        confirmation: root.screen.deleteConfirmation
     }
 
     InstanceQuickActionsSheet {
