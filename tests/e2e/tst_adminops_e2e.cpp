@@ -262,7 +262,7 @@ private Q_SLOTS:
         QTRY_VERIFY(loaded(view));
         QVERIFY(rowCount(view, "logs") > 0);
         QCOMPARE(logs->property("statFailed").toLongLong(), logs->property("total").toLongLong());
-        logs->setProperty("keyword", QStringLiteral("no-such-card"));
+        logs->setProperty("searchText", QStringLiteral("no-such-card"));
         click(view, QStringLiteral("logsSearch"));
         QTRY_COMPARE(rowCount(view, "logs"), 0);
         QTRY_VERIFY(loaded(view));
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(loaded(view), 20000);
         QObject *tenants = ops(view);
         QCOMPARE(rowCount(view, "tenants"), 60);
-        tenants->setProperty("search", QStringLiteral("VENDOR"));
+        tenants->setProperty("searchText", QStringLiteral("VENDOR"));
         QTRY_VERIFY(rowCount(view, "tenants") >= 1);
         click(view, QStringLiteral("tenantPlus30"));
         waitToast(QStringLiteral("S:订阅时长已调整"));
@@ -321,7 +321,7 @@ private Q_SLOTS:
         // The header's reload keeps the search and the open panel.
         click(view, QStringLiteral("opsReload"));
         QTRY_VERIFY(loaded(view));
-        QCOMPARE(tenants->property("search").toString(), QStringLiteral("VENDOR"));
+        QCOMPARE(tenants->property("searchText").toString(), QStringLiteral("VENDOR"));
         QVERIFY(quickfind::item(view, QStringLiteral("tenantDaysField"), true));
 
         // Orders: pages of 40, select a page, reconcile it.

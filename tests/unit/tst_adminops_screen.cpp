@@ -266,7 +266,7 @@ private Q_SLOTS:
         quickfind::type(field, QStringLiteral("game"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("game"));
         QVERIFY(field->hasActiveFocus());
-        QCOMPARE(model->property("search").toString(), QStringLiteral("game"));
+        QCOMPARE(model->property("searchText").toString(), QStringLiteral("game"));
         QTRY_COMPARE(model->property("tenants").value<QObject *>()->property("count").toInt(), 2);
         // Deleting back to nothing shows them all again, the field still in use.
         for (int i = 0; i < 4; ++i)
@@ -290,9 +290,9 @@ private Q_SLOTS:
         QTest::newRow("sub-account e-mail") << "subAccounts" << form << "subAccountEmail" << "email" << "zhou@vendor.example" << "zhou@vendor.example";
         QTest::newRow("sub-account code") << "subAccounts" << form << "subAccountCode" << "code" << "318204" << "318204";
         QTest::newRow("sub-account password") << "subAccounts" << form << "subAccountPassword" << "password" << "s3cret 密码" << "s3cret 密码";
-        QTest::newRow("log keyword") << "verifyLogs" << QStringList() << "logsKeyword" << "keyword" << "VT1A 机器码" << "VT1A 机器码";
-        QTest::newRow("order search") << "orders" << QStringList() << "ordersSearchField" << "q" << "VT2026 林" << "VT2026 林";
-        QTest::newRow("tenant search") << "tenants" << QStringList() << "tenantsSearch" << "search" << "工作室" << "工作室";
+        QTest::newRow("log keyword") << "verifyLogs" << QStringList() << "logsKeyword" << "searchText" << "VT1A 机器码" << "VT1A 机器码";
+        QTest::newRow("order search") << "orders" << QStringList() << "ordersSearchField" << "searchText" << "VT2026 林" << "VT2026 林";
+        QTest::newRow("tenant search") << "tenants" << QStringList() << "tenantsSearch" << "searchText" << "工作室" << "工作室";
         QTest::newRow("tenant days") << "tenants" << panel << "tenantDaysField" << "customDaysInput" << "-5" << "30-5";
         QTest::newRow("tenant software quota") << "tenants" << panel << "tenantSoftwareLimit" << "swLimitInput" << "12" << "12";
         QTest::newRow("tenant card quota") << "tenants" << panel << "tenantCardLimit" << "cardLimitInput" << "300" << "300";

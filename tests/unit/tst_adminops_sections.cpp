@@ -65,7 +65,7 @@ private Q_SLOTS:
 
         // Typing loads nothing; the next load sends the field as typed, blanks included.
         RequestWatch typed(f->client.get(), *f->server);
-        s->setKeyword(QStringLiteral("  "));
+        s->setSearchText(QStringLiteral("  "));
         QVERIFY(typed.settled());
         QCOMPARE(f->sent(kLogs).size(), 1);
         s->setPage(2);
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(f->sent(kLogs).size(), 3);
 
         // "查询" reloads with nothing changed; an empty keyword is left out.
-        s->setKeyword(QString());
+        s->setSearchText(QString());
         s->search();
         QTRY_COMPARE(f->sent(kLogs).size(), 4);
         QCOMPARE(s->reloadKey(), QStringLiteral("0-1--today-1"));

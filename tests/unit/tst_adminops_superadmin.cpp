@@ -124,7 +124,7 @@ private Q_SLOTS:
         auto s = f->started<SubscriptionOrdersSectionModel>();
         QTRY_VERIFY(!s->isLoading());
         QVERIFY(!s->showReset());
-        s->setQ(QStringLiteral("  vendor"));
+        s->setSearchText(QStringLiteral("  vendor"));
         QVERIFY(s->showReset());
         s->search();
         QTRY_COMPARE(f->sent(kOrders).size(), 2);
@@ -134,7 +134,7 @@ private Q_SLOTS:
         s->reset();
         QTRY_COMPARE(f->sent(kOrders).size(), 3);
         QVERIFY(!AdminOpsFixture::query(f->sent(kOrders).last()).contains("q"));
-        QCOMPARE(s->q(), QString());
+        QCOMPARE(s->searchText(), QString());
         QVERIFY(!s->showReset());
     }
 
@@ -242,14 +242,14 @@ private Q_SLOTS:
         QCOMPARE(rows->value(0, "detail").toString(), QStringLiteral("实例: 0/5 · 日发卡: 100 · 剩余: 0天"));
         QCOMPARE(rows->value(2, "detail").toString(), QStringLiteral("实例: 0/0 · 日发卡: 1 · 剩余: 0天"));
 
-        s->setSearch(QStringLiteral(" \tSTUDIO-7 "));
+        s->setSearchText(QStringLiteral(" \tSTUDIO-7 "));
         QCOMPARE(s->tenants()->count(), 7); // 7 and 70 to 75
-        s->setSearch(QStringLiteral("12"));
+        s->setSearchText(QStringLiteral("12"));
         QStringList titles;
         for (int i = 0; i < s->tenants()->count(); ++i)
             titles << s->tenants()->value(i, "title").toString();
         QCOMPARE(titles, (QStringList{"alpha (#12)"}));
-        s->setSearch(QStringLiteral("   "));
+        s->setSearchText(QStringLiteral("   "));
         QCOMPARE(s->tenants()->count(), 60);
         QCOMPARE(f->sent(kUsers).size(), 1);
     }

@@ -148,21 +148,11 @@ OpsSectionList {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    OpsTextField {
-                        objectName: "ordersSearchField"
-                        Layout.fillWidth: true
-                        placeholderText: "搜订单号 / 用户名"
-                        text: ops.q
-                        onTextEdited: ops.q = text
-                    }
-                    OpsBtn {
-                        objectName: "ordersSearch"
-                        label: "查询"
-                        onClicked: ops.search()
-                    }
+                OpsSearchRow {
+                    section: ops
+                    fieldName: "ordersSearchField"
+                    buttonName: "ordersSearch"
+                    placeholderText: "搜订单号 / 用户名"
                     OpsChip {
                         objectName: "ordersMoreFilters"
                         label: ops.filterChipLabel

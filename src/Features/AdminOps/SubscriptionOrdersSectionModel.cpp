@@ -10,11 +10,10 @@ const QString kCommandPath = QStringLiteral("/api/desktop/orders/command");
 const QString kDot = QStringLiteral(" · ");
 } // namespace
 
-SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent) : OpsSection(parent)
+SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent)
+    : OpsSearchSection({Search::OnRequest, QStringLiteral("q"), PageSize}, parent)
 {
     m_orders = showRows<OpsOrder>();
-    m_paging = new OpsPaging(PageSize, this);
-    connect(m_paging, &OpsPaging::pageRequested, this, &SubscriptionOrdersSectionModel::setPage);
     connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this,
             &SubscriptionOrdersSectionModel::filterChipChanged);
     connect(this, &SubscriptionOrdersSectionModel::filtersChanged, this,
@@ -23,53 +22,26 @@ SubscriptionOrdersSectionModel::SubscriptionOrdersSectionModel(QObject *parent) 
             &SubscriptionOrdersSectionModel::benchmarksChanged);
     connect(this, &SubscriptionOrdersSectionModel::showMoreFiltersChanged, this,
             &SubscriptionOrdersSectionModel::filterChipChanged);
-    connect(this, &SubscriptionOrdersSectionModel::qChanged, this, &SubscriptionOrdersSectionModel::filterChipChanged);
+    connect(this, &OpsSearchSection::searchTextChanged, this, &SubscriptionOrdersSectionModel::filterChipChanged);
 }
 
-void SubscriptionOrdersSectionModel::setFilters(const QString &status, const QString &dateRange,
-                                                const QString &provider)
+void SubscriptionOrdersSectionModel::chooseFilters(const QString &status, const QString &dateRange,
+                                                   const QString &provider)
 {
-    if (m_status == status && m_dateRange == dateRange && m_provider == provider && m_paging->page() == 1)
-        return;
-    m_status = status;
-    m_dateRange = dateRange;
-    m_provider = provider;
-    m_paging->setPage(1);
-    filtersMoved();
-}
-
-void SubscriptionOrdersSectionModel::filtersMoved()
-{
-    Q_EMIT filtersChanged();
-    keyMayHaveChanged();
+    if (setFilters({{&m_status, status}, {&m_dateRange, dateRange}, {&m_provider, provider}}))
+        Q_EMIT filtersChanged();
 }
 
 void SubscriptionOrdersSectionModel::setStatusFilter(const QString &value)
 {
-    setFilters(value, m_dateRange, m_provider);
+    chooseFilters(value, m_dateRange, m_provider);
 }
 
-void SubscriptionOrdersSectionModel::setDateRange(const QString &value) { setFilters(m_status, value, m_provider); }
+void SubscriptionOrdersSectionModel::setDateRange(const QString &value) { chooseFilters(m_status, value, m_provider); }
 
 void SubscriptionOrdersSectionModel::setProviderFilter(const QString &value)
 {
-    setFilters(m_status, m_dateRange, value);
-}
-
-void SubscriptionOrdersSectionModel::setPage(qint64 page)
-{
-    if (m_paging->page() == page)
-        return;
-    m_paging->setPage(page);
-    filtersMoved();
-}
-
-void SubscriptionOrdersSectionModel::setQ(const QString &text)
-{
-    if (m_q == text)
-        return;
-    m_q = text;
-    Q_EMIT qChanged();
+    chooseFilters(m_status, m_dateRange, value);
 }
 
 int SubscriptionOrdersSectionModel::extraFilterCount() const
@@ -147,15 +119,11 @@ Confirmation::Prompt SubscriptionOrdersSectionModel::commandPrompt(const QString
             false};
 }
 
-QStringList SubscriptionOrdersSectionModel::keyFilters() const
-{
-    return {m_status, m_dateRange, m_provider, QString::number(m_paging->page())};
-}
+QStringList SubscriptionOrdersSectionModel::listFilters() const { return {m_status, m_dateRange, m_provider}; }
 
 APIClient::Query SubscriptionOrdersSectionModel::query() const
 {
-    APIClient::Query query{{QStringLiteral("page"), QString::number(m_paging->page())},
-                           {QStringLiteral("page_size"), QString::number(PageSize)}};
+    APIClient::Query query = pageQuery();
     const auto add = [&](const QString &name, const QString &value) {
         if (!value.isEmpty())
             query.insert(name, value);
@@ -163,7 +131,6 @@ APIClient::Query SubscriptionOrdersSectionModel::query() const
     add(QStringLiteral("status"), m_status);
     add(QStringLiteral("provider"), m_provider);
     add(QStringLiteral("date_range"), m_dateRange);
-    add(QStringLiteral("q"), m_q);
     return query;
 }
 
@@ -176,18 +143,9 @@ void SubscriptionOrdersSectionModel::toggleMoreFilters()
 void SubscriptionOrdersSectionModel::tapBenchmark(const QString &key)
 {
     if (m_dateRange == key && m_status == u"paid")
-        setFilters(QString(), QString(), m_provider);
+        chooseFilters(QString(), QString(), m_provider);
     else
-        setFilters(QStringLiteral("paid"), key, m_provider);
-}
-
-void SubscriptionOrdersSectionModel::search()
-{
-    if (m_paging->page() != 1) {
-        m_paging->setPage(1);
-        Q_EMIT filtersChanged();
-    }
-    bumpLocalTick();
+        chooseFilters(QStringLiteral("paid"), key, m_provider);
 }
 
 void SubscriptionOrdersSectionModel::reset()
@@ -196,8 +154,8 @@ void SubscriptionOrdersSectionModel::reset()
     m_status.clear();
     m_dateRange.clear();
     m_provider.clear();
-    m_paging->setPage(1);
-    setQ(QString());
+    toFirstPage();
+    setSearchText(QString());
     Q_EMIT filtersChanged();
     bumpLocalTick();
 }
@@ -286,7 +244,7 @@ QCoro::Task<LoadableViewModel::Publish> SubscriptionOrdersSectionModel::fetch()
 void SubscriptionOrdersSectionModel::publish(const QJsonObject &reply)
 {
     m_summary = objectOrEmpty(reply, u"summary");
-    m_paging->setTotal(intFromTrimmedDigits(reply, u"total"));
+    setTotal(intFromTrimmedDigits(reply, u"total"));
     m_orders->setMarked(OpsOrder::SelectedRole, {});
     m_orders->setRows(readRecords<OpsOrder>(objectListOrEmpty(reply, u"items")));
     Q_EMIT replyChanged();

@@ -4,15 +4,15 @@
 #include "OpsJson.h"
 #include "OpsRecords.h"
 #include "RecordListModel.h"
-#include "OpsSection.h"
+#include "OpsSearchSection.h"
 
 #include <QSet>
 
 #include <optional>
 
-/// The service-wide subscription orders: a summary of the current filter, search, status/period/channel
+/// The service-wide subscription orders: a summary of the current filter, search (sent as "q" on "查询"), status/period/channel
 /// filters, the orders in pages of 40 with multiple selection, and the bulk commands.
-class SubscriptionOrdersSectionModel : public OpsSection
+class SubscriptionOrdersSectionModel : public OpsSearchSection
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,16 +22,11 @@ class SubscriptionOrdersSectionModel : public OpsSection
     Q_PROPERTY(QString statusFilter READ statusFilter WRITE setStatusFilter NOTIFY filtersChanged)
     Q_PROPERTY(QString dateRange READ dateRange WRITE setDateRange NOTIFY filtersChanged)
     Q_PROPERTY(QString providerFilter READ providerFilter WRITE setProviderFilter NOTIFY filtersChanged)
-    Q_PROPERTY(qint64 page READ page WRITE setPage NOTIFY filtersChanged)
-    Q_PROPERTY(QString q READ q WRITE setQ NOTIFY qChanged)
     Q_PROPERTY(bool showMoreFilters READ showMoreFilters NOTIFY showMoreFiltersChanged)
     Q_PROPERTY(int extraFilterCount READ extraFilterCount NOTIFY filtersChanged)
     Q_PROPERTY(QString filterChipLabel READ filterChipLabel NOTIFY filterChipChanged)
     Q_PROPERTY(bool filterChipActive READ filterChipActive NOTIFY filterChipChanged)
     Q_PROPERTY(bool showReset READ showReset NOTIFY filterChipChanged)
-    Q_PROPERTY(qint64 total READ total NOTIFY replyChanged)
-    Q_PROPERTY(int pageSize READ pageSize CONSTANT)
-    Q_PROPERTY(OpsPaging *paging READ paging CONSTANT)
     /// A command is under way: the command buttons wait.
     Q_PROPERTY(bool sendingCommand READ sendingCommand NOTIFY writesChanged)
     Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY replyChanged)
@@ -58,18 +53,14 @@ public:
     void setDateRange(const QString &value);
     [[nodiscard]] QString providerFilter() const { return m_provider; }
     void setProviderFilter(const QString &value);
-    [[nodiscard]] qint64 page() const { return m_paging->page(); }
-    void setPage(qint64 page);
-    [[nodiscard]] QString q() const { return m_q; }
-    void setQ(const QString &text);
     [[nodiscard]] bool showMoreFilters() const { return m_showMore; }
     [[nodiscard]] int extraFilterCount() const;
     [[nodiscard]] QString filterChipLabel() const;
     [[nodiscard]] bool filterChipActive() const { return m_showMore || extraFilterCount() > 0; }
-    [[nodiscard]] bool showReset() const { return extraFilterCount() > 0 || !m_status.isEmpty() || !m_q.isEmpty(); }
-    [[nodiscard]] qint64 total() const { return m_paging->total(); }
-    [[nodiscard]] int pageSize() const { return PageSize; }
-    [[nodiscard]] OpsPaging *paging() const { return m_paging; }
+    [[nodiscard]] bool showReset() const
+    {
+        return extraFilterCount() > 0 || !m_status.isEmpty() || !searchText().isEmpty();
+    }
     [[nodiscard]] bool sendingCommand() const { return writing(QStringLiteral("command")); }
     [[nodiscard]] QString scopeLabel() const;
     [[nodiscard]] QString paidAmount() const;
@@ -87,7 +78,6 @@ public:
 
     Q_INVOKABLE void toggleMoreFilters();
     Q_INVOKABLE void tapBenchmark(const QString &key);
-    Q_INVOKABLE void search();
     Q_INVOKABLE void reset();
     Q_INVOKABLE void toggleSelected(int row);
     Q_INVOKABLE void selectAll();
@@ -103,7 +93,6 @@ public:
 
 Q_SIGNALS:
     void filtersChanged();
-    void qChanged();
     void showMoreFiltersChanged();
     void filterChipChanged();
     void replyChanged();
@@ -113,26 +102,23 @@ Q_SIGNALS:
 protected:
     QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
-    [[nodiscard]] QStringList keyFilters() const override;
+    [[nodiscard]] QStringList listFilters() const override;
 
 private:
-    void setFilters(const QString &status, const QString &dateRange, const QString &provider);
+    void chooseFilters(const QString &status, const QString &dateRange, const QString &provider);
     void setSelection(QSet<qint64> ids);
     void askPending(const QString &action);
     /// The confirmation's texts for a command, with the selection's count now.
     [[nodiscard]] Confirmation::Prompt commandPrompt(const QString &action) const;
-    void filtersMoved();
     [[nodiscard]] QJsonObject counts() const { return objectOrEmpty(m_summary, u"counts"); }
     [[nodiscard]] QSet<qint64> selectableIds() const;
     QCoro::Task<> sendCommand(WriteClaim claim, QJsonObject body);
 
     RecordListModel<OpsOrder> *m_orders = nullptr;
-    OpsPaging *m_paging = nullptr;
     QString m_status;
     QString m_dateRange;
     QString m_provider;
     bool m_showMore = false;
-    QString m_q;
     QJsonObject m_summary;
     /// The command the confirmation asks for: its count follows the selection while it waits.
     QString m_pendingCommand;

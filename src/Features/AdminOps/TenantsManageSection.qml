@@ -28,12 +28,10 @@ OpsSectionList {
             headingName: "tenantsHeader"
             title: ops.headerTitle
             subtitle: "调整订阅天数、封禁/解封、配额与密码重置"
-            OpsTextField {
-                objectName: "tenantsSearch"
-                Layout.fillWidth: true
+            OpsSearchRow {
+                section: ops
+                fieldName: "tenantsSearch"
                 placeholderText: "搜索用户名或用户 ID"
-                text: ops.search
-                onTextEdited: ops.search = text
             }
         }
         Item { implicitHeight: 0 }

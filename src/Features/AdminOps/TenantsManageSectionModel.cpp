@@ -34,21 +34,12 @@ std::optional<qint64> quotaValue(const QString &text)
 }
 } // namespace
 
-TenantsManageSectionModel::TenantsManageSectionModel(QObject *parent) : OpsSection(parent)
+TenantsManageSectionModel::TenantsManageSectionModel(QObject *parent) : OpsSearchSection({Search::Local}, parent)
 {
     m_tenants = showRows<OpsTenant>({{OpsTenant::AdjustingRole, QStringLiteral("adjust")},
                                      {OpsTenant::BanningRole, QStringLiteral("ban")},
                                      {OpsTenant::SavingQuotasRole, QStringLiteral("quotas")},
                                      {OpsTenant::ResettingRole, QStringLiteral("reset")}});
-}
-
-void TenantsManageSectionModel::setSearch(const QString &text)
-{
-    if (m_search == text)
-        return;
-    m_search = text;
-    Q_EMIT searchChanged();
-    refilter();
 }
 
 void TenantsManageSectionModel::setCustomDaysInput(const QString &text)
@@ -91,7 +82,7 @@ std::optional<qint64> TenantsManageSectionModel::editingUid() const
 
 QList<OpsTenant> TenantsManageSectionModel::filtered() const
 {
-    const QString needle = trimmedBlanks(m_search).toLower();
+    const QString needle = trimmedBlanks(searchText()).toLower();
     if (needle.isEmpty())
         return m_users;
     QList<OpsTenant> matches;

@@ -3,15 +3,15 @@
 #include "OpsJson.h"
 #include "OpsRecords.h"
 #include "RecordListModel.h"
-#include "OpsSection.h"
+#include "OpsSearchSection.h"
 
 #include <QSet>
 
 #include <optional>
 
-/// Every tenant of the service: a local search, subscription days, ban and unban, quotas and a password
-/// reset. At most 60 cards are drawn.
-class TenantsManageSectionModel : public OpsSection
+/// Every tenant of the service: a local search (by name or id, as it is typed), subscription days, ban and unban,
+/// quotas and a password reset. At most 60 cards are drawn.
+class TenantsManageSectionModel : public OpsSearchSection
 {
     Q_OBJECT
     QML_ELEMENT
@@ -19,7 +19,6 @@ class TenantsManageSectionModel : public OpsSection
     /// active, editing, hasId (a tenant without one offers no write), adjusting, banning, savingQuotas, resetting (that write is under way).
     Q_PROPERTY(RowListModel *tenants READ tenants CONSTANT)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY usersChanged)
-    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(QString customDaysInput READ customDaysInput WRITE setCustomDaysInput NOTIFY inputsChanged)
     Q_PROPERTY(QString swLimitInput READ swLimitInput WRITE setSwLimitInput NOTIFY inputsChanged)
     Q_PROPERTY(QString cardLimitInput READ cardLimitInput WRITE setCardLimitInput NOTIFY inputsChanged)
@@ -33,8 +32,6 @@ public:
     [[nodiscard]] RowListModel *tenants() const { return m_tenants; }
     [[nodiscard]] const QList<OpsTenant> &users() const { return m_users; }
     [[nodiscard]] QString headerTitle() const { return QStringLiteral("租户管理 (%1)").arg(m_users.size()); }
-    [[nodiscard]] QString search() const { return m_search; }
-    void setSearch(const QString &text);
     [[nodiscard]] QString customDaysInput() const { return m_customDays; }
     void setCustomDaysInput(const QString &text);
     [[nodiscard]] QString swLimitInput() const { return m_swLimit; }
@@ -61,12 +58,12 @@ public:
 
 Q_SIGNALS:
     void usersChanged();
-    void searchChanged();
     void inputsChanged();
 
 protected:
     QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
+    void searchMoved() override { refilter(); }
 
 private:
     void setUsers(QList<OpsTenant> users);
@@ -79,7 +76,6 @@ private:
 
     RecordListModel<OpsTenant> *m_tenants = nullptr;
     QList<OpsTenant> m_users;
-    QString m_search;
     QString m_customDays = QStringLiteral("30");
     QString m_swLimit;
     QString m_cardLimit;

@@ -72,21 +72,11 @@ OpsSectionList {
                     }
                 }
             }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-                OpsTextField {
-                    objectName: "logsKeyword"
-                    Layout.fillWidth: true
-                    placeholderText: "搜卡密/机器码/IP/原因"
-                    text: ops.keyword
-                    onTextEdited: ops.keyword = text
-                }
-                OpsBtn {
-                    objectName: "logsSearch"
-                    label: "查询"
-                    onClicked: ops.search()
-                }
+            OpsSearchRow {
+                section: ops
+                fieldName: "logsKeyword"
+                buttonName: "logsSearch"
+                placeholderText: "搜卡密/机器码/IP/原因"
             }
         }
     }

@@ -4,11 +4,11 @@
 #include "OpsJson.h"
 #include "OpsRecords.h"
 #include "RecordListModel.h"
-#include "OpsSection.h"
+#include "OpsSearchSection.h"
 
-/// The verification-log section: three counters, outcome and time-window chips, a keyword search and the
-/// matching rows in pages of 30, each with its IP address to copy.
-class VerifyLogsSectionModel : public OpsSection
+/// The verification-log section: three counters, outcome and time-window chips, a keyword search (sent as
+/// "keyword" on "查询") and the matching rows in pages of 30, each with its IP address to copy.
+class VerifyLogsSectionModel : public OpsSearchSection
 {
     Q_OBJECT
     QML_ELEMENT
@@ -18,9 +18,6 @@ class VerifyLogsSectionModel : public OpsSection
     Q_PROPERTY(QString resultFilter READ resultFilter WRITE setResultFilter NOTIFY filtersChanged)
     /// "today", "1h" or "24h".
     Q_PROPERTY(QString timeRange READ timeRange WRITE setTimeRange NOTIFY filtersChanged)
-    Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY keywordChanged)
-    Q_PROPERTY(qint64 page READ page WRITE setPage NOTIFY filtersChanged)
-    Q_PROPERTY(qint64 total READ total NOTIFY replyChanged)
     Q_PROPERTY(qint64 statTotal READ statTotal NOTIFY replyChanged)
     Q_PROPERTY(qint64 statSuccess READ statSuccess NOTIFY replyChanged)
     Q_PROPERTY(qint64 statFailed READ statFailed NOTIFY replyChanged)
@@ -29,8 +26,6 @@ class VerifyLogsSectionModel : public OpsSection
     Q_PROPERTY(QString statTotalText READ statTotalText NOTIFY replyChanged)
     Q_PROPERTY(QString statSuccessText READ statSuccessText NOTIFY replyChanged)
     Q_PROPERTY(QString statFailedText READ statFailedText NOTIFY replyChanged)
-    Q_PROPERTY(int pageSize READ pageSize CONSTANT)
-    Q_PROPERTY(OpsPaging *paging READ paging CONSTANT)
 
 public:
     static constexpr int PageSize = 30;
@@ -44,44 +39,30 @@ public:
     [[nodiscard]] QString timeRange() const { return m_timeRange; }
     /// Sets the time window and returns to page 1.
     void setTimeRange(const QString &value);
-    [[nodiscard]] QString keyword() const { return m_keyword; }
-    void setKeyword(const QString &text);
-    [[nodiscard]] qint64 page() const { return m_paging->page(); }
-    void setPage(qint64 page);
-    [[nodiscard]] qint64 total() const { return m_paging->total(); }
     [[nodiscard]] qint64 statTotal() const { return intFromTrimmedDigits(m_stats, u"total"); }
     [[nodiscard]] qint64 statSuccess() const { return intFromTrimmedDigits(m_stats, u"success"); }
     [[nodiscard]] qint64 statFailed() const { return intFromTrimmedDigits(m_stats, u"failed"); }
     [[nodiscard]] QString statTotalText() const { return QString::number(statTotal()); }
     [[nodiscard]] QString statSuccessText() const { return QString::number(statSuccess()); }
     [[nodiscard]] QString statFailedText() const { return QString::number(statFailed()); }
-    [[nodiscard]] int pageSize() const { return PageSize; }
-    [[nodiscard]] OpsPaging *paging() const { return m_paging; }
 
     /// The query of the next load.
     [[nodiscard]] APIClient::Query query() const;
 
-    /// "查询": page 1 and a reload, also when nothing changed.
-    Q_INVOKABLE void search();
     Q_INVOKABLE void copyIp(int row);
 
 Q_SIGNALS:
     void filtersChanged();
-    void keywordChanged();
     void replyChanged();
 
 protected:
     QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
-    [[nodiscard]] QStringList keyFilters() const override;
+    [[nodiscard]] QStringList listFilters() const override;
 
 private:
-    void setFilter(QString &filter, const QString &value);
-
     RecordListModel<OpsVerifyLog> *m_logs = nullptr;
-    OpsPaging *m_paging = nullptr;
     QString m_resultFilter;
     QString m_timeRange = QStringLiteral("today");
-    QString m_keyword;
     QJsonObject m_stats;
 };
