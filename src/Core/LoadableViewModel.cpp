@@ -43,12 +43,11 @@ void LoadableViewModel::endLifetime()
 
 LoadableViewModel::ContentState LoadableViewModel::contentState() const
 {
-    if (!m_hasLoadedOnce) {
-        if (m_isLoading)
-            return Loading;
-        if (!m_errorMessage.isEmpty())
-            return Error;
-    }
+    const bool section = m_stateRule == StateRule::Section;
+    if (m_isLoading && (section || !m_hasLoadedOnce))
+        return Loading;
+    if (!section && !m_hasLoadedOnce && !m_errorMessage.isEmpty())
+        return Error;
     return hasContent() ? Content : Empty;
 }
 

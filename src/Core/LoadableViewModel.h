@@ -133,6 +133,13 @@ public:
 
     enum class LoadMode { Join, Supersede };
 
+    /**
+     * What contentState shows of the loads. Screen: Loading and Error only until the first success, the data
+     * on screen afterwards. Section (the operations center's): Loading during every load and never Error, since
+     * its failures are reported as toasts and its last data stay beneath.
+     */
+    enum class StateRule { Screen, Section };
+
     explicit LoadableViewModel(QObject *parent = nullptr, LoadMode mode = LoadMode::Join);
     ~LoadableViewModel() override;
 
@@ -179,6 +186,8 @@ protected:
     /// Failures of loads go here instead of errorMessage and the refresh toast (called last: it may destroy
     /// the model). Cancelled and superseded loads never reach it.
     void setFailureReporter(std::function<void(std::exception_ptr)> report) { m_reportFailure = std::move(report); }
+    /// Set once, when the model is built.
+    void setStateRule(StateRule rule) { m_stateRule = rule; }
 
     /// Alive while the running load is current: not superseded, not abandoned, not followed by another, the
     /// model alive. Taken at the start of fetch().
@@ -218,6 +227,7 @@ private:
     RequestScope m_run = m_scope.child();
     std::unique_ptr<LifetimeGuard> m_load = std::make_unique<LifetimeGuard>();
     std::function<void(std::exception_ptr)> m_reportFailure;
+    StateRule m_stateRule = StateRule::Screen;
     bool m_isLoading = false;
     QString m_errorMessage;
     bool m_hasLoadedOnce = false;

@@ -878,6 +878,8 @@ private Q_SLOTS:
         QCOMPARE(list->property("contentY").toReal(), top);
     }
 
+    /// The orders' rows come after a page without any: the section stays at its top, the summary's first line on
+    /// screen.
     void chosenChipStaysInView_data()
     {
         QTest::addColumn<QString>("tab");

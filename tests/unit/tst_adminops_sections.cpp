@@ -1,6 +1,7 @@
 #include "AdminOpsFixture.h"
 #include "RequestWatch.h"
 #include "SubAccountsSectionModel.h"
+#include "SubscriptionOrdersSectionModel.h"
 #include "VerifyLogsSectionModel.h"
 #include "WriteWindow.h"
 
@@ -55,6 +56,44 @@ private Q_SLOTS:
         s->copyIp(1);
         QCOMPARE(f->copied, QStringList{QString()});
         QCOMPARE(f->toasts, QStringList{QStringLiteral("S:已复制 IP")});
+    }
+
+    /// What a section shows of its loads: the loading view during every one, never an error view (a failure is a
+    /// toast and the last rows stay), and an empty note only where the section has one.
+    void statesFollowTheSectionRule()
+    {
+        using State = LoadableViewModel::ContentState;
+        f->json(kLogs, "<html>登录</html>");
+        auto s = f->started<VerifyLogsSectionModel>();
+        QCOMPARE(s->contentState(), State::Loading);
+        QTRY_VERIFY(!s->isLoading());
+        // A failed first load: a toast, and the (empty) list in place of an error view.
+        QCOMPARE(s->contentState(), State::Content);
+        QCOMPARE(f->toasts, QStringList{QStringLiteral("E:数据解析失败：响应非 JSON 对象")});
+
+        f->json(kLogs, logsReply(QStringLiteral("1.2.3.4")));
+        s->search();
+        QTRY_VERIFY(!s->isLoading());
+        QCOMPARE(s->contentState(), State::Content);
+        // A later load shows the loading view too; when it fails, the rows of the last one come back.
+        f->json(kLogs, R"({"msg":"内部错误"})", 500);
+        QSignalSpy states(s.get(), &LoadableViewModel::contentStateChanged);
+        s->search();
+        QCOMPARE(s->contentState(), State::Loading);
+        QTRY_VERIFY(!s->isLoading());
+        QCOMPARE(s->contentState(), State::Content);
+        QCOMPARE(states.size(), 2);
+        QCOMPARE(s->logs()->count(), 2);
+        QCOMPARE(f->toasts.last(), QStringLiteral("E:内部错误"));
+
+        // The orders say when they have nothing to list.
+        f->json(kOrders, R"({"total":0,"items":[]})");
+        auto orders = f->started<SubscriptionOrdersSectionModel>();
+        QCOMPARE(orders->contentState(), State::Loading);
+        QTRY_VERIFY(!orders->isLoading());
+        QCOMPARE(orders->contentState(), State::Empty);
+        orders->present(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", 1}}}}});
+        QCOMPARE(orders->contentState(), State::Content);
     }
 
     void verifyLogsReloadKey()

@@ -1,14 +1,13 @@
 import Vantrel
 import QtQuick
 
-// The footer of a section's list: its pager, 12 px under the rows, taking no room while it is hidden.
+// The footer of a section's list: its section's pager, 12 px under the rows, taking no room while it is hidden
+// (the rows are, or the pager has one page only).
 Item {
     id: root
 
     required property OpsSectionList list
-    required property OpsPaging paging
-    /// Whether the section has rows to page through now (not while it loads).
-    property bool shown: true
+    readonly property OpsPaging paging: (list.sectionModel as OpsSearchSection)?.paging ?? null
 
     width: list.width - list.leftMargin - list.rightMargin
     implicitHeight: pager.visible ? pager.implicitHeight + 12 : 0
@@ -23,7 +22,7 @@ Item {
         id: pager
         y: 12
         width: parent.width
-        visible: root.shown && root.paging.shown
+        visible: root.list.showsRows && root.paging !== null && root.paging.shown
         paging: root.paging
     }
 }

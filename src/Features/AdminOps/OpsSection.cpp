@@ -10,6 +10,7 @@ OpsSection::OpsSection(QObject *parent) : LoadableViewModel(parent, LoadMode::Su
 {
     // Every failure is a toast (or, for a lost sign-in, the end of the session); no section shows an error view.
     setFailureReporter([this](std::exception_ptr error) { handleOpsError(error); });
+    setStateRule(StateRule::Section);
     connect(&m_gate, &WriteGate::changed, this, &OpsSection::writesChanged);
 }
 
@@ -55,6 +56,7 @@ void OpsSection::present(const QJsonObject &reply)
 {
     abandonLoad(); // whatever runs is superseded
     publish(reply);
+    contentMayHaveChanged();
 }
 
 QString OpsSection::composeKey() const

@@ -2,10 +2,10 @@ import Vantrel
 import QtQuick
 import QtQuick.Controls
 
-// The frame of an operations-center section that lists rows: the section area's margins and scrolling,
-// the section's loading view over the rows while a load runs, and no current row. A section sets
-// `sectionModel` to its model, binds its own reloadTick and autoLoad into it, and gives its header, model and
-// delegate (an OpsRowCard).
+// The frame of an operations-center section that lists rows: the section area's margins and scrolling, the
+// section's states (its loading view, and its empty note where it has one) in place of the rows under the
+// header, its confirmation's alert, and no current row. A section sets `sectionModel` to its model, binds its
+// own reloadTick and autoLoad into it, and gives its header, model and delegate (an OpsRowCard).
 ListView {
     id: root
 
@@ -15,6 +15,10 @@ ListView {
     /// The section's model.
     property OpsSection sectionModel: null
     property string loadingText
+    /// The note of a section whose model says when it has nothing to list.
+    property string emptyText
+    /// Whether the rows show (not while a load runs).
+    readonly property bool showsRows: states.showsContent
 
     /// Keeps the header's top in place when it grows or shrinks (the view does not follow it).
     function keepHeaderTop() {
@@ -39,7 +43,8 @@ ListView {
     leftMargin: 20
     rightMargin: 20
     topMargin: 10
-    bottomMargin: 10
+    // Room under the header for the empty note, which stands outside the list's content.
+    bottomMargin: 10 + (states.contentState === LoadableViewModel.Empty ? states.height : 0)
     spacing: 12
     clip: true
     reuseItems: true
@@ -50,10 +55,22 @@ ListView {
     currentIndex: -1
     keyNavigationEnabled: false
 
-    OpsListLoading {
-        list: root
-        shown: root.sectionModel ? root.sectionModel.isLoading : true
-        text: root.loadingText
+    // Drawn over the list under the header, as far as the header is on screen: the rows stay in the list
+    // beneath it (hidden while a load runs), so a reload keeps the user's place.
+    ContentStateView {
+        id: states
+        objectName: "sectionStates"
+        parent: root
+        model: root.sectionModel
+        namePrefix: "section"
+        loadingText: root.loadingText
+        emptyTitle: root.emptyText
+        emptyAsNote: true
+        x: root.leftMargin
+        width: root.width - root.leftMargin - root.rightMargin
+        height: implicitHeight
+        y: root.headerItem ? Math.max(0, root.headerItem.y + root.headerItem.height - root.contentY) : 0
+        z: 2
     }
 
     ConfirmationAlert {

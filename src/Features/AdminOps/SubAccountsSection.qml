@@ -20,7 +20,6 @@ OpsSectionList {
 
     model: ops.items
 
-
     header: OpsSectionHeader {
         list: root
 

@@ -11,6 +11,7 @@ OpsSectionList {
     readonly property alias ops: ops
     sectionModel: ops
     loadingText: "正在拉取订阅订单…"
+    emptyText: "暂无符合筛选条件的订阅订单"
 
     SubscriptionOrdersSectionModel {
         id: ops
@@ -28,7 +29,6 @@ OpsSectionList {
     ]
 
     model: ops.orders
-
 
     // One period benchmark: its count and amount; a tap shows that period's paid orders, or all again.
     component BenchChip: AbstractButton {
@@ -253,19 +253,6 @@ OpsSectionList {
             }
         }
 
-        GlassCard {
-            objectName: "ordersEmpty"
-            Layout.fillWidth: true
-            visible: !ops.isLoading && ops.orders.count === 0
-            Text {
-                Layout.fillWidth: true
-                text: "暂无符合筛选条件的订阅订单"
-                textFormat: Text.PlainText
-                color: Palette.textSecondary
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
-            }
-        }
         Item { implicitHeight: 0 }
     }
 
@@ -376,7 +363,5 @@ OpsSectionList {
 
     footer: OpsPagerFooter {
         list: root
-        paging: ops.paging
-        shown: !ops.isLoading && ops.orders.count > 0
     }
 }

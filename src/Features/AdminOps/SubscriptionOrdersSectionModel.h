@@ -102,6 +102,8 @@ Q_SIGNALS:
 protected:
     QCoro::Task<Publish> fetch() override;
     void publish(const QJsonObject &reply) override;
+    /// The one section that says when it has nothing to list.
+    [[nodiscard]] bool hasContent() const override { return m_orders->count() > 0; }
     [[nodiscard]] QStringList listFilters() const override;
 
 private:

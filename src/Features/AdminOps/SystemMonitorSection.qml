@@ -38,76 +38,81 @@ Flickable {
         width: root.width - 40
         spacing: 12
 
-        LoadingStateView {
+        ContentStateView {
             Layout.fillWidth: true
-            visible: ops.isLoading
-            text: "正在采集系统监控指标…"
-        }
-        GlassCard {
-            objectName: "monitorResources"
-            Layout.fillWidth: true
-            visible: !ops.isLoading
+            model: ops
+            namePrefix: "section"
+            loadingText: "正在采集系统监控指标…"
+
             ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 10
-                SectionHeader {
+                width: parent.width
+                spacing: 12
+                GlassCard {
+                    objectName: "monitorResources"
                     Layout.fillWidth: true
-                    title: "主机与进程资源"
-                    subtitle: ops.uptime
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        SectionHeader {
+                            Layout.fillWidth: true
+                            title: "主机与进程资源"
+                            subtitle: ops.uptime
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            MonitorFigure { label: "CPU"; value: ops.cpu }
+                            Item { Layout.fillWidth: true }
+                            MonitorFigure { label: "内存"; value: ops.ram; detail: ops.ramDetail }
+                            Item { Layout.fillWidth: true }
+                            MonitorFigure { label: "磁盘"; value: ops.disk; detail: ops.diskDetail }
+                        }
+                    }
                 }
-                RowLayout {
+                GlassCard {
+                    objectName: "monitorTables"
                     Layout.fillWidth: true
-                    spacing: 0
-                    MonitorFigure { label: "CPU"; value: ops.cpu }
-                    Item { Layout.fillWidth: true }
-                    MonitorFigure { label: "内存"; value: ops.ram; detail: ops.ramDetail }
-                    Item { Layout.fillWidth: true }
-                    MonitorFigure { label: "磁盘"; value: ops.disk; detail: ops.diskDetail }
-                }
-            }
-        }
-        GlassCard {
-            objectName: "monitorTables"
-            Layout.fillWidth: true
-            visible: !ops.isLoading && ops.hasTables
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 6
-                SectionHeader {
-                    Layout.fillWidth: true
-                    title: "数据库表规模"
-                }
-                // A plain column: rows that come and go with each reply stay out of the layout engine.
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Repeater {
-                        model: ops.tables
-                        Item {
-                            required property string name
-                            required property string size
-                            objectName: "monitorTable"
-                            width: parent.width
-                            height: nameText.implicitHeight
-                            Text {
-                                id: nameText
-                                width: parent.width - sizeText.implicitWidth - 12
-                                text: name
-                                textFormat: Text.PlainText
-                                color: Palette.textSecondary
-                                font.pixelSize: 12
-                                font.weight: Font.Medium
-                                elide: Text.ElideRight
-                            }
-                            Text {
-                                id: sizeText
-                                anchors.right: parent.right
-                                text: size
-                                textFormat: Text.PlainText
-                                color: Palette.textPrimary
-                                font.pixelSize: 12
-                                font.weight: Font.Medium
-                                font.family: Typography.mono
+                    visible: ops.hasTables
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 6
+                        SectionHeader {
+                            Layout.fillWidth: true
+                            title: "数据库表规模"
+                        }
+                        // A plain column: rows that come and go with each reply stay out of the layout engine.
+                        Column {
+                            Layout.fillWidth: true
+                            spacing: 6
+                            Repeater {
+                                model: ops.tables
+                                Item {
+                                    required property string name
+                                    required property string size
+                                    objectName: "monitorTable"
+                                    width: parent.width
+                                    height: nameText.implicitHeight
+                                    Text {
+                                        id: nameText
+                                        width: parent.width - sizeText.implicitWidth - 12
+                                        text: name
+                                        textFormat: Text.PlainText
+                                        color: Palette.textSecondary
+                                        font.pixelSize: 12
+                                        font.weight: Font.Medium
+                                        elide: Text.ElideRight
+                                    }
+                                    Text {
+                                        id: sizeText
+                                        anchors.right: parent.right
+                                        text: size
+                                        textFormat: Text.PlainText
+                                        color: Palette.textPrimary
+                                        font.pixelSize: 12
+                                        font.weight: Font.Medium
+                                        font.family: Typography.mono
+                                    }
+                                }
                             }
                         }
                     }

@@ -20,7 +20,6 @@ OpsSectionList {
 
     model: ops.tenants
 
-
     header: OpsSectionHeader {
         list: root
 

@@ -153,7 +153,5 @@ OpsSectionList {
 
     footer: OpsPagerFooter {
         list: root
-        paging: ops.paging
-        shown: !ops.isLoading
     }
 }
