@@ -14,9 +14,14 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <charconv>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -132,80 +137,86 @@ QString unescaped(const char *p, const char *end)
     return out;
 }
 
-/// One member's value as read.
+/// One member's value as read; only what its kind uses is set.
 struct Scalar {
-    enum Kind : quint8 { Null, Text, Integer, Boolean } kind = Null;
-    bool escaped = false;
-    bool ascii = false;
-    const char *text = nullptr; ///< a text's bytes between the quotes, as they stand in the body
-    size_t length = 0;
-    qint64 number = 0; ///< an integer, or a boolean as 0 or 1
+    enum Kind : quint8 { Null, Text, Integer, Boolean } kind;
+    bool escaped;
+    bool ascii;
+    const char *text; ///< a text's bytes between the quotes, as they stand in the body
+    size_t length;
+    qint64 number; ///< an integer, or a boolean as 0 or 1
 };
 
+constexpr Scalar kNull{Scalar::Null, false, false, nullptr, 0, 0};
+
 /// What one pass over a text's bytes finds; the bytes must have readable room behind them (a slice's padding).
+/// Raw control characters need no look: simdjson's indexing pass refuses them.
 struct TextBytes {
-    bool control = false; ///< a byte below 0x20
-    bool backslash = false;
-    bool quote = false;
-    bool high = false; ///< a byte from 0x80 up
+    bool backslash;
+    bool quote;
+    bool high; ///< a byte from 0x80 up
 };
 
 TextBytes textBytes(const char *p, size_t length)
 {
-    constexpr quint64 ones = 0x0101010101010101ull;
-    constexpr quint64 highs = 0x8080808080808080ull;
-    // A byte equal to c gives a zero byte in word ^ (c * ones); a zero byte borrows into its high bit.
-    const auto hasZero = [](quint64 v) { return (v - ones) & ~v & highs; };
-    quint64 control = 0, backslash = 0, quote = 0, high = 0;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        quint64 word;
-        std::memcpy(&word, p + i, 8);
-        control |= (word - 0x20 * ones) & ~word & highs;
-        backslash |= hasZero(word ^ ('\\' * ones));
-        quote |= hasZero(word ^ ('"' * ones));
-        high |= word & highs;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, the last block masked to the text: most texts are one or two blocks.
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    unsigned q = 0, b = 0, h = 0;
+    for (size_t i = 0; i < length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned keep = length - i >= 16 ? 0xffffu : (1u << (length - i)) - 1;
+        q |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))) & keep;
+        b |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash))) & keep;
+        h |= unsigned(_mm_movemask_epi8(v)) & keep;
     }
-    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        // The last bytes as one word too: the slice's padding lies behind every text, and the bytes past the text
-        // become a harmless letter.
-        if (i < length) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            const quint64 keep = (quint64(1) << (8 * (length - i))) - 1;
-            word = (word & keep) | (0x6161616161616161ull & ~keep);
-            control |= (word - 0x20 * ones) & ~word & highs;
-            backslash |= hasZero(word ^ ('\\' * ones));
-            quote |= hasZero(word ^ ('"' * ones));
-            high |= word & highs;
-            i = length;
-        }
-    }
-    TextBytes t{control != 0, backslash != 0, quote != 0, high != 0};
-    for (; i < length; ++i) {
+    return {b != 0, q != 0, h != 0};
+#else
+    TextBytes t{false, false, false};
+    for (size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
-        t.control |= c < 0x20;
         t.backslash |= c == '\\';
         t.quote |= c == '"';
         t.high |= c >= 0x80;
     }
     return t;
+#endif
+}
+
+/// Whether two texts of a padded slice have the same `length` bytes; a short one is two blocks, without a call.
+bool sameBytes(const char *a, const char *b, size_t length)
+{
+#if defined(__SSE2__)
+    if (length <= 32) {
+        const auto same = [](const char *x, const char *y) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+            return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(u, v)));
+        };
+        const quint64 bits = same(a, b) | quint64(same(a + 16, b + 16)) << 16;
+        const quint64 keep = (quint64(1) << length) - 1;
+        return (bits & keep) == keep;
+    }
+#endif
+    return std::memcmp(a, b, length) == 0;
 }
 
 /// The field of a member name, from its bytes after the opening quote (index into CardStore::kFields), trying
-/// first the one that followed `previous` in the last card: the export writes every card's members in one order.
-/// Any other name is checked (no escape, no raw control character) and passed over.
+/// first the one that followed the field before it (`previous`, see m_after) in the last card: the export writes
+/// every card's members in one order. Any other name is checked (no escape, no raw control character) and passed
+/// over.
 class Names
 {
 public:
     int next(const char *name, int previous)
     {
-        const int guess = m_after[size_t(previous + 1)];
+        int &after = m_after[size_t(previous)];
+        const int guess = after;
         if (guess < kFieldCount && is(name, guess))
             return guess;
         for (int f = 0; f < kFieldCount; ++f) {
             if (f != guess && is(name, f)) {
-                m_after[size_t(previous + 1)] = f;
+                after = f;
                 return f;
             }
         }
@@ -222,12 +233,36 @@ public:
     }
 
 private:
-    std::array<int, kFieldCount + 2> m_after{}; ///< by the field before it (-1: the first, kUnknown: an unknown one)
+    /// By the place of the field before it: 0 for the first member, f + 1 after field f (kUnknown for an unknown one).
+    std::array<int, kFieldCount + 2> m_after{};
+
+    /// Each known name with its closing quote, in a block of its own.
+    struct Pattern {
+        alignas(16) char bytes[16];
+        unsigned mask;
+    };
+    static inline const std::array<Pattern, kFieldCount> kPatterns = [] {
+        std::array<Pattern, kFieldCount> patterns{};
+        for (int f = 0; f < kFieldCount; ++f) {
+            const std::string_view known = CardStore::kFields[f].name;
+            std::memcpy(patterns[size_t(f)].bytes, known.data(), known.size());
+            patterns[size_t(f)].bytes[known.size()] = '"';
+            patterns[size_t(f)].mask = (1u << (known.size() + 1)) - 1;
+        }
+        return patterns;
+    }();
 
     static bool is(const char *name, int f)
     {
-        const std::string_view known = CardStore::kFields[f].name;
-        return name[0] == known[0] && std::memcmp(name, known.data(), known.size()) == 0 && name[known.size()] == '"';
+        const Pattern &known = kPatterns[size_t(f)];
+#if defined(__SSE2__)
+        // One block: the name lies in a padded slice.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
+        const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i *>(known.bytes));
+        return (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, k))) & known.mask) == known.mask;
+#else
+        return std::memcmp(name, known.bytes, size_t(std::bit_width(known.mask))) == 0;
+#endif
     }
 };
 
@@ -236,9 +271,9 @@ private:
 /// each token starts) that is the whole grammar of a list of flat objects: On-Demand reports a missing comma or
 /// colon, or a stray token, at the next step of the loop it is in (its loop goes on with the error, which the
 /// element or member then carries), a literal or a number is read whole and must end at a structural character
-/// or a blank, a text's bytes are checked here (no raw control character, no unescaped quote, every escape
-/// valid), and the list must end the slice. So a slice it takes is valid JSON, and one it refuses is decoded the
-/// general way, which finds the error if there is one.
+/// or a blank, a text's bytes are checked here (no unescaped quote, every escape valid; raw control characters
+/// the indexing pass refuses), and the list must end the slice. So a slice it takes is valid JSON, and one it
+/// refuses is decoded the general way, which finds the error if there is one.
 class ChunkReader
 {
 public:
@@ -294,8 +329,6 @@ private:
             od::raw_json_string raw;
             check(value.get_raw_json_string().get(raw));
             const TextBytes bytes = textBytes(s.text, s.length);
-            if (bytes.control)
-                throw GiveUp{};
             s.escaped = bytes.backslash;
             s.ascii = !bytes.high;
             if (s.escaped) {
@@ -326,6 +359,7 @@ private:
             check(value.is_null().get(null));
             if (!null)
                 throw GiveUp{};
+            s.kind = Scalar::Null;
             break;
         }
         default: throw GiveUp{};
@@ -334,15 +368,15 @@ private:
 
     void readCard(od::object &object)
     {
-        std::array<Scalar, kFieldCount> values{};
+        std::array<Scalar, kFieldCount> values; // only those seen are read
         quint32 seen = 0;
-        int previous = -1;
+        int previous = 0; // see Names
         for (auto member : object) {
             check(member.error());
             // In place (the result is this loop's own): a copy of the member costs more than reading it.
             auto &field = const_cast<od::field &>(member.value_unsafe());
             const int f = m_names.next(field.key().raw(), previous);
-            previous = f;
+            previous = f + 1;
             if (f == kUnknown) {
                 Scalar passedOver;
                 scalar(field.value(), passedOver); // read all the same: it has to be valid
@@ -357,10 +391,11 @@ private:
         CardStore::Record &r = m_out.records.emplace_back();
         for (int f = 0; f < kFieldCount; ++f) {
             const Field &field = CardStore::kFields[f];
+            const Scalar &value = seen & (1u << f) ? values[size_t(f)] : kNull;
             if (field.kind == Field::Number)
-                r.*field.number = integerOf(values[size_t(f)]);
+                r.*field.number = integerOf(value);
             else
-                r.texts[field.text] = textOf(f, values[size_t(f)]);
+                r.texts[field.text] = textOf(f, value);
         }
     }
 
@@ -401,7 +436,7 @@ private:
         const auto *b = reinterpret_cast<const unsigned char *>(s.text);
         const size_t hash = (s.length * 31 + b[0] * 7 + b[s.length / 2] * 3 + b[s.length - 1]) % kSlots;
         Slot &slot = m_shared[size_t(field)][hash];
-        if (slot.length == s.length && std::memcmp(slot.text, s.text, s.length) == 0)
+        if (slot.length == s.length && sameBytes(slot.text, s.text, s.length))
             return slot.ref;
         slot.text = s.text;
         slot.length = s.length;
@@ -459,8 +494,13 @@ private:
 
 bool cardexport::readSlice(od::parser &parser, const char *data, size_t size, size_t room, CardStore::Chunk &out)
 {
-    out.records.reserve(size / 160 + 1);
-    out.bytes.reserve(size / 2);
+    // The last slice's measure, on this thread: the slices of an export are alike, and a close estimate saves the
+    // copy that giving back the room left over makes.
+    thread_local size_t bytesPerCard = 160;
+    thread_local size_t textPerCard = 80;
+    const size_t cards = size / bytesPerCard + 1;
+    out.records.reserve(cards + cards / 16);
+    out.bytes.reserve((cards + cards / 16) * textPerCard);
     // Slices differ in length by a card or so: room for a little more than the usual slice keeps a parser from being
     // made again for each slice a few bytes longer than the last.
     try {
@@ -471,6 +511,10 @@ bool cardexport::readSlice(od::parser &parser, const char *data, size_t size, si
         ChunkReader(out).read(doc);
     } catch (const GiveUp &) {
         return false;
+    }
+    if (!out.records.empty()) {
+        bytesPerCard = std::max<size_t>(1, size / out.records.size());
+        textPerCard = out.bytes.size() / out.records.size() + 1;
     }
     // Room left by the estimates goes back: a million cards keep their chunks for as long as the list is shown.
     if (out.records.capacity() - out.records.size() > out.records.size() / 4)

@@ -12,10 +12,10 @@
 #include "APIClient.h"
 #include "APIError.h"
 #include "CardExportSlices.h"
+#include "ThreadTask.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThread>
 #include <QThreadPool>
 
 #include <simdjson.h>
@@ -31,6 +31,9 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
+/// The most bytes a feed scans and copies in one step.
+constexpr size_t kStep = size_t(64) << 10;
+
 /// One slice's bytes: "[", the slice, "]" unless it is the last, and simdjson's padding.
 class Buffer
 {
@@ -42,11 +45,17 @@ public:
     void clear() { m_size = 0; }
     void append(const char *p, size_t n)
     {
+        std::memcpy(room(n), p, n);
+        commit(n);
+    }
+    /// Room for `n` bytes more (and the padding) at the end; commit() keeps what was written there.
+    char *room(size_t n)
+    {
         if (m_size + n + simdjson::SIMDJSON_PADDING > m_capacity)
             grow(m_size + n);
-        std::memcpy(m_data.get() + m_size, p, n);
-        m_size += n;
+        return m_data.get() + m_size;
     }
+    void commit(size_t n) { m_size += n; }
     /// Zeros the padding, which simdjson may read.
     void pad() { std::memset(m_data.get() + m_size, 0, simdjson::SIMDJSON_PADDING); }
 
@@ -57,8 +66,9 @@ private:
 
     void grow(size_t needed)
     {
-        const size_t capacity = std::max(needed + simdjson::SIMDJSON_PADDING,
-                                         std::max(m_capacity * 2, cardexport::kSliceBytes + (size_t(64) << 10)));
+        const size_t capacity = std::max(
+            needed + simdjson::SIMDJSON_PADDING,
+            std::max(m_capacity * 2, cardexport::kSliceBytes + 2 * kStep + (size_t(4) << 10)));
         std::unique_ptr<char[]> data(new char[capacity]);
         if (m_size)
             std::memcpy(data.get(), m_data.get(), m_size);
@@ -211,12 +221,12 @@ struct CardExportReader::State {
     int helpers = 0; ///< pool threads taking slices
     bool cancelled = false;
 
-    /// Takes slices until none is left; on a pool thread, or on the finishing one.
-    static void work(const std::shared_ptr<State> &state, bool helper)
+    /// Takes slices until none is left, or `most` of them.
+    static void work(const std::shared_ptr<State> &state, bool helper, size_t most = SIZE_MAX)
     {
         std::unique_ptr<od::parser> parser;
         std::unique_lock lock(state->mutex);
-        while (!state->cancelled && !state->queue.empty()) {
+        for (size_t taken = 0; taken < most && !state->cancelled && !state->queue.empty(); ++taken) {
             Job job = std::move(state->queue.front());
             state->queue.pop_front();
             ++state->running;
@@ -247,22 +257,31 @@ struct CardExportReader::State {
             current->append("]", 1);
         current->pad();
         bool startHelper = false;
+        bool behind = false;
         {
             const std::lock_guard lock(mutex);
             outcomes.emplace_back();
             queue.push_back({slices++, std::move(current), currentOffset});
-            static const int kHelpers = std::max(1, QThread::idealThreadCount() - 1);
-            if (!last && helpers<kHelpers &&int(queue.size())> 0) {
+            // As few helpers as keep up with the bytes: another starts only when the slices waiting outnumber the
+            // helpers taking them, and when all of them are behind, the feeding thread takes a slice too.
+            if (!last && helpers < maxHelpers() && queue.size() > size_t(helpers)) {
                 ++helpers;
                 startHelper = true;
             }
+            behind = !last && queue.size() > 2 * size_t(maxHelpers()) + 2;
         }
         if (startHelper && !QThreadPool::globalInstance()->tryStart([self] { work(self, true); })) {
             // No idle thread: the slice waits for a helper that is running, or for finish().
             const std::lock_guard lock(mutex);
             --helpers;
         }
+        if (behind)
+            work(self, false, 1);
     }
+
+    /// A few: each slice is read at several times the speed the network brings it, and every thread more adds its
+    /// own cold caches and parser to the work.
+    static int maxHelpers() { return std::max(1, memoryBoundHelpers()); }
 
     void startSlice(qint64 offset)
     {
@@ -308,17 +327,23 @@ struct CardExportReader::State {
                 continue;
             }
             case Mode::Slices: {
-                const cardexport::ListScanner::Found found = scanner.scan(p, n, cardexport::kSliceBytes);
+                // Scanned and copied in one pass, a bounded step at a time, so a slice's buffer never grows past a
+                // step more than the slice.
+                const size_t step = std::min(n, kStep);
+                const cardexport::ListScanner::Found found = scanner.scan(p, step, cardexport::kSliceBytes,
+                                                                          current->room(step));
                 if (found.stop == cardexport::ListScanner::Stop::None) {
-                    current->append(p, n);
-                    seen += qint64(n);
-                    return;
+                    current->commit(step);
+                    seen += qint64(step);
+                    p += step;
+                    n -= step;
+                    continue;
                 }
                 if (found.stop == cardexport::ListScanner::Stop::End) {
                     mode = Mode::Tail; // the rest belongs to the last slice, which checks it
                     continue;
                 }
-                current->append(p, found.at);
+                current->commit(found.at);
                 submit(self, false);
                 seen += qint64(found.at) + 1;
                 p += found.at + 1;

@@ -25,7 +25,8 @@ struct BlockBits {
     quint64 quote, backslash, open, close, comma;
 };
 
-BlockBits classify(const char *p)
+/// Also copies the block to `to`.
+BlockBits classify(const char *p, char *to)
 {
     BlockBits b{};
 #if defined(__SSE2__)
@@ -34,6 +35,7 @@ BlockBits classify(const char *p)
     const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), caseBit = _mm_set1_epi8(0x20);
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16 * k), v);
         const __m128i folded = _mm_or_si128(v, caseBit);
         const int shift = 16 * k;
         b.quote |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << shift;
@@ -43,6 +45,7 @@ BlockBits classify(const char *p)
         b.close |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, close)))) << shift;
     }
 #else
+    std::memcpy(to, p, 64);
     for (int i = 0; i < 64; ++i) {
         const quint64 bit = quint64(1) << i;
         switch (p[i]) {
@@ -124,12 +127,12 @@ ListScanner::Found ListScanner::scanBytes(const char *p, size_t n, size_t cutFro
     return {};
 }
 
-ListScanner::Found ListScanner::scan(const char *p, size_t n, size_t cutFrom)
+ListScanner::Found ListScanner::scan(const char *p, size_t n, size_t cutFrom, char *to)
 {
     size_t done = 0;
     // Whole blocks by their bits; a block with a backslash, or right after one, goes byte by byte, as do the ends.
     while (n - done >= 64) {
-        const BlockBits b = classify(p + done);
+        const BlockBits b = classify(p + done, to + done);
         if (b.backslash || m_escaped) {
             const Found found = scanBytes(p + done, 64, cutFrom);
             if (found.stop != Stop::None)
@@ -171,6 +174,7 @@ ListScanner::Found ListScanner::scan(const char *p, size_t n, size_t cutFrom)
         m_sinceCut += 64;
         done += 64;
     }
+    std::memcpy(to + done, p + done, n - done);
     const Found found = scanBytes(p + done, n - done, cutFrom);
     if (found.stop != Stop::None)
         return {found.stop, done + found.at};

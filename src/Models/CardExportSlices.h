@@ -27,10 +27,11 @@ public:
         size_t at = 0; ///< the offset of the comma or of the list's "]" in the bytes scanned
     };
 
-    /// Scans bytes inside the list (after its "[" and the first card's "{"); stops at the first comma between
-    /// cards once `cutFrom` bytes are behind it (it counts the bytes it scanned since the last cut), or at the list's
-    /// end. Call again with the bytes after the stop.
-    Found scan(const char *p, size_t n, size_t cutFrom);
+    /// Scans bytes inside the list (after its "[" and the first card's "{"), copying them to `to` as it reads
+    /// them (up to the stop at least, past it up to 63 bytes; `to` has room for `n`); stops at the first comma
+    /// between cards once `cutFrom` bytes are behind it (it counts the bytes it scanned since the last cut), or at
+    /// the list's end. Call again with the bytes after the stop.
+    Found scan(const char *p, size_t n, size_t cutFrom, char *to);
     /// Starts counting again for the next slice.
     void restart() { m_sinceCut = 0; }
 

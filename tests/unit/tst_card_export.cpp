@@ -176,6 +176,20 @@ void TestCardExport::readsWhatTheGeneralPathReads_data()
         << QByteArray(R"([ { "id" : 1 , "key" : "\"k\"" , "remarks" : "x\\" , "y" : "\"" } ])");
     // clang-format on
 
+    // Texts are looked at in blocks: an escape, a quote or a byte outside ASCII at every place of a text up to
+    // three blocks long, with quotes and backslashes right behind the text's end.
+    QList<QByteArray> placed;
+    for (int length = 1; length <= 40; ++length) {
+        for (int at = 0; at < length; ++at) {
+            for (const QByteArray &odd : {QByteArray("\\n"), QByteArray("\\\""), QByteArray("\xc3\xa9")}) {
+                const QByteArray text = QByteArray(at, 'a') + odd + QByteArray(length - at - 1, 'b');
+                placed << R"({"id":)" + QByteArray::number(placed.size()) + R"(,"key":")" + text + R"(","remarks":")"
+                              + text + R"(","x":"\"\\"})";
+            }
+        }
+    }
+    QTest::newRow("odd bytes at every place of a text") << list(placed);
+
     // Past 256 KiB the cards are built slice by slice: slices end between cards however the blanks and commas
     // fall, and repeated texts are shared only within a slice.
     QTest::newRow("an export of several slices") << severalSlices();
