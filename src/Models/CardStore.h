@@ -63,6 +63,14 @@ public:
         std::vector<char> bytes;
         std::vector<Record> records;
         std::vector<QString> odd;
+        /// What the card list derives from these cards on the thread that reads them (each card's status and
+        /// lowered search text, in record order); empty when nothing did. Mutable: the list takes it over once.
+        struct Derived {
+            std::vector<CardStatus::Value> statuses;
+            std::vector<char> text;
+            std::vector<quint32> ends; ///< where each card's text ends in `text`
+        };
+        mutable Derived derived;
         /// Appends a text's bytes, giving where they lie.
         TextRef add(const char *utf8, size_t length);
         /// Appends a QString's text.
@@ -82,6 +90,10 @@ public:
     /// The UTF-8 of exactly the QString the card's field holds.
     [[nodiscard]] QByteArrayView utf8(qsizetype i, Text field) const;
     [[nodiscard]] QString text(qsizetype i, Text field) const;
+    /// The chunks the cards lie in; card i is record recordOf(i) of chunkOf(i).
+    [[nodiscard]] const std::vector<std::shared_ptr<const Chunk>> &chunks() const { return m_data->chunks; }
+    [[nodiscard]] const Chunk &chunkOf(qsizetype i) const { return *m_data->chunks[m_data->rows[size_t(i)].chunk]; }
+    [[nodiscard]] quint32 recordOf(qsizetype i) const { return m_data->rows[size_t(i)].index; }
     /// The card as a value, made on demand.
     [[nodiscard]] Card card(qsizetype i) const;
     /// card(i) == other.card(j), without making either.
@@ -110,7 +122,6 @@ private:
     };
     std::shared_ptr<const Data> m_data;
 
-    [[nodiscard]] const Chunk &chunkOf(qsizetype i) const { return *m_data->chunks[m_data->rows[size_t(i)].chunk]; }
     [[nodiscard]] const Record &record(qsizetype i) const
     {
         const Row &row = m_data->rows[size_t(i)];

@@ -40,10 +40,10 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
     /// What the rows hold, for the memory figures.
-    [[nodiscard]] qsizetype heldBytes() const { return qsizetype(m_rows.capacity()) * qsizetype(sizeof(Row)); }
+    [[nodiscard]] qsizetype heldBytes() const { return qsizetype(m_held.capacity()) * qsizetype(sizeof(Row)); }
 
 protected:
-    [[nodiscard]] qsizetype size() const override { return qsizetype(m_rows.size()); }
+    [[nodiscard]] qsizetype size() const override;
 
 private:
     friend class CardsViewModel;
@@ -52,23 +52,23 @@ private:
     struct Row {
         const CardStore *store = nullptr;
         quint32 index = 0; ///< a store holds fewer than 2^32 cards (the reply limit sees to that)
-        CardStatus::Value status = CardStatus::Unused;
         [[nodiscard]] qint64 id() const { return store->id(index); }
-        friend bool operator==(const Row &a, const Row &b)
-        {
-            return a.status == b.status && a.store->sameCard(a.index, *b.store, b.index);
-        }
+        friend bool operator==(const Row &a, const Row &b) { return a.store->sameCard(a.index, *b.store, b.index); }
     };
+    /// The row shown at `row`.
+    [[nodiscard]] Row rowAt(int row) const;
 
+    /// A new filter or search: the owner's filtered list changes inside a reset of the rows.
+    template<typename Change> void refilter(Change change) { resetRows(change); }
+    /// Before a reload changes the owner's list: the rows shown are held as they are until replaceRows.
+    void holdRows();
     /**
-     * Shows `filtered` (indexes into `cards`). With `keepPlace` the rows are replaced by card id, so a reload
-     * keeps the view's place; otherwise (a new filter or search) the list is reset. `unchanged`, when given,
-     * says for each card whether it equals the shown card of the same id.
+     * The held rows replaced by the owner's filtered list of `cards`, by card id, so a view keeps its place.
+     * `unchanged`, when given, says for each card whether it equals the shown card of the same id.
      */
-    void show(const CardStore &cards, const std::vector<CardStatus::Value> &statuses,
-              const std::vector<qsizetype> &filtered, bool keepPlace, const std::vector<char> *unchanged);
+    void replaceRows(const CardStore &cards, const std::vector<char> *unchanged);
     /**
-     * The rows of `next` replacing the shown ones when both run by strictly falling id, as removals,
+     * The rows of `next` replacing the held ones when both run by strictly falling id, as removals,
      * insertions and changed ranges found in one walk (no table of keys); false, with nothing done, when
      * either list is not in that order.
      */
@@ -78,7 +78,10 @@ private:
     CardsViewModel *m_owner;
     /// The cards the rows index: a shared copy of the owner's list, never changed in place.
     CardStore m_shown;
-    /// The list shown before, which the rows not yet replaced index while an update is under way.
+    /// The list shown before, which the held rows not yet replaced index while a reload is under way.
     CardStore m_previous;
-    std::vector<Row> m_rows;
+    /// While a reload replaces the rows, the rows as they stand; otherwise the rows are the owner's filtered list
+    /// (nothing is built per row).
+    std::vector<Row> m_held;
+    bool m_holding = false;
 };

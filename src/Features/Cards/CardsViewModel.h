@@ -145,6 +145,11 @@ public:
         quint64 baseGeneration = 0;
     };
     [[nodiscard]] static Prepared prepare(CardStore cards, CardStore base);
+    /**
+     * A chunk's statuses and search text, into its `derived`: run by the export's reader on the pool as each slice
+     * arrives, so that prepare() only joins them. Reads each distinct status text once.
+     */
+    static void derive(const CardStore::Chunk &chunk);
 
 Q_SIGNALS:
     void cardsChanged();

@@ -18,8 +18,13 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -30,59 +35,161 @@ const QString kCountsPath = QStringLiteral("/admin/card/status_counts");
 // that holds one is tested field by field.
 constexpr char kFieldSeparator = '\x01';
 
-/// The last text that was not plain ASCII and its lowered UTF-8: instance names and remarks come as a few
-/// shared texts, so lowering each once keeps their copies out of the walk over every card.
-struct LoweredText {
-    QByteArray text;
-    QByteArray lowered;
+/// The lowered UTF-8 of the few texts beyond plain ASCII met last, a field's own: instance names and remarks
+/// come as a few shared texts, which change from card to card, so each is lowered once.
+class LoweredTexts
+{
+public:
+    const QByteArray &of(QByteArrayView text)
+    {
+        for (const Entry &e : m_seen) {
+            if (QByteArrayView(e.text) == text)
+                return e.lowered;
+        }
+        Entry e{text.toByteArray(), QString::fromUtf8(text).toLower().toUtf8()};
+        if (m_seen.size() < kKept) {
+            m_seen.push_back(std::move(e));
+            return m_seen.back().lowered;
+        }
+        Entry &slot = m_seen[m_next];
+        m_next = (m_next + 1) % kKept;
+        slot = std::move(e);
+        return slot.lowered;
+    }
+
+private:
+    struct Entry {
+        QByteArray text;
+        QByteArray lowered;
+    };
+    static constexpr size_t kKept = 16;
+    std::vector<Entry> m_seen;
+    size_t m_next = 0;
 };
 
-const QByteArray &lowered(QByteArrayView text, LoweredText &last)
+/// The status of each distinct status text met so far: a status is read once per text, not once per card.
+class StatusTexts
 {
-    if (text != QByteArrayView(last.text)) {
-        last.text = text.toByteArray();
-        last.lowered = QString::fromUtf8(text).toLower().toUtf8();
-    }
-    return last.lowered;
-}
-
-bool isAscii(QByteArrayView text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-/// The bytes writeLowered writes for a text.
-qsizetype loweredSize(QByteArrayView text, LoweredText &last)
-{
-    return (isAscii(text) ? text.size() : lowered(text, last).size()) + 1;
-}
-
-/// The text lower-cased (as QString::toLower does) in UTF-8, then the field separator, written at `to`; gives
-/// the end. Plain ASCII, which keys and addresses are, is lowered byte by byte.
-char *writeLowered(char *to, QByteArrayView text, LoweredText &last)
-{
-    const char *from = text.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = from[i];
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            const QByteArray &bytes = lowered(text, last);
-            std::memcpy(to, bytes.constData(), size_t(bytes.size()));
-            to[bytes.size()] = kFieldSeparator;
-            return to + bytes.size() + 1;
+public:
+    CardStatus::Value of(QByteArrayView text)
+    {
+        for (const auto &[bytes, value] : m_seen) {
+            if (QByteArrayView(bytes) == text)
+                return value;
         }
-        to[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        const CardStatus::Value value = CardText::statusOf(QString::fromUtf8(text));
+        if (m_seen.size() < kKept)
+            m_seen.emplace_back(text.toByteArray(), value);
+        return value;
     }
-    to[text.size()] = kFieldSeparator;
-    return to + text.size() + 1;
-}
 
-/// One thread's last lowered texts, a field each.
-struct LoweredFields {
-    LoweredText key, software, ip, remarks;
+private:
+    static constexpr size_t kKept = 16;
+    std::vector<std::pair<QByteArray, CardStatus::Value>> m_seen;
+};
+
+/// A card's search text as it is written: the lowered fields, each followed by the separator.
+class SearchTextWriter
+{
+public:
+    explicit SearchTextWriter(std::vector<char> &out) : m_out(out) {}
+
+    /// The text lower-cased (as QString::toLower does) in UTF-8, then the separator. Plain ASCII, which keys and
+    /// addresses are, is lowered byte by byte.
+    void add(QByteArrayView text, LoweredTexts &lowered)
+    {
+        char *to = room(size_t(text.size()) + 1);
+        const char *from = text.data();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = from[i];
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                const QByteArray &bytes = lowered.of(text);
+                to = room(size_t(bytes.size()) + 1);
+                std::memcpy(to, bytes.constData(), size_t(bytes.size()));
+                to[bytes.size()] = kFieldSeparator;
+                m_used += size_t(bytes.size()) + 1;
+                return;
+            }
+            to[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+        to[text.size()] = kFieldSeparator;
+        m_used += size_t(text.size()) + 1;
+    }
+    [[nodiscard]] size_t size() const { return m_used; }
+    void finish() { m_out.resize(m_used); }
+
+private:
+    std::vector<char> &m_out;
+    size_t m_used = 0;
+
+    char *room(size_t more)
+    {
+        if (m_used + more > m_out.size())
+            m_out.resize(std::max(m_out.size() * 2, m_used + more));
+        return m_out.data() + m_used;
+    }
 };
 
 /// The four searched fields of a card, in the search text's order.
 constexpr CardStore::Text kSearched[] = {CardStore::Key, CardStore::Software, CardStore::FirstIP, CardStore::Remarks};
+
+/// A text of a chunk in UTF-8, as CardStore::utf8 gives it (a text UTF-8 cannot carry exactly is approximated).
+QByteArrayView utf8Of(const CardStore::Chunk &chunk, CardStore::TextRef ref, QByteArray &scratch)
+{
+    if (ref.length & CardStore::kOdd) {
+        scratch = chunk.odd[ref.offset].toUtf8();
+        return scratch;
+    }
+    return {chunk.bytes.data() + ref.offset, qsizetype(ref.length)};
+}
+
+/**
+ * Calls hit(at) at each place where `needle` (two bytes or more, or one) begins in `text`, in one pass that
+ * compares 16 places at a time by the needle's first and last bytes; hit gives where the scan goes on, past
+ * `at`. A skip within the 16 places keeps the rest of their candidates.
+ */
+template<typename Hit> void findAll(QByteArrayView text, QByteArrayView needle, Hit hit)
+{
+    const size_t m = size_t(needle.size());
+    const size_t n = size_t(text.size());
+    if (m == 0 || m > n)
+        return;
+    const char *p = text.data();
+    const char *q = needle.data();
+    const auto rest = [&](size_t at) { return m <= 2 || std::memcmp(p + at + 1, q + 1, m - 2) == 0; };
+    const size_t last = n - m; // the last place a match can begin
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(q[0]);
+    const __m128i final = _mm_set1_epi8(q[m - 1]);
+    while (at + 15 <= last) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at + m - 1));
+        auto candidates = quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+        size_t next = at + 16;
+        while (candidates) {
+            const size_t place = at + size_t(std::countr_zero(candidates));
+            if (!rest(place)) {
+                candidates &= candidates - 1;
+                continue;
+            }
+            const size_t after = hit(place);
+            if (after >= at + 16) {
+                next = after;
+                break;
+            }
+            candidates &= ~((quint32(1) << (after - at)) - 1);
+        }
+        at = next;
+    }
+#endif
+    while (at <= last) {
+        if (p[at] == q[0] && p[at + m - 1] == q[m - 1] && rest(at))
+            at = hit(at);
+        else
+            ++at;
+    }
+}
 
 // Cards in one piece of the preparation; the pieces are done side by side.
 constexpr qsizetype kPieceCards = 8192;
@@ -111,6 +218,30 @@ bool CardsViewModel::matches(const Card &card, CardStatus::Value status, const Q
            || card.firstIP.toLower().contains(query) || card.remarks.toLower().contains(query);
 }
 
+void CardsViewModel::derive(const CardStore::Chunk &chunk)
+{
+    CardStore::Chunk::Derived d;
+    const size_t n = chunk.records.size();
+    d.statuses.resize(n);
+    d.ends.resize(n);
+    d.text.resize(n * 64);
+    SearchTextWriter writer(d.text);
+    LoweredTexts lowered[std::size(kSearched)];
+    StatusTexts statuses;
+    QByteArray scratch;
+    for (size_t k = 0; k < n; ++k) {
+        const CardStore::Record &r = chunk.records[k];
+        for (size_t f = 0; f < std::size(kSearched); ++f)
+            writer.add(utf8Of(chunk, r.texts[kSearched[f]], scratch), lowered[f]);
+        d.ends[k] = quint32(writer.size());
+        const CardStore::TextRef status = r.texts[CardStore::Status];
+        d.statuses[k] = status.length & CardStore::kOdd ? CardText::statusOf(chunk.odd[status.offset])
+                                                        : statuses.of(utf8Of(chunk, status, scratch));
+    }
+    writer.finish();
+    chunk.derived = std::move(d);
+}
+
 CardsViewModel::Prepared CardsViewModel::prepare(CardStore cards, CardStore base)
 {
     // By id, newest first; cards of one id keep the back end's order. The back end usually lists them
@@ -126,29 +257,35 @@ CardsViewModel::Prepared CardsViewModel::prepare(CardStore cards, CardStore base
     };
     const int helpers = memoryBoundHelpers();
 
-    // First each piece's statuses and the size of its search text; then each piece writes its text into its own
-    // part of the one buffer.
+    // What the reader did not derive as the list arrived (a list made from values) is derived here.
+    const std::vector<std::shared_ptr<const CardStore::Chunk>> &chunks = cards.chunks();
+    std::vector<const CardStore::Chunk *> underived;
+    for (const auto &chunk : chunks) {
+        if (chunk->derived.ends.size() != chunk->records.size())
+            underived.push_back(chunk.get());
+    }
+    shareOnPool(underived.size(), helpers, [&](const auto &take) {
+        while (const std::optional<size_t> k = take())
+            derive(*underived[*k]);
+    });
+
+    // The chunks' statuses and search texts joined in the list's order: first each piece's size, then each piece
+    // copies its cards' texts into its own part of the one buffer.
+    const auto textOf = [&cards](qsizetype i) {
+        const CardStore::Chunk::Derived &d = cards.chunkOf(i).derived;
+        const quint32 k = cards.recordOf(i);
+        const quint32 from = k ? d.ends[k - 1] : 0;
+        return std::pair(d.text.data() + from, size_t(d.ends[k] - from));
+    };
     out.statuses.resize(size_t(n));
     std::vector<qsizetype> offsets(pieces + 1, 0);
     shareOnPool(pieces, helpers, [&](const auto &take) {
-        LoweredFields last;
-        // Statuses come as a few shared texts: the last one's value is kept.
-        QByteArray lastStatus;
-        CardStatus::Value lastValue = CardText::statusOf(QString());
         while (const std::optional<size_t> piece = take()) {
             const auto [from, to] = range(*piece);
             qsizetype bytes = 0;
             for (qsizetype i = from; i < to; ++i) {
-                bytes += loweredSize(cards.utf8(i, CardStore::Key), last.key);
-                bytes += loweredSize(cards.utf8(i, CardStore::Software), last.software);
-                bytes += loweredSize(cards.utf8(i, CardStore::FirstIP), last.ip);
-                bytes += loweredSize(cards.utf8(i, CardStore::Remarks), last.remarks);
-                if (const QByteArrayView status = cards.utf8(i, CardStore::Status);
-                    status != QByteArrayView(lastStatus)) {
-                    lastStatus = status.toByteArray();
-                    lastValue = CardText::statusOf(cards.text(i, CardStore::Status));
-                }
-                out.statuses[size_t(i)] = lastValue;
+                bytes += qsizetype(textOf(i).second);
+                out.statuses[size_t(i)] = cards.chunkOf(i).derived.statuses[cards.recordOf(i)];
             }
             offsets[*piece + 1] = bytes;
         }
@@ -158,21 +295,22 @@ CardsViewModel::Prepared CardsViewModel::prepare(CardStore cards, CardStore base
     out.starts.resize(size_t(n) + 1);
     char *const text = out.searchText.data();
     shareOnPool(pieces, helpers, [&](const auto &take) {
-        LoweredFields last;
         while (const std::optional<size_t> piece = take()) {
             const auto [from, to] = range(*piece);
-            char *at = text + offsets[*piece];
+            qsizetype at = offsets[*piece];
             for (qsizetype i = from; i < to; ++i) {
-                out.starts[size_t(i)] = at - text;
-                at = writeLowered(at, cards.utf8(i, CardStore::Key), last.key);
-                at = writeLowered(at, cards.utf8(i, CardStore::Software), last.software);
-                at = writeLowered(at, cards.utf8(i, CardStore::FirstIP), last.ip);
-                at = writeLowered(at, cards.utf8(i, CardStore::Remarks), last.remarks);
+                out.starts[size_t(i)] = at;
+                const auto [bytes, size] = textOf(i);
+                std::memcpy(text + at, bytes, size);
+                at += qsizetype(size);
             }
-            Q_ASSERT(at == text + offsets[*piece + 1]);
+            Q_ASSERT(at == offsets[*piece + 1]);
         }
     });
     out.starts[size_t(n)] = offsets.back();
+    // The list holds the joined copy only.
+    for (const auto &chunk : chunks)
+        chunk->derived = {};
 
     // Both lists run newest first: one walk pairs the cards of equal id, and the pairs are compared side by side.
     std::vector<qsizetype> partner(size_t(n), -1);
@@ -214,9 +352,8 @@ qsizetype CardsViewModel::indexBytes() const
 void CardsViewModel::rebuildFiltered()
 {
     const bool allBefore = allFilteredSelected();
-    computeFiltered();
     // A new filter or search starts at the top.
-    m_list->show(m_cards, m_statuses, m_filtered, false, nullptr);
+    m_list->refilter([this] { computeFiltered(); });
     Q_EMIT filteredChanged();
     if (allFilteredSelected() != allBefore)
         Q_EMIT selectAllStateChanged();
@@ -251,27 +388,23 @@ void CardsViewModel::computeFiltered()
         }
         return;
     }
-    // One pass over all the cards' search text; after a hit the scan goes on at the next card, so the walk to
-    // the card of each hit goes forward only.
+    // One pass over all the cards' search text; after a hit the scan goes on at the next card, and the card of
+    // each hit is found forward from the last one.
     const QByteArray needle = query.toUtf8();
-    const char *text = m_searchIndex.constData();
-    const qsizetype size = m_searchIndex.size();
-    const bool oneByte = needle.size() == 1;
-    qsizetype at = 0;
+    const std::vector<qsizetype> &starts = m_searchStarts;
     qsizetype card = 0;
-    while (at < size) {
-        const void *hit = oneByte ? std::memchr(text + at, needle[0], size_t(size - at))
-                                  : memmem(text + at, size_t(size - at), needle.constData(), size_t(needle.size()));
-        if (!hit)
-            break;
-        const qsizetype offset = static_cast<const char *>(hit) - text;
-        while (m_searchStarts[size_t(card) + 1] <= offset)
+    findAll(QByteArrayView(m_searchIndex), QByteArrayView(needle), [&](size_t at) {
+        const auto offset = qsizetype(at);
+        // Hits are mostly in the next card or close to it; a far one is looked up by halves.
+        for (int k = 0; k < 8 && starts[size_t(card) + 1] <= offset; ++k)
             ++card;
+        if (starts[size_t(card) + 1] <= offset)
+            card = qsizetype(std::upper_bound(starts.begin() + card + 1, starts.end(), offset) - starts.begin()) - 1;
         if (!byStatus || m_statuses[size_t(card)] == m_status)
             m_filtered.push_back(card);
-        at = m_searchStarts[size_t(card) + 1];
         ++card;
-    }
+        return size_t(starts[size_t(card)]);
+    });
 }
 
 void CardsViewModel::pruneSelection()
@@ -310,7 +443,8 @@ void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &
     prepared.base = {};
 
     // Everything is assigned first, then the rows change (by card id, so the list keeps its place), then the
-    // signals go out.
+    // signals go out; meanwhile the rows shown stay as they were.
+    m_list->holdRows();
     m_cards = std::move(prepared.cards);
     ++m_generation;
     m_statuses = std::move(prepared.statuses);
@@ -320,7 +454,7 @@ void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &
     m_loadedAt = m_clock();
     pruneSelection();
     computeFiltered();
-    m_list->show(m_cards, m_statuses, m_filtered, true, baseShown ? &prepared.unchanged : nullptr);
+    m_list->replaceRows(m_cards, baseShown ? &prepared.unchanged : nullptr);
     prepared = {};
     if (m_cards.size() >= kTrimFrom)
         giveBackFreedMemory();
