@@ -296,6 +296,89 @@ private Q_SLOTS:
         QCOMPARE(shownKeys(model), keys);
     }
 
+    // A list read in several slices, whose statuses, instance names and remarks come as more shared texts than
+    // are kept at once (beyond ASCII, in any case): every filter and search shows exactly the cards, in order, for
+    // which the one-card test holds.
+    void longListSearchedAsEachCardReads_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("search");
+        // clang-format off
+        QTest::newRow("every card") << int(CardStatus::All) << QStringLiteral("v");
+        QTest::newRow("two bytes") << int(CardStatus::All) << QStringLiteral("t-");
+        QTest::newRow("sparse keys") << int(CardStatus::All) << QStringLiteral("vt-0004");
+        QTest::newRow("whole key") << int(CardStatus::All) << QStringLiteral("VT-04321-ABCD-EFGH");
+        QTest::newRow("longer than a block") << int(CardStatus::All) << QStringLiteral("4321-abcd-efgh");
+        QTest::newRow("first and last bytes, not between") << int(CardStatus::All) << QStringLiteral("vx-0");
+        QTest::newRow("many hits in short cards") << int(CardStatus::All) << QStringLiteral("1");
+        QTest::newRow("instance beyond ASCII") << int(CardStatus::All) << QStringLiteral("ärger app 1");
+        QTest::newRow("remarks, capitals in the data") << int(CardStatus::All) << QStringLiteral("σίσυφ");
+        QTest::newRow("IPv6 typed lower") << int(CardStatus::All) << QStringLiteral("fe80::a");
+        QTest::newRow("the last card's remarks") << int(CardStatus::All) << QStringLiteral("尾");
+        QTest::newRow("none") << int(CardStatus::All) << QStringLiteral("zzz");
+        QTest::newRow("used, by any case") << int(CardStatus::Used) << QString();
+        QTest::newRow("unknown words are unused") << int(CardStatus::Unused) << QString();
+        QTest::newRow("banned and searched") << int(CardStatus::Banned) << QStringLiteral("pro");
+        QTest::newRow("expired, sparse") << int(CardStatus::Expired) << QStringLiteral("vt-01");
+        // clang-format on
+    }
+    void longListSearchedAsEachCardReads()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, search);
+        const QStringList statuses{QStringLiteral("unused"),
+                                   QStringLiteral("USED"),
+                                   QStringLiteral("Used"),
+                                   QStringLiteral("used"),
+                                   QStringLiteral("banned"),
+                                   QStringLiteral("BANNED"),
+                                   QStringLiteral("expired"),
+                                   QStringLiteral("Expired"),
+                                   QStringLiteral("all"),
+                                   QStringLiteral("weird"),
+                                   QString(),
+                                   QStringLiteral("ＵＳＥＤ"),
+                                   QStringLiteral("usé"),
+                                   QStringLiteral("uSeD"),
+                                   QStringLiteral("EXPIRED"),
+                                   QStringLiteral("Banned"),
+                                   QStringLiteral("ALL"),
+                                   QStringLiteral("unUsed"),
+                                   QStringLiteral("used "),
+                                   QStringLiteral("bAnned")};
+        QList<QByteArray> cards;
+        const int n = 6000; // several slices of the export
+        for (int i = 1; i <= n; ++i) {
+            QJsonObject extra{{QStringLiteral("software"), i % 3 ? QStringLiteral("ÄRGER App %1").arg(i % 23)
+                                                                 : QStringLiteral("云剪辑 Pro %1").arg(i % 19)}};
+            if (i % 4 == 0)
+                extra.insert(QStringLiteral("remarks"), QStringLiteral("ΣΊΣΥΦΟΣ %1").arg(i % 17));
+            if (i % 2)
+                extra.insert(QStringLiteral("first_ip"), QStringLiteral("FE80::%1").arg(i, 0, 16));
+            if (i == n)
+                extra.insert(QStringLiteral("remarks"), QStringLiteral("结尾"));
+            const QString key = i % 5 ? QStringLiteral("VT-%1-ABCD-EFGH").arg(i, 5, 10, QLatin1Char('0'))
+                                      : QStringLiteral("1%1").arg(i % 10);
+            cards.append(cardJson(i, key, statuses.at(i % statuses.size()), extra));
+        }
+        exportBody = list(cards);
+        CardsViewModel model;
+        loaded(model);
+        QCOMPARE(model.cardCount(), n);
+        model.setStatus(CardStatus::Value(status));
+        model.setSearchText(search);
+
+        QStringList expected;
+        const QString query = search.toLower();
+        for (qsizetype i = 0; i < model.cards().size(); ++i) {
+            const Card card = model.cards().card(i);
+            if (CardsViewModel::matches(card, CardStatus::Value(status), query))
+                expected.append(card.key);
+        }
+        QCOMPARE(expected.isEmpty(), search == QStringLiteral("zzz") || search == QStringLiteral("vx-0"));
+        QCOMPARE(shownKeys(model), expected);
+    }
+
     // A long list is prepared in pieces side by side: every card's status, search text and sameness with the
     // list shown come out as the one-card rules give them, across the pieces' seams.
     void longListPreparedCardByCard()

@@ -548,6 +548,48 @@ private Q_SLOTS:
         quickfind::type(find(QStringLiteral("searchField")), QStringLiteral("k-00"));
         QTRY_COMPARE(list->property("contentY").toReal(), -list->property("topMargin").toReal());
     }
+    // Each keystroke redraws the rows from the top with the cards it finds, each row showing its own card (key
+    // and status); the next key narrows them, and taking it back widens them again.
+    void keystrokesRedrawTheRows()
+    {
+        QJsonArray cards;
+        for (int id = 1; id <= 40; ++id)
+            cards.append(cardObject(id, QStringLiteral("K-%1").arg(id, 4, 10, QLatin1Char('0')),
+                                    id % 2 ? QStringLiteral("USED") : QStringLiteral("banned")));
+        m_cards = QJsonDocument(cards).toJson(QJsonDocument::Compact);
+        showAndLoad();
+        auto *list = qobject_cast<QQuickItem *>(find(QStringLiteral("cardList")));
+        QVERIFY(list);
+        // What the rows in view draw, top to bottom.
+        const auto drawn = [list] {
+            QList<std::pair<qreal, QString>> rows;
+            const qreal top = list->property("contentY").toReal();
+            for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (!row->isVisible() || !row->objectName().startsWith(QStringLiteral("cardRow"))
+                    || row->y() + row->height() < top || row->y() > top + list->height())
+                    continue;
+                rows.append({row->y(), textOf(quickfind::item(row, QStringLiteral("cardKey"), true)) + u' '
+                                           + textOf(quickfind::item(row, QStringLiteral("cardStatus"), true))});
+            }
+            std::sort(rows.begin(), rows.end());
+            QStringList texts;
+            for (const auto &row : rows)
+                texts.append(row.second);
+            return texts;
+        };
+        QTRY_COMPARE(drawn().value(0), QStringLiteral("K-0040 已封禁"));
+
+        quickfind::type(find(QStringLiteral("searchField")), QStringLiteral("k-001"));
+        QTRY_COMPARE(drawn().mid(0, 3), (QStringList{QStringLiteral("K-0019 已使用"), QStringLiteral("K-0018 已封禁"),
+                                                     QStringLiteral("K-0017 已使用")}));
+        quickfind::keys(window(), QStringLiteral("6"));
+        QTRY_COMPARE(drawn(), QStringList{QStringLiteral("K-0016 已封禁")});
+        QTest::keyClick(window(), Qt::Key_Backspace);
+        QTRY_COMPARE(model()->filteredCount(), 10);
+        QTRY_COMPARE(drawn().mid(0, 2),
+                     (QStringList{QStringLiteral("K-0019 已使用"), QStringLiteral("K-0018 已封禁")}));
+    }
+
     // The detail's "最后活跃" is an age at the last load: a reload while the sheet is open moves it on, though
     // the card came back unchanged.
     void detailAgeFollowsEachLoad()

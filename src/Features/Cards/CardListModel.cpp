@@ -12,10 +12,7 @@ constexpr int kMaxRuns = 256;
 
 CardListModel::CardListModel(CardsViewModel *owner) : RowListModel(owner), m_owner(owner) {}
 
-qsizetype CardListModel::size() const
-{
-    return qsizetype(m_holding ? m_held.size() : m_owner->m_filtered.size());
-}
+qsizetype CardListModel::size() const { return qsizetype(m_holding ? m_held.size() : m_owner->m_filtered.size()); }
 
 CardListModel::Row CardListModel::rowAt(int row) const
 {

@@ -1,7 +1,8 @@
 // The card tab's parts that only a list of a million cards needs: the export read as it arrives into a packed
-// store (CardStore, CardExportReader), the sort and the packed search text made on the pool (prepare), the status
-// filter and the search run over those packed arrays, and the rows replaced by id in one walk. What any list with
-// row actions has (selection, commands, the sheets' requests) is in CardsViewModel.cpp, as in the instances tab.
+// store (CardStore, CardExportReader), each slice's statuses and packed search text derived on the pool as it
+// arrives (derive), the sort and the join of those texts (prepare), the status filter and the search run over those
+// packed arrays, and the rows replaced by id in one walk. What any list with row actions has (selection, commands,
+// the sheets' requests) is in CardsViewModel.cpp, as in the instances tab.
 #include "CardsViewModel.h"
 
 #include "APIClient.h"
@@ -473,9 +474,11 @@ QCoro::Task<LoadableViewModel::Publish> CardsViewModel::fetch()
 {
     const LifetimeToken current = currentLoad();
     const ScopedClient api = loadRequests();
-    // The export is read as it arrives, a slice at a time on the pool, and never held whole.
-    QCoro::Task<CardStore> listTask = api.getStreamed(kExportPath,
-                                                      [] { return std::make_shared<CardExportReader>(kExportPath); });
+    // The export is read as it arrives, a slice at a time on the pool, and never held whole; each slice's statuses
+    // and search text are derived there too, so that after the last byte they are only joined.
+    QCoro::Task<CardStore> listTask = api.getStreamed(kExportPath, [] {
+        return std::make_shared<CardExportReader>(kExportPath, [](CardStore::Chunk &chunk) { derive(chunk); });
+    });
     QCoro::Task<CardStatusCounts> countsTask = api.getJSON<CardStatusCounts>(kCountsPath);
     auto both = api.all(std::move(listTask), std::move(countsTask));
     std::tuple<CardStore, CardStatusCounts> result = co_await std::move(both);
