@@ -1,5 +1,6 @@
 // The card tab at 100,000 and 1,000,000 cards: decoding, sorting and publishing the export against parsing it
-// alone, one keystroke of search against a plain substring scan of the same four fields of the same cards, and
+// alone, one keystroke of search against a plain scan of the packed text it searches (and, for scale, a case-blind
+// scan of the same four fields of the same cards), and
 // the memory a load costs through the network path (the client fetching the export from the local back end).
 // Each ratio comes from interleaved runs, median of 7 (15 for keystrokes).
 // Run a Release build: build/rel/bench/bench_cards (the ratios print first, then the benchmarks;
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -94,6 +96,37 @@ qsizetype plainScan(const QList<Card> &cards, const QString &query)
                 || c.firstIP.contains(query, Qt::CaseInsensitive) || c.remarks.contains(query, Qt::CaseInsensitive);
     }
     return hits;
+}
+
+/// The yardstick of one keystroke as a skilled user writes it: the cards whose packed search text (the one the
+/// search reads) holds the query, by memmem over the whole text, going on at the next card after each hit.
+qsizetype packedScan(const CardsViewModel::Prepared &packed, const QString &query)
+{
+    const QByteArray needle = query.toLower().toUtf8();
+    const char *text = packed.searchText.constData();
+    const auto size = size_t(packed.searchText.size());
+    const std::vector<qsizetype> &starts = packed.starts;
+    qsizetype hits = 0;
+    qsizetype card = 0;
+    size_t at = 0;
+    while (const void *hit = memmem(text + at, size - at, needle.constData(), size_t(needle.size()))) {
+        const auto offset = qsizetype(static_cast<const char *>(hit) - text);
+        // The next card is the usual answer; a far one is found by halves.
+        for (int k = 0; k < 8 && starts[size_t(card) + 1] <= offset; ++k)
+            ++card;
+        if (starts[size_t(card) + 1] <= offset)
+            card = qsizetype(std::upper_bound(starts.begin() + card + 1, starts.end(), offset) - starts.begin()) - 1;
+        ++hits;
+        at = size_t(starts[size_t(++card)]);
+    }
+    return hits;
+}
+
+/// The machine's load average over the last minute, as /proc/loadavg gives it.
+QByteArray machineLoad()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
 }
 
 /// The scan's records: the same cards as values, made once ahead (the model holds them packed).
@@ -187,6 +220,7 @@ bool printNetworkMemory(int count)
 void printRatios(int count)
 {
     const QByteArray bytes = cardExport(count);
+    const QByteArray load = machineLoad();
     CardExportReader reader(QStringLiteral("/admin/card/export/json"));
     reader.feed(bytes);
     (void)reader.finish();
@@ -213,27 +247,33 @@ void printRatios(int count)
     const QStringList queries{QStringLiteral("v"),   QStringLiteral("vt-0004"),     QStringLiteral("abcd-efgh"),
                               QStringLiteral("zzz"), QStringLiteral("203.0.113.7"), QStringLiteral("渠道")};
     const QList<Card> values = valuesOf(model.cards());
+    // The same packed text the model searches, made again for the yardstick.
+    const CardsViewModel::Prepared packed = CardsViewModel::prepare(model.cards(), {});
     for (const QString &q : queries) {
-        std::vector<double> search, scan;
+        std::vector<double> search, packedScans, scan, ratios;
         qsizetype hits = 0;
         for (int i = 0; i < 15; ++i) {
             // One keystroke from an empty field; the clearing after it is not timed.
             search.push_back(msOf([&] { model.setSearchText(q); }));
             const int shown = model.filteredCount();
             model.setSearchText(QString());
-            scan.push_back(msOf([&] { hits = plainScan(values, q); }));
+            packedScans.push_back(msOf([&] { hits = packedScan(packed, q); }));
+            ratios.push_back(search.back() / packedScans.back());
             if (shown != hits) {
-                std::printf("keystroke \"%s\": the search shows %d cards, the scan finds %lld\n", qPrintable(q), shown,
-                            (long long)hits);
+                std::printf("keystroke \"%s\": the search shows %d cards, the packed scan finds %lld\n", qPrintable(q),
+                            shown, (long long)hits);
                 break;
             }
+            scan.push_back(msOf([&] { hits = plainScan(values, q); }));
         }
-        const double k = median(search), s = median(scan);
-        std::printf(
-            "keystroke \"%s\" (%lld hits): %.2f ms, plain scan of the four fields: %.2f ms, ratio %.2f (goal <= 1: "
-            "%s)\n",
-            qPrintable(q), (long long)hits, k, s, k / s, k <= s ? "ok" : "MISSED");
+        const double k = median(search), p = median(packedScans), s = median(scan);
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("keystroke \"%s\" (%lld hits): %.2f ms, plain scan of the packed text %.2f ms, ratio %.2f "
+                    "(rounds %.2f-%.2f; goal <= 1: %s); case-blind scan of the four fields %.2f ms, ratio %.2f\n",
+                    qPrintable(q), (long long)hits, k, p, k / p, ratios.front(), ratios.back(),
+                    k <= p ? "ok" : "MISSED", s, k / s);
     }
+    std::printf("machine load: %s at the start, %s at the end\n", load.constData(), machineLoad().constData());
     std::fflush(stdout);
 }
 

@@ -10,14 +10,16 @@
 //   place     a reload after one card changed, scrolled half-way down: whether the top row stayed, and its time,
 //             against curl fetching the export after a change too (the back end builds it anew), interleaved,
 //             and curl's download of the export built anew against curl's before the change;
-//   keystroke one key typed into the search field to the frame that shows the result, against a plain
-//             substring scan of the same four fields of the same records (case-insensitive), interleaved;
+//   keystroke one key typed into the search field to the frame that shows the result, against a plain scan
+//             of the packed text the search reads (memmem over it all), and, for scale, a case-insensitive
+//             substring scan of the same four fields of the same records, interleaved;
 //   stall     the longest time the main thread's event loop was held (StallMeter: calls posted every 5 ms
 //             from another thread, and how late they ran) during the first load, the warm reloads and the
 //             keystrokes;
 //   memory    VmHWM and VmRSS of the console's process around its first visit of the tab, the peak reset
 //             just before, against the reply's size; each count runs in a fresh process of its own;
-// then per-card figures against those at the smallest N.
+// with the machine's load and the reader's kernels, and the spread of each ratio over its rounds; then per-card
+// figures against those at the smallest N.
 //
 // Run it through bench/bench_cards_e2e.sh (a Release build, a private D-Bus session with an unlocked keyring for
 // the session's secure storage). Arguments: card counts, e.g. 10000 100000.
@@ -29,6 +31,7 @@
 
 #include "APIClient.h"
 #include "AppTab.h"
+#include "CardExportReader.h"
 #include "CardsViewModel.h"
 #include "CookieStore.h"
 #include "DeviceIdentity.h"
@@ -53,6 +56,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTest>
 #include <QTimer>
@@ -60,10 +64,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -198,6 +204,46 @@ qsizetype plainScan(const QList<Card> &cards, const QString &query)
     return hits;
 }
 
+/// The yardstick of one keystroke as a skilled user writes it: the cards whose packed search text (the one the
+/// search reads) holds the query, by memmem over the whole text, going on at the next card after each hit.
+qsizetype packedScan(const CardsViewModel::Prepared &packed, const QString &query)
+{
+    const QByteArray needle = query.toLower().toUtf8();
+    const char *text = packed.searchText.constData();
+    const auto size = size_t(packed.searchText.size());
+    const std::vector<qsizetype> &starts = packed.starts;
+    qsizetype hits = 0;
+    qsizetype card = 0;
+    size_t at = 0;
+    while (const void *hit = memmem(text + at, size - at, needle.constData(), size_t(needle.size()))) {
+        const auto offset = qsizetype(static_cast<const char *>(hit) - text);
+        // The next card is the usual answer; a far one is found by halves.
+        for (int k = 0; k < 8 && starts[size_t(card) + 1] <= offset; ++k)
+            ++card;
+        if (starts[size_t(card) + 1] <= offset)
+            card = qsizetype(std::upper_bound(starts.begin() + card + 1, starts.end(), offset) - starts.begin()) - 1;
+        ++hits;
+        at = size_t(starts[size_t(++card)]);
+    }
+    return hits;
+}
+
+/// The machine's load average over the last minute, as /proc/loadavg gives it.
+double machineLoad()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+/// The smallest and largest of a figure's rounds.
+std::pair<double, double> spread(const std::vector<double> &v)
+{
+    if (v.empty())
+        return {0, 0};
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return {*lo, *hi};
+}
+
 struct Figures {
     int cards = 0;
     qint64 replyBytes = 0;
@@ -213,6 +259,10 @@ struct Figures {
     double keyMs = 0;
     double keyWorkMs = 0;
     double scanMs = 0;
+    double packedScanMs = 0;
+    /// Each round's warm load against its bare download, and each key's work against its packed scan.
+    double warmQtLow = 0, warmQtHigh = 0, keyPackedLow = 0, keyPackedHigh = 0;
+    double loadBefore = 0, loadAfter = 0;
     double coldStallMs = 0;
     double loadStallMs = 0;
     double keyStallMs = 0;
@@ -247,8 +297,10 @@ private:
     /// Calls fn on each figure, in the one order both ends of the line use.
     template<typename Self, typename Fn> static void eachField(Self &f, Fn fn)
     {
-        for (auto *x : {&f.coldMs, &f.warmMs, &f.curlMs, &f.qtMs, &f.placeMs, &f.placeCurlMs, &f.rebuiltCurlMs,
-                        &f.keyMs, &f.keyWorkMs, &f.scanMs, &f.coldStallMs, &f.loadStallMs, &f.keyStallMs})
+        for (auto *x : {&f.coldMs,       &f.warmMs,        &f.curlMs,      &f.qtMs,         &f.placeMs,
+                        &f.placeCurlMs,  &f.rebuiltCurlMs, &f.keyMs,       &f.keyWorkMs,    &f.scanMs,
+                        &f.packedScanMs, &f.warmQtLow,     &f.warmQtHigh,  &f.keyPackedLow, &f.keyPackedHigh,
+                        &f.loadBefore,   &f.loadAfter,     &f.coldStallMs, &f.loadStallMs,  &f.keyStallMs})
             fn(*x);
         for (auto *x : {&f.replyBytes, &f.idleKiB, &f.peakKiB, &f.heldKiB, &f.storeKiB, &f.indexKiB})
             fn(*x);
@@ -269,6 +321,7 @@ public:
 
     bool go(QString *error)
     {
+        m_fig.loadBefore = machineLoad();
         if (!m_backend.start({QStringLiteral("--cards"), QString::number(m_fig.cards), QStringLiteral("--no-update")},
                              error, kTimeoutMs))
             return false;
@@ -320,6 +373,7 @@ public:
 
         if (!firstVisit(error) || !warmReloads(exportUrl, error) || !keepsPlace(exportUrl, error) || !keystrokes(error))
             return false;
+        m_fig.loadAfter = machineLoad();
         return true;
     }
 
@@ -432,7 +486,7 @@ private:
 
     bool warmReloads(const QUrl &exportUrl, QString *error)
     {
-        std::vector<double> warm, curl, qt;
+        std::vector<double> warm, curl, qt, ratios;
         for (int i = 0; i < kRuns; ++i) {
             const CurlRun c = curlExport(exportUrl, m_cookies);
             const double w = reload(true);
@@ -444,12 +498,14 @@ private:
             curl.push_back(c.ms);
             warm.push_back(w);
             qt.push_back(q);
+            ratios.push_back(w / q);
             m_fig.replyBytes = c.bytes;
             m_fig.curlReused = c.reused;
         }
         m_fig.warmMs = median(warm);
         m_fig.curlMs = median(curl);
         m_fig.qtMs = median(qt);
+        std::tie(m_fig.warmQtLow, m_fig.warmQtHigh) = spread(ratios);
         return true;
     }
 
@@ -547,7 +603,9 @@ private:
         values.reserve(m->cards().size());
         for (qsizetype i = 0; i < m->cards().size(); ++i)
             values.append(m->cards().card(i));
-        std::vector<double> keys, works, scans;
+        // The packed text the search reads, made again for the plain scan.
+        const CardsViewModel::Prepared packed = CardsViewModel::prepare(m->cards(), {});
+        std::vector<double> keys, works, scans, packedScans, ratios;
         for (int round = 0; round < kRuns; ++round) {
             for (int step = 0; step < 2 * int(typed.size()); ++step) {
                 const bool adding = step < typed.size();
@@ -556,6 +614,9 @@ private:
                 scanClock.start();
                 qsizetype hits = plainScan(values, query.trimmed());
                 scans.push_back(msSince(scanClock));
+                scanClock.start();
+                const qsizetype packedHits = query.isEmpty() ? 0 : packedScan(packed, query.trimmed());
+                packedScans.push_back(msSince(scanClock));
                 bool shown = false;
                 const QMetaObject::Connection c = QObject::connect(m, &CardsViewModel::filteredChanged, m,
                                                                    [&] { shown = true; });
@@ -572,7 +633,10 @@ private:
                 stall->stop();
                 m_fig.keyStallMs = std::max(m_fig.keyStallMs, stall->worstMs());
                 QObject::disconnect(c);
-                if (ms < 0 || m->searchText() != query || (!query.isEmpty() && m->filteredCount() != hits)) {
+                if (!query.isEmpty())
+                    ratios.push_back(works.back() / packedScans.back());
+                if (ms < 0 || m->searchText() != query
+                    || (!query.isEmpty() && (m->filteredCount() != hits || packedHits != hits))) {
                     *error = QStringLiteral("the keystroke for \"%1\" showed %2 rows, the scan found %3")
                                  .arg(query)
                                  .arg(m->filteredCount())
@@ -585,6 +649,8 @@ private:
         m_fig.keyMs = median(keys);
         m_fig.keyWorkMs = median(works);
         m_fig.scanMs = median(scans);
+        m_fig.packedScanMs = median(packedScans);
+        std::tie(m_fig.keyPackedLow, m_fig.keyPackedHigh) = spread(ratios);
         return true;
     }
 
@@ -660,20 +726,24 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
                     "(goal <= 2: %s), cold/curl %.2f\n",
                     f.coldMs, f.warmMs, f.curlMs, f.warmMs / f.curlMs, verdict(f.warmMs <= 2 * f.curlMs),
                     f.coldMs / f.curlMs);
-        std::printf("  a bare QNetworkAccessManager's download: %.0f ms (%.2fx curl); warm/bare Qt %.2f (goal <= 1.3: "
-                    "%s), cold/bare Qt %.2f\n",
-                    f.qtMs, f.qtMs / f.curlMs, f.warmMs / f.qtMs, verdictFrom(n, 100000, f.warmMs <= 1.3 * f.qtMs),
-                    f.coldMs / f.qtMs);
+        std::printf("  machine load %.1f at the start, %.1f at the end (%d cores); the reader's kernels: %s\n",
+                    f.loadBefore, f.loadAfter, QThread::idealThreadCount(), CardExportReader::kernels().constData());
+        std::printf("  a bare QNetworkAccessManager's download: %.0f ms (%.2fx curl); warm/bare Qt %.2f (rounds "
+                    "%.2f-%.2f; goal <= 1.3: %s), cold/bare Qt %.2f\n",
+                    f.qtMs, f.qtMs / f.curlMs, f.warmMs / f.qtMs, f.warmQtLow, f.warmQtHigh,
+                    verdictFrom(n, 100000, f.warmMs <= 1.3 * f.qtMs), f.coldMs / f.qtMs);
         std::printf("  reload after a change, scrolled to the middle: %.0f ms; curl -k after a change %.0f ms; "
                     "reload/curl %.2f (goal <= 2: %s); top row %s, %d resets\n",
                     f.placeMs, f.placeCurlMs, f.placeMs / f.placeCurlMs, verdict(f.placeMs <= 2 * f.placeCurlMs),
                     f.placeKept ? "kept" : "LOST", f.placeResets);
         std::printf("  curl -k once the back end has built the export anew: %.0f ms, %.2fx curl before the change\n",
                     f.rebuiltCurlMs, f.rebuiltCurlMs / f.curlMs);
-        std::printf("  keystroke: its work %.2f ms, to the frame %.2f ms; plain scan of the four fields: %.2f ms; "
-                    "work/scan %.2f (goal <= 1: %s), frame/scan %.2f\n",
-                    f.keyWorkMs, f.keyMs, f.scanMs, f.keyWorkMs / f.scanMs,
-                    verdictAt(n, 1000000, f.keyWorkMs <= f.scanMs), f.keyMs / f.scanMs);
+        std::printf("  keystroke: its work %.2f ms, to the frame %.2f ms; plain scan of the packed text %.2f ms, "
+                    "work/scan %.2f (keys %.2f-%.2f; goal <= 1: %s), frame/scan %.2f; case-blind scan of the four "
+                    "fields %.2f ms, work/that %.2f\n",
+                    f.keyWorkMs, f.keyMs, f.packedScanMs, f.keyWorkMs / f.packedScanMs, f.keyPackedLow, f.keyPackedHigh,
+                    verdictAt(n, 1000000, f.keyWorkMs <= f.packedScanMs), f.keyMs / f.packedScanMs, f.scanMs,
+                    f.keyWorkMs / f.scanMs);
         std::printf("  longest main-thread stall: first visit (the tab's QML made too) %.0f ms, warm reloads %.0f ms, "
                     "keystrokes %.0f ms (goal <= 250: %s)\n",
                     f.coldStallMs, f.loadStallMs, f.keyStallMs,

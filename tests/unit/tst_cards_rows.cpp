@@ -64,6 +64,8 @@ private Q_SLOTS:
             << range(1, 50) << (range(1, 20) + range(31, 50)) << QList<qint64>{5, 45} << QString() << 0 << 0 << 1 << 2;
         QTest::newRow("neighbours changed: one range")
             << range(1, 50) << range(1, 50) << QList<qint64>{10, 11, 12} << QString() << 0 << 0 << 0 << 1;
+        QTest::newRow("same cards, a changed one enters the search")
+            << range(1, 50) << range(1, 50) << QList<qint64>{10} << QStringLiteral("new") << 0 << 1 << 0 << 0;
         QTest::newRow("searched list keeps its place")
             << range(1, 50) << range(1, 120) << QList<qint64>{15} << QStringLiteral("k1") << 0 << 1 << 0 << 1;
         // Every other card deleted: too many runs to move the rows run by run.

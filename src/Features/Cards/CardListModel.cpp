@@ -95,6 +95,25 @@ void CardListModel::replaceRows(const CardStore &cards, const std::vector<char> 
     m_previous = CardStore();
 }
 
+void CardListModel::changeRows(const CardStore &cards, const std::vector<char> &unchanged)
+{
+    Q_ASSERT(!m_holding);
+    m_shown = cards;
+    const std::vector<qsizetype> &filtered = m_owner->m_filtered;
+    const int n = int(filtered.size());
+    for (int i = 0; i < n;) {
+        if (unchanged[size_t(filtered[size_t(i)])]) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < n && !unchanged[size_t(filtered[size_t(end)])])
+            ++end;
+        Q_EMIT dataChanged(index(i), index(end - 1));
+        i = end;
+    }
+}
+
 bool CardListModel::mergeRows(std::vector<Row> next, const std::vector<qsizetype> &filtered,
                               const std::vector<char> *unchanged)
 {

@@ -67,6 +67,8 @@ private:
      * `unchanged`, when given, says for each card whether it equals the shown card of the same id.
      */
     void replaceRows(const CardStore &cards, const std::vector<char> *unchanged);
+    /// The rows, at the same places, now read from `cards`: the ones whose card changed are signalled.
+    void changeRows(const CardStore &cards, const std::vector<char> &unchanged);
     /**
      * The rows of `next` replacing the held ones when both run by strictly falling id, as removals,
      * insertions and changed ranges found in one walk (no table of keys); false, with nothing done, when

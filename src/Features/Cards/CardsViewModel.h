@@ -141,6 +141,8 @@ public:
         std::vector<qsizetype> starts;
         CardStore base;
         std::vector<char> unchanged;
+        /// Every card is at the place of the card of the same id in base, and base has no other.
+        bool samePlaces = false;
         /// Which publication `base` was (see m_generation).
         quint64 baseGeneration = 0;
     };
@@ -196,8 +198,8 @@ private:
 
     void publishPrepared(Prepared prepared, const CardStatusCounts &counts);
     void pruneSelection();
-    /// Fills m_filtered; the caller then shows it in the list.
-    void computeFiltered();
+    /// The cards that pass the filter and the search, in order; the caller then shows them in the list.
+    void computeFiltered(std::vector<qsizetype> &out) const;
     void emitSelectionChanged(bool allBefore);
 
     CardListModel *m_list = nullptr;
@@ -208,6 +210,8 @@ private:
     std::vector<qsizetype> m_searchStarts;
     std::vector<CardStatus::Value> m_statuses;
     std::vector<qsizetype> m_filtered;
+    /// A reload's filtered list before it replaces m_filtered (kept for its room).
+    std::vector<qsizetype> m_nextFiltered;
     CardStatusCounts m_counts;
     CardStatus::Value m_status = CardStatus::All;
     QString m_searchText;

@@ -184,8 +184,13 @@ template<typename Hit> void findAll(QByteArrayView text, QByteArrayView needle, 
         at = next;
     }
 #endif
+    // The rest (all of it without SSE2) from one first byte to the next.
     while (at <= last) {
-        if (p[at] == q[0] && p[at + m - 1] == q[m - 1] && rest(at))
+        const void *found = std::memchr(p + at, q[0], last - at + 1);
+        if (!found)
+            return;
+        at = size_t(static_cast<const char *>(found) - p);
+        if (p[at + m - 1] == q[m - 1] && rest(at))
             at = hit(at);
         else
             ++at;
@@ -204,9 +209,18 @@ constexpr qsizetype kTrimFrom = 20000;
 void giveBackFreedMemory()
 {
 #ifdef __GLIBC__
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    malloc_trim(0);
 #endif
 }
+
+/// What a publication replaces, freed off the main thread.
+struct ShownBefore {
+    CardStore cards;
+    CardStore base;
+    std::vector<CardStatus::Value> statuses;
+    QByteArray searchText;
+    std::vector<qsizetype> starts;
+};
 } // namespace
 
 bool CardsViewModel::matches(const Card &card, CardStatus::Value status, const QString &query)
@@ -328,6 +342,9 @@ CardsViewModel::Prepared CardsViewModel::prepare(CardStore cards, CardStore base
             ++j;
         }
     }
+    out.samePlaces = n == base.size();
+    for (qsizetype i = 0; i < n && out.samePlaces; ++i)
+        out.samePlaces = partner[size_t(i)] == i;
     out.unchanged.assign(size_t(n), 0);
     shareOnPool(pieces, helpers, [&](const auto &take) {
         while (const std::optional<size_t> piece = take()) {
@@ -354,27 +371,27 @@ void CardsViewModel::rebuildFiltered()
 {
     const bool allBefore = allFilteredSelected();
     // A new filter or search starts at the top.
-    m_list->refilter([this] { computeFiltered(); });
+    m_list->refilter([this] { computeFiltered(m_filtered); });
     Q_EMIT filteredChanged();
     if (allFilteredSelected() != allBefore)
         Q_EMIT selectAllStateChanged();
 }
 
-void CardsViewModel::computeFiltered()
+void CardsViewModel::computeFiltered(std::vector<qsizetype> &out) const
 {
     const QString query = trimmedBlanks(m_searchText).toLower();
-    m_filtered.clear();
+    out.clear();
     const qsizetype n = m_cards.size();
     if (m_status == CardStatus::All && query.isEmpty()) {
-        m_filtered.resize(size_t(n));
-        std::iota(m_filtered.begin(), m_filtered.end(), qsizetype(0));
+        out.resize(size_t(n));
+        std::iota(out.begin(), out.end(), qsizetype(0));
         return;
     }
     const bool byStatus = m_status != CardStatus::All;
     if (query.isEmpty()) {
         for (qsizetype i = 0; i < n; ++i) {
             if (m_statuses[size_t(i)] == m_status)
-                m_filtered.push_back(i);
+                out.push_back(i);
         }
         return;
     }
@@ -385,7 +402,7 @@ void CardsViewModel::computeFiltered()
                 continue;
             if (std::any_of(std::begin(kSearched), std::end(kSearched),
                             [&](CardStore::Text f) { return m_cards.text(i, f).toLower().contains(query); }))
-                m_filtered.push_back(i);
+                out.push_back(i);
         }
         return;
     }
@@ -402,7 +419,7 @@ void CardsViewModel::computeFiltered()
         if (starts[size_t(card) + 1] <= offset)
             card = qsizetype(std::upper_bound(starts.begin() + card + 1, starts.end(), offset) - starts.begin()) - 1;
         if (!byStatus || m_statuses[size_t(card)] == m_status)
-            m_filtered.push_back(card);
+            out.push_back(card);
         ++card;
         return size_t(starts[size_t(card)]);
     });
@@ -441,11 +458,12 @@ void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &
     const bool countsChangedNow = !(counts == m_counts);
     // What the list was compared with must be what it shows now (a publication may have come in between).
     const bool baseShown = prepared.baseGeneration == m_generation;
-    prepared.base = {};
 
     // Everything is assigned first, then the rows change (by card id, so the list keeps its place), then the
-    // signals go out; meanwhile the rows shown stay as they were.
-    m_list->holdRows();
+    // signals go out. Until the rows change they read the list they show (their own copy) at the places of the
+    // filter as it was.
+    ShownBefore before{std::move(m_cards), std::move(prepared.base), std::move(m_statuses), std::move(m_searchIndex),
+                       std::move(m_searchStarts)};
     m_cards = std::move(prepared.cards);
     ++m_generation;
     m_statuses = std::move(prepared.statuses);
@@ -454,11 +472,22 @@ void CardsViewModel::publishPrepared(Prepared prepared, const CardStatusCounts &
     m_counts = counts;
     m_loadedAt = m_clock();
     pruneSelection();
-    computeFiltered();
-    m_list->replaceRows(m_cards, baseShown ? &prepared.unchanged : nullptr);
+    computeFiltered(m_nextFiltered);
+    if (baseShown && prepared.samePlaces && m_nextFiltered == m_filtered) {
+        // The same cards at the same places, filtered alike: only the rows whose card changed are signalled.
+        m_list->changeRows(m_cards, prepared.unchanged);
+    } else {
+        m_list->holdRows();
+        m_filtered.swap(m_nextFiltered);
+        m_list->replaceRows(m_cards, baseShown ? &prepared.unchanged : nullptr);
+    }
     prepared = {};
-    if (m_cards.size() >= kTrimFrom)
-        giveBackFreedMemory();
+    // The list replaced is freed on the pool, and from a large load its memory is handed back to the system.
+    QThreadPool::globalInstance()->start([before = std::move(before), trim = m_cards.size() >= kTrimFrom]() mutable {
+        before = {};
+        if (trim)
+            giveBackFreedMemory();
+    });
 
     Q_EMIT cardsChanged();
     Q_EMIT filteredChanged();
