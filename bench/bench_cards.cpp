@@ -14,6 +14,7 @@
 #include "CardExportReader.h"
 #include "CardModels.h"
 #include "CardsViewModel.h"
+#include "cards_yardsticks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,37 +97,6 @@ qsizetype plainScan(const QList<Card> &cards, const QString &query)
                 || c.firstIP.contains(query, Qt::CaseInsensitive) || c.remarks.contains(query, Qt::CaseInsensitive);
     }
     return hits;
-}
-
-/// The yardstick of one keystroke as a skilled user writes it: the cards whose packed search text (the one the
-/// search reads) holds the query, by memmem over the whole text, going on at the next card after each hit.
-qsizetype packedScan(const CardsViewModel::Prepared &packed, const QString &query)
-{
-    const QByteArray needle = query.toLower().toUtf8();
-    const char *text = packed.searchText.constData();
-    const auto size = size_t(packed.searchText.size());
-    const std::vector<qsizetype> &starts = packed.starts;
-    qsizetype hits = 0;
-    qsizetype card = 0;
-    size_t at = 0;
-    while (const void *hit = memmem(text + at, size - at, needle.constData(), size_t(needle.size()))) {
-        const auto offset = qsizetype(static_cast<const char *>(hit) - text);
-        // The next card is the usual answer; a far one is found by halves.
-        for (int k = 0; k < 8 && starts[size_t(card) + 1] <= offset; ++k)
-            ++card;
-        if (starts[size_t(card) + 1] <= offset)
-            card = qsizetype(std::upper_bound(starts.begin() + card + 1, starts.end(), offset) - starts.begin()) - 1;
-        ++hits;
-        at = size_t(starts[size_t(++card)]);
-    }
-    return hits;
-}
-
-/// The machine's load average over the last minute, as /proc/loadavg gives it.
-QByteArray machineLoad()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
 }
 
 /// The scan's records: the same cards as values, made once ahead (the model holds them packed).
@@ -220,7 +190,7 @@ bool printNetworkMemory(int count)
 void printRatios(int count)
 {
     const QByteArray bytes = cardExport(count);
-    const QByteArray load = machineLoad();
+    const double load = machineLoad();
     CardExportReader reader(QStringLiteral("/admin/card/export/json"));
     reader.feed(bytes);
     (void)reader.finish();
@@ -273,7 +243,7 @@ void printRatios(int count)
                     qPrintable(q), (long long)hits, k, p, k / p, ratios.front(), ratios.back(),
                     k <= p ? "ok" : "MISSED", s, k / s);
     }
-    std::printf("machine load: %s at the start, %s at the end\n", load.constData(), machineLoad().constData());
+    std::printf("machine load: %.1f at the start, %.1f at the end\n", load, machineLoad());
     std::fflush(stdout);
 }
 
