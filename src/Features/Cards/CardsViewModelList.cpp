@@ -19,6 +19,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <numeric>
@@ -327,34 +328,51 @@ CardsViewModel::Prepared CardsViewModel::prepare(CardStore cards, CardStore base
     for (const auto &chunk : chunks)
         chunk->derived = {};
 
-    // Both lists run newest first: one walk pairs the cards of equal id, and the pairs are compared side by side.
-    std::vector<qsizetype> partner(size_t(n), -1);
-    for (qsizetype i = 0, j = 0; i < n && j < base.size();) {
-        const qint64 id = cards.id(i);
-        const qint64 old = base.id(j);
-        if (id == old) {
-            partner[size_t(i)] = j;
-            ++i;
-            ++j;
-        } else if (id > old) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    out.samePlaces = n == base.size();
-    for (qsizetype i = 0; i < n && out.samePlaces; ++i)
-        out.samePlaces = partner[size_t(i)] == i;
+    // A reload mostly brings the cards shown at their places: then each is compared with the one at its place,
+    // side by side. Otherwise, as both lists run newest first, one walk pairs the cards of equal id first.
     out.unchanged.assign(size_t(n), 0);
-    shareOnPool(pieces, helpers, [&](const auto &take) {
-        while (const std::optional<size_t> piece = take()) {
-            const auto [from, to] = range(*piece);
-            for (qsizetype i = from; i < to; ++i) {
-                if (const qsizetype j = partner[size_t(i)]; j >= 0)
-                    out.unchanged[size_t(i)] = cards.sameCard(i, base, j);
+    out.samePlaces = n == base.size();
+    if (out.samePlaces) {
+        std::atomic<bool> moved{false};
+        shareOnPool(pieces, helpers, [&](const auto &take) {
+            while (const std::optional<size_t> piece = take()) {
+                const auto [from, to] = range(*piece);
+                for (qsizetype i = from; i < to; ++i) {
+                    if (cards.id(i) != base.id(i)) {
+                        moved = true;
+                        break;
+                    }
+                    out.unchanged[size_t(i)] = cards.sameCard(i, base, i);
+                }
+            }
+        });
+        out.samePlaces = !moved;
+    }
+    if (!out.samePlaces) {
+        std::vector<qsizetype> partner(size_t(n), -1);
+        for (qsizetype i = 0, j = 0; i < n && j < base.size();) {
+            const qint64 id = cards.id(i);
+            const qint64 old = base.id(j);
+            if (id == old) {
+                partner[size_t(i)] = j;
+                ++i;
+                ++j;
+            } else if (id > old) {
+                ++i;
+            } else {
+                ++j;
             }
         }
-    });
+        shareOnPool(pieces, helpers, [&](const auto &take) {
+            while (const std::optional<size_t> piece = take()) {
+                const auto [from, to] = range(*piece);
+                for (qsizetype i = from; i < to; ++i) {
+                    const qsizetype j = partner[size_t(i)];
+                    out.unchanged[size_t(i)] = j >= 0 && cards.sameCard(i, base, j);
+                }
+            }
+        });
+    }
     out.cards = std::move(cards);
     out.base = std::move(base);
     return out;
