@@ -187,6 +187,26 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+/// The reader's CPU over the yardstick's, run by run (each pair ran side by side): the lowest and the highest.
+std::pair<double, double> ratioSpread(const std::vector<double> &reader, const std::vector<double> &yardstick)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < reader.size(); ++i)
+        r.push_back(reader[i] / yardstick[i]);
+    const auto [lo, hi] = std::minmax_element(r.begin(), r.end());
+    return {*lo, *hi};
+}
+
+/// The machine's load (1, 5 and 15 minutes): other work on a shared machine weighs on every figure.
+QByteArray load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() >= 3 ? parts[0] + ' ' + parts[1] + ' ' + parts[2] : QByteArray("?");
+}
+
 // ---- memory, in a child process per path and size
 
 qint64 statusKb(const char *field)
@@ -298,11 +318,13 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
     };
     QList<Figures> all;
     std::vector<std::array<double, 3>> pageFaults;
+    std::vector<std::pair<double, double>> spreads;
+    std::vector<QByteArray> loads;
     Yardstick best = bestYardstick();
     Yardstick generic;
     std::printf("card export decode, devbackend's bytes, median of %d interleaved runs, %s heap, ms (cpu: summed over "
-                "threads)\n",
-                runs, g_cold ? "cold" : "warm");
+                "threads); load %s\n",
+                runs, g_cold ? "cold" : "warm", load().constData());
     std::printf("%8s %7s | %8s %8s %8s | %8s %8s %8s | %8s | %7s %7s %7s | %7s %7s\n", "cards", "MB", "reader", "cpu",
                 "1 thread", "yard", "cpu", "generic", "general", "cpu/yd", "1t/yd", "r/yd", "ns/card", "yd ns");
     for (const int count : sizes) {
@@ -378,6 +400,8 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
         Figures f{count,     double(bytes.size()), median(r), median(rc), median(r1),
                   median(y), median(yc),           median(g), median(gp)};
         all << f;
+        spreads.push_back(ratioSpread(rc, yc));
+        loads.push_back(load());
         pageFaults.push_back({median(rf), median(r1f), median(yf)});
         std::printf("%8d %7.1f | %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f | %8.2f | %7.2f %7.2f %7.2f | %7.0f %7.0f\n",
                     count, f.bytes / 1e6, f.reader, f.readerCpu, f.alone, f.yard, f.yardCpu, f.generic, f.general,
@@ -391,6 +415,11 @@ int main(int argc, char **argv) // NOLINT(bugprone-exception-escape): a failed r
     std::printf("\nOn-Demand kernels (walk compiled in / indexing chosen at run time): yardstick %s / %s, generic "
                 "yardstick %s / %s, reader %s\n",
                 best.walk, best.index, generic.walk, generic.index, CardExportReader::kernels().constData());
+    std::printf("\nthe reader's cpu over the yardstick's, summed over threads: median, and lowest to highest of the "
+                "interleaved runs; the machine's load after each size\n");
+    for (qsizetype k = 0; k < all.size(); ++k)
+        std::printf("%8d cards: %.2f (%.2f to %.2f), load %s\n", all[k].cards, all[k].readerCpu / all[k].yardCpu,
+                    spreads[size_t(k)].first, spreads[size_t(k)].second, loads[size_t(k)].constData());
     std::printf("\npage faults a run (median): reader, on one thread, yardstick\n");
     for (qsizetype k = 0; k < all.size(); ++k)
         std::printf("%8d cards: %.0f, %.0f, %.0f\n", all[k].cards, pageFaults[size_t(k)][0], pageFaults[size_t(k)][1],
