@@ -60,8 +60,7 @@ UpdatePrompt::Decision UpdatePrompt::decide(const QString &updateURL, const Sett
 
 void UpdatePrompt::download(const QString &updateURL)
 {
-    APIClient *client = APIClient::shared();
-    Decision decision = decide(updateURL, client ? client->settings() : Settings::fromBuild());
+    Decision decision = decide(updateURL, APIClient::shared()->settings());
     // A link the opener's own check refuses goes the way of any refused link.
     if (decision.kind == Decision::Open && !LinkOpener::isAllowed(decision.url))
         decision = {Decision::Copy, {}, decision.url.toString(QUrl::FullyEncoded)};
