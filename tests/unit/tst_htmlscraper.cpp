@@ -95,7 +95,7 @@ private Q_SLOTS:
         QTest::newRow("references made by &amp;") << "&amp;amp;lt; &amp;&lt; &&amp;gt; &amp;nbsp; &nbsp;amp;";
         QTest::newRow("references split by a tag") << "&l<b>t; &<!-- -->amp;";
         QTest::newRow("<> and lone <") << "<<>> < <a<b>> <";
-        QTest::newRow("control characters and odd blanks") << "a\x01 \x02b\u2028c\u00a0d\u0085e\x0b\x1ff";
+        QTest::newRow("control characters and odd blanks") << "a\x01 \x02b\u2028c\u00a0d\u0085e\x0b\x1f" "f";
         // clang-format on
     }
 
