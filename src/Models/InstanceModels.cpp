@@ -32,11 +32,9 @@ Instance Instance::fromJson(const QJsonValue &value)
     return i;
 }
 
-size_t qHash(const Instance &i, size_t seed) noexcept
-{
-    return qHashMulti(seed, i.id, i.name, i.instanceID, i.version, i.accessCount, i.strategy, i.maintenanceMode,
-                      i.secretKey, i.encryptEnabled, i.updateContent, i.maintenanceMessage);
-}
+// By the id alone: equal instances have equal ids, so a field added to the record can never leave the hash
+// disagreeing with ==.
+size_t qHash(const Instance &i, size_t seed) noexcept { return qHash(i.id, seed); }
 
 size_t qHash(const InstanceRef &r, size_t seed) noexcept { return qHashMulti(seed, r.id, r.name); }
 

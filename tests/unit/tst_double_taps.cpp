@@ -140,7 +140,7 @@ const std::vector<TapCase> &cases()
              auto *model = loadedScreen<InstancesViewModel>(s);
              auto *editor = own(s, std::make_unique<InstanceEditorModel>());
              editor->setScreenModel(model);
-             editor->setName(QStringLiteral("新实例"));
+             editor->edit([](InstanceDraft &d) { d.name = QStringLiteral("新实例"); });
              s.press = [editor] { editor->save(); };
          }},
         {"instance edit",

@@ -435,35 +435,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("editing");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("encrypt");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("canSave");
         // clang-format off
-        QTest::newRow("blank name") << false << " \t " << false << "" << false;
-        QTest::newRow("name with blanks") << false << " a " << false << "" << true;
-        QTest::newRow("name of a line break") << false << "\n" << false << "" << true;
-        QTest::newRow("create, key empty") << false << "a" << true << "" << false;
-        QTest::newRow("create, key blanks") << false << "a" << true << "  " << false;
-        QTest::newRow("create, key") << false << "a" << true << " k" << true;
-        QTest::newRow("create, no encryption, any key") << false << "a" << false << " " << true;
-        QTest::newRow("edit, key empty") << true << "a" << true << "" << true;
-        QTest::newRow("edit, key blanks") << true << "a" << true << "  " << true;
-        QTest::newRow("edit, blank name") << true << " " << true << "k" << false;
+        QTest::newRow("blank name") << false << " \t " << "1.0.0" << false << "" << false;
+        QTest::newRow("name with blanks") << false << " a " << "1.0.0" << false << "" << true;
+        QTest::newRow("name of a line break") << false << "\n" << "1.0.0" << false << "" << true;
+        QTest::newRow("create, key empty") << false << "a" << "1.0.0" << true << "" << false;
+        QTest::newRow("create, key blanks") << false << "a" << "1.0.0" << true << "  " << false;
+        QTest::newRow("create, key") << false << "a" << "1.0.0" << true << " k" << true;
+        QTest::newRow("create, no encryption, any key") << false << "a" << "1.0.0" << false << " " << true;
+        QTest::newRow("edit, key empty") << true << "a" << "" << true << "" << true;
+        QTest::newRow("edit, key blanks") << true << "a" << "" << true << "  " << true;
+        QTest::newRow("edit, blank name") << true << " " << "" << true << "k" << false;
         // clang-format on
     }
     void editorSaveRule()
     {
         QFETCH(bool, editing);
         QFETCH(QString, name);
+        QFETCH(QString, version);
         QFETCH(bool, encrypt);
         QFETCH(QString, key);
         QFETCH(bool, canSave);
         InstanceEditorModel editor;
         if (editing)
             editor.setInstance(instance(1, "old"));
-        editor.setName(name);
-        editor.setEncryptEnabled(encrypt);
-        editor.setEncryptKey(key);
+        editor.edit([&](InstanceDraft &d) {
+            d.name = name;
+            d.version = version;
+            d.encryptEnabled = encrypt;
+            d.encryptKey = key;
+        });
         QCOMPARE(editor.canSave(), canSave);
     }
 
@@ -471,12 +476,14 @@ private Q_SLOTS:
     {
         InstanceEditorModel editor;
         editor.setInstance(instance(1, "old"));
-        editor.setName(QStringLiteral(" a "));
-        editor.setEncryptEnabled(true);
-        editor.setEncryptKey(QStringLiteral(" \t "));
-        editor.setMaintenanceMode(true);
-        editor.setMaintenanceMessage(QStringLiteral("x"));
-        editor.setMaintenanceMode(false); // the hidden message stays in the draft
+        editor.edit([](InstanceDraft &d) {
+            d.name = QStringLiteral(" a ");
+            d.encryptEnabled = true;
+            d.encryptKey = QStringLiteral(" \t ");
+            d.maintenanceMode = true;
+            d.maintenanceMessage = QStringLiteral("x");
+        });
+        editor.edit([](InstanceDraft &d) { d.maintenanceMode = false; }); // the hidden message stays in the draft
         std::optional<InstanceDraft> sent;
         int submissions = 0;
         const auto submit = [&](InstanceDraft d) -> QCoro::Task<std::optional<QString>> {
@@ -496,8 +503,10 @@ private Q_SLOTS:
 
         InstanceEditorModel next;
         next.setInstance(instance(1, "old"));
-        next.setEncryptEnabled(true);
-        next.setEncryptKey(QStringLiteral(" new key "));
+        next.edit([](InstanceDraft &d) {
+            d.encryptEnabled = true;
+            d.encryptKey = QStringLiteral(" new key ");
+        });
         next.setSubmit(submit);
         runTask(next.saveTask());
         QCOMPARE(sent->fields().value(QStringLiteral("encrypt_key")), QStringLiteral(" new key "));
@@ -508,7 +517,7 @@ private Q_SLOTS:
         ToastCenter toast;
         InstanceEditorModel editor;
         ToastCenter::setShared(&toast);
-        editor.setName(QStringLiteral("a"));
+        editor.edit([](InstanceDraft &d) { d.name = QStringLiteral("a"); });
         QSignalSpy finished(&editor, &InstanceEditorModel::finished);
         int calls = 0;
         editor.setSubmit([&](InstanceDraft) -> QCoro::Task<std::optional<QString>> {
@@ -521,7 +530,7 @@ private Q_SLOTS:
         QTRY_COMPARE(editor.isSaving(), false);
         QCOMPARE(calls, 1);
         QCOMPARE(editor.errorMessage(), QStringLiteral("实例名称已存在"));
-        QCOMPARE(editor.name(), QStringLiteral("a"));
+        QCOMPARE(editor.draft().name, QStringLiteral("a"));
         QCOMPARE(finished.size(), 0);
         QVERIFY(!toast.isShown());
 

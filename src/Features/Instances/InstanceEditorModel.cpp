@@ -48,6 +48,14 @@ void InstanceEditorModel::setInstance(const std::optional<Instance> &instance)
     Q_EMIT draftChanged();
 }
 
+void InstanceEditorModel::setDraft(const InstanceDraft &draft)
+{
+    if (draft == m_draft)
+        return;
+    m_draft = draft;
+    Q_EMIT draftChanged();
+}
+
 QString InstanceEditorModel::navigationTitle() const
 {
     return isEditing() ? QStringLiteral("编辑实例") : QStringLiteral("新建实例");

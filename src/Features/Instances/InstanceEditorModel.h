@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 /**
  * The instance editor's form: the draft, when saving is allowed, and the save itself. One editor per
@@ -32,15 +33,8 @@ class InstanceEditorModel : public EditorFormModel
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY modeChanged)
     Q_PROPERTY(QString keyPlaceholder READ keyPlaceholder NOTIFY modeChanged)
 
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY draftChanged)
-    Q_PROPERTY(QString strategy READ strategy WRITE setStrategy NOTIFY draftChanged)
-    Q_PROPERTY(QString version READ version WRITE setVersion NOTIFY draftChanged)
-    Q_PROPERTY(QString updateContent READ updateContent WRITE setUpdateContent NOTIFY draftChanged)
-    Q_PROPERTY(bool encryptEnabled READ encryptEnabled WRITE setEncryptEnabled NOTIFY draftChanged)
-    Q_PROPERTY(QString encryptKey READ encryptKey WRITE setEncryptKey NOTIFY draftChanged)
-    Q_PROPERTY(bool maintenanceMode READ maintenanceMode WRITE setMaintenanceMode NOTIFY draftChanged)
-    Q_PROPERTY(QString maintenanceMessage READ maintenanceMessage WRITE setMaintenanceMessage NOTIFY draftChanged)
-
+    /// The form as typed; QML writes its fields in place (editor.draft.name = text).
+    Q_PROPERTY(InstanceDraft draft READ draft WRITE setDraft NOTIFY draftChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY draftChanged)
 
 public:
@@ -62,22 +56,14 @@ public:
     [[nodiscard]] QString successText() const;
 
     [[nodiscard]] const InstanceDraft &draft() const { return m_draft; }
-    [[nodiscard]] QString name() const { return m_draft.name; }
-    void setName(const QString &v) { change(m_draft.name, v); }
-    [[nodiscard]] QString strategy() const { return m_draft.strategy; }
-    void setStrategy(const QString &v) { change(m_draft.strategy, v); }
-    [[nodiscard]] QString version() const { return m_draft.version; }
-    void setVersion(const QString &v) { change(m_draft.version, v); }
-    [[nodiscard]] QString updateContent() const { return m_draft.updateContent; }
-    void setUpdateContent(const QString &v) { change(m_draft.updateContent, v); }
-    [[nodiscard]] bool encryptEnabled() const { return m_draft.encryptEnabled; }
-    void setEncryptEnabled(bool v) { change(m_draft.encryptEnabled, v); }
-    [[nodiscard]] QString encryptKey() const { return m_draft.encryptKey; }
-    void setEncryptKey(const QString &v) { change(m_draft.encryptKey, v); }
-    [[nodiscard]] bool maintenanceMode() const { return m_draft.maintenanceMode; }
-    void setMaintenanceMode(bool v) { change(m_draft.maintenanceMode, v); }
-    [[nodiscard]] QString maintenanceMessage() const { return m_draft.maintenanceMessage; }
-    void setMaintenanceMessage(const QString &v) { change(m_draft.maintenanceMessage, v); }
+    void setDraft(const InstanceDraft &draft);
+    /// Changes fields of the draft in one step: `change` takes the draft by reference.
+    template<typename Change> void edit(Change &&change)
+    {
+        InstanceDraft next = m_draft;
+        std::forward<Change>(change)(next);
+        setDraft(next);
+    }
 
     /// A name besides blanks, and a usable key: any key without encryption, a key besides blanks with it,
     /// or (editing) no key at all, which keeps the stored one.
@@ -100,14 +86,6 @@ Q_SIGNALS:
     void draftChanged();
 
 private:
-    template<typename T> void change(T &field, const T &value)
-    {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT draftChanged();
-    }
-
     QPointer<InstancesViewModel> m_screen;
     Submit m_submit;
     std::optional<Instance> m_instance;

@@ -29,7 +29,7 @@ FormSheet {
         property string value
         property string title
         property string symbol
-        readonly property bool selected: editor.strategy === value
+        readonly property bool selected: editor.draft.strategy === value
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         leftPadding: 14
@@ -63,7 +63,7 @@ FormSheet {
             radius: 13
             color: chip.selected ? Palette.accent : Palette.backgroundLift
         }
-        onClicked: editor.strategy = value
+        onClicked: editor.draft.strategy = value
     }
 
     FormErrorBanner {
@@ -79,8 +79,8 @@ FormSheet {
             objectName: "editorName"
             Layout.fillWidth: true
             placeholder: "例如：Borvi"
-            text: editor.name
-            onEdited: (text) => editor.name = text
+            text: editor.draft.name
+            onEdited: (text) => editor.draft.name = text
         }
     }
     FormField {
@@ -108,8 +108,8 @@ FormSheet {
             objectName: "editorVersion"
             Layout.fillWidth: true
             placeholder: "1.0.0"
-            text: editor.version
-            onEdited: (text) => editor.version = text
+            text: editor.draft.version
+            onEdited: (text) => editor.draft.version = text
         }
     }
     FormField {
@@ -119,8 +119,8 @@ FormSheet {
             Layout.fillWidth: true
             axis: Qt.Vertical
             placeholder: "本次更新的内容（可选）"
-            text: editor.updateContent
-            onEdited: (text) => editor.updateContent = text
+            text: editor.draft.updateContent
+            onEdited: (text) => editor.draft.updateContent = text
         }
     }
 
@@ -142,18 +142,18 @@ FormSheet {
                 icon: "lock.fill"
                 title: "开启加壳加密"
                 subtitle: "下发文件使用自定义密钥加密"
-                checked: editor.encryptEnabled
-                onToggled: (on) => editor.encryptEnabled = on
+                checked: editor.draft.encryptEnabled
+                onToggled: (on) => editor.draft.encryptEnabled = on
             }
             DarkTextField {
                 objectName: "editorKey"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 Layout.bottomMargin: 4
-                visible: editor.encryptEnabled
+                visible: editor.draft.encryptEnabled
                 placeholder: editor.keyPlaceholder
-                text: editor.encryptKey
-                onEdited: (text) => editor.encryptKey = text
+                text: editor.draft.encryptKey
+                onEdited: (text) => editor.draft.encryptKey = text
             }
             HairlineDivider {
                 Layout.fillWidth: true
@@ -165,18 +165,18 @@ FormSheet {
                 icon: "pause.circle.fill"
                 title: "维护模式"
                 subtitle: "开启后所有验证请求返回维护提示"
-                checked: editor.maintenanceMode
-                onToggled: (on) => editor.maintenanceMode = on
+                checked: editor.draft.maintenanceMode
+                onToggled: (on) => editor.draft.maintenanceMode = on
             }
             DarkTextField {
                 objectName: "editorMaintenanceMessage"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 Layout.bottomMargin: 4
-                visible: editor.maintenanceMode
+                visible: editor.draft.maintenanceMode
                 placeholder: "维护提示文案（可选）"
-                text: editor.maintenanceMessage
-                onEdited: (text) => editor.maintenanceMessage = text
+                text: editor.draft.maintenanceMessage
+                onEdited: (text) => editor.draft.maintenanceMessage = text
             }
         }
     }
