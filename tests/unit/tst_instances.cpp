@@ -443,6 +443,9 @@ private Q_SLOTS:
         QTest::newRow("blank name") << false << " \t " << "1.0.0" << false << "" << false;
         QTest::newRow("name with blanks") << false << " a " << "1.0.0" << false << "" << true;
         QTest::newRow("name of a line break") << false << "\n" << "1.0.0" << false << "" << true;
+        QTest::newRow("create, version empty") << false << "a" << "" << false << "" << false;
+        QTest::newRow("create, version blanks") << false << "a" << " \t " << false << "" << false;
+        QTest::newRow("create, version with blanks") << false << "a" << " 2 " << false << "" << true;
         QTest::newRow("create, key empty") << false << "a" << "1.0.0" << true << "" << false;
         QTest::newRow("create, key blanks") << false << "a" << "1.0.0" << true << "  " << false;
         QTest::newRow("create, key") << false << "a" << "1.0.0" << true << " k" << true;

@@ -83,7 +83,12 @@ bool InstanceEditorModel::isValidEncryptKey() const
     return !trimmedBlanks(m_draft.encryptKey).isEmpty() || isEditing();
 }
 
-bool InstanceEditorModel::canSave() const { return !trimmedBlanks(m_draft.name).isEmpty() && isValidEncryptKey(); }
+bool InstanceEditorModel::canSave() const
+{
+    if (trimmedBlanks(m_draft.name).isEmpty() || (!isEditing() && trimmedBlanks(m_draft.version).isEmpty()))
+        return false;
+    return isValidEncryptKey();
+}
 
 InstanceDraft InstanceEditorModel::submission() const
 {

@@ -65,8 +65,9 @@ public:
         setDraft(next);
     }
 
-    /// A name besides blanks, and a usable key: any key without encryption, a key besides blanks with it,
-    /// or (editing) no key at all, which keeps the stored one.
+    /// A name besides blanks, a version besides blanks for a new instance (an edited one may keep an empty
+    /// version), and a usable key: any key without encryption, a key besides blanks with it, or (editing) no
+    /// key at all, which keeps the stored one.
     [[nodiscard]] bool canSave() const;
     [[nodiscard]] bool isValidEncryptKey() const;
 
