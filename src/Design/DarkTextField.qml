@@ -62,6 +62,8 @@ FocusScope {
         background: null
         onTextEdited: root.edited(text)
         onAccepted: root.accepted()
+        // A text set from outside (the form opening on a record) shows from its start, not its end.
+        onTextChanged: if (!activeFocus) cursorPosition = 0
 
         Text {
             objectName: "fieldPlaceholder"

@@ -307,6 +307,25 @@ TestCase {
         compare(field.input.text, "a")
     }
 
+    // A long text put into a field, when it is made or later, shows from its start; typing still follows
+    // the cursor.
+    function test_fieldShowsTheStartOfItsText() {
+        const title = "公告标题".repeat(25)
+        const field = make(fieldComponent, { text: title })
+        const input = field.input
+        const firstShown = () => input.positionAt(input.leftPadding + 1, input.height / 2)
+        compare(firstShown(), 0)
+        field.text = "另一条很长的标题".repeat(12)
+        compare(firstShown(), 0)
+
+        mouseClick(field, field.width - 20, field.height / 2)
+        verify(input.activeFocus)
+        input.cursorPosition = input.length
+        keyClick(Qt.Key_A)
+        field.text = input.text
+        verify(firstShown() > 0, "the end being typed at stays in view")
+    }
+
     function test_verticalFieldGrowsFromThreeToEightLines() {
         const field = make(fieldComponent, { axis: Qt.Vertical })
         const empty = field.height
