@@ -307,11 +307,10 @@ private Q_SLOTS:
 
     void announcementsPublishedEditedSwitchedAndDeleted()
     {
-        // The screen as the dashboard opens it: a whole screen with a close action.
+        // The screen as the dashboard opens it: a whole screen that asks its sheet to close.
         QQmlComponent component(&run().engine);
-        component.setData(
-            "import Vantrel\nAnnouncementsView { property int closes: 0; closeAction: function() { closes++ } }",
-            QUrl(QStringLiteral("file:///AnnouncementsHost.qml")));
+        component.setData("import Vantrel\nAnnouncementsView { property int closes: 0; onCloseRequested: closes++ }",
+                          QUrl(QStringLiteral("file:///AnnouncementsHost.qml")));
         QTRY_VERIFY(!component.isLoading());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(component.create()));

@@ -61,11 +61,7 @@ class TestAnnouncementsScreen : public QObject
     }
     QQuickItem *inRow(const QString &title, const QString &child) const { return quickfind::item(row(title), child); }
 
-    void showScreen()
-    {
-        QVERIFY(f->show("AnnouncementsView { anchors.fill: parent }"));
-        QMetaObject::invokeMethod(view(), "tabBecameCurrent");
-    }
+    void showScreen() { QVERIFY(f->show("AnnouncementsView { anchors.fill: parent }")); }
     void showLoaded()
     {
         showScreen();

@@ -3,14 +3,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The announcement list: a whole screen with its own model, opened by the dashboard as a sheet. With
-// `closeAction` (a function) its frame gets a close button that calls it. It loads when first shown: in
-// the tab shell through tabBecameCurrent(), inside a sheet (closeAction set) as soon as it is built.
-Item {
+// The announcement list: a whole screen with its own model, opened by the dashboard as a sheet. It loads as
+// soon as it is built; its close button asks the sheet to close.
+SheetScreen {
     id: root
     objectName: "announcementsView"
 
-    property var closeAction: null
     readonly property alias model: viewModel
 
     /// Which sheet is up and for which announcement; what each sheet action does.
@@ -20,11 +18,10 @@ Item {
         id: viewModel
     }
 
-    function tabBecameCurrent() { viewModel.loadIfNeeded() }
     function reload() { viewModel.loadTask() }
     function publish() { root.screen.publish() }
 
-    Component.onCompleted: if (typeof closeAction === "function") tabBecameCurrent()
+    Component.onCompleted: viewModel.loadIfNeeded()
 
     ScreenBackground {}
 
@@ -33,7 +30,7 @@ Item {
         title: "公告管理"
         subtitle: viewModel.subtitle
         refreshAction: function() { root.reload() }
-        extraButton: typeof root.closeAction === "function" ? closeButton : null
+        extraButton: closeButton
 
         Component {
             id: closeButton
@@ -41,7 +38,7 @@ Item {
                 objectName: "announcementsClose"
                 icon: "xmark"
                 tint: Palette.textSecondary
-                onClicked: root.closeAction()
+                onClicked: root.closeRequested()
             }
         }
 

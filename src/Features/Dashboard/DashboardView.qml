@@ -439,7 +439,7 @@ ShellTab {
             anchors.fill: parent
             active: false
             sourceComponent: AnnouncementsView {
-                closeAction: function() { root.showAnnouncements = false }
+                onCloseRequested: root.showAnnouncements = false
             }
         }
     }

@@ -17,7 +17,6 @@ Item {
     AnnouncementsView {
         id: view
         anchors.fill: parent
-        closeAction: function() {}
     }
     Timer {
         interval: 400
