@@ -34,7 +34,7 @@ QList<qint64> shownIds(const CardsViewModel &model)
     QList<qint64> ids;
     const CardListModel *rows = model.list();
     for (int i = 0; i < rows->rowCount(); ++i)
-        ids.append(rows->data(rows->index(i), CardListModel::IdRole).toLongLong());
+        ids.append(rows->data(rows->index(i), CardListModel::RowIdRole).toLongLong());
     return ids;
 }
 

@@ -51,7 +51,7 @@ Subject incidents()
                 }
                 model->setItems(items);
             },
-            SecurityIncidentListModel::IdRole, SecurityIncidentListModel::TitleRole,
+            SecurityIncidentListModel::RowIdRole, SecurityIncidentListModel::TitleRole,
             [](int v) { return QVariant(QStringLiteral("事件 %1").arg(v)); }};
 }
 
@@ -335,7 +335,9 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy countChanged(rows, &RowListModel::countChanged);
         QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
-        const auto idAt = [rows](int row) { return rows->data(rows->index(row), CardListModel::IdRole).toLongLong(); };
+        const auto idAt = [rows](int row) {
+            return rows->data(rows->index(row), CardListModel::RowIdRole).toLongLong();
+        };
 
         for (const CardStep &step : lifeOfTheCardList()) {
             QHash<qint64, QPersistentModelIndex> before;

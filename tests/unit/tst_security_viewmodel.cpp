@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(first.data(SecurityIncidentListModel::TitleRole).toString(), QStringLiteral("r1"));
         QCOMPARE(first.data(SecurityIncidentListModel::SeverityLabelRole).toString(), QStringLiteral("高"));
         QCOMPARE(first.data(SecurityIncidentListModel::MachineTextRole).toString(), QStringLiteral("1.1.1.1"));
-        QCOMPARE(model.incidents()->index(24).data(SecurityIncidentListModel::IdRole).toLongLong(), 25);
+        QCOMPARE(model.incidents()->index(24).data(SecurityIncidentListModel::RowIdRole).toLongLong(), 25);
     }
 
     void secondLoadWhileOneRunsSendsNothing()

@@ -30,7 +30,7 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
     const auto status = [&] { return CardText::statusOf(store.text(i, CardStore::Status)); };
     switch (role) {
     case CardRole: return QVariant::fromValue(store.card(i));
-    case IdRole: return store.id(i);
+    case RowIdRole: return store.id(i);
     case Qt::DisplayRole:
     case KeyRole: return store.text(i, CardStore::Key);
     case StatusRole: return int(status());
@@ -49,7 +49,7 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> CardListModel::roleNames() const
 {
     return {{CardRole, "card"},
-            {IdRole, "cardId"},
+            {RowIdRole, "rowId"},
             {KeyRole, "key"},
             {StatusRole, "status"},
             {StatusLabelRole, "statusLabel"},

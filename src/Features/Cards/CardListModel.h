@@ -21,7 +21,7 @@ class CardListModel : public RowListModel
 public:
     enum Role {
         CardRole = Qt::UserRole + 1, ///< the Card record, made when asked for
-        IdRole,
+        RowIdRole,                   ///< the numeric id the rows are matched and written by
         KeyRole,
         StatusRole,        ///< CardStatus::Value read from the card's status text (unknown words: Unused)
         StatusLabelRole,   ///< "未使用" …

@@ -11,7 +11,7 @@ QVariant SecurityIncidentListModel::data(const QModelIndex &index, int role) con
         return {};
     const SecurityIncidentItem &i = m_items.at(index.row());
     switch (role) {
-    case IdRole: return i.id;
+    case RowIdRole: return i.id;
     // The back end's texts are cut for the row: a field of megabytes froze the screen for seconds.
     case TitleRole: return textcut::bounded(i.title(), textcut::RowTextLength);
     case SeverityLabelRole: return i.severityLabel();
@@ -28,7 +28,7 @@ QVariant SecurityIncidentListModel::data(const QModelIndex &index, int role) con
 
 QHash<int, QByteArray> SecurityIncidentListModel::roleNames() const
 {
-    return {{IdRole, "incidentId"},
+    return {{RowIdRole, "rowId"},
             {TitleRole, "title"},
             {SeverityLabelRole, "severityLabel"},
             {SeverityToneRole, "severityTone"},

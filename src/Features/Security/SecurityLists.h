@@ -15,7 +15,7 @@ class SecurityIncidentListModel : public RowListModel
 
 public:
     enum Role {
-        IdRole = Qt::UserRole + 1,
+        RowIdRole = Qt::UserRole + 1, ///< the numeric id the rows are matched and written by
         TitleRole,
         SeverityLabelRole,
         SeverityToneRole,
