@@ -410,7 +410,7 @@ private:
                     return *whole;
             }
             return intFromRealText(QJsonValue(s.escaped ? unescaped(s.text, s.text + s.length)
-                                                        : QString::fromUtf8(s.text, qsizetype(s.length))));
+                                                        : utf8AsSent(QByteArrayView(s.text, qsizetype(s.length)))));
         }
         case Scalar::Null: break;
         }
@@ -449,10 +449,8 @@ private:
         const bool plain = CardStore::kFields[field].kind == Field::Plain;
         if (!s.escaped) {
             if (plain) {
-                // Valid UTF-8 (checked), so the text's bytes, but for the one mark that opens it: Qt's parser
-                // reads a text without escapes as QString::fromUtf8 does, which drops it.
-                const size_t mark = opensWithMark(s.text, s.length) ? 3 : 0;
-                return m_out.add(s.text + mark, s.length - mark);
+                // Valid UTF-8 (checked), so the text's bytes, a mark that opens it included.
+                return m_out.add(s.text, s.length);
             }
             if (s.ascii) {
                 const char *begin = s.text;
@@ -483,9 +481,8 @@ private:
                 && !isAsciiSpace(last))
                 return m_out.add(s.text, s.length);
         }
-        const QString text = s.escaped
-                                 ? unescaped(s.text, s.text + s.length)
-                                 : QString::fromUtf8(s.text, qsizetype(s.length)); // as Qt reads a text without escapes
+        const QString text = s.escaped ? unescaped(s.text, s.text + s.length)
+                                       : utf8AsSent(QByteArrayView(s.text, qsizetype(s.length)));
         return m_out.add(plain ? text : sanitizedOptionalText(text));
     }
 };

@@ -144,17 +144,12 @@ struct Job {
     qint64 offset; ///< where the slice starts in the body
 };
 
-/// The general way, for a slice the fast pass refused.
-Outcome decodeGenerally(const Buffer &buffer, qint64 offset)
+/// The cards of "[" slice "]" through Qt's parser and Card::fromJson, or what fails there.
+Outcome decodeWithQt(const QByteArray &bytes, qint64 offset)
 {
     Outcome o;
-    if (!QByteArrayView(buffer.data() + 1, qsizetype(buffer.size()) - 1).isValidUtf8()) {
-        o.kind = Outcome::BadUtf8;
-        return o;
-    }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(buffer.data(), qsizetype(buffer.size())),
-                                                      &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().isEmpty()) {
         if (error.error == QJsonParseError::NoError) {
             // "[]" from an empty slice: the body has a comma with no card after it.
@@ -178,6 +173,23 @@ Outcome decodeGenerally(const Buffer &buffer, qint64 offset)
     o.kind = Outcome::Cards;
     o.chunk = std::move(chunk);
     return o;
+}
+
+/// The general way, for a slice the fast pass refused. Texts keep a mark that opens them; a slice that does not
+/// parse is parsed as it stands, for the error's place in the body.
+Outcome decodeGenerally(const Buffer &buffer, qint64 offset)
+{
+    if (!QByteArrayView(buffer.data() + 1, qsizetype(buffer.size()) - 1).isValidUtf8()) {
+        Outcome o;
+        o.kind = Outcome::BadUtf8;
+        return o;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(buffer.data(), qsizetype(buffer.size()));
+    if (const std::optional<QByteArray> marked = CardExportReader::escapeOpeningMarks(bytes)) {
+        if (Outcome o = decodeWithQt(*marked, offset); o.kind != Outcome::BadJson)
+            return o;
+    }
+    return decodeWithQt(bytes, offset);
 }
 
 Outcome decode(od::parser &parser, const Buffer &buffer, qint64 offset, bool &refused)
@@ -378,6 +390,20 @@ CardStore CardExportReader::finish()
         throw APIError::cancelled();
     if (s.mode != State::Mode::Slices && s.mode != State::Mode::Tail) {
         // Not a list of objects (or not yet one when the body ended): the client's decode, as it stands.
+        if (std::optional<QByteArray> marked = escapeOpeningMarks(s.whole)) {
+            try {
+                return CardStore::fromCards(APIClient::decodeJSONArrayBody<Card>(s.path, std::move(*marked)),
+                                            s.prepare);
+            } catch (const APIError &) {
+                // A body that does not parse fails as it stands (the marks move the error's place); one whose
+                // mark fails a card, as the slices do.
+                QJsonParseError error{};
+                (void)QJsonDocument::fromJson(s.whole, &error);
+                if (error.error != QJsonParseError::NoError)
+                    (void)APIClient::decodeJSONArrayBody<Card>(s.path, std::move(s.whole));
+                throw;
+            }
+        }
         return CardStore::fromCards(APIClient::decodeJSONArrayBody<Card>(s.path, std::move(s.whole)), s.prepare);
     }
     s.submit(m_state, true);
@@ -431,6 +457,55 @@ void CardExportReader::cancel()
     for (Job &job : dropped)
         Spares::instance().giveBack(std::move(job.buffer));
     Spares::instance().giveBack(std::move(m_state->current));
+}
+
+std::optional<QByteArray> CardExportReader::escapeOpeningMarks(QByteArrayView json)
+{
+    std::optional<QByteArray> out;
+    qsizetype copied = 0;
+    // Whether each open container is an object, and the last byte outside a text that is not blank: a text
+    // right after "{" or "," in an object is a member name.
+    std::vector<bool> inObject;
+    char last = 0;
+    const qsizetype n = json.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = json[i];
+        switch (c) {
+        case '{':
+        case '[': inObject.push_back(c == '{'); break;
+        case '}':
+        case ']':
+            if (!inObject.empty())
+                inObject.pop_back();
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r': continue;
+        case '"': {
+            const bool name = !inObject.empty() && inObject.back() && (last == '{' || last == ',');
+            if (!name && n - i > 3 && json[i + 1] == '\xef' && json[i + 2] == '\xbb' && json[i + 3] == '\xbf') {
+                if (!out)
+                    out.emplace().reserve(n + 32);
+                out->append(json.sliced(copied, i + 1 - copied));
+                out->append("\\ufeff");
+                copied = i + 4;
+                i += 3;
+            }
+            // To the text's closing quote; an escape takes the byte after it.
+            for (++i; i < n && json[i] != '"'; ++i) {
+                if (json[i] == '\\')
+                    ++i;
+            }
+            break;
+        }
+        default: break;
+        }
+        last = c;
+    }
+    if (out)
+        out->append(json.sliced(copied));
+    return out;
 }
 
 CardStore CardExportReader::read(const QString &path, QByteArrayView body, Prepare prepare)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /// The card export read as it arrives: feed() takes the bytes of a 2xx body as they come, cuts them into slices
 /// and has the pool decode each complete slice while the rest arrives; finish() decodes the tail and gives the
@@ -32,6 +33,10 @@ public:
 
     /// A whole body at once: fed, then finished.
     [[nodiscard]] static CardStore read(const QString &path, QByteArrayView body, Prepare prepare = {});
+    /// The JSON with each U+FEFF that opens a value's text written as an escape, or none where no text opens with
+    /// one. Qt's parser reads a text without escapes as QString::fromUtf8 does, which drops that mark, and a card
+    /// key must keep it; the JSON stays valid or invalid as it was, and member names are left as they are.
+    [[nodiscard]] static std::optional<QByteArray> escapeOpeningMarks(QByteArrayView json);
     /// The slices the fast pass refused and the general decode read instead (or found the error in) so far, for
     /// the tests and the benchmarks.
     [[nodiscard]] int refusedSlices() const;

@@ -16,7 +16,7 @@ namespace {
 
 /// The general path over a bare list: the cards, or none where it fails. Like the client, it reads only a
 /// body that looks like JSON (valid UTF-8 opening with "{" or "["): Qt's parser alone takes bad UTF-8.
-std::optional<QList<Card>> generalDecode(const QByteArray &body)
+std::optional<QList<Card>> qtDecode(const QByteArray &body)
 {
     if (!APIClient::looksLikeJSON(body))
         return std::nullopt;
@@ -34,7 +34,18 @@ std::optional<QList<Card>> generalDecode(const QByteArray &body)
     return cards;
 }
 
+/// The general path keeps a mark that opens a value's text, which Qt's parser alone drops.
+std::optional<QList<Card>> generalDecode(const QByteArray &body)
+{
+    return qtDecode(CardExportReader::escapeOpeningMarks(body).value_or(body));
+}
+
 const QString kPath = QStringLiteral("/admin/card/export/json");
+
+QByteArray escapeOpeningMarks(const QByteArray &body)
+{
+    return CardExportReader::escapeOpeningMarks(body).value_or(body);
+}
 
 /// The client's decode of the whole body, or its error's kind and text.
 struct Outcome {
@@ -44,7 +55,7 @@ struct Outcome {
     friend bool operator==(const Outcome &, const Outcome &) = default;
 };
 
-Outcome whole(const QByteArray &body)
+Outcome asClientReads(const QByteArray &body)
 {
     Outcome o;
     try {
@@ -52,6 +63,23 @@ Outcome whole(const QByteArray &body)
     } catch (const APIError &e) {
         o.kind = int(e.kind());
         o.text = e.payload();
+    }
+    return o;
+}
+
+/// The client's decode of the whole body with the marks that open values kept: a body that does not parse fails
+/// as it stands.
+Outcome whole(const QByteArray &body)
+{
+    const std::optional<QByteArray> marked = CardExportReader::escapeOpeningMarks(body);
+    if (!marked)
+        return asClientReads(body);
+    const Outcome o = asClientReads(*marked);
+    if (o.kind != -1) {
+        QJsonParseError error{};
+        (void)QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError)
+            return asClientReads(body);
     }
     return o;
 }
@@ -100,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(fed(body, {1, n - 1}) == client);
     }
     try {
-        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(kPath, body);
+        const QList<Card> decoded = APIClient::decodeJSONArrayBody<Card>(kPath, escapeOpeningMarks(body));
         if (general)
             FUZZ_CHECK(decoded == *general);
         else

@@ -17,7 +17,7 @@
 namespace {
 
 /// The general path: the list, or none where it fails.
-std::optional<QList<Card>> generalDecode(const QByteArray &body)
+std::optional<QList<Card>> qtDecode(const QByteArray &body)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
@@ -31,6 +31,12 @@ std::optional<QList<Card>> generalDecode(const QByteArray &body)
         return std::nullopt;
     }
     return cards;
+}
+
+/// The general path keeps a mark that opens a value's text, which Qt's parser alone drops.
+std::optional<QList<Card>> generalDecode(const QByteArray &body)
+{
+    return qtDecode(CardExportReader::escapeOpeningMarks(body).value_or(body));
 }
 
 const QString kPath = QStringLiteral("/admin/card/export/json");

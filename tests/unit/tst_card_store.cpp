@@ -103,6 +103,8 @@ private slots:
     void preparesEveryCardOnce();
     void keepsTextsAsSent_data();
     void keepsTextsAsSent();
+    void escapesMarksOpeningValues_data();
+    void escapesMarksOpeningValues();
     void storeKeepsEveryText();
     void sortsNewestFirstKeepingTies();
 };
@@ -225,11 +227,10 @@ void TestCardStore::keepsTextsAsSent_data()
     // clang-format off
     QTest::newRow("escaped marks at the start") << QByteArray(R"([{"id":1,"key":"\ufeffK1","remarks":"\ufeffR"}])")
                                                 << mark + "K1" << mark + "R";
-    // Qt's parser reads a text without escapes as QString::fromUtf8 does, dropping one raw mark that opens it; one
-    // in a text with escapes, or escaped, it keeps.
+    // Qt's parser alone reads a text without escapes as QString::fromUtf8 does, dropping a raw mark that opens it.
     QTest::newRow("raw marks opening texts without escapes")
-        << QByteArray("[{\"id\":1,\"key\":\"\xef\xbb\xbf\xef\xbb\xbfK1\",\"remarks\":\"\xef\xbb\xbfR\"}]") << mark + "K1"
-        << QStringLiteral("R");
+        << QByteArray("[{\"id\":1,\"key\":\"\xef\xbb\xbf\xef\xbb\xbfK1\",\"remarks\":\"\xef\xbb\xbfR\"}]") << mark + mark + "K1"
+        << mark + "R";
     QTest::newRow("a raw mark opening a text with escapes")
         << QByteArray("[{\"id\":1,\"key\":\"\xef\xbb\xbfK\\n\",\"remarks\":\"\xef\xbb\xbf\\u0041\"}]") << mark + "K\n"
         << mark + "A";
@@ -249,7 +250,8 @@ void TestCardStore::keepsTextsAsSent()
     QFETCH(QByteArray, body);
     QFETCH(QString, key);
     QFETCH(QString, remarks);
-    const Card general = Card::fromJson(QJsonDocument::fromJson(body).array().first());
+    const QByteArray marked = CardExportReader::escapeOpeningMarks(body).value_or(body);
+    const Card general = Card::fromJson(QJsonDocument::fromJson(marked).array().first());
     QCOMPARE(general.key, key);
     QCOMPARE(general.remarks, remarks);
     const CardStore held = CardStore::fromCards({general});
@@ -263,6 +265,32 @@ void TestCardStore::keepsTextsAsSent()
         QCOMPARE(cards.first().key, key);
         QCOMPARE(cards.first().remarks, remarks);
     }
+}
+
+void TestCardStore::escapesMarksOpeningValues_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QByteArray>("escaped"); // empty: left as it is
+    const QByteArray m("\xef\xbb\xbf");
+    // clang-format off
+    QTest::newRow("values") << "[{\"k\":\"" + m + "a\",\"r\":[\"" + m + "\"]}]" << QByteArray(R"([{"k":"\ufeffa","r":["\ufeff"]}])");
+    QTest::newRow("a member name") << "{\"" + m + "k\":1,\"j\":{\"" + m + "x\":\"" + m + "\"}}"
+                                   << "{\"" + m + "k\":1,\"j\":{\"" + m + "x\":\"\\ufeff\"}}";
+    QTest::newRow("inside a text") << "[\"a" + m + "\",\"\\\"" + m + "\"]" << QByteArray();
+    QTest::newRow("after an escaped quote") << "[\"\\\"\",\"" + m + "\"]" << QByteArray(R"(["\"","\ufeff"])");
+    QTest::newRow("outside texts") << m + "[1, " + m + "]" << QByteArray();
+    QTest::newRow("cut short") << "[\"" + m.left(2) << QByteArray();
+    // clang-format on
+}
+
+// Qt's parser is the general path of the export: it must keep a mark that opens a value as the fast pass does.
+void TestCardStore::escapesMarksOpeningValues()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QByteArray, escaped);
+    const std::optional<QByteArray> got = CardExportReader::escapeOpeningMarks(json);
+    QCOMPARE(got.value_or(QByteArray()), escaped);
+    QCOMPARE(got.has_value(), !escaped.isEmpty());
 }
 
 void TestCardStore::storeKeepsEveryText()
