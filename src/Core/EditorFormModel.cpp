@@ -17,7 +17,7 @@ EditorFormModel::Submission EditorFormModel::failing(QString text) { co_return t
 
 QCoro::Task<> EditorFormModel::runSubmission(std::function<Submission()> start, QString success)
 {
-    if (!m_gate.admits(SaveKey))
+    if (m_gate.running(SaveKey))
         co_return;
     const LifetimeToken alive = lifetime();
     const bool hadError = !m_errorMessage.isEmpty();

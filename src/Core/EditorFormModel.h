@@ -47,7 +47,8 @@ protected:
     /**
      * Clears the error and runs the submission that start() begins once isSaving is published. Success
      * shows the text as a success toast and emits finished(); a failure becomes errorMessage. Nothing runs, and
-     * nothing changes, while a submission runs or has just ended (a double tap).
+     * nothing changes, while a submission runs (a Return pressed while the button's write is out); a double tap
+     * of one control is the press rule's.
      */
     QCoro::Task<> runSubmission(std::function<Submission()> start, QString success);
     /// A submission that fails at once with the text (the form has nowhere to send to).

@@ -3,10 +3,7 @@
 #include "AppError.h"
 #include "BusyRowListModel.h"
 
-RowActionsViewModel::RowActionsViewModel(QObject *parent) : LoadableViewModel(parent)
-{
-    connect(&m_gate, &WriteGate::changed, this, [this] { setBusyID(m_gate.busyRow()); });
-}
+RowActionsViewModel::RowActionsViewModel(QObject *parent) : LoadableViewModel(parent) {}
 
 RowActionsViewModel::~RowActionsViewModel()
 {
@@ -18,18 +15,8 @@ RowActionsViewModel::~RowActionsViewModel()
 void RowActionsViewModel::showRowsIn(BusyRowListModel *rows)
 {
     m_shownRows = rows;
-    connect(this, &RowActionsViewModel::busyIDChanged, rows, [this, rows] { rows->setBusyID(m_busyID); });
+    m_gate.markRows(rows, rows->busyRole());
     connect(rows, &RowListModel::countChanged, this, &RowActionsViewModel::contentMayHaveChanged);
-}
-
-QVariant RowActionsViewModel::busyIDForQml() const { return m_busyID ? QVariant::fromValue(*m_busyID) : QVariant(); }
-
-void RowActionsViewModel::setBusyID(std::optional<qint64> id)
-{
-    if (id == m_busyID)
-        return;
-    m_busyID = id;
-    Q_EMIT busyIDChanged();
 }
 
 QCoro::Task<ActionResult> RowActionsViewModel::runRowWrite(QString action, qint64 id,
@@ -37,8 +24,6 @@ QCoro::Task<ActionResult> RowActionsViewModel::runRowWrite(QString action, qint6
                                                            QString fallback)
 {
     WriteGate::Claim claim = m_gate.claimRow(action, id); // the row shows as busy
-    if (!claim)
-        co_return ActionResult{QString(), true};
     const LifetimeToken alive = lifetime();
     const Outcome<void> written = co_await settle(std::move(write));
     if (written.error) {

@@ -3,12 +3,10 @@
 #include "APIClient.h"
 #include "ActionToast.h"
 #include "LoadableViewModel.h"
-#include "ToastCenter.h"
 #include "WriteGate.h"
 
-#include <QList>
+#include <QSet>
 #include <QString>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -28,30 +26,24 @@ class RowActionsViewModel : public LoadableViewModel
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("RowActionsViewModel is the base of the list screens' models")
-    /// The id whose write began last and is still in flight; undefined when none.
-    Q_PROPERTY(QVariant busyID READ busyIDForQml NOTIFY busyIDChanged)
 
 public:
     explicit RowActionsViewModel(QObject *parent = nullptr);
     ~RowActionsViewModel() override;
 
-    [[nodiscard]] std::optional<qint64> busyID() const { return m_busyID; }
-    [[nodiscard]] QVariant busyIDForQml() const;
-
-Q_SIGNALS:
-    void busyIDChanged();
+    /// The ids of the rows whose write is in flight.
+    [[nodiscard]] QSet<qint64> busyRows() const { return m_gate.runningRows(); }
 
 protected:
-    /// The list on screen: it shows the busy row, and its count decides the empty state.
+    /// The list on screen: it marks the busy rows, and its count decides the empty state.
     void showRowsIn(BusyRowListModel *rows);
     /// Empty when the list on screen has no row.
     [[nodiscard]] bool hasContent() const override;
 
     /**
      * Runs the row's write of that action: the row is busy until the write failed or the list reloaded after
-     * it. While that write runs, and just after it ended, the same action on the row sends nothing and gives a
-     * silent result (a double tap). A failure goes to handle() and is described with the fallback; a lost
-     * sign-in or a cancellation is silent.
+     * it. A failure goes to handle() and is described with the fallback; a lost sign-in or a cancellation is
+     * silent.
      */
     QCoro::Task<ActionResult> runRowWrite(QString action, qint64 id, std::function<QCoro::Task<>()> write, QString done,
                                           QString fallback);
@@ -71,7 +63,7 @@ protected:
 
     /// A write whose reply is not read.
     template<typename T> static QCoro::Task<> ignoringReply(QCoro::Task<T> write) { co_await std::move(write); }
-    /// A write started only when called (after the gate let it through), its reply not read.
+    /// A write started only when called, its reply not read.
     template<typename Fn> static std::function<QCoro::Task<>()> sending(Fn start)
     {
         return [start = std::move(start)]() mutable { return ignoringReply(start()); };
@@ -84,9 +76,6 @@ protected:
     }
 
 private:
-    void setBusyID(std::optional<qint64> id);
-
     WriteGate m_gate{lifetime()};
-    std::optional<qint64> m_busyID;
     BusyRowListModel *m_shownRows = nullptr;
 };

@@ -1,30 +1,28 @@
 #pragma once
 
 #include "LifetimeGuard.h"
+#include "PressArbiter.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringView>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
+class RowListModel;
 class WriteGate;
 
 namespace write_gate_detail {
 /// The claims of one gate, shared with the coroutines that hold them (it outlives the gate).
 struct Board {
     struct Entry {
-        bool live = false;
+        int live = 0;
         /// When the claim was made, among the gate's claims: the newest running row is the busy one.
         quint64 order = 0;
         std::optional<qint64> row;
-        /// Until when a released key is still refused.
-        QDeadlineTimer coolsAt;
     };
 
     explicit Board(LifetimeToken owner) : owner(std::move(owner)) {}
@@ -38,20 +36,17 @@ struct Board {
 } // namespace write_gate_detail
 
 /**
- * Keeps a write that is not idempotent from running twice for one intent (a double tap). A claim of a key is
- * refused while another claim of that key lives, and for Cooldown after it was released: the second tap of a
- * double tap often comes after the first request has already ended. A claim is handed to the write's
- * coroutine and may outlive the gate and its owner; releasing it emits changed() while the owner lives, so
- * busy bindings follow.
+ * The writes of a screen that are under way: what shows as busy while they run. Each claim also holds the
+ * control whose press started it (PressArbiter), which is what keeps a double tap from writing twice; the
+ * gate itself refuses only a form's submission while that same submission runs (a Return pressed while the
+ * button's write is out). A claim is handed to the write's coroutine and may outlive the gate and its owner;
+ * releasing it emits changed() while the owner lives, so busy bindings follow.
  */
 class WriteGate : public QObject
 {
     Q_OBJECT
 
 public:
-    /// How long after a write's end another press of its control is still the same intent.
-    static constexpr std::chrono::milliseconds Cooldown{500};
-
     /// A write under way: move-only, released when it goes.
     class Claim
     {
@@ -64,7 +59,7 @@ public:
         ~Claim() { release(); }
 
         explicit operator bool() const { return m_board != nullptr; }
-        /// The write has ended, however it went: the key is refused for Cooldown from now.
+        /// The write has ended, however it went.
         void release();
 
     private:
@@ -72,34 +67,33 @@ public:
         Claim(std::shared_ptr<write_gate_detail::Board> board, QString key)
             : m_board(std::move(board))
             , m_key(std::move(key))
+            , m_press(PressArbiter::hold())
         {}
 
         std::shared_ptr<write_gate_detail::Board> m_board;
         QString m_key;
+        PressArbiter::Hold m_press;
     };
 
     /// owner is the object whose bindings follow the gate: no change is signalled once it has gone.
     explicit WriteGate(LifetimeToken owner, QObject *parent = nullptr);
     ~WriteGate() override;
 
-    /// The write of key; an empty claim (send nothing, say nothing) while it runs or cools down.
+    /// A form's submission of `key`: an empty claim (send nothing) while that submission runs.
     [[nodiscard]] Claim claim(const QString &key);
+    /// A write that nothing but its control's press refuses.
+    [[nodiscard]] Claim claimAny();
     /// The write of one kind on one row: the row shows as busy while it runs.
     [[nodiscard]] Claim claimRow(QStringView action, qint64 row);
-    /// Whether claim(key) would give a claim now. A write whose input may be refused checks this before the
-    /// input and claims after it: a tap refused by the gate says nothing, a refused input leaves no cooldown.
-    [[nodiscard]] bool admits(const QString &key) const;
     /// Whether a claim of key lives (its control shows its busy state).
     [[nodiscard]] bool running(const QString &key) const;
-    [[nodiscard]] bool runningRow(QStringView action, qint64 row) const { return running(rowKey(action, row)); }
-    /// The rows whose write of that kind (a rowKey) runs.
-    [[nodiscard]] QSet<qint64> runningRows(QStringView action) const;
+    /// The rows whose write of that kind (a rowKey) runs; of any kind for an empty action.
+    [[nodiscard]] QSet<qint64> runningRows(QStringView action = {}) const;
     /// Whether any claim lives.
     [[nodiscard]] bool anyRunning() const;
-    /// The row of the newest row claim that still runs; none when none does.
-    [[nodiscard]] std::optional<qint64> busyRow() const;
-    /// No write of any gate runs or is inside its window: a press of any control is taken again.
-    [[nodiscard]] static bool windowsOver();
+    /// The rows of `rows` whose write of that kind (of any kind for an empty action) runs hold the state
+    /// role's mark, as long as both live.
+    void markRows(RowListModel *rows, int role, QString action = {});
     /// Forgets every claim (a form opened anew): claims still held end without effect.
     void reset();
 

@@ -89,6 +89,7 @@ Dialog {
             AbstractButton {
                 id: cancelButton
                 objectName: "alertCancel"
+                Press.face: alert.cancelTitle
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 implicitHeight: 44
@@ -112,6 +113,7 @@ Dialog {
             AbstractButton {
                 id: confirmButton
                 objectName: "alertConfirm"
+                Press.face: alert.confirmTitle
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 implicitHeight: 44

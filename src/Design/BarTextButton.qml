@@ -5,6 +5,7 @@ import QtQuick.Controls
 // A text button of a sheet's navigation bar ("关闭", "取消"): secondary text, no background.
 AbstractButton {
     id: control
+    Press.face: control.text
     leftPadding: 10
     rightPadding: 10
     topPadding: 8

@@ -4,8 +4,3 @@ BusyRowListModel::BusyRowListModel(int busyRole, QObject *parent) : RowListModel
 {
     setStateRoles({busyRole});
 }
-
-void BusyRowListModel::setBusyID(std::optional<qint64> id)
-{
-    setMarked(m_busyRole, id ? QSet<qint64>{*id} : QSet<qint64>{});
-}

@@ -4,11 +4,10 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include <optional>
 #include <utility>
 
-/// The base of a list whose rows carry actions: the row whose write is in flight shows as busy (its busy role,
-/// a state role of the base).
+/// The base of a list whose rows carry actions: the rows whose write is in flight show as busy (their busy role,
+/// a state role of the base, marked by the screen's writes).
 class BusyRowListModel : public RowListModel
 {
     Q_OBJECT
@@ -19,8 +18,7 @@ public:
     /// busyRole is the role that tells whether a row is busy.
     explicit BusyRowListModel(int busyRole, QObject *parent = nullptr);
 
-    /// The row with this id is busy (none: no row is); only the rows whose state changed are reported.
-    void setBusyID(std::optional<qint64> id);
+    [[nodiscard]] int busyRole() const { return m_busyRole; }
     [[nodiscard]] bool isBusy(qint64 id) const { return isMarked(m_busyRole, id); }
 
 protected:

@@ -39,6 +39,7 @@ Flickable {
                 readonly property color ink: selected ? Palette.onPrimary : Palette.textSecondary
 
                 objectName: "chip" + index
+                Press.face: root.title(chip.modelData)
                 leftPadding: 14
                 rightPadding: 14
                 topPadding: 8

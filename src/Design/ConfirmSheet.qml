@@ -92,6 +92,7 @@ SheetFrame {
 
             Button {
                 objectName: "confirmCancel"
+                Press.face: "取消"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 topPadding: 14
@@ -113,6 +114,7 @@ SheetFrame {
             }
             Button {
                 objectName: "confirmButton"
+                Press.face: sheet.confirmTitle
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 topPadding: 14

@@ -18,6 +18,7 @@ Item {
     Button {
         id: button
         objectName: "ghostButton"
+        Press.face: root.title + "|" + root.icon
         anchors.fill: parent
         opacity: down ? 0.7 : 1
         leftPadding: 14

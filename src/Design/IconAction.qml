@@ -17,6 +17,7 @@ Item {
     AbstractButton {
         id: button
         objectName: "iconButton"
+        Press.face: root.icon
         anchors.fill: parent
         opacity: down ? 0.7 : 1
         contentItem: Item {

@@ -7,6 +7,7 @@ import QtQuick.Layouts
 // an up-down chevron. It only reports the tap; the form opens its picker.
 AbstractButton {
     id: root
+    Press.face: ""
 
     property string label
     property bool chosen: true

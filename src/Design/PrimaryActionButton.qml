@@ -17,9 +17,13 @@ Item {
     implicitWidth: button.implicitWidth
     implicitHeight: button.implicitHeight
 
+    Press.face: root.title + "|" + root.icon
+    Press.onActivated: root.clicked()
+
     Accessible.role: Accessible.Button
     Accessible.name: root.title
-    Accessible.onPressAction: if (root.interactive) root.clicked()
+    // Through the press rule, as a tap is: an action that repeats at once is one intent.
+    Accessible.onPressAction: if (root.interactive) Press.activate()
 
     Rectangle {
         id: button

@@ -8,6 +8,7 @@ import QtQuick.Layouts
 // closes its sheet.
 AbstractButton {
     id: card
+    Press.face: card.title + "|" + card.symbol
 
     property string symbol
     property color tint: Palette.textPrimary

@@ -1,5 +1,7 @@
 #include "RowListModel.h"
 
+#include "PressArbiter.h"
+
 #include <utility>
 
 int RowListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(size()); }
@@ -40,3 +42,5 @@ void RowListModel::setMarked(int role, QSet<qint64> ids)
             Q_EMIT dataChanged(index(row), index(row), {role});
     }
 }
+
+void RowListModel::rowsWereGivenAnew() { m_givenAnewUntil = QDeadlineTimer(PressArbiter::Window, Qt::PreciseTimer); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -41,6 +42,9 @@ public:
     /// The state roles are signalled over every row.
     void stateChanged();
     [[nodiscard]] int count() const { return rowCount(); }
+    /// The rows were given anew (a reset) within the press window: each delegate may show another row now,
+    /// so a press on one is not taken yet.
+    [[nodiscard]] bool rowsGivenAnew() const { return !m_givenAnewUntil.hasExpired(); }
 
 Q_SIGNALS:
     void countChanged();
@@ -81,6 +85,7 @@ protected:
         beginResetModel();
         change();
         endResetModel();
+        rowsWereGivenAnew();
         if (rowCount() != before)
             Q_EMIT countChanged();
     }
@@ -169,6 +174,9 @@ protected:
     }
 
 private:
+    void rowsWereGivenAnew();
+
     QList<int> m_stateRoles;
+    QDeadlineTimer m_givenAnewUntil;
     QHash<int, QSet<qint64>> m_marks;
 };

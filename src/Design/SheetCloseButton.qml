@@ -6,6 +6,7 @@ import QtQuick.Controls
 AbstractButton {
     id: root
     objectName: "sheetClose"
+    Press.face: "xmark"
     implicitWidth: 30
     implicitHeight: 30
     opacity: down ? 0.7 : 1

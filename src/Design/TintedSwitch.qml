@@ -7,6 +7,7 @@ import QtQuick.Controls
 // tints are light (the accent is near-white), and a white knob would vanish into the track.
 Switch {
     id: root
+    Press.face: ""
 
     property color tint: Palette.mint
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PressArbiter.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointF>
@@ -67,15 +69,23 @@ inline bool itemsAtRest(const QQuickItem *item)
 } // namespace detail
 
 /// True when nothing in the window still moves on its own: no popup (sheet, dialog) is sliding in or out,
-/// no list is flicking or settling, and no layout waits for its polish. A tap before that may land on a
-/// dimmer or on a row that is still on its way.
+/// no list is flicking or settling, no layout waits for its polish, and no control is inside its press window
+/// (just shown, moved or changed, or just written through). A tap before that may land on a dimmer or on a
+/// row that is still on its way, or be refused as the second tap of a double tap.
 inline bool atRest(const QQuickWindow *window)
 {
-    if (!window || QQuickTest::qIsPolishScheduled(window))
+    if (!window || QQuickTest::qIsPolishScheduled(window) || !PressArbiter::instance().settled(window))
         return false;
     const QQuickItem *root = window->contentItem()->parentItem() ? window->contentItem()->parentItem()
                                                                  : window->contentItem();
     return detail::itemsAtRest(root);
+}
+
+/// Waits until a press on the item would be taken: it has stood still, unchanged, for the press window (a
+/// person's finger does not land on a button the moment it shows). False when it never did.
+inline bool pressable(QQuickItem *target, int timeoutMs = 5000)
+{
+    return target && QTest::qWaitFor([target] { return PressArbiter::instance().takesPressOn(target); }, timeoutMs);
 }
 
 /// A left click at the item's centre.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "WriteGate.h"
+#include "PressArbiter.h"
 
 #include <QTest>
 
 /// Lets the window after a write pass: a press of the same control within it is taken for the same tap.
-inline void waitOutWriteWindow() { QTRY_VERIFY_WITH_TIMEOUT(WriteGate::windowsOver(), 5000); }
+inline void waitOutWriteWindow() { QTRY_VERIFY_WITH_TIMEOUT(PressArbiter::writesQuiet(), 5000); }

@@ -487,6 +487,89 @@ private Q_SLOTS:
         }
     }
 
+    // A finger's double tap, 130 ms apart, against a back end that answers at once: the first tap's write and
+    // the reload after it have ended before the second tap, which lands on whatever now shows at that spot
+    // (the entry below slid up, the button says something else). It is the same intent: nothing more is sent.
+    void secondTapOnWhatMovedSendsNothing_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QByteArray>("list");
+        /// The list's replies in turn: as it opens, after the first write (then it stays so).
+        QTest::addColumn<QList<QByteArray>>("replies");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("request");
+        const QByteArray blacklist =
+            R"([{"id":6,"device_fp":"fp-0006","reason":"新增"},{"id":5,"device_fp":"fp-0005"}])";
+        const QByteArray codes = R"({"items":[{"id":120,"code":"RDM-0120","status":"unused"},)"
+                                 R"({"id":119,"code":"RDM-0119","status":"unused"}]})";
+        QByteArray banned = tenants(2);
+        banned.replace(R"("is_active":true)", R"("is_active":false)");
+        // clang-format off
+        QTest::newRow("blacklist remove, after an add") << "deviceBlacklist" << kBlacklist
+            << QList<QByteArray>{R"([{"id":5,"device_fp":"fp-0005"}])", blacklist, R"([{"id":5,"device_fp":"fp-0005"}])"}
+            << "blacklistRemove" << QByteArray("DELETE /api/desktop/device-blacklist/6");
+        QTest::newRow("code delete") << "redemption" << kCodes
+            << QList<QByteArray>{codes, R"({"items":[{"id":119,"code":"RDM-0119","status":"unused"}]})"}
+            << "redemptionDelete" << QByteArray("DELETE /api/desktop/redemption/120");
+        QTest::newRow("ban") << "tenants" << kUsers << QList<QByteArray>{tenants(2), banned}
+            << "tenantBan" << QByteArray("PATCH /api/desktop/users/1");
+        // clang-format on
+    }
+
+    void secondTapOnWhatMovedSendsNothing()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QByteArray, list);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(QString, button);
+        QFETCH(QByteArray, request);
+        for (const QByteArray &reply : replies)
+            f->queue(list, Reply::json(reply));
+        f->json(list, replies.last());
+        open(tab);
+        if (tab == QLatin1String("deviceBlacklist")) {
+            // The entry is added here, and comes in at the top.
+            QVERIFY(typeInto(QStringLiteral("blacklistFingerprint"), QStringLiteral("fp-0006")));
+            tapAndReload({QStringLiteral("blacklistAdd")}, list);
+        }
+        QQuickItem *target = waitOnScreen(button);
+        QVERIFY(target);
+        const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        const qsizetype reads = f->sent(list).size();
+        const qsizetype writesBefore = f->server->requests().size() - reads;
+        quickfind::clickAt(window(), at);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        // The second tap once the reload is on screen, between 120 and 150 ms after the first.
+        QTest::qWait(120);
+        QTest::qWaitFor([&] { return f->sent(list).size() > reads && loaded(); }, 30);
+        QVERIFY(sinceFirst.elapsed() <= 200);
+        quickfind::clickAt(window(), at);
+        QTRY_VERIFY(f->sent(list).size() > reads);
+        QTRY_VERIFY(loaded());
+        QTRY_VERIFY(clientIdle());
+        QTest::qWait(100); // room for a second write to go out
+        QCOMPARE(f->sent(request).size(), 1);
+        QCOMPARE(f->server->requests().size() - f->sent(list).size(), writesBefore + 1);
+    }
+
+    // Two buttons of one row are two intents: +90天 250 ms after +30天's write ended sends its own.
+    void anotherButtonOfTheRowSends()
+    {
+        f->queue(kUsers, Reply::json(tenants(2)));
+        f->json(kUsers, tenants(2, 1));
+        open(QStringLiteral("tenants"));
+        const QByteArray adjust("POST /api/desktop/users/1/adjust-sub-days");
+        QVERIFY(tap(QStringLiteral("tenantPlus30")));
+        QTRY_COMPARE(f->sent(adjust).size(), 1);
+        QTRY_VERIFY(f->sent(kUsers).size() == 2 && loaded() && clientIdle());
+        QTest::qWait(250);
+        quickfind::click(onScreen(QStringLiteral("tenantPlus90")));
+        QTRY_COMPARE(f->sent(adjust).size(), 2);
+        QCOMPARE(AdminOpsFixture::body(f->sent(adjust).at(0)), (QJsonObject{{"days", 30}}));
+        QCOMPARE(AdminOpsFixture::body(f->sent(adjust).at(1)), (QJsonObject{{"days", 90}}));
+    }
+
     void rowsWithoutIdOfferNoWrite_data()
     {
         QTest::addColumn<QString>("tab");

@@ -1,4 +1,5 @@
 #include "AdminOpsFixture.h"
+#include "PressArbiter.h"
 #include "DeviceBlacklistSectionModel.h"
 #include "RedemptionCodesSectionModel.h"
 #include "RequestWatch.h"
@@ -310,22 +311,28 @@ private Q_SLOTS:
             s->adjustCustom(0);
             QCOMPARE(f->toasts.last(), QStringLiteral("E:请输入非 0 整数天数"));
         }
-        // A double tap sends one adjustment.
+        // A double tap of one button sends one adjustment; another button of the row, pressed meanwhile, sends
+        // its own.
+        QObject adjustButton;
+        QObject plus30Button;
+        PressArbiter &presses = PressArbiter::instance();
         s->setCustomDaysInput(QStringLiteral(" -15 "));
-        s->adjustCustom(0);
-        s->adjustCustom(0);
-        s->adjustBy(0, 30);
+        QVERIFY(presses.deliver(&adjustButton, [&] { s->adjustCustom(0); }));
+        QVERIFY(!presses.deliver(&adjustButton, [&] { s->adjustCustom(0); }));
+        QVERIFY(presses.deliver(&plus30Button, [&] { s->adjustBy(0, 30); }));
         QVERIFY(s->tenants()->value(0, "adjusting").toBool());
         QTRY_COMPARE(f->toasts.last(), QStringLiteral("S:订阅时长已调整"));
-        QCOMPARE(f->sent("POST /api/desktop/users/4/adjust-sub-days").size(), 1);
-        QCOMPARE(AdminOpsFixture::body(f->sent("POST /api/desktop/users/4/adjust-sub-days").first()),
-                 (QJsonObject{{"days", -15}}));
+        QTRY_COMPARE(f->sent("POST /api/desktop/users/4/adjust-sub-days").size(), 2);
+        const QList<RecordedRequest> adjusted = f->sent("POST /api/desktop/users/4/adjust-sub-days");
+        QCOMPARE(adjusted.size(), 2);
+        QCOMPARE(AdminOpsFixture::body(adjusted.at(0)), (QJsonObject{{"days", -15}}));
+        QCOMPARE(AdminOpsFixture::body(adjusted.at(1)), (QJsonObject{{"days", 30}}));
         QCOMPARE(s->customDaysInput(), QStringLiteral(" -15 "));
         QTRY_VERIFY(!s->isLoading());
         QVERIFY(!s->tenants()->value(0, "adjusting").toBool());
         waitOutWriteWindow();
         s->adjustBy(0, 90);
-        QTRY_COMPARE(f->sent("POST /api/desktop/users/4/adjust-sub-days").size(), 2);
+        QTRY_COMPARE(f->sent("POST /api/desktop/users/4/adjust-sub-days").size(), 3);
 
         s->toggleBan(0);
         s->toggleBan(1);

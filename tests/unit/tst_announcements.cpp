@@ -116,9 +116,9 @@ private Q_SLOTS:
         backend().on("POST /admin/api/announcements/delete/7", Reply::json("{}"));
 
         auto task = model->toggle(byId(*model, 7));
-        QCOMPARE(model->busyID(), std::optional<qint64>(7));
+        QCOMPARE(model->busyRows(), QSet<qint64>{7});
         QCOMPARE(runTask(std::move(task)), QStringLiteral("公告已停用"));
-        QCOMPARE(model->busyID(), std::nullopt);
+        QCOMPARE(model->busyRows(), QSet<qint64>{});
         QCOMPARE(runTask(model->toggle(byId(*model, 12345))), QStringLiteral("公告已启用"));
         QCOMPARE(runTask(model->remove(byId(*model, 7))), QStringLiteral("已删除公告"));
 
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(result, text);
         QCOMPARE(model->errorMessage(), text);
         QCOMPARE(model->rows()->rowCount(), 3);
-        QCOMPARE(model->busyID(), std::nullopt);
+        QCOMPARE(model->busyRows(), QSet<qint64>{});
         QCOMPARE(backend().sent("GET", ListPath).size(), 1);
     }
 

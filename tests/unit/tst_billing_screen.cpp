@@ -140,7 +140,9 @@ private Q_SLOTS:
         QVERIFY(m_toasts.isEmpty()); // the first load's failure is the error view's
 
         m_replies["/api/billing/plans"] = Reply::json(PlansBody).after(300);
-        quickfind::click(quickfind::item(find(QStringLiteral("retryButton")), QStringLiteral("ghostButton")));
+        QQuickItem *retry = quickfind::item(find(QStringLiteral("retryButton")), QStringLiteral("ghostButton"));
+        QVERIFY(quickfind::pressable(retry));
+        quickfind::click(retry);
         QTRY_VERIFY(find(QStringLiteral("billingLoading")));
         QVERIFY(!find(QStringLiteral("billingError")));
         QTRY_VERIFY(find(QStringLiteral("planCard-monthly")));
@@ -303,6 +305,46 @@ private Q_SLOTS:
         QTRY_COMPARE(m_toasts.size(), 1);
         QCOMPARE(m_toasts.first(), orderFirst ? QStringLiteral("2:套餐已下架") : QStringLiteral("1:兑换失败"));
         QCOMPARE(textOf(find(QStringLiteral("buyTitle"))), QStringLiteral("立即续费"));
+    }
+
+    // Return pressed twice in the code field, against a back end that answers at once, is one redemption: the
+    // second Return, on the field the first one emptied, says nothing.
+    void returnTwiceRedeemsOnce()
+    {
+        m_replies["/api/billing/redeem"] = Reply::json(R"({"ok": true, "msg": "已延长 30 天"})");
+        show();
+        if (QTest::currentTestFailed())
+            return;
+        quickfind::click(find(QStringLiteral("redeemToggle")));
+        QTRY_VERIFY(find(QStringLiteral("redeemField")));
+        QQuickItem *input = quickfind::item(find(QStringLiteral("redeemField")), QStringLiteral("fieldInput"));
+        quickfind::type(input, QStringLiteral("VANTREL-0001"));
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTest::qWait(130);
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_COMPARE(textOf(input), QString());
+        QTest::qWait(200);
+        QCOMPARE(countOf("/api/billing/redeem"), 1);
+        QCOMPARE(m_toasts, QStringList{QStringLiteral("1:已延长 30 天")});
+    }
+
+    // Plan A's order refused, plan B's "立即续费" at once after it: another intent, and its order goes out.
+    void anotherPlanAfterARefusalSends()
+    {
+        m_replies["/api/billing/create_order"] = Reply::json(R"({"msg": "套餐已下架"})");
+        show();
+        if (QTest::currentTestFailed())
+            return;
+        quickfind::click(buyButton("monthly"));
+        QTRY_COMPARE(m_toasts, QStringList{QStringLiteral("2:套餐已下架")});
+        QTRY_VERIFY(!model()->isSubmitting());
+        quickfind::click(buyButton("yearly"));
+        QTRY_COMPARE(countOf("/api/billing/create_order"), 2);
+        const QList<RecordedRequest> orders = m_server->requestsTo("/api/billing/create_order");
+        QVERIFY(orders.at(0).body.contains("monthly"));
+        QVERIFY(orders.at(1).body.contains("yearly"));
     }
 
     // Four channels at 390 wide: every chip keeps its symbol and its 12-point label, and none overlaps another.

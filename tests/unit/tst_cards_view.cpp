@@ -180,6 +180,8 @@ private Q_SLOTS:
             if (r.path() == "/admin/card/batch_keys")
                 return Reply::text("NEW-1\nNEW-2\n");
             if (r.path() == "/admin/card/import") {
+                if (r.body.contains("preview") && r.body.contains("BAD"))
+                    return Reply::json(R"({"msg":"卡密格式不对"})", 400);
                 if (r.body.contains("preview"))
                     return Reply::html("<button>确认导入 2 条</button>");
                 return Reply::redirect("/admin/card/list?imported=2").after(m_writeDelay);
@@ -219,6 +221,7 @@ private Q_SLOTS:
         QVERIFY(m_toasts.isEmpty()); // before the first success the error view speaks, no toast
 
         m_listFails = false;
+        QVERIFY(quickfind::pressable(find(QStringLiteral("retryButton"))));
         quickfind::click(find(QStringLiteral("retryButton")));
         QTRY_VERIFY(find(QStringLiteral("cardsLoading")));
         QTRY_VERIFY(find(QStringLiteral("cardRow0")));
@@ -402,6 +405,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!isVisible("commandConfirm"));
         QTRY_VERIFY(!model()->isWorking());
         QCOMPARE(countOf("/admin/card/command"), 1);
+    }
+
+    // After a failed check (its banner above), the keys mended: a double tap on "校验卡密" checks, and the
+    // second tap, landing where "确认导入" comes up, imports nothing. The verdict shows.
+    void checkDoubleTapShowsTheVerdict()
+    {
+        showAndLoad();
+        openFromPanel("panelImport", "importSheet");
+        QQuickItem *keys = inSheet("importSheet", QStringLiteral("keysField"))->property("input").value<QQuickItem *>();
+        paste(keys, QStringLiteral("BAD-1"));
+        QQuickItem *check = inSheet("importSheet", QStringLiteral("checkButton"));
+        QTRY_VERIFY(check->isEnabled());
+        QVERIFY(quickfind::pressable(check));
+        quickfind::click(check);
+        QTRY_VERIFY(inSheet("importSheet", QStringLiteral("importError")));
+        QTRY_VERIFY(inSheet("importSheet", QStringLiteral("importError"))->isVisible());
+        // The keys mended: all of them selected, the right ones pasted over.
+        QGuiApplication::clipboard()->setText(QStringLiteral("IMP-1, IMP-2"));
+        quickfind::click(keys);
+        QTRY_VERIFY(keys->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(keys->property("text").toString(), QStringLiteral("IMP-1, IMP-2"));
+        QTRY_VERIFY(check->isEnabled());
+        QVERIFY(settled());
+        const QPoint at = check->mapToScene(QPointF(check->width() / 2, check->height() / 2)).toPoint();
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(130);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(settled());
+        QTRY_COMPARE(textOf(inSheet("importSheet", QStringLiteral("verdictText"))), QStringLiteral("待导入 2 条卡密"));
+        QVERIFY(isOpen("importSheet"));
+        int confirms = 0;
+        for (const RecordedRequest &r : m_server->requests())
+            confirms += r.path() == "/admin/card/import" && r.body.contains("action=confirm");
+        QCOMPARE(confirms, 0);
     }
 
     // At 390 wide a row cuts nothing that fits and nothing overlaps; what cannot fit is cut, on one line.

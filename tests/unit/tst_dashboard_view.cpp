@@ -219,6 +219,7 @@ private Q_SLOTS:
         QVERIFY(!find("dashboardCards"));
 
         m_replies = dashboardReplies(2, "superadmin");
+        QVERIFY(quickfind::pressable(quickfind::item(find("retryButton"), "ghostButton")));
         quickfind::click(quickfind::item(find("retryButton"), "ghostButton"));
         QTRY_VERIFY(find("dashboardCards"));
         QVERIFY(!find("dashboardError"));
@@ -401,6 +402,7 @@ private Q_SLOTS:
         showAndLoad();
         if (QTest::currentTestFailed())
             return;
+        QVERIFY(quickfind::pressable(quickfind::item(find("scaffoldSignOut"), "iconButton")));
         quickfind::click(quickfind::item(find("scaffoldSignOut"), "iconButton"));
         QTRY_COMPARE(m_app->session()->phase(), SessionStore::Phase::SignedOut);
         QTRY_COMPARE(m_toasts, QStringList{QString::number(int(ToastStyle::Info)) + ":已退出登录"});
@@ -415,6 +417,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QQuickItem *button = quickfind::item(find("scaffoldSignOut"), "iconButton");
+        QVERIFY(quickfind::pressable(button));
         quickfind::click(button);
         quickfind::click(button);
         QTRY_COMPARE(m_app->session()->phase(), SessionStore::Phase::SignedOut);

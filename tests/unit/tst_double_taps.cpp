@@ -9,13 +9,13 @@
 #include "InstanceEditorModel.h"
 #include "InstancesViewModel.h"
 #include "LinkOpener.h"
+#include "PressArbiter.h"
 #include "RedemptionCodesSectionModel.h"
 #include "StartedRequests.h"
 #include "WriteWindow.h"
 #include "SubAccountsSectionModel.h"
 #include "SubscriptionOrdersSectionModel.h"
 #include "TenantsManageSectionModel.h"
-#include "WriteGate.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -31,6 +31,9 @@ struct Subject {
     std::vector<std::unique_ptr<QObject>> owned;
     /// What a person's press of the control calls.
     std::function<void()> press;
+    /// The control the press comes through: the press rule weighs its writes.
+    QObject control;
+    void tap() { PressArbiter::instance().deliver(&control, press); }
     /// Puts back what a press consumed or closed (a staged confirmation), for a later press.
     std::function<void()> refill = [] {};
 };
@@ -366,9 +369,10 @@ void serveLists(AdminOpsFixture &f)
 } // namespace
 
 /**
- * Every write that is not idempotent, pressed twice 150 ms apart against a back end that answers at once (the
- * first request has ended before the second press): one request, and only the first press's toasts. After a
- * failure and after a cancellation the control works again once the window has passed.
+ * Every write that is not idempotent, pressed twice through one control 150 ms apart against a back end that
+ * answers at once (the first request has ended before the second press): one request, and only the first
+ * press's toasts, so every write holds the press that started it. After a failure and after a cancellation the
+ * control works again once the window has passed.
  */
 class TestDoubleTaps : public QObject
 {
@@ -444,10 +448,10 @@ private Q_SLOTS:
         Subject s;
         QVERIFY(build(c, s));
         const StartedRequests started(f->client.get());
-        s.press();
+        s.tap();
         // A finger's double tap: the back end has answered the first press before the second comes.
         QTest::qWait(150);
-        s.press();
+        s.tap();
         QVERIFY2(settled(started, int(c.toasts.size())), qPrintable(f->toasts.join(u'|')));
         QCOMPARE(f->sent(c.write).size(), 1);
         QCOMPARE(f->toasts, c.toasts);
@@ -475,7 +479,7 @@ private Q_SLOTS:
         f->queue(c.write, cancelled ? Reply::hang() : Reply::json(R"({"msg":"服务暂不可用"})", 500));
         {
             const StartedRequests started(f->client.get());
-            s.press();
+            s.tap();
             QTRY_COMPARE(f->sent(c.write).size(), 1);
             if (cancelled)
                 replaceClient(); // the old client ends every request it has in flight
@@ -486,9 +490,34 @@ private Q_SLOTS:
         waitOutWriteWindow();
         s.refill();
         const StartedRequests again(f->client.get());
-        s.press();
+        s.tap();
         QTRY_COMPARE(f->sent(c.write).size(), 2);
         QVERIFY(again.waitAllEnded(10000));
+    }
+
+    // Another press is another intent, however like the first: the remark "B" on the same cards, confirmed the
+    // moment the remark "A" ended, is sent too.
+    void anotherWriteOnTheSameCardsSends()
+    {
+        Subject s;
+        auto *model = loadedScreen<CardsViewModel>(s);
+        auto *state = own(s, std::make_unique<CardsScreenState>());
+        state->setModel(model);
+        f->server->clearRequests();
+        const QByteArray command("POST /admin/card/command");
+        QObject firstConfirm;
+        QObject secondConfirm;
+        for (const auto &[value, confirm] : {std::pair{"A", &firstConfirm}, std::pair{"B", &secondConfirm}}) {
+            state->stageCommand(CardCommand::SetRemarks, {QStringLiteral("K-1")});
+            state->setCommandValue(QString::fromLatin1(value));
+            const StartedRequests started(f->client.get());
+            QVERIFY(PressArbiter::instance().deliver(confirm, [state] { state->confirmPendingCommand(); }));
+            QVERIFY(started.waitAllEnded(10000));
+        }
+        const QList<RecordedRequest> sent = f->sent(command);
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.at(0).body.contains("\"value\":\"A\""));
+        QVERIFY(sent.at(1).body.contains("\"value\":\"B\""));
     }
 
     // The list's reload after a row's write gives the same rows back; the row must still be told that it went

@@ -137,7 +137,7 @@ private Q_SLOTS:
 
         // Only the card of the busy id shows its progress mark; the change reaches that row alone.
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        model.setBusyID(6);
+        model.setMarked(model.busyRole(), {6});
         QCOMPARE(at(0, InstanceListModel::BusyRole).toBool(), false);
         QCOMPARE(at(1, InstanceListModel::BusyRole).toBool(), true);
         QCOMPARE(changed.size(), 1);
@@ -196,10 +196,10 @@ private Q_SLOTS:
         const Instance on = model->instances().at(1);
 
         auto task = model->toggleMaintenance(off, QString());
-        QCOMPARE(model->busyID(), std::optional<qint64>(7));
+        QCOMPARE(model->busyRows(), QSet<qint64>{7});
         QCOMPARE(model->filtered()->data(model->filtered()->index(0), InstanceListModel::BusyRole).toBool(), true);
         QCOMPARE(runTask(std::move(task)), QStringLiteral("已开启维护模式"));
-        QCOMPARE(model->busyID(), std::nullopt);
+        QCOMPARE(model->busyRows(), QSet<qint64>{});
         QCOMPARE(runTask(model->toggleMaintenance(on, QStringLiteral(" 升级中 "))), QStringLiteral("已关闭维护模式"));
 
         const auto sent = backend().sent("POST", "/admin/software/maintenance_toggle");
@@ -253,7 +253,7 @@ private Q_SLOTS:
         const QString result = deletion ? runTask(model->remove(target))
                                         : runTask(model->toggleMaintenance(target, {}));
         QCOMPARE(result, text);
-        QCOMPARE(model->busyID(), std::nullopt);
+        QCOMPARE(model->busyRows(), QSet<qint64>{});
         QCOMPARE(model->instanceCount(), 2);
         QVERIFY(model->hasLoadedOnce());
         QCOMPARE(backend().sent("GET", ListPath).size(), 1);

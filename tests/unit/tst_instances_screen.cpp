@@ -538,6 +538,27 @@ private Q_SLOTS:
         QCOMPARE(int(model()->filtered()->rowCount()), 29);
     }
 
+    // The second tap of a double tap on "维护" lands on the sheet's confirm button, which has just come up
+    // under the finger: the sheet stays open and nothing is switched.
+    void maintenanceDoubleTapOnlyOpensTheSheet()
+    {
+        showLoaded();
+        QQuickItem *action = inCard(QStringLiteral("Borvi"), "maintenanceAction");
+        QVERIFY(quickfind::pressable(action));
+        quickfind::click(action);
+        QTest::qWait(130);
+        QQuickItem *confirm = f->find("maintenanceConfirm");
+        QVERIFY(confirm && confirm->isVisible());
+        quickfind::click(confirm);
+        QVERIFY(f->settle());
+        QCOMPARE(f->count("POST", TogglePath), 0);
+        QVERIFY(f->find("maintenanceConfirm"));
+        // Once it has stood still, it takes a tap.
+        QVERIFY(quickfind::pressable(f->find("maintenanceConfirm")));
+        quickfind::click(f->find("maintenanceConfirm"));
+        QTRY_COMPARE(f->count("POST", TogglePath), 1);
+    }
+
     // However fast the taps, each write that is not idempotent reaches the back end once.
     void doubleTapsSendOneWrite()
     {

@@ -413,22 +413,22 @@ private Q_SLOTS:
             return rows;
         };
 
-        model->setBusyID(2);
+        model->setMarked(model->busyRole(), {2});
         QCOMPARE(busyRows(), QList<int>{1});
         QCOMPARE(reportedRows(), QList<int>{1});
-        model->setBusyID(2);
+        model->setMarked(model->busyRole(), {2});
         QCOMPARE(reportedRows(), QList<int>{});
-        model->setBusyID(3);
+        model->setMarked(model->busyRole(), {3});
         QCOMPARE(busyRows(), QList<int>{2});
         QCOMPARE(reportedRows(), (QList<int>{1, 2}));
         // A reload keeps the busy row busy; an id no row has makes none busy.
         s.feed({{3, 2}, {1, 1}});
         QCOMPARE(busyRows(), QList<int>{0});
         changed.clear();
-        model->setBusyID(99);
+        model->setMarked(model->busyRole(), {99});
         QCOMPARE(busyRows(), QList<int>{});
         QCOMPARE(reportedRows(), QList<int>{0});
-        model->setBusyID(std::nullopt);
+        model->setMarked(model->busyRole(), {});
         QCOMPARE(reportedRows(), QList<int>{});
     }
 };

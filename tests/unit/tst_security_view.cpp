@@ -94,14 +94,15 @@ class TestSecurityView : public screenharness::ScreenTest
         return out;
     }
 
-    void pressRefresh()
+    /// A press once the button has stood still for the press window, as a finger's would.
+    void pressOn(const QString &name, const QString &part)
     {
-        quickfind::click(quickfind::item(find(QStringLiteral("scaffoldRefresh")), QStringLiteral("iconButton")));
+        QQuickItem *button = quickfind::item(find(name), part);
+        QVERIFY(quickfind::pressable(button));
+        quickfind::click(button);
     }
-    void pressRetry()
-    {
-        quickfind::click(quickfind::item(find(QStringLiteral("retryButton")), QStringLiteral("ghostButton")));
-    }
+    void pressRefresh() { pressOn(QStringLiteral("scaffoldRefresh"), QStringLiteral("iconButton")); }
+    void pressRetry() { pressOn(QStringLiteral("retryButton"), QStringLiteral("ghostButton")); }
 
 private Q_SLOTS:
     void init()

@@ -59,8 +59,7 @@ void DeviceBlacklistSectionModel::remove(int row)
     const auto id = m_items->idOf(row);
     if (!id)
         return;
-    if (WriteClaim claim = claimWrite(rowKey(u"remove", *id)))
-        sendRemove(std::move(claim), *id);
+    sendRemove(claimRowWrite(u"remove", *id), *id);
 }
 
 QCoro::Task<> DeviceBlacklistSectionModel::sendRemove([[maybe_unused]] WriteClaim claim, qint64 id)

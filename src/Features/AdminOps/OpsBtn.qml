@@ -6,6 +6,7 @@ import QtQuick.Controls
 // a disabled one is dimmed.
 AbstractButton {
     id: root
+    Press.face: root.label
 
     property string label
     property bool danger: false

@@ -5,6 +5,7 @@ import QtQuick.Controls
 // The small filter chip of the operations-center sections.
 AbstractButton {
     id: root
+    Press.face: root.label
 
     property string label
     property bool active: false

@@ -94,12 +94,8 @@ void OpsSection::startLoad()
 
 void OpsSection::followWrites(RowListModel *rows, const QList<std::pair<int, QString>> &writes)
 {
-    if (writes.isEmpty())
-        return;
-    connect(&m_gate, &WriteGate::changed, rows, [this, rows, writes] {
-        for (const auto &[role, action] : writes)
-            rows->setMarked(role, m_gate.runningRows(action));
-    });
+    for (const auto &[role, action] : writes)
+        m_gate.markRows(rows, role, action);
 }
 
 OpsSection::WriteContext OpsSection::writeContext() const { return WriteContext(lifetime()); }

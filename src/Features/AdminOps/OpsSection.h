@@ -98,20 +98,23 @@ protected:
         LifetimeToken m_alive;
     };
 
-    /// A write that must not run twice for one tap; it is handed to the write's coroutine, whose end releases it.
+    /// A write under way; it is handed to the write's coroutine, whose end releases it. The press that started
+    /// it is held with it: a double tap of that control writes once.
     using WriteClaim = WriteGate::Claim;
 
-    /// Claims the write of `key`: an empty claim (send nothing, say nothing) while it runs or has just ended.
+    /// Claims the submission of a form of the section: an empty claim (send nothing) while it runs.
     [[nodiscard]] WriteClaim claimWrite(const QString &key) { return m_gate.claim(key); }
-    /// Whether claimWrite would give a claim now: checked before the input, so a refused tap says nothing.
-    [[nodiscard]] bool mayWrite(const QString &key) const { return m_gate.admits(key); }
+    /// Claims a write on one row of that kind: its rows show it (see showRows) while it runs.
+    [[nodiscard]] WriteClaim claimRowWrite(QStringView action, qint64 id) { return m_gate.claimRow(action, id); }
+    /// Claims a write that nothing but its control's press refuses.
+    [[nodiscard]] WriteClaim claimAnyWrite() { return m_gate.claimAny(); }
+    /// Whether claimWrite would give a claim now: checked before the input, so a refused submission says nothing.
+    [[nodiscard]] bool mayWrite(const QString &key) const { return !m_gate.running(key); }
     [[nodiscard]] bool writing(const QString &key) const { return m_gate.running(key); }
-    /// The key of one kind of write on one row (one of each at a time per row).
-    [[nodiscard]] static QString rowKey(QStringView action, qint64 id) { return WriteGate::rowKey(action, id); }
 
     /**
      * A list of the section, owned by it. Each (state role, write kind) of `writes` marks the rows whose write of
-     * that kind (its rowKey) runs, by itself.
+     * that kind (claimRowWrite) runs, by itself.
      */
     template<typename Record>
     [[nodiscard]] RecordListModel<Record> *showRows(const QList<std::pair<int, QString>> &writes = {})

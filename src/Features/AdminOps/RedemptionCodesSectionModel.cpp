@@ -114,8 +114,7 @@ void RedemptionCodesSectionModel::remove(int row)
     const auto id = m_codes->idOf(row);
     if (!id)
         return;
-    if (WriteClaim claim = claimWrite(rowKey(u"delete", *id)))
-        sendRemove(std::move(claim), *id);
+    sendRemove(claimRowWrite(u"delete", *id), *id);
 }
 
 QCoro::Task<> RedemptionCodesSectionModel::sendRemove([[maybe_unused]] WriteClaim claim, qint64 id)

@@ -156,14 +156,13 @@ void SubAccountsSectionModel::toggleActive(int row)
     const auto id = m_items->idOf(row);
     if (!id)
         return;
-    if (WriteClaim claim = claimWrite(rowKey(u"switch", *id)))
-        runToggle(std::move(claim), *id, !m_items->at(row).isActive);
+    runToggle(claimRowWrite(u"switch", *id), *id, !m_items->at(row).isActive);
 }
 
 void SubAccountsSectionModel::askDelete(int row)
 {
     const auto id = m_items->idOf(row);
-    if (!id || !mayWrite(rowKey(u"delete", *id)))
+    if (!id)
         return;
     const QString message = QStringLiteral("确定删除子账号「%1」吗？该操作不可撤销。").arg(m_items->at(row).username);
     confirmation()->ask({QStringLiteral("确认删除子账号"), message, QStringLiteral("删除"), true},
@@ -172,8 +171,7 @@ void SubAccountsSectionModel::askDelete(int row)
 
 void SubAccountsSectionModel::deleteAccount(qint64 id)
 {
-    if (WriteClaim claim = claimWrite(rowKey(u"delete", id)))
-        runDelete(std::move(claim), id);
+    runDelete(claimRowWrite(u"delete", id), id);
 }
 
 QCoro::Task<LoadableViewModel::Publish> SubAccountsSectionModel::fetch()

@@ -113,22 +113,17 @@ void TenantsManageSectionModel::adjustCustom(int row)
     const auto id = m_tenants->idOf(row);
     if (!id)
         return;
-    // The gate first: a second tap just after the first says nothing.
-    const QString key = rowKey(u"adjust", *id);
-    if (!mayWrite(key))
-        return;
     const auto days = parseIntegerText(trimmedBlanks(m_customDays));
     if (!days || *days == 0) {
         showError(QStringLiteral("请输入非 0 整数天数"));
         return;
     }
-    sendAdjust(claimWrite(key), *id, *days);
+    sendAdjust(claimRowWrite(u"adjust", *id), *id, *days);
 }
 
 void TenantsManageSectionModel::adjustDays(qint64 id, qint64 days)
 {
-    if (WriteClaim claim = claimWrite(rowKey(u"adjust", id)))
-        sendAdjust(std::move(claim), id, days);
+    sendAdjust(claimRowWrite(u"adjust", id), id, days);
 }
 
 QCoro::Task<> TenantsManageSectionModel::sendAdjust([[maybe_unused]] WriteClaim claim, qint64 id, qint64 days)
@@ -148,8 +143,7 @@ void TenantsManageSectionModel::toggleBan(int row)
     const auto id = m_tenants->idOf(row);
     if (!id)
         return;
-    if (WriteClaim claim = claimWrite(rowKey(u"ban", *id)))
-        sendBan(std::move(claim), *id, m_tenants->at(row).isActive);
+    sendBan(claimRowWrite(u"ban", *id), *id, m_tenants->at(row).isActive);
 }
 
 QCoro::Task<> TenantsManageSectionModel::sendBan([[maybe_unused]] WriteClaim claim, qint64 id, bool wasActive)
@@ -186,17 +180,13 @@ void TenantsManageSectionModel::saveQuotas(int row)
     const auto id = m_tenants->idOf(row);
     if (!id)
         return;
-    // The gate first: a second tap just after the first says nothing.
-    const QString key = rowKey(u"quotas", *id);
-    if (!mayWrite(key))
-        return;
     const auto software = quotaValue(m_swLimit);
     const auto cards = quotaValue(m_cardLimit);
     if (!software || !cards) {
         showError(QStringLiteral("配额须为不小于 0 的整数"));
         return;
     }
-    sendQuotas(claimWrite(key), *id, *software, *cards);
+    sendQuotas(claimRowWrite(u"quotas", *id), *id, *software, *cards);
 }
 
 QCoro::Task<> TenantsManageSectionModel::sendQuotas([[maybe_unused]] WriteClaim claim, qint64 id, qint64 software,
@@ -214,8 +204,7 @@ QCoro::Task<> TenantsManageSectionModel::sendQuotas([[maybe_unused]] WriteClaim 
 void TenantsManageSectionModel::askReset(int row)
 {
     const auto id = m_tenants->idOf(row);
-    // Silent while the reset runs or has just ended: it emptied the field this would complain about.
-    if (!id || !mayWrite(rowKey(u"reset", *id)))
+    if (!id)
         return;
     if (characterCount(m_newPw) < 8) {
         showError(QStringLiteral("新密码至少 8 位"));
@@ -229,8 +218,7 @@ void TenantsManageSectionModel::askReset(int row)
 
 void TenantsManageSectionModel::resetPassword(qint64 id, QString password)
 {
-    if (WriteClaim claim = claimWrite(rowKey(u"reset", id)))
-        sendReset(std::move(claim), id, std::move(password));
+    sendReset(claimRowWrite(u"reset", id), id, std::move(password));
 }
 
 QCoro::Task<> TenantsManageSectionModel::sendReset([[maybe_unused]] WriteClaim claim, qint64 id, QString password)

@@ -83,6 +83,7 @@ ColumnLayout {
                 AbstractButton {
                     id: buy
                     objectName: "buyButton"
+                    Press.face: "buy"
                     Layout.fillWidth: true
                     enabled: !root.model.isSubmitting
                     topPadding: 12

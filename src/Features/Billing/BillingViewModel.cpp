@@ -61,9 +61,6 @@ QString serverMessage(const QJsonObject &o)
 // Coroutines below build no QStringLiteral themselves (g++ 12 rejects one in a coroutine body).
 QString text(const char16_t *literal) { return QString::fromUtf16(literal); }
 
-const QString OrderKey = QStringLiteral("order");
-const QString RedeemKey = QStringLiteral("redeem");
-
 /// What a failed write says: nothing when it was cancelled, else its text or the fallback.
 QString failureText(const std::exception_ptr &error, const char16_t *fallback)
 {
@@ -226,12 +223,12 @@ void BillingViewModel::setShowRedeemField(bool show)
     Q_EMIT showRedeemFieldChanged();
 }
 
-WriteGate::Claim BillingViewModel::claimSubmission(const QString &key)
+WriteGate::Claim BillingViewModel::claimSubmission()
 {
-    // One order or redemption at a time, however fast the taps come: while either runs both send nothing.
+    // One order or redemption at a time: while either runs (the screen shows it), both send nothing.
     if (m_gate.anyRunning())
         return {};
-    return m_gate.claim(key);
+    return m_gate.claimAny();
 }
 
 void BillingViewModel::setQrPayload(const QString &payload)
@@ -279,7 +276,7 @@ LoadableViewModel::Publish BillingViewModel::loadedStep(SubscriptionStatus statu
 
 QCoro::Task<CheckoutResult> BillingViewModel::createOrder(BillingPlan plan)
 {
-    WriteGate::Claim claim = claimSubmission(OrderKey);
+    WriteGate::Claim claim = claimSubmission();
     if (!claim)
         return []() -> QCoro::Task<CheckoutResult> { co_return CheckoutResult{}; }();
     return sendOrder(std::move(claim), std::move(plan));
@@ -323,13 +320,13 @@ QCoro::Task<CheckoutResult> BillingViewModel::sendOrder(WriteGate::Claim claim, 
 
 QCoro::Task<QString> BillingViewModel::redeem(QString code)
 {
-    // The gate first: a second tap just after a redemption that emptied the field says nothing.
-    if (m_gate.anyRunning() || !m_gate.admits(RedeemKey))
+    // While an order or a redemption runs: the field it will empty is not read for a complaint.
+    if (m_gate.anyRunning())
         return []() -> QCoro::Task<QString> { co_return QString(); }();
     const QString trimmed = trimmedWhitespace(code);
     if (trimmed.isEmpty())
         return []() -> QCoro::Task<QString> { co_return text(u"请输入兑换码"); }();
-    return sendRedemption(claimSubmission(RedeemKey), trimmed);
+    return sendRedemption(claimSubmission(), trimmed);
 }
 
 QCoro::Task<QString> BillingViewModel::sendRedemption(WriteGate::Claim claim, QString code)
@@ -361,7 +358,7 @@ QCoro::Task<QString> BillingViewModel::sendRedemption(WriteGate::Claim claim, QS
 
 QCoro::Task<> BillingViewModel::purchase(BillingPlan plan)
 {
-    WriteGate::Claim claim = claimSubmission(OrderKey);
+    WriteGate::Claim claim = claimSubmission();
     if (!claim)
         co_return;
     // The toast still follows when the screen goes away meanwhile.
@@ -380,8 +377,8 @@ QCoro::Task<> BillingViewModel::purchase(BillingPlan plan)
 
 QCoro::Task<> BillingViewModel::submitRedemption()
 {
-    // A tap while an order or a redemption runs, or just after one, redeems nothing and keeps the field as typed.
-    if (m_gate.anyRunning() || !m_gate.admits(RedeemKey))
+    // A Return while an order or a redemption runs redeems nothing and keeps the field as typed.
+    if (m_gate.anyRunning())
         co_return;
     const LifetimeToken alive = lifetime();
     const QString said = co_await redeem(m_redeemCode);

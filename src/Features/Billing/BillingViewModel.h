@@ -150,8 +150,8 @@ protected:
 
 private:
     Publish loadedStep(SubscriptionStatus status, BillingCatalog catalog, QList<BillingOrder> orders);
-    /// The claim of an order or a redemption; refused while either runs, and just after that one ended.
-    [[nodiscard]] WriteGate::Claim claimSubmission(const QString &key);
+    /// The claim of an order or a redemption; refused while either runs.
+    [[nodiscard]] WriteGate::Claim claimSubmission();
     QCoro::Task<CheckoutResult> sendOrder(WriteGate::Claim claim, BillingPlan plan);
     QCoro::Task<QString> sendRedemption(WriteGate::Claim claim, QString code);
     void setQrPayload(const QString &payload);

@@ -155,12 +155,7 @@ QCoro::Task<QString> CardsViewModel::runCommand(CardCommand::Value command, QStr
 {
     if (keys.isEmpty())
         co_return QStringLiteral("请先选择卡密");
-    // The same command on the same cards is one intent; another command, or other cards, is not.
-    const QString key = CardCommand::rawValue(command) + u':' + QString::number(keys.size()) + u':'
-                        + QString::number(qHashRangeCommutative(keys.cbegin(), keys.cend()));
-    WriteGate::Claim claim = m_gate.claim(key);
-    if (!claim)
-        co_return QString();
+    WriteGate::Claim claim = m_gate.claimAny();
     const LifetimeToken alive = lifetime();
     Working working(this);
 

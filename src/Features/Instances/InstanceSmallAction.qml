@@ -5,6 +5,7 @@ import QtQuick.Controls
 // A capsule action of the instance card: symbol and title in the tint on a faint fill of it.
 AbstractButton {
     id: root
+    Press.face: root.title + "|" + root.symbol
 
     property string symbol
     property string title
