@@ -38,7 +38,7 @@ void RowListModel::setMarked(int role, QSet<qint64> ids)
     const QSet<qint64> before = std::exchange(marks, std::move(ids));
     for (int row = 0; row < rowCount(); ++row) {
         const qint64 id = idAt(row);
-        if (id != 0 && before.contains(id) != marks.contains(id))
+        if (before.contains(id) != marks.contains(id))
             Q_EMIT dataChanged(index(row), index(row), {role});
     }
 }

@@ -39,8 +39,11 @@ public:
         return out;
     }
 
+    static constexpr int MarkRole = Qt::UserRole;
+
 protected:
     qsizetype size() const override { return m_rows.size(); }
+    qint64 idAt(int row) const override { return m_rows.at(row).id; }
 
 private:
     QList<Row> m_rows;
@@ -116,6 +119,33 @@ private Q_SLOTS:
             QCOMPARE(changes.count(), changed);
         }
         QCOMPARE(counts.count(), rows(before).size() == rows(after).size() ? 0 : 1);
+    }
+
+    // A mark is signalled on exactly the rows whose mark moved, the row read without an id (0) among them.
+    void marksSignalTheRowsTheyMove()
+    {
+        Rows model;
+        model.reset(rows(QStringLiteral("1a 0b 3c")));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const auto signalled = [&] {
+            QList<int> out;
+            for (const QList<QVariant> &args : std::as_const(changed)) {
+                if (args.at(2).value<QList<int>>() != QList<int>{Rows::MarkRole})
+                    out << -1; // a signal of other roles
+                for (int r = args.at(0).toModelIndex().row(); r <= args.at(1).toModelIndex().row(); ++r)
+                    out << r;
+            }
+            changed.clear();
+            return out;
+        };
+        model.setMarked(Rows::MarkRole, {0});
+        QCOMPARE(signalled(), QList<int>{1});
+        model.setMarked(Rows::MarkRole, {0, 3});
+        QCOMPARE(signalled(), QList<int>{2});
+        model.setMarked(Rows::MarkRole, {1});
+        QCOMPARE(signalled(), (QList<int>{0, 1, 2}));
+        model.setMarked(Rows::MarkRole, {1});
+        QCOMPARE(signalled(), QList<int>{});
     }
 };
 
