@@ -63,14 +63,18 @@ QQuickItem *pressableAt(QQuickItem *item, QPointF scenePoint, const QHash<QObjec
     const bool inside = item->contains(item->mapFromScene(scenePoint));
     if (item->clip() && !inside)
         return nullptr;
+    // Topmost first: later siblings above earlier ones, then by z.
     QList<QQuickItem *> children = item->childItems();
+    std::reverse(children.begin(), children.end());
     std::stable_sort(children.begin(), children.end(),
-                     [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        if (QQuickItem *found = pressableAt(*it, scenePoint, watched))
+                     [](const QQuickItem *a, const QQuickItem *b) { return a->z() > b->z(); });
+    for (QQuickItem *child : std::as_const(children)) {
+        if (QQuickItem *found = pressableAt(child, scenePoint, watched))
             return found;
     }
-    if (inside && (item->acceptedMouseButtons() != Qt::NoButton || item->acceptTouchEvents() || watched.value(item)))
+    // The popups' overlay takes presses only to close a popup; it lets the others through.
+    if (inside && !item->inherits("QQuickOverlay")
+        && (item->acceptedMouseButtons() != Qt::NoButton || item->acceptTouchEvents() || watched.value(item)))
         return item;
     return nullptr;
 }
@@ -266,7 +270,7 @@ PressArbiter::Look PressArbiter::lookOf(const QQuickItem *item, const Press *pre
     return Look{item->isVisible(), placeOf(item), press ? press->face() : QString()};
 }
 
-bool PressArbiter::restless(Control &control)
+bool PressArbiter::changing(Control &control)
 {
     if (control.item && control.press) {
         const Look now = lookOf(control.item, control.press);
@@ -275,8 +279,13 @@ bool PressArbiter::restless(Control &control)
             control.changedUntil = windowFromNow();
         }
     }
-    return control.writes > 0 || !control.writtenUntil.hasExpired() || !control.changedUntil.hasExpired()
-           || (control.item && control.press && listGivenAnew(control.item));
+    return !control.changedUntil.hasExpired() || (control.item && control.press && listGivenAnew(control.item));
+}
+
+bool PressArbiter::restless(Control &control)
+{
+    const bool changed = changing(control);
+    return changed || control.writes > 0 || !control.writtenUntil.hasExpired();
 }
 
 bool PressArbiter::admits(QObject *object)
@@ -287,22 +296,23 @@ bool PressArbiter::admits(QObject *object)
     return found == m_controls.end() || !restless(*found);
 }
 
-bool PressArbiter::takesPressOn(QQuickItem *item)
+QObject *PressArbiter::controlAtCentre(QQuickItem *item)
 {
-    if (!item || !item->window())
-        return admits(item);
+    if (!item->window())
+        return item;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QObject *control = controlAt(item->window(), centre);
-    return admits(control ? control : item);
+    return control ? control : item;
 }
 
-bool PressArbiter::settled(const QQuickWindow *window)
+bool PressArbiter::takesPressOn(QQuickItem *item) { return !item || admits(controlAtCentre(item)); }
+
+bool PressArbiter::standsStill(QQuickItem *item)
 {
-    if (!writesQuiet())
-        return false;
-    return std::none_of(m_controls.begin(), m_controls.end(), [&](Control &control) {
-        return control.item && control.item->window() == window && control.item->isVisible() && restless(control);
-    });
+    if (!g_enabled || !item)
+        return true;
+    const auto found = m_controls.find(controlAtCentre(item));
+    return found == m_controls.end() || !changing(*found);
 }
 
 bool PressArbiter::deliver(QObject *control, const std::function<void()> &press)

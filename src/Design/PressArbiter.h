@@ -93,12 +93,13 @@ public:
     [[nodiscard]] static Hold hold();
     /// No hold lives and the last one ended more than Window ago.
     [[nodiscard]] static bool writesQuiet();
-    /// No watched control of `window` is inside a window of its own: a press anywhere is taken on its merits.
-    [[nodiscard]] bool settled(const QQuickWindow *window);
     /// Whether a press of `control` would go through now.
     [[nodiscard]] bool admits(QObject *control);
     /// Whether a press at the item's centre would go through now.
     [[nodiscard]] bool takesPressOn(QQuickItem *item);
+    /// Whether the control at the item's centre has stood still, unchanged, for the press window (its writes
+    /// aside): a person's finger does not land on a button the moment it shows.
+    [[nodiscard]] bool standsStill(QQuickItem *item);
 
     /// Delivers `press` as a press of `control`: holds taken meanwhile are the control's. False, and nothing
     /// run, when the rule refuses it.
@@ -137,6 +138,9 @@ private:
     [[nodiscard]] static Look lookOf(const QQuickItem *item, const Press *press);
     /// Brings the control's look up to date: true when it is inside a window of its own now.
     bool restless(Control &control);
+    /// The same, its writes aside.
+    bool changing(Control &control);
+    QObject *controlAtCentre(QQuickItem *item);
     void released(QObject *control);
     bool deliverEvent(QQuickWindow *window, QEvent *event, QObject *control);
 

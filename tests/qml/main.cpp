@@ -1,6 +1,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <QQmlEngine>
 
+#include "PressArbiter.h"
 #include "Typography.h"
 #include "VantrelAdminApp.h"
 
@@ -12,6 +13,8 @@ public Q_SLOTS:
     // As the app starts: the font configuration loads ahead of the default font.
     void applicationAvailable()
     {
+        // The kit's tests press a component the moment they made it; the press rule has tests of its own.
+        PressArbiter::setEnabled(false);
         Typography::prepare();
         Typography::apply();
     }

@@ -69,12 +69,11 @@ inline bool itemsAtRest(const QQuickItem *item)
 } // namespace detail
 
 /// True when nothing in the window still moves on its own: no popup (sheet, dialog) is sliding in or out,
-/// no list is flicking or settling, no layout waits for its polish, and no control is inside its press window
-/// (just shown, moved or changed, or just written through). A tap before that may land on a dimmer or on a
-/// row that is still on its way, or be refused as the second tap of a double tap.
+/// no list is flicking or settling, and no layout waits for its polish. A tap before that may land on a
+/// dimmer or on a row that is still on its way.
 inline bool atRest(const QQuickWindow *window)
 {
-    if (!window || QQuickTest::qIsPolishScheduled(window) || !PressArbiter::instance().settled(window))
+    if (!window || QQuickTest::qIsPolishScheduled(window))
         return false;
     const QQuickItem *root = window->contentItem()->parentItem() ? window->contentItem()->parentItem()
                                                                  : window->contentItem();
@@ -88,9 +87,11 @@ inline bool pressable(QQuickItem *target, int timeoutMs = 5000)
     return target && QTest::qWaitFor([target] { return PressArbiter::instance().takesPressOn(target); }, timeoutMs);
 }
 
-/// A left click at the item's centre.
+/// A left click at the item's centre, once the control there has stood still and unchanged for the press
+/// window, as a person's first tap does (a second tap of a double tap is QTest's own mouseClick).
 inline void click(QQuickItem *target)
 {
+    QTest::qWaitFor([target] { return PressArbiter::instance().standsStill(target); }, 2000);
     QQuickWindow *window = target->window();
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());

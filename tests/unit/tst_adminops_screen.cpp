@@ -564,7 +564,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f->sent(adjust).size(), 1);
         QTRY_VERIFY(f->sent(kUsers).size() == 2 && loaded() && clientIdle());
         QTest::qWait(250);
-        quickfind::click(onScreen(QStringLiteral("tenantPlus90")));
+        QQuickItem *plus90 = onScreen(QStringLiteral("tenantPlus90"));
+        QVERIFY(plus90);
+        quickfind::clickAt(window(), plus90->mapToScene(QPointF(plus90->width() / 2, plus90->height() / 2)));
         QTRY_COMPARE(f->sent(adjust).size(), 2);
         QCOMPARE(AdminOpsFixture::body(f->sent(adjust).at(0)), (QJsonObject{{"days", 30}}));
         QCOMPARE(AdminOpsFixture::body(f->sent(adjust).at(1)), (QJsonObject{{"days", 90}}));

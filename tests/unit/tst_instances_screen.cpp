@@ -549,7 +549,8 @@ private Q_SLOTS:
         QTest::qWait(130);
         QQuickItem *confirm = f->find("maintenanceConfirm");
         QVERIFY(confirm && confirm->isVisible());
-        quickfind::click(confirm);
+        QTest::mouseClick(f->window.get(), Qt::LeftButton, Qt::NoModifier,
+                          confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
         QVERIFY(f->settle());
         QCOMPARE(f->count("POST", TogglePath), 0);
         QVERIFY(f->find("maintenanceConfirm"));
