@@ -3,6 +3,7 @@
 #include "RowListModel.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointerEvent>
@@ -20,6 +21,20 @@ int g_liveHolds = 0;
 QDeadlineTimer g_holdsQuietAt;
 
 QDeadlineTimer windowFromNow() { return QDeadlineTimer(PressArbiter::Window, Qt::PreciseTimer); }
+
+/// How far from the first tap of a double tap the second may land, in scene points.
+constexpr qreal FingerReach = 24;
+
+/// Milliseconds on a monotonic clock.
+qint64 nowMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 bool isFlickableContent(const QQuickItem *item)
 {
@@ -210,7 +225,7 @@ void PressArbiter::watch(QQuickItem *item, Press *press)
     control.item = item;
     control.press = press;
     control.look = lookOf(item, press);
-    control.changedUntil = windowFromNow(); // it has just appeared
+    control.changedAt = nowMs(); // it has just appeared
     connect(item, &QObject::destroyed, this, [this, item] { forget(item); });
     connect(item, &QQuickItem::visibleChanged, this, [this, item] { faceChanged(item); });
     connect(item, &QQuickItem::windowChanged, this, [this](QQuickWindow *window) { watchWindow(window); });
@@ -276,10 +291,18 @@ bool PressArbiter::changing(Control &control)
         const Look now = lookOf(control.item, control.press);
         if (!(now == control.look)) {
             control.look = now;
-            control.changedUntil = windowFromNow();
+            control.changedAt = nowMs();
         }
     }
-    return !control.changedUntil.hasExpired() || (control.item && control.press && listGivenAnew(control.item));
+    // Only the second tap of a double tap lands on what changed under the finger: a control that now lies
+    // where the press before, less than the window ago, came down, and that changed since.
+    if (m_lastPressAt < 0 || nowMs() - m_lastPressAt >= Window.count() || !control.item
+        || control.item->window() != m_lastPressWindow)
+        return false;
+    const QRectF area = control.item->mapRectToScene(QRectF(0, 0, control.item->width(), control.item->height()));
+    if (!area.adjusted(-FingerReach, -FingerReach, FingerReach, FingerReach).contains(m_lastPressPos))
+        return false;
+    return control.changedAt >= m_lastPressAt || (control.press && listGivenAnew(control.item));
 }
 
 bool PressArbiter::restless(Control &control)
@@ -380,7 +403,11 @@ bool PressArbiter::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         QObject *control = controlAt(window, pointer->point(0).scenePosition());
-        if (control && !admits(control)) {
+        const bool refused = control && !admits(control);
+        m_lastPressAt = nowMs();
+        m_lastPressPos = pointer->point(0).scenePosition();
+        m_lastPressWindow = window;
+        if (refused) {
             m_refused.insert(key);
             event->accept();
             return true;

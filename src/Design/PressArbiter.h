@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
@@ -53,8 +54,9 @@ private:
 /**
  * One rule for every press of every window: a double tap is one intent. A press is refused when it lands on a
  * control whose write (a hold taken while that control's press was delivered) still runs or ended less than
- * Window ago, or on a control that appeared, moved in its list or page, changed its face, or whose list gave
- * its rows anew less than Window ago. Every other press goes through. Presses come as the windows' events
+ * Window ago, or when it comes less than Window after the press before it, on a control that lies where that
+ * press came down and that appeared, moved in its list or page, changed its face, or whose list gave its rows
+ * anew since (what the first tap of a double tap brought under the finger). Every other press goes through. Presses come as the windows' events
  * (mouse, touch, Return/Enter/Space to the focused item); a refused press reaches no item at all.
  */
 class PressArbiter : public QObject
@@ -120,7 +122,8 @@ private:
         QPointer<QQuickItem> item;
         Press *press = nullptr;
         Look look;
-        QDeadlineTimer changedUntil;
+        /// When it last appeared or changed (nowMs).
+        qint64 changedAt = 0;
         int writes = 0;
         QDeadlineTimer writtenUntil;
     };
@@ -152,4 +155,8 @@ private:
     /// Per point id: the control a press went to (kept for its release), or a refused press (swallowed).
     QHash<int, QPointer<QObject>> m_pressed;
     QSet<int> m_refused;
+    /// Where and when the last press came down (nowMs); none yet.
+    qint64 m_lastPressAt = -1;
+    QPointF m_lastPressPos;
+    QPointer<QQuickWindow> m_lastPressWindow;
 };

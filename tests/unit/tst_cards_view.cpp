@@ -430,6 +430,7 @@ private Q_SLOTS:
         QTRY_COMPARE(keys->property("text").toString(), QStringLiteral("IMP-1, IMP-2"));
         QTRY_VERIFY(check->isEnabled());
         QVERIFY(settled());
+        QVERIFY(quickfind::pressable(check));
         const QPoint at = check->mapToScene(QPointF(check->width() / 2, check->height() / 2)).toPoint();
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::qWait(130);

@@ -545,12 +545,11 @@ private Q_SLOTS:
         showLoaded();
         QQuickItem *action = inCard(QStringLiteral("Borvi"), "maintenanceAction");
         QVERIFY(quickfind::pressable(action));
-        quickfind::click(action);
+        const QPoint at = action->mapToScene(QPointF(action->width() / 2, action->height() / 2)).toPoint();
+        QTest::mouseClick(f->window.get(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::qWait(130);
-        QQuickItem *confirm = f->find("maintenanceConfirm");
-        QVERIFY(confirm && confirm->isVisible());
-        QTest::mouseClick(f->window.get(), Qt::LeftButton, Qt::NoModifier,
-                          confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
+        QVERIFY(f->find("maintenanceConfirm"));
+        QTest::mouseClick(f->window.get(), Qt::LeftButton, Qt::NoModifier, at);
         QVERIFY(f->settle());
         QCOMPARE(f->count("POST", TogglePath), 0);
         QVERIFY(f->find("maintenanceConfirm"));

@@ -169,10 +169,7 @@ void SubAccountsSectionModel::askDelete(int row)
                         [this, id = *id] { deleteAccount(id); });
 }
 
-void SubAccountsSectionModel::deleteAccount(qint64 id)
-{
-    runDelete(claimRowWrite(u"delete", id), id);
-}
+void SubAccountsSectionModel::deleteAccount(qint64 id) { runDelete(claimRowWrite(u"delete", id), id); }
 
 QCoro::Task<LoadableViewModel::Publish> SubAccountsSectionModel::fetch()
 {
