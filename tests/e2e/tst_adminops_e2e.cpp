@@ -76,7 +76,9 @@ class TestAdminOpsE2E : public QObject
         m_window = m_app->load(*m_engine);
         QVERIFY(m_window);
         QTRY_VERIFY_WITH_TIMEOUT(m_app->session()->phase() == SessionStore::Phase::SignedOut, 20000);
-        const auto failure = runTask(m_app->session()->signIn(user, password));
+        // The sign-in encrypts with a fresh key pair and the sanitizers slow it down: as long as the other
+        // end-to-end tests allow it.
+        const auto failure = runTask(m_app->session()->signIn(user, password), 30000);
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
         QTRY_VERIFY(m_app->session()->phase() == SessionStore::Phase::SignedIn);
     }
