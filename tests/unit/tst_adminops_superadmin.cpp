@@ -328,8 +328,9 @@ private Q_SLOTS:
         QCOMPARE(AdminOpsFixture::body(adjusted.at(0)), (QJsonObject{{"days", -15}}));
         QCOMPARE(AdminOpsFixture::body(adjusted.at(1)), (QJsonObject{{"days", 30}}));
         QCOMPARE(s->customDaysInput(), QStringLiteral(" -15 "));
+        // Both writes end, each with its reload: the row is busy until the last of them has.
+        QTRY_VERIFY(!s->tenants()->value(0, "adjusting").toBool());
         QTRY_VERIFY(!s->isLoading());
-        QVERIFY(!s->tenants()->value(0, "adjusting").toBool());
         waitOutWriteWindow();
         s->adjustBy(0, 90);
         QTRY_COMPARE(f->sent("POST /api/desktop/users/4/adjust-sub-days").size(), 3);
