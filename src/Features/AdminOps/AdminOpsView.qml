@@ -162,6 +162,7 @@ Item {
                     model: controller.chips
                     AbstractButton {
                         id: chip
+                        Press.face: text
                         required property var modelData
                         readonly property bool active: modelData.section === controller.activeSection
                         objectName: "opsTab-" + modelData.raw

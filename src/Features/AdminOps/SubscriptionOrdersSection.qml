@@ -33,6 +33,7 @@ OpsSectionList {
     // One period benchmark: its count and amount; a tap shows that period's paid orders, or all again.
     component BenchChip: AbstractButton {
         id: benchChip
+        Press.face: text
         property var bench: ({ key: "", caption: "", amount: "", active: false })
         objectName: "orderBench-" + benchChip.bench.key
         Layout.fillWidth: true
@@ -274,6 +275,7 @@ OpsSectionList {
             spacing: 10
             AbstractButton {
                 objectName: "orderCheck"
+                Press.face: text
                 implicitWidth: 22
                 implicitHeight: 22
                 // An order without an id cannot be named in a command.
@@ -295,6 +297,7 @@ OpsSectionList {
                     Layout.fillWidth: true
                     AbstractButton {
                         objectName: "orderCopy"
+                        Press.face: text
                         Layout.fillWidth: true
                         contentItem: Row {
                             spacing: 4

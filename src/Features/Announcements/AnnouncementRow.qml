@@ -34,6 +34,7 @@ Rectangle {
 
     component RowButton: AbstractButton {
         id: button
+        Press.face: button.title + "|" + button.symbol
         property string symbol
         property string title
         property color tint

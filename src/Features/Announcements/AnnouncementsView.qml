@@ -54,6 +54,7 @@ SheetScreen {
                 spacing: 10
                 AbstractButton {
                     objectName: "publishButton"
+                    Press.face: text
                     leftPadding: 14
                     rightPadding: 14
                     topPadding: 10

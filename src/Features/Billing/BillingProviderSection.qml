@@ -64,6 +64,7 @@ GlassCard {
 
             AbstractButton {
                 id: chip
+                Press.face: text
                 required property var modelData
                 required property int index
                 readonly property bool selected: root.model.selectedProvider === modelData.provider
@@ -117,6 +118,7 @@ GlassCard {
     AbstractButton {
         id: shop
         objectName: "shopRow"
+        Press.face: text
         Layout.fillWidth: true
         visible: root.model.shopVisible
         leftPadding: 12

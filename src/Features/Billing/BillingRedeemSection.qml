@@ -18,6 +18,7 @@ GlassCard {
         trailing: Component {
             AbstractButton {
                 objectName: "redeemToggle"
+                Press.face: text
                 onClicked: root.model.showRedeemField = !root.model.showRedeemField
                 contentItem: CaptionText {
                     text: root.model.showRedeemField ? "收起" : "展开"
@@ -53,6 +54,7 @@ GlassCard {
         AbstractButton {
             id: confirm
             objectName: "redeemConfirm"
+            Press.face: text
             implicitWidth: 44
             implicitHeight: 44
             enabled: !root.model.isSubmitting

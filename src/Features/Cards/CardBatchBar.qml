@@ -46,6 +46,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: "selectAllButton"
+                Press.face: text
                 contentItem: CaptionText {
                     text: bar.model && bar.model.allFilteredSelected ? "取消全选" : "全选"
                     color: Palette.mint
@@ -71,6 +72,7 @@ Rectangle {
                     model: bar.commands
                     AbstractButton {
                         id: action
+                        Press.face: text
                         required property var modelData
                         readonly property color tint: Palette[CardPresentation.commandTint(modelData.command)]
                         objectName: "batchAction" + modelData.command

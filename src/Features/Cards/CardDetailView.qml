@@ -122,6 +122,7 @@ SheetFrame {
                         model: sheet.actions
                         AbstractButton {
                             id: action
+                            Press.face: text
                             required property var modelData
                             required property int index
                             readonly property color tint: Palette[modelData.tint]

@@ -27,6 +27,7 @@ ColumnLayout {
             model: picker.kinds
             AbstractButton {
                 id: chip
+                Press.face: text
                 required property var modelData
                 readonly property bool chosen: picker.form && picker.form.durationKind === modelData
                 objectName: "durationChip" + modelData
@@ -73,6 +74,7 @@ ColumnLayout {
                     model: [{ unit: "hour", label: "小时" }, { unit: "day", label: "天" }]
                     AbstractButton {
                         id: segment
+                        Press.face: text
                         required property var modelData
                         readonly property bool chosen: picker.form && picker.form.customUnit === modelData.unit
                         objectName: "customUnit-" + modelData.unit

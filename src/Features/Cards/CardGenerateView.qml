@@ -51,6 +51,7 @@ CardFormSheet {
                     }
                     AbstractButton {
                         objectName: "copyGenerated"
+                        Press.face: text
                         leftPadding: 9
                         rightPadding: 9
                         topPadding: 5

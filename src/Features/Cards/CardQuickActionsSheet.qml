@@ -67,6 +67,7 @@ QuickActionSheet {
 
     footer: AbstractButton {
         objectName: "quickDetail"
+        Press.face: text
         Layout.fillWidth: true
         Layout.topMargin: 14
         topPadding: 12

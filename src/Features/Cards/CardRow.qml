@@ -173,6 +173,7 @@ Item {
                 AbstractButton {
                     id: copyButton
                     objectName: "copyKeyButton"
+                    Press.face: text
                     Layout.alignment: Qt.AlignRight
                     leftPadding: 10
                     rightPadding: 10

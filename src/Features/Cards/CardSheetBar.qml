@@ -20,6 +20,7 @@ Rectangle {
 
     AbstractButton {
         objectName: "sheetCloseText"
+        Press.face: text
         anchors.left: parent.left
         anchors.leftMargin: 16
         anchors.verticalCenter: parent.verticalCenter
@@ -41,6 +42,7 @@ Rectangle {
     }
     AbstractButton {
         objectName: "sheetTrailing"
+        Press.face: text
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter

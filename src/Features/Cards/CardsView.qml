@@ -88,6 +88,7 @@ ShellTab {
                 }
                 AbstractButton {
                     objectName: "selectModeButton"
+                    Press.face: text
                     implicitWidth: 36
                     implicitHeight: 36
                     contentItem: Item {
@@ -107,6 +108,7 @@ ShellTab {
                 }
                 AbstractButton {
                     objectName: "addButton"
+                    Press.face: text
                     implicitWidth: 36
                     implicitHeight: 36
                     contentItem: Item {

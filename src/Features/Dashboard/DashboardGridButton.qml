@@ -6,6 +6,7 @@ import QtQuick.Layouts
 // One button of the dashboard's action grids: an icon in a small circle and a title, the whole tile tappable.
 AbstractButton {
     id: root
+    Press.face: text
 
     property string title
     property string symbol

@@ -392,6 +392,7 @@ ShellTab {
                 AbstractButton {
                     id: footer
                     objectName: "versionFooter"
+                    Press.face: text
                     Layout.fillWidth: true
                     enabled: !actions.checkingUpdate
                     topPadding: 8

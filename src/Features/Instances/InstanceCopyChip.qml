@@ -5,6 +5,7 @@ import QtQuick.Controls
 // The round copy button beside an instance number or key; the card reports the tap and the screen copies.
 AbstractButton {
     objectName: "copyChip"
+    Press.face: text
     padding: 5
     opacity: down ? 0.6 : 1
     contentItem: SymbolImage {

@@ -26,6 +26,7 @@ FormSheet {
 
     component StrategyChip: AbstractButton {
         id: chip
+        Press.face: text
         property string value
         property string title
         property string symbol

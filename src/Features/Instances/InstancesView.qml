@@ -70,6 +70,7 @@ ShellTab {
                         }
                         AbstractButton {
                             objectName: "searchClear"
+                            Press.face: text
                             visible: viewModel.searchText.length > 0
                             implicitWidth: 20
                             implicitHeight: 20
@@ -84,6 +85,7 @@ ShellTab {
                 }
                 AbstractButton {
                     objectName: "newInstanceButton"
+                    Press.face: text
                     implicitWidth: 40
                     implicitHeight: 40
                     opacity: down ? 0.7 : 1
