@@ -344,7 +344,10 @@ private Q_SLOTS:
         QVERIFY(tap(QStringLiteral("subAccountDelete")));
         QQuickItem *confirm = alertButton(QStringLiteral("alertConfirm"));
         quickfind::click(confirm);
-        quickfind::click(confirm);
+        // The second tap lands where the first did, whatever the closing alert has left there.
+        const QPointF spot = confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2));
+        QTest::qWait(130);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, spot.toPoint());
         QTRY_COMPARE(f->toasts, QStringList{QStringLiteral("S:子账号已删除")});
         QCOMPARE(f->sent(del).size(), 1);
     }
@@ -961,6 +964,28 @@ private Q_SLOTS:
         QVERIFY(list);
         const qreal top = list->property("originY").toReal() - list->property("topMargin").toReal();
         QCOMPARE(list->property("contentY").toReal(), top);
+    }
+
+    /// A header that grows while the section is at its top (the orders' filters opened) keeps its first line on
+    /// screen; one the user scrolled away from stays where it was left.
+    void growingHeaderKeepsItsTop()
+    {
+        QJsonObject reply = QJsonDocument::fromJson(orders(40, 163)).object();
+        reply.insert("summary",
+                     QJsonDocument::fromJson(R"({"scope_label":"全部时间实收","counts":{"all":163}})").object());
+        f->json(kOrders, QJsonDocument(reply).toJson(QJsonDocument::Compact));
+        open(QStringLiteral("orders"));
+        QTRY_VERIFY(loaded());
+        QTRY_VERIFY(quickfind::atRest(window()));
+        QQuickItem *list = section();
+        QVERIFY(list);
+        QObject *ops = list->property("sectionModel").value<QObject *>();
+        QVERIFY(ops);
+        const auto top = [list] { return list->property("originY").toReal() - list->property("topMargin").toReal(); };
+        const qreal before = list->property("originY").toReal();
+        QMetaObject::invokeMethod(ops, "toggleMoreFilters");
+        QTRY_VERIFY(list->property("originY").toReal() < before - 20); // the filters' rows are in the header
+        QTRY_COMPARE(list->property("contentY").toReal(), top());
     }
 
     /// The orders' rows come after a page without any: the section stays at its top, the summary's first line on

@@ -20,9 +20,13 @@ ListView {
     /// Whether the rows show (not while a load runs).
     readonly property bool showsRows: states.showsContent
 
+    /// Whether the list was left at its very top. Read where the user's scrolling ends, not when the header
+    /// changes: by then the header's new height has already moved the list's origin.
+    property bool atTop: true
+
     /// Keeps the header's top in place when it grows or shrinks (the view does not follow it).
     function keepHeaderTop() {
-        if (contentY <= originY - topMargin + 1)
+        if (atTop)
             toTop.restart()
     }
 
@@ -31,13 +35,16 @@ ListView {
     function showTop() {
         cancelFlick()
         contentY = originY - topMargin
+        atTop = true
     }
+
+    onMovementEnded: atTop = contentY <= originY - topMargin + 1
 
     // Once the header has its new height.
     Timer {
         id: toTop
         interval: 0
-        onTriggered: root.positionViewAtBeginning()
+        onTriggered: root.showTop()
     }
 
     leftMargin: 20
