@@ -1,3 +1,4 @@
+#include <QSignalSpy>
 #include "AdminOpsFixture.h"
 #include "AdminOpsSection.h"
 #include "AdminOpsSheet.h"
@@ -551,7 +552,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f->sent(list).size() > reads);
         QTRY_VERIFY(loaded());
         QTRY_VERIFY(clientIdle());
-        QTest::qWait(100); // room for a second write to go out
+        waitOutWriteWindow(); // a second write would hold its control until it ended
         QCOMPARE(f->sent(request).size(), 1);
         QCOMPARE(f->server->requests().size() - f->sent(list).size(), writesBefore + 1);
     }
@@ -1017,7 +1018,12 @@ private Q_SLOTS:
         quickfind::click(chip);
         QTRY_COMPARE(activeSectionRaw(controller()), tab);
         QTRY_VERIFY(quickfind::atRest(window()));
-        QTest::qWait(50);
+        // Two frames more: a jump back to the strip's start would be drawn by then.
+        QSignalSpy frames(window(), &QQuickWindow::frameSwapped);
+        for (int drawn = 1; drawn <= 2; ++drawn) {
+            window()->update();
+            QTRY_VERIFY(frames.size() >= drawn);
+        }
         QTRY_VERIFY(quickfind::atRest(window()));
         QCOMPARE(strip->property("contentX").toReal(), end);
         // The chip now standing there is the chosen one, whole inside the strip.

@@ -325,7 +325,7 @@ private Q_SLOTS:
         QTest::qWait(130);
         QTest::keyClick(window(), Qt::Key_Return);
         QTRY_COMPARE(textOf(input), QString());
-        QTest::qWait(200);
+        waitOutWriteWindow(); // a second redemption would hold its field until it ended
         QCOMPARE(countOf("/api/billing/redeem"), 1);
         QCOMPARE(m_toasts, QStringList{QStringLiteral("1:已延长 30 天")});
     }
